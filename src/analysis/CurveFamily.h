@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A family of measured curves, the one input of everything the analysis reads from a
+// measurement: small-signal parameters, comparison and fitting. Qt-free.
+//
+// A family comes from the current measurement table, the stored table or a data file. Each
+// curve holds the points of one stepped value in sweep order; every point carries all four
+// set voltages, so the held voltages (Vs, Vf) are known wherever they are needed.
+
+// The electrode a voltage is applied to. VaVs: anode and screen grid tied together.
+enum class Electrode { Va, Vg, Vs, Vf, VaVs };
+
+struct CurvePoint {
+    double dblVa = 0; // V, set
+    double dblVg = 0; // V, set
+    double dblVs = 0; // V, set
+    double dblVf = 0; // V, set
+    double dblIa = 0; // mA, measured
+    double dblIs = 0; // mA, measured
+};
+
+struct Curve {
+    double dblStep = 0; // the stepped electrode's voltage for this curve
+    std::vector<CurvePoint> points; // in the order measured (the sweep's order)
+};
+
+struct CurveFamily {
+    Electrode swept = Electrode::Va;
+    Electrode stepped = Electrode::Vg;
+    std::vector<Curve> curves; // in the order of the stepping values
+    std::string strSource;     // where it came from: "current", "stored", or a file name
+};
+
+// The voltage of an electrode at a point (Va for tied anode and screen).
+inline double Voltage(const CurvePoint& p, Electrode e)
+{
+    switch (e) {
+    case Electrode::Va:
+    case Electrode::VaVs:
+        return p.dblVa;
+    case Electrode::Vg:
+        return p.dblVg;
+    case Electrode::Vs:
+        return p.dblVs;
+    case Electrode::Vf:
+        return p.dblVf;
+    }
+    return 0;
+}
+
+// The short name users read: "Va", "Vg", "Vs", "Vf", "Va=Vs".
+inline const char* ElectrodeName(Electrode e)
+{
+    switch (e) {
+    case Electrode::Va:
+        return "Va";
+    case Electrode::Vg:
+        return "Vg";
+    case Electrode::Vs:
+        return "Vs";
+    case Electrode::Vf:
+        return "Vf";
+    case Electrode::VaVs:
+        return "Va=Vs";
+    }
+    return "";
+}
