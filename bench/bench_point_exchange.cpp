@@ -61,9 +61,6 @@ public:
         if (blnRepaint)
             L(ctl)->repaint();
     }
-    void ProcessEvents() override { QApplication::processEvents(); }
-    void WaitEvents(double, const std::function<bool()>&) override {}
-    void WakeWaits() override {}
     void DrawPicture() override {}
     void ShowWindow() override {}
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }

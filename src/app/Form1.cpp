@@ -16,10 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -28,9 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -97,14 +92,19 @@ void Form1::WireEvents()
     for (Ctl ctl : AxisFields)
         Widget(ctl)->installEventFilter(this);
 
+    // A close that came while the handler talked to the instrument goes ahead once it returns.
     connect(button(Ctl::cmdMeasStart), &QPushButton::clicked, this, [this] {
-        cmdMeasStart_Click(st, *this, io);
-        CloseIfAsked(); // a close that came during the run goes ahead now
+        cmdMeasStart_Click(st, *this, Pump(), io);
+        CloseIfAsked();
     });
-    connect(button(Ctl::cmdMeasStop), &QPushButton::clicked, this,
-            [this] { cmdMeasStop_Click(st, *this, io); });
-    connect(button(Ctl::cmdEsc), &QPushButton::clicked, this,
-            [this] { cmdEsc_Click(st, *this, io); });
+    connect(button(Ctl::cmdMeasStop), &QPushButton::clicked, this, [this] {
+        cmdMeasStop_Click(st, *this, Pump(), io);
+        CloseIfAsked();
+    });
+    connect(button(Ctl::cmdEsc), &QPushButton::clicked, this, [this] {
+        cmdEsc_Click(st, *this, Pump(), io);
+        CloseIfAsked();
+    });
 
     connect(button(Ctl::cmdPreset1), &QPushButton::clicked, this,
             [this] { cmdPreset_Click(st, *this, 1); });
@@ -163,29 +163,8 @@ void Form1::CommitField(Ctl ctl)
 void Form1::Form_Load()
 {
     blnLoaded = true;
-    // 1. X axis.
-    st.axes.dblXhigh = 400;
-    st.axes.dblXmax = 400;
-    st.axes.dblXlow = 0;
-    st.axes.dblXmin = 0;
-    st.axes.intXmajor = 4;
-    st.axes.intXminor = 4;
-    SetText(Ctl::txtXmin, NumberText(st.axes.dblXlow));
-    SetText(Ctl::txtXmax, NumberText(st.axes.dblXhigh));
-    SetText(Ctl::txtXmajor, IntText(st.axes.intXmajor));
-    SetText(Ctl::txtXminor, IntText(st.axes.intXminor));
-    // 2. Y axis.
-    st.axes.intYmajor = 4;
-    st.axes.intYminor = 4;
-    st.axes.dblYlow = 0;
-    st.axes.dblYhigh = 200;
-    st.axes.dblYmin = 0;
-    st.axes.dblYmax = 200;
-    SetText(Ctl::txtYmin, NumberText(st.axes.dblYlow));
-    SetText(Ctl::txtYmax, NumberText(st.axes.dblYhigh));
-    SetText(Ctl::txtYmajor, IntText(st.axes.intYmajor));
-    SetText(Ctl::txtYminor, IntText(st.axes.intYminor));
-    // 3. The type list, filled without a selection, so that step 4 is its first selection.
+    StartAxes(st.axes, *this);
+    // The type list, filled without a selection, so that selecting type 0 is its first selection.
     auto* cboMeasType = qobject_cast<QComboBox*>(Widget(Ctl::cboMeasType));
     {
         const QSignalBlocker quiet(cboMeasType);
@@ -193,9 +172,9 @@ void Form1::Form_Load()
         cboMeasType->addItems(MeasTypeEntries);
         cboMeasType->setCurrentIndex(-1);
     }
-    // 4. Selecting type 0 raises the selection event at once (cboMeasType_Click).
+    // Selecting type 0 raises the selection event at once (cboMeasType_Click).
     cboMeasType->setCurrentIndex(0);
-    // 5. The port list; each entry's tooltip names its device.
+    // The port list; each entry's tooltip names its device.
     auto* cboComNumber = qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber));
     cboComNumber->clear();
     QStringList strTips;
@@ -208,14 +187,9 @@ void Form1::Form_Load()
     }
     cboComNumber->setToolTip(strTips.join(QLatin1Char('\n')));
     cboComNumber->setCurrentIndex(0);
-    // 6. The traffic labels.
+    // The traffic labels.
     SetText(Ctl::lblStringSend, QString());
     SetText(Ctl::lblStringEcho, QString());
-    // 7., 8.
-    st.axes.strXlabel = QStringLiteral("Control Grid (V)");
-    st.axes.strYlabel = QStringLiteral("Current (mA)");
-    st.tables.blnRecall = false;
-    // 9.
     DrawPicture();
 }
 
@@ -226,12 +200,14 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (st.run.blnInRun) {
-        // The run is inside cmdMeasStart's handler: end it like Abort and close once the
-        // handler has returned, so that nothing is sent on a closed port.
+    if (!InstrumentFree(st.run, io, InstrumentUse::Command)) {
+        // A handler is talking to the instrument (a run, or an exchange whose warning box is
+        // open): a run ends like Abort, and the window closes once the handler has returned,
+        // so that nothing is sent on a closed port.
         event->ignore();
         blnCloseAfterRun = true;
-        SetRunState(st, *this, RunFilamentOn);
+        if (st.run.intRunState == RunMeasuring)
+            SetRunState(st.run, *this, Pump(), RunFilamentOn);
         return;
     }
     Form_Unload();
@@ -316,43 +292,6 @@ int Form1::ListIndex(Ctl ctl) const
 void Form1::RepaintNow(Ctl ctl)
 {
     Widget(ctl)->repaint();
-}
-
-void Form1::ProcessEvents()
-{
-    QCoreApplication::processEvents();
-}
-
-// Sleeps in a local event loop that the deadline timer or WakeWaits ends; window events are
-// handled meanwhile. The stop condition is tested after every wake-up.
-void Form1::WaitEvents(double dblSeconds, const std::function<bool()>& blnStop)
-{
-    const qint64 intMs = dblSeconds > 0 ? static_cast<qint64>(std::ceil(dblSeconds * 1000.0)) : 0;
-    const QDeadlineTimer deadline(intMs, Qt::PreciseTimer);
-    while (!blnStop() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
-        waitLoops.push_back(&loop);
-        const int intExit = loop.exec();
-        waitLoops.erase(std::find(waitLoops.begin(), waitLoops.end(), &loop));
-        if (intExit == -1) {
-            // The application is quitting: no loop runs any more, so do not spin. A run in
-            // progress ends at its next check, as after Abort.
-            if (st.run.blnInRun && st.run.intRunState == RunMeasuring)
-                SetRunState(st, *this, RunFilamentOn);
-            break;
-        }
-    }
-}
-
-void Form1::WakeWaits()
-{
-    for (QEventLoop* loop : waitLoops)
-        loop->quit();
 }
 
 void Form1::DrawPicture()

@@ -69,6 +69,32 @@ constexpr Preset Presets[3] = {
 
 } // namespace
 
+void StartAxes(AxisState& axes, Ui& ui)
+{
+    axes.dblXhigh = 400;
+    axes.dblXmax = 400;
+    axes.dblXlow = 0;
+    axes.dblXmin = 0;
+    axes.intXmajor = 4;
+    axes.intXminor = 4;
+    ui.SetText(Ctl::txtXmin, NumberText(axes.dblXlow));
+    ui.SetText(Ctl::txtXmax, NumberText(axes.dblXhigh));
+    ui.SetText(Ctl::txtXmajor, IntText(axes.intXmajor));
+    ui.SetText(Ctl::txtXminor, IntText(axes.intXminor));
+    axes.intYmajor = 4;
+    axes.intYminor = 4;
+    axes.dblYlow = 0;
+    axes.dblYhigh = 200;
+    axes.dblYmin = 0;
+    axes.dblYmax = 200;
+    ui.SetText(Ctl::txtYmin, NumberText(axes.dblYlow));
+    ui.SetText(Ctl::txtYmax, NumberText(axes.dblYhigh));
+    ui.SetText(Ctl::txtYmajor, IntText(axes.intYmajor));
+    ui.SetText(Ctl::txtYminor, IntText(axes.intYminor));
+    axes.strXlabel = QStringLiteral("Control Grid (V)");
+    axes.strYlabel = QStringLiteral("Current (mA)");
+}
+
 void UpdateGraphFields(const AppState& st, Ui& ui)
 {
     ui.SetText(Ctl::txtXmax, NumberText(st.axes.dblXmax));

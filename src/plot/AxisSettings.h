@@ -3,6 +3,10 @@
 #include "AppState.h"
 #include "Ui.h"
 
+// Start-up settings: X 0..400 V and Y 0..200 mA with 4 major and 4 minor ticks each, their
+// fields written; the axis titles "Control Grid (V)" and "Current (mA)".
+void StartAxes(AxisState& axes, Ui& ui);
+
 // Writes the eight axis fields from the settings.
 void UpdateGraphFields(const AppState& st, Ui& ui);
 void checkXminmax(AppState& st, Ui& ui);
