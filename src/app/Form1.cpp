@@ -4,13 +4,13 @@
 #include "AxisSettings.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
+#include "FieldCommit.h"
 #include "FormLayout.h"
 #include "ImageSurface.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "PlotView.h"
 #include "RunControl.h"
-#include "SetupValidation.h"
 #include "StoredCurves.h"
 
 #include <QCheckBox>
@@ -25,15 +25,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 
 namespace
 {
-constexpr Ctl SetupFields[] = {Ctl::txtMeasStart, Ctl::txtMeasStop, Ctl::txtMeasNintv, Ctl::txtVar2,
-                               Ctl::txtConst1,    Ctl::txtConst2,   Ctl::txtDelay};
-constexpr Ctl AxisFields[] = {Ctl::txtXmin, Ctl::txtXmax, Ctl::txtXmajor, Ctl::txtXminor,
-                              Ctl::txtYmin, Ctl::txtYmax, Ctl::txtYmajor, Ctl::txtYminor};
-
 const QStringList MeasTypeEntries = {
     QStringLiteral("I (Vgs)  step Va,  Vf constant"),
     QStringLiteral("I (Vgs)  step Va=Vs,  Vf constant"),
@@ -41,11 +35,6 @@ const QStringList MeasTypeEntries = {
     QStringLiteral("I (Va=Vs) step Vgs, Vf constant"),
     QStringLiteral("I (Vf) step Vgs, Va, Vs constant"),
 };
-
-bool IsSetupField(Ctl ctl)
-{
-    return std::find(std::begin(SetupFields), std::end(SetupFields), ctl) != std::end(SetupFields);
-}
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
@@ -87,9 +76,7 @@ void Form1::WireEvents()
     connect(qobject_cast<QComboBox*>(Widget(Ctl::cboMeasType)), &QComboBox::currentIndexChanged,
             this, [this] { cboMeasType_Click(st, *this); });
 
-    for (Ctl ctl : SetupFields)
-        Widget(ctl)->installEventFilter(this);
-    for (Ctl ctl : AxisFields)
+    for (Ctl ctl : EntryFields())
         Widget(ctl)->installEventFilter(this);
 
     // A close that came while the handler talked to the instrument goes ahead once it returns.
@@ -137,7 +124,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !(key->modifiers() & Qt::ControlModifier)) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    CommitField(static_cast<Ctl>(i));
+                    ::CommitField(st, *this, static_cast<Ctl>(i));
         }
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -146,18 +133,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !w->isHidden()) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    CommitField(static_cast<Ctl>(i));
+                    ::CommitField(st, *this, static_cast<Ctl>(i));
         }
     }
     return false;
-}
-
-void Form1::CommitField(Ctl ctl)
-{
-    if (IsSetupField(ctl))
-        CommitSetupField(st, *this, ctl);
-    else
-        CommitAxisField(st, *this, ctl);
 }
 
 void Form1::Form_Load()

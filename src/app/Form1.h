@@ -68,7 +68,6 @@ protected:
 
 private:
     void WireEvents();
-    void CommitField(Ctl ctl);
     void CloseIfAsked();
     void CentreOnScreen();
 

@@ -1,7 +1,6 @@
 #include "AxisSettings.h"
 
 #include "NumberText.h"
-#include "Rounding.h"
 
 namespace
 {
@@ -35,18 +34,18 @@ void CheckRange(AppState& st, Ui& ui, double& dblMin, double& dblMax, double dbl
 void CheckTicks(AppState& st, Ui& ui, int16_t& intMajor, int16_t& intMinor)
 {
     QString strMessage;
-    if (intMajor < 1) {
+    if (intMajor < TicksLow) {
         strMessage = QStringLiteral("Major ticks has to be >=1");
-        intMajor = 1;
-    } else if (intMajor > 10) {
+        intMajor = TicksLow;
+    } else if (intMajor > TicksHigh) {
         strMessage = QStringLiteral("Major ticks has to be =<10");
-        intMajor = 10;
-    } else if (intMinor < 1) {
+        intMajor = TicksHigh;
+    } else if (intMinor < TicksLow) {
         strMessage = QStringLiteral("Minor ticks has to be >=1");
-        intMinor = 1;
-    } else if (intMinor > 10) {
+        intMinor = TicksLow;
+    } else if (intMinor > TicksHigh) {
         strMessage = QStringLiteral("Minor ticks has to be =<10");
-        intMinor = 10;
+        intMinor = TicksHigh;
     } else {
         return;
     }
@@ -127,60 +126,6 @@ void checkXticks(AppState& st, Ui& ui)
 void checkYticks(AppState& st, Ui& ui)
 {
     CheckTicks(st, ui, st.axes.intYmajor, st.axes.intYminor);
-}
-
-void CommitAxisField(AppState& st, Ui& ui, Ctl ctl)
-{
-    struct Binding {
-        const char* strName; // how a warning names the field
-        double* pdblValue;   // a range end, or
-        int16_t* pintValue;  // a tick count
-        void (*check)(AppState&, Ui&);
-    };
-    Binding b{};
-    switch (ctl) {
-    case Ctl::txtXmin:
-        b = {"Xmin", &st.axes.dblXmin, nullptr, checkXminmax};
-        break;
-    case Ctl::txtXmax:
-        b = {"Xmax", &st.axes.dblXmax, nullptr, checkXminmax};
-        break;
-    case Ctl::txtXmajor:
-        b = {"X major ticks", nullptr, &st.axes.intXmajor, checkXticks};
-        break;
-    case Ctl::txtXminor:
-        b = {"X minor ticks", nullptr, &st.axes.intXminor, checkXticks};
-        break;
-    case Ctl::txtYmin:
-        b = {"Ymin", &st.axes.dblYmin, nullptr, checkYminmax};
-        break;
-    case Ctl::txtYmax:
-        b = {"Ymax", &st.axes.dblYmax, nullptr, checkYminmax};
-        break;
-    case Ctl::txtYmajor:
-        b = {"Y major ticks", nullptr, &st.axes.intYmajor, checkYticks};
-        break;
-    case Ctl::txtYminor:
-        b = {"Y minor ticks", nullptr, &st.axes.intYminor, checkYticks};
-        break;
-    default:
-        return; // not an axis field
-    }
-
-    const std::optional<double> dblRead = ReadNumber(ui.Text(ctl));
-    const std::optional<int16_t> intRead = dblRead ? ToInt16(*dblRead) : std::nullopt;
-    if (!dblRead || (b.pintValue && !intRead)) {
-        // Not taken over: the setting stays, the field shows it again, the plot is redrawn.
-        ui.ShowWarning(NumberExpectedWarning(QLatin1String(b.strName), b.pintValue != nullptr));
-        ui.SetText(ctl, b.pdblValue ? NumberText(*b.pdblValue) : IntText(*b.pintValue));
-    } else {
-        if (b.pdblValue)
-            *b.pdblValue = *dblRead;
-        else
-            *b.pintValue = *intRead;
-        b.check(st, ui);
-    }
-    ui.DrawPicture();
 }
 
 void cmdPreset_Click(AppState& st, Ui& ui, int intPreset)

@@ -4,8 +4,8 @@
 #include "FakePump.h"
 #include "FakeSerialPort.h"
 #include "FakeUi.h"
+#include "FieldCommit.h"
 #include "RunControl.h"
-#include "SetupValidation.h"
 
 #include <QTest>
 #include <cmath>
@@ -484,7 +484,7 @@ private slots:
             f.pump.onEvents = [&] {
                 if (intTries == 0 && f.st.run.blnInRun && f.instrument.Codes().count("20") == 1) {
                     f.ui.SetText(Ctl::txtMeasStart, QStringLiteral("x"));
-                    CommitSetupField(f.st, f.ui, Ctl::txtMeasStart);
+                    CommitField(f.st, f.ui, Ctl::txtMeasStart);
                 }
             };
             f.ui.onWarning = [&](const QString&) {
