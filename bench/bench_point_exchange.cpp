@@ -117,7 +117,7 @@ int main(int argc, char** argv)
             SndString(ui, io, strCommandString, blnFault);
             RecString(ui, io, strResult, blnFault);
             if (!blnFault)
-                DeComposeString(st, ui, i, strResult);
+                DeComposeString(st.tables, ui, i, strResult);
             return !blnFault;
         };
         for (int k = 0; k < 20; ++k) // opens the port, warms caches

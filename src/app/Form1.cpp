@@ -94,11 +94,11 @@ void Form1::WireEvents()
     });
 
     connect(button(Ctl::cmdPreset1), &QPushButton::clicked, this,
-            [this] { cmdPreset_Click(st, *this, 1); });
+            [this] { cmdPreset_Click(st.axes, *this, 1); });
     connect(button(Ctl::cmdPreset2), &QPushButton::clicked, this,
-            [this] { cmdPreset_Click(st, *this, 2); });
+            [this] { cmdPreset_Click(st.axes, *this, 2); });
     connect(button(Ctl::cmdPreset3), &QPushButton::clicked, this,
-            [this] { cmdPreset_Click(st, *this, 3); });
+            [this] { cmdPreset_Click(st.axes, *this, 3); });
     // cmdPreset4 .. cmdPreset6 and cmdCloseCom have no action.
 
     for (Ctl ctl : {Ctl::chkGrid, Ctl::chkIa, Ctl::chkIs, Ctl::chkMarker})
@@ -106,11 +106,12 @@ void Form1::WireEvents()
     connect(picScreen, &PlotView::clicked, this, [this] { DrawPicture(); });
     connect(picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 
-    connect(button(Ctl::cmdStore), &QPushButton::clicked, this, [this] { cmdStore_Click(st); });
+    connect(button(Ctl::cmdStore), &QPushButton::clicked, this,
+            [this] { cmdStore_Click(st.tables); });
     connect(button(Ctl::cmdRecall), &QPushButton::clicked, this,
-            [this] { cmdRecall_Click(st, *this); });
+            [this] { cmdRecall_Click(st.tables, *this); });
     connect(button(Ctl::cmdSave), &QPushButton::clicked, this,
-            [this] { cmdSave_Click(st, *this); });
+            [this] { cmdSave_Click(st.tables, *this); });
 }
 
 // Enter (key code 13) typed into an entry field commits it and still reaches the field; leaving

@@ -125,7 +125,7 @@ void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         if (!InstrumentFree(st.run, io, InstrumentUse::Command))
             return;
         SetRunState(st.run, ui, pump, RunIdle);
-        TurnOffFilament(st, ui, io);
+        TurnOffFilament(ui, io);
         break;
     default:
         break; // RunIdle: nothing to stop
@@ -145,7 +145,7 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
     const RunOnStack onStack(st.run, ui, pump);
     const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
 
-    ComposeMatrix(st, ui);
+    ComposeMatrix(st.setup, st.tables, ui);
     SetRelais(st, ui, io);
     WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
 
@@ -184,7 +184,7 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         // nor the data file takes it for a measured point. The panel shows what came either way.
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
             st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
-        DeComposeString(st, ui, i, strResultString);
+        DeComposeString(st.tables, ui, i, strResultString);
         ui.DrawPicture();
     }
 

@@ -53,7 +53,7 @@ void CheckMeasFields(AppState& st, Ui& ui)
         return;
     }
     ui.ShowWarning(strMessage);
-    UpdateMeasFields(st, ui);
+    UpdateMeasFields(st.setup, ui);
 }
 
 void ProcessVar2String(AppState& st, Ui& ui)
@@ -97,5 +97,5 @@ void ProcessVar2String(AppState& st, Ui& ui)
         st.setup.dblVar2[0] = st.setup.dblVar2Default;
         st.setup.intVar2Count = 1;
     }
-    UpdateMeasFields(st, ui);
+    UpdateMeasFields(st.setup, ui);
 }

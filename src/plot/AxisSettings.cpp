@@ -6,8 +6,8 @@ namespace
 {
 
 // One axis range with its limits, for the check shared by X and Y.
-void CheckRange(AppState& st, Ui& ui, double& dblMin, double& dblMax, double dblLow, double dblHigh,
-                QChar chrAxis)
+void CheckRange(AxisState& axes, Ui& ui, double& dblMin, double& dblMax, double dblLow,
+                double dblHigh, QChar chrAxis)
 {
     const QString strMin = QStringLiteral("%1min").arg(chrAxis);
     const QString strMax = QStringLiteral("%1max").arg(chrAxis);
@@ -26,12 +26,12 @@ void CheckRange(AppState& st, Ui& ui, double& dblMin, double& dblMax, double dbl
         return;
     }
     ui.ShowWarning(strMessage);
-    UpdateGraphFields(st, ui);
+    UpdateGraphFields(axes, ui);
 }
 
 // Tick counts of one axis: each within 1..10, the minor count looked at only when the major
 // count is in range.
-void CheckTicks(AppState& st, Ui& ui, int16_t& intMajor, int16_t& intMinor)
+void CheckTicks(AxisState& axes, Ui& ui, int16_t& intMajor, int16_t& intMinor)
 {
     QString strMessage;
     if (intMajor < TicksLow) {
@@ -50,7 +50,7 @@ void CheckTicks(AppState& st, Ui& ui, int16_t& intMajor, int16_t& intMinor)
         return;
     }
     ui.ShowWarning(strMessage);
-    UpdateGraphFields(st, ui);
+    UpdateGraphFields(axes, ui);
 }
 
 struct Preset {
@@ -94,57 +94,55 @@ void StartAxes(AxisState& axes, Ui& ui)
     axes.strYlabel = QStringLiteral("Current (mA)");
 }
 
-void UpdateGraphFields(const AppState& st, Ui& ui)
+void UpdateGraphFields(const AxisState& axes, Ui& ui)
 {
-    ui.SetText(Ctl::txtXmax, NumberText(st.axes.dblXmax));
-    ui.SetText(Ctl::txtXmin, NumberText(st.axes.dblXmin));
-    ui.SetText(Ctl::txtXmajor, IntText(st.axes.intXmajor));
-    ui.SetText(Ctl::txtXminor, IntText(st.axes.intXminor));
-    ui.SetText(Ctl::txtYmax, NumberText(st.axes.dblYmax));
-    ui.SetText(Ctl::txtYmin, NumberText(st.axes.dblYmin));
-    ui.SetText(Ctl::txtYmajor, IntText(st.axes.intYmajor));
-    ui.SetText(Ctl::txtYminor, IntText(st.axes.intYminor));
+    ui.SetText(Ctl::txtXmax, NumberText(axes.dblXmax));
+    ui.SetText(Ctl::txtXmin, NumberText(axes.dblXmin));
+    ui.SetText(Ctl::txtXmajor, IntText(axes.intXmajor));
+    ui.SetText(Ctl::txtXminor, IntText(axes.intXminor));
+    ui.SetText(Ctl::txtYmax, NumberText(axes.dblYmax));
+    ui.SetText(Ctl::txtYmin, NumberText(axes.dblYmin));
+    ui.SetText(Ctl::txtYmajor, IntText(axes.intYmajor));
+    ui.SetText(Ctl::txtYminor, IntText(axes.intYminor));
 }
 
-void checkXminmax(AppState& st, Ui& ui)
+void checkXminmax(AxisState& axes, Ui& ui)
 {
-    CheckRange(st, ui, st.axes.dblXmin, st.axes.dblXmax, st.axes.dblXlow, st.axes.dblXhigh,
-               QLatin1Char('X'));
+    CheckRange(axes, ui, axes.dblXmin, axes.dblXmax, axes.dblXlow, axes.dblXhigh, QLatin1Char('X'));
 }
 
-void checkYminmax(AppState& st, Ui& ui)
+void checkYminmax(AxisState& axes, Ui& ui)
 {
-    CheckRange(st, ui, st.axes.dblYmin, st.axes.dblYmax, st.axes.dblYlow, st.axes.dblYhigh,
-               QLatin1Char('Y'));
+    CheckRange(axes, ui, axes.dblYmin, axes.dblYmax, axes.dblYlow, axes.dblYhigh, QLatin1Char('Y'));
 }
 
-void checkXticks(AppState& st, Ui& ui)
+void checkXticks(AxisState& axes, Ui& ui)
 {
-    CheckTicks(st, ui, st.axes.intXmajor, st.axes.intXminor);
+    CheckTicks(axes, ui, axes.intXmajor, axes.intXminor);
 }
 
-void checkYticks(AppState& st, Ui& ui)
+void checkYticks(AxisState& axes, Ui& ui)
 {
-    CheckTicks(st, ui, st.axes.intYmajor, st.axes.intYminor);
+    CheckTicks(axes, ui, axes.intYmajor, axes.intYminor);
 }
 
-void cmdPreset_Click(AppState& st, Ui& ui, int intPreset)
+void cmdPreset_Click(AxisState& axes, Ui& ui, int intPreset)
 {
     if (intPreset < 1 || intPreset > 3)
         return; // presets 4 to 6 have no values
     const Preset& p = Presets[intPreset - 1];
-    st.axes.dblXmin = p.dblXmin;
-    st.axes.dblXmax = p.dblXmax;
-    st.axes.intXmajor = p.intXmajor;
-    st.axes.intXminor = p.intXminor;
-    st.axes.dblYmin = p.dblYmin;
-    st.axes.dblYmax = p.dblYmax;
-    st.axes.intYmajor = p.intYmajor;
-    st.axes.intYminor = p.intYminor;
-    checkXticks(st, ui);
-    checkYticks(st, ui);
-    checkXminmax(st, ui);
-    checkYminmax(st, ui);
-    UpdateGraphFields(st, ui);
+    axes.dblXmin = p.dblXmin;
+    axes.dblXmax = p.dblXmax;
+    axes.intXmajor = p.intXmajor;
+    axes.intXminor = p.intXminor;
+    axes.dblYmin = p.dblYmin;
+    axes.dblYmax = p.dblYmax;
+    axes.intYmajor = p.intYmajor;
+    axes.intYminor = p.intYminor;
+    checkXticks(axes, ui);
+    checkYticks(axes, ui);
+    checkXminmax(axes, ui);
+    checkYminmax(axes, ui);
+    UpdateGraphFields(axes, ui);
     ui.DrawPicture();
 }

@@ -14,11 +14,11 @@ constexpr int16_t TicksHigh = 10;
 void StartAxes(AxisState& axes, Ui& ui);
 
 // Writes the eight axis fields from the settings.
-void UpdateGraphFields(const AppState& st, Ui& ui);
-void checkXminmax(AppState& st, Ui& ui);
-void checkYminmax(AppState& st, Ui& ui);
-void checkXticks(AppState& st, Ui& ui);
-void checkYticks(AppState& st, Ui& ui);
+void UpdateGraphFields(const AxisState& axes, Ui& ui);
+void checkXminmax(AxisState& axes, Ui& ui);
+void checkYminmax(AxisState& axes, Ui& ui);
+void checkXticks(AxisState& axes, Ui& ui);
+void checkYticks(AxisState& axes, Ui& ui);
 
 // Preset buttons 1 to 3; 4 to 6 do nothing.
-void cmdPreset_Click(AppState& st, Ui& ui, int intPreset);
+void cmdPreset_Click(AxisState& axes, Ui& ui, int intPreset);

@@ -185,7 +185,7 @@ void TstSetup::rules()
         // Every field shows the state again.
         AppState stShown = st;
         FakeUi uiShown;
-        UpdateMeasFields(stShown, uiShown);
+        UpdateMeasFields(stShown.setup, uiShown);
         QCOMPARE(Shown(ui), Shown(uiShown));
     }
 

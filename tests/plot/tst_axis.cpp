@@ -60,7 +60,7 @@ QStringList Shown(const FakeUi& ui)
 QStringList Expected(const AppState& st)
 {
     FakeUi uiShown;
-    UpdateGraphFields(st, uiShown);
+    UpdateGraphFields(st.axes, uiShown);
     return Shown(uiShown);
 }
 
@@ -215,10 +215,10 @@ void TstAxis::minorOnlyWithValidMajor()
     Fixture(st, ui);
     st.axes.intYmajor = 0;
     st.axes.intYminor = 20;
-    checkYticks(st, ui);
+    checkYticks(st.axes, ui);
     QCOMPARE(ui.warnings, QStringList{"Major ticks has to be >=1"});
     QCOMPARE(st.axes.intYminor, int16_t(20));
-    checkYticks(st, ui);
+    checkYticks(st.axes, ui);
     QCOMPARE(ui.warnings.last(), QString("Minor ticks has to be =<10"));
     QCOMPARE(st.axes.intYminor, int16_t(10));
 }
@@ -228,7 +228,7 @@ void TstAxis::fieldOrder()
     AppState st;
     FakeUi ui;
     Fixture(st, ui);
-    UpdateGraphFields(st, ui);
+    UpdateGraphFields(st.axes, ui);
     QStringList names;
     for (const QString& s : ui.Logged("text:"))
         names << s.section('=', 0, 0);
@@ -273,7 +273,7 @@ void TstAxis::presets()
     Fixture(st, ui, type);
     st.axes.intXmajor = 0; // presets replace every setting before any check
     st.axes.dblYmin = 50;
-    cmdPreset_Click(st, ui, preset);
+    cmdPreset_Click(st.axes, ui, preset);
 
     QCOMPARE(ui.warnings, warnings);
     QCOMPARE(Settings(st), settings);
@@ -289,7 +289,7 @@ void TstAxis::presetsWithoutValues()
         FakeUi ui;
         Fixture(st, ui);
         const QList<double> before = Settings(st);
-        cmdPreset_Click(st, ui, p);
+        cmdPreset_Click(st.axes, ui, p);
         QCOMPARE(Settings(st), before);
         QVERIFY(ui.log.isEmpty());
     }
