@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Form1.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+
+// The real window for tests and benchmarks. Its Ui calls stay as they are, except those that
+// would block: a warning is recorded (shown in the real box too when blnRealWarnings, printed
+// on standard error when blnPrintWarnings), the data file's save dialog answers strSavePath
+// after noting what it was asked, the plot's save dialog answers plotAnswer. The plot's
+// drawings and the run's event processing are counted and timed.
+class TestWindow : public Form1
+{
+public:
+    using Form1::Form1;
+
+    QStringList warnings;
+    bool blnRealWarnings = false;
+    bool blnPrintWarnings = false;
+    QString strSavePath;
+    QString strAskedFolder, strAskedFilter;
+    PlotFileChoice plotAnswer;
+    int intPlotAsked = 0;
+    int intDraws = 0;
+    double dblDrawSeconds = 0;
+
+    void ShowWarning(const QString& strMessage) override
+    {
+        warnings << strMessage;
+        if (blnPrintWarnings)
+            std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
+        if (blnRealWarnings)
+            Form1::ShowWarning(strMessage);
+    }
+    QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
+    {
+        strAskedFolder = strFolder;
+        strAskedFilter = strFilter;
+        return strSavePath;
+    }
+    PlotFileChoice AskPlotFile() override
+    {
+        ++intPlotAsked;
+        return plotAnswer;
+    }
+    void DrawPicture() override
+    {
+        ++intDraws;
+        QElapsedTimer timer;
+        timer.start();
+        Form1::DrawPicture();
+        dblDrawSeconds += static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    }
+
+    EventPump& Pump() override { return timedPump; }
+    // Seconds spent in the once-per-point event processing of runs.
+    double EventsSeconds() const { return timedPump.dblSeconds; }
+
+private:
+    // The window's own pump, with its event processing timed.
+    class TimedPump : public EventPump
+    {
+    public:
+        explicit TimedPump(EventPump& inner) : inner(inner) {}
+        double dblSeconds = 0;
+        void ProcessEvents() override
+        {
+            QElapsedTimer timer;
+            timer.start();
+            inner.ProcessEvents();
+            dblSeconds += static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        }
+        bool WaitEvents(double dblWait, const std::function<bool()>& blnStop) override
+        {
+            return inner.WaitEvents(dblWait, blnStop);
+        }
+        void WakeWaits() override { inner.WakeWaits(); }
+
+    private:
+        EventPump& inner;
+    };
+    TimedPump timedPump{Form1::Pump()};
+};
