@@ -26,17 +26,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace
-{
-const QStringList MeasTypeEntries = {
-    QStringLiteral("I (Vgs)  step Va,  Vf constant"),
-    QStringLiteral("I (Vgs)  step Va=Vs,  Vf constant"),
-    QStringLiteral("I (Va) step Vgs, Vs, Vf constant"),
-    QStringLiteral("I (Va=Vs) step Vgs, Vf constant"),
-    QStringLiteral("I (Vf) step Vgs, Va, Vs constant"),
-};
-} // namespace
-
 Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
              QWidget* parent)
     : QWidget(parent), port(std::move(serialPort)), io{*port, clock, strDevices}
@@ -149,7 +138,7 @@ void Form1::Form_Load()
     {
         const QSignalBlocker quiet(cboMeasType);
         cboMeasType->clear();
-        cboMeasType->addItems(MeasTypeEntries);
+        cboMeasType->addItems(MeasTypeEntries());
         cboMeasType->setCurrentIndex(-1);
     }
     // Selecting type 0 raises the selection event at once (cboMeasType_Click).
