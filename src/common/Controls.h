@@ -18,26 +18,30 @@
 //    that talks to the instrument asks InstrumentFree (RunControl.h) first. An entry field
 //    gets a row of the commit table in src/measure/FieldCommit.cpp instead: name in warnings,
 //    target, kind, limits and check; Form1 commits it on Enter and when it is left.
+// clang-format off
 #define ORVALO_CONTROLS(X)                                                                         \
     /* set-up frame */                                                                             \
-    X(cboMeasType)                                                                                 \
-    X(lblNameVar1) X(lblNameVar2) X(lblNameConst1) X(lblNameConst2) X(txtMeasStart) X(txtMeasStop) \
-        X(txtMeasNintv) X(txtVar2) X(txtConst1) X(txtConst2) X(txtDelay) X(chkMeasLog)             \
-            X(chkIa20mA) X(chkIs5mA) X(cmdMeasStart) X(lblInProgress)                              \
-                X(cmdMeasStop) /* communication frame: set-point block */                          \
-        X(lblValueVa) X(lblValueVs) X(lblValueVg) X(lblValueVf) X(lblIntegerVa) X(lblIntegerVs)    \
-            X(lblIntegerVg) X(lblIntegerVf) X(lblStringVa) X(lblStringVs) X(lblStringVg)           \
-                X(lblStringVf) /* communication frame: traffic */                                  \
-        X(lblStringSend) X(lblStringEcho) X(cboComNumber) X(cmdCloseCom) X(cmdEsc) X(lblStat)      \
-            X(chkDebug) /* communication frame: result block */                                    \
-        X(lblStr1) X(lblStr2) X(lblStr3) X(lblStr4) X(lblStr5) X(lblStr6) X(lblStr7) X(lblStr8)    \
-            X(lblInt1) X(lblInt2) X(lblInt3) X(lblInt4) X(lblInt5) X(lblInt6) X(lblInt7)           \
-                X(lblInt8) X(lblVal1) X(lblVal2) X(lblVal3) X(lblVal4) X(lblVal5) X(lblVal6)       \
-                    X(lblVal7) X(lblVal8) /* curve output frame */                                 \
-        X(picScreen) X(txtXmin) X(txtXmax) X(txtXmajor) X(txtXminor) X(txtYmin) X(txtYmax)         \
-            X(txtYmajor) X(txtYminor) X(chkIa) X(chkIs) X(chkMarker) X(chkGrid) X(cmdPreset1)      \
-                X(cmdPreset2) X(cmdPreset3) X(cmdPreset4) X(cmdPreset5) X(cmdPreset6) X(cmdSave)   \
-                    X(cmdStore) X(cmdRecall)
+    X(cboMeasType) X(lblNameVar1) X(lblNameVar2) X(lblNameConst1) X(lblNameConst2)                 \
+    X(txtMeasStart) X(txtMeasStop) X(txtMeasNintv) X(txtVar2) X(txtConst1) X(txtConst2)            \
+    X(txtDelay) X(chkMeasLog) X(chkIa20mA) X(chkIs5mA) X(cmdMeasStart) X(lblInProgress)            \
+    X(cmdMeasStop)                                                                                 \
+    /* communication frame: set-point block */                                                    \
+    X(lblValueVa) X(lblValueVs) X(lblValueVg) X(lblValueVf)                                        \
+    X(lblIntegerVa) X(lblIntegerVs) X(lblIntegerVg) X(lblIntegerVf)                                \
+    X(lblStringVa) X(lblStringVs) X(lblStringVg) X(lblStringVf)                                    \
+    /* communication frame: traffic */                                                            \
+    X(lblStringSend) X(lblStringEcho) X(cboComNumber) X(cmdCloseCom) X(cmdEsc) X(lblStat)          \
+    X(chkDebug)                                                                                    \
+    /* communication frame: result block */                                                       \
+    X(lblStr1) X(lblStr2) X(lblStr3) X(lblStr4) X(lblStr5) X(lblStr6) X(lblStr7) X(lblStr8)        \
+    X(lblInt1) X(lblInt2) X(lblInt3) X(lblInt4) X(lblInt5) X(lblInt6) X(lblInt7) X(lblInt8)        \
+    X(lblVal1) X(lblVal2) X(lblVal3) X(lblVal4) X(lblVal5) X(lblVal6) X(lblVal7) X(lblVal8)        \
+    /* curve output frame */                                                                      \
+    X(picScreen) X(txtXmin) X(txtXmax) X(txtXmajor) X(txtXminor) X(txtYmin) X(txtYmax)             \
+    X(txtYmajor) X(txtYminor) X(chkIa) X(chkIs) X(chkMarker) X(chkGrid) X(cmdPreset1)              \
+    X(cmdPreset2) X(cmdPreset3) X(cmdPreset4) X(cmdPreset5) X(cmdPreset6) X(cmdSave) X(cmdStore)   \
+    X(cmdRecall)
+// clang-format on
 
 enum class Ctl {
 #define ORVALO_CTL_ENUM(name) name,
