@@ -364,6 +364,24 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // Closing while the filament command's warning box is open: the exchange is still on the
+    // stack, so the window closes once the handler has returned, and nothing more is sent.
+    void closeDuringExchangeWarning()
+    {
+        // The port echoes nothing: the first character's echo times out on the fake clock.
+        bool blnRefused = false;
+        form->onWarning = [&](const QString&) {
+            if (!blnRefused)
+                blnRefused = !form->close() && form->isVisible() && port->IsOpen();
+        };
+        QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // filament on
+        QVERIFY(blnRefused);
+        QCOMPARE(form->warnings.size(), 2); // the link's, then the filament command's
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!port->IsOpen());
+        QCOMPARE(port->written, QByteArray("4"));
+    }
+
     void closeWithoutPort()
     {
         QVERIFY(form->close());

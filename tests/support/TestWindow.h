@@ -5,12 +5,13 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 // The real window for tests and benchmarks. Its Ui calls stay as they are, except those that
 // would block: a warning is recorded (shown in the real box too when blnRealWarnings, printed
-// on standard error when blnPrintWarnings), the data file's save dialog answers strSavePath
-// after noting what it was asked, the plot's save dialog answers plotAnswer. The plot's
-// drawings and the run's event processing are counted and timed.
+// on standard error when blnPrintWarnings, then passed to onWarning), the data file's save dialog
+// answers strSavePath after noting what it was asked, the plot's save dialog answers plotAnswer.
+// The plot's drawings and the run's event processing are counted and timed.
 class TestWindow : public Form1
 {
 public:
@@ -19,6 +20,7 @@ public:
     QStringList warnings;
     bool blnRealWarnings = false;
     bool blnPrintWarnings = false;
+    std::function<void(const QString&)> onWarning; // what happens while the box would be open
     QString strSavePath;
     QString strAskedFolder, strAskedFilter;
     PlotFileChoice plotAnswer;
@@ -33,6 +35,8 @@ public:
             std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
         if (blnRealWarnings)
             Form1::ShowWarning(strMessage);
+        if (onWarning)
+            onWarning(strMessage);
     }
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
     {
