@@ -26,9 +26,12 @@ LocalValue Quadratic(const std::vector<double>& t, const std::vector<double>& y,
     const double d0 = (t0 - t1) * (t0 - t2);
     const double d1 = (t1 - t0) * (t1 - t2);
     const double d2 = (t2 - t0) * (t2 - t1);
+    // The weights first, so that at a node the value is the measured one exactly.
+    const double w0 = ((tq - t1) * (tq - t2)) / d0;
+    const double w1 = ((tq - t0) * (tq - t2)) / d1;
+    const double w2 = ((tq - t0) * (tq - t1)) / d2;
     LocalValue v;
-    v.dblValue = y[a] * (tq - t1) * (tq - t2) / d0 + y[a + 1] * (tq - t0) * (tq - t2) / d1 +
-                 y[a + 2] * (tq - t0) * (tq - t1) / d2;
+    v.dblValue = y[a] * w0 + y[a + 1] * w1 + y[a + 2] * w2;
     v.dblSlope = y[a] * (2 * tq - t1 - t2) / d0 + y[a + 1] * (2 * tq - t0 - t2) / d1 +
                  y[a + 2] * (2 * tq - t0 - t1) / d2;
     return v;
@@ -85,9 +88,9 @@ LocalValue LocalQuadratic(const std::vector<double>& t, const std::vector<double
     const size_t i = Bracket(t, tq);
     const double h = t[i + 1] - t[i];
     if (n == 2) {
-        const double dblSlope = Secant(t, y, 0);
-        v.dblValue = y[0] + dblSlope * (tq - t[0]);
-        v.dblSlope = dblSlope;
+        const double w = (tq - t[0]) / (t[1] - t[0]);
+        v.dblValue = y[0] * (1 - w) + y[1] * w;
+        v.dblSlope = Secant(t, y, 0);
         v.dblSpreadValue = NaN;
         v.dblSpreadSlope = NaN;
         return v;
