@@ -220,6 +220,8 @@ private slots:
     void AnalysisWindowShowsTheCore()
     {
         form->OpenDataFile(strMate);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::keyClick(form, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         AnalysisWindow* w = form->Analysis();
         QVERIFY(w);
