@@ -222,7 +222,10 @@ private slots:
         form->OpenDataFile(strMate);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        QTest::keyClick(form, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        // The shortcut works from an entry field too: no field takes it for itself.
+        auto* txtMeasStart = qobject_cast<QLineEdit*>(form->Widget(Ctl::txtMeasStart));
+        txtMeasStart->setFocus();
+        QTest::keyClick(txtMeasStart, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         AnalysisWindow* w = form->Analysis();
         QVERIFY(w);
         QTRY_VERIFY(w->isVisible());
