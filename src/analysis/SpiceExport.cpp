@@ -101,16 +101,17 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     const std::string strE1 = (blnTriode ? "V(A,K)" : "V(G2,K)") + std::string("/") + strKp + "*" +
                               SoftPlusText(strArg, dialect);
     const std::string strScreenBase = "V(G2,K)/" + strMu + "+V(G,K)";
+    // E1 is written into each source rather than onto a node of its own: a node's voltage
+    // is solved only to the simulator's absolute voltage tolerance (1 uV), far too coarse for
+    // E1 near cut-off, while a source's value is exact at the voltages of its pins.
     if (blnNg) {
-        s += "Be1 e1 K V=" + strE1 + "\n";
-        s += "Ba A K I=2*pow(uramp(V(e1,K))," + strEx + ")/" + strKg1 +
+        s += "Ba A K I=2*pow(uramp(" + strE1 + ")," + strEx + ")/" + strKg1 +
              (blnTriode ? "" : "*atan(uramp(V(A,K))/" + strKvb + ")") + "\n";
         if (!blnTriode)
             s += "Bs G2 K I=pow(uramp(" + strScreenBase + ")," + strEx + ")/" + strKg2 + "\n";
     } else {
-        s += "E1 e1 K VALUE={" + strE1 + "}\n";
-        s += "G1 A K VALUE={(PWR(V(e1,K)," + strEx + ")+PWRS(V(e1,K)," + strEx + "))/" + strKg1 +
-             (blnTriode ? "" : "*ATAN(MAX(V(A,K),0)/" + strKvb + ")") + "}\n";
+        s += "G1 A K VALUE={(PWR(" + strE1 + "," + strEx + ")+PWRS(" + strE1 + "," + strEx + "))/" +
+             strKg1 + (blnTriode ? "" : "*ATAN(MAX(V(A,K),0)/" + strKvb + ")") + "}\n";
         if (!blnTriode)
             s += "G2 G2 K VALUE={(PWR(" + strScreenBase + "," + strEx + ")+PWRS(" + strScreenBase +
                  "," + strEx + "))/(2*" + strKg2 + ")}\n";
