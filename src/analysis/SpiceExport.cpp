@@ -29,6 +29,25 @@ std::string SoftPlusText(const std::string& strX, SpiceDialect dialect)
     return "(MAX(" + strX + ",0)+LOG(1+EXP(-ABS(" + strX + "))))";
 }
 
+// One element line, broken into continuation lines ("+ ...") of at most 80 characters after
+// a '*' or '/' (else a ','), which no number or name contains; SPICE joins them again.
+std::string Wrapped(const std::string& strLine)
+{
+    constexpr size_t Width = 80;
+    std::string strOut;
+    size_t intStart = 0;
+    while (strLine.size() - intStart > Width) {
+        size_t intBreak = strLine.find_last_of("*/", intStart + Width - 1);
+        if (intBreak == std::string::npos || intBreak <= intStart + Width / 2)
+            intBreak = strLine.find_last_of(",*/", intStart + Width - 1);
+        if (intBreak == std::string::npos || intBreak <= intStart + 2)
+            break;
+        strOut += strLine.substr(intStart, intBreak + 1 - intStart) + "\n+ ";
+        intStart = intBreak + 1;
+    }
+    return strOut + strLine.substr(intStart) + "\n";
+}
+
 } // namespace
 
 const char* SpiceDialectName(SpiceDialect dialect)
@@ -61,8 +80,7 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     const std::string strName = info.strName.empty() ? "TUBE" : info.strName;
     std::string s;
     s += "* " + strName + ": Koren " + ModelKindName(info.kind) + " model, " +
-         (blnNg ? "ngspice dialect (B-sources)" : "LTspice/PSpice dialect (E and G sources)") +
-         "\n";
+         (blnNg ? "ngspice dialect (B-sources)" : "LTspice/PSpice dialect (G sources)") + "\n";
     if (blnTriode) {
         s += "*   E1 = (Va/KP)*ln(1+exp(KP*(1/MU+Vg/sqrt(KVB+Va^2))))\n";
         s += "*   Ia = 2*E1^EX/KG1 for E1 > 0, else 0 (amperes)\n";
@@ -105,16 +123,17 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     // is solved only to the simulator's absolute voltage tolerance (1 uV), far too coarse for
     // E1 near cut-off, while a source's value is exact at the voltages of its pins.
     if (blnNg) {
-        s += "Ba A K I=2*pow(uramp(" + strE1 + ")," + strEx + ")/" + strKg1 +
-             (blnTriode ? "" : "*atan(uramp(V(A,K))/" + strKvb + ")") + "\n";
+        s += Wrapped("Ba A K I=2*pow(uramp(" + strE1 + ")," + strEx + ")/" + strKg1 +
+                     (blnTriode ? "" : "*atan(uramp(V(A,K))/" + strKvb + ")"));
         if (!blnTriode)
-            s += "Bs G2 K I=pow(uramp(" + strScreenBase + ")," + strEx + ")/" + strKg2 + "\n";
+            s += Wrapped("Bs G2 K I=pow(uramp(" + strScreenBase + ")," + strEx + ")/" + strKg2);
     } else {
-        s += "G1 A K VALUE={(PWR(" + strE1 + "," + strEx + ")+PWRS(" + strE1 + "," + strEx + "))/" +
-             strKg1 + (blnTriode ? "" : "*ATAN(MAX(V(A,K),0)/" + strKvb + ")") + "}\n";
+        s += Wrapped("G1 A K VALUE={(PWR(" + strE1 + "," + strEx + ")+PWRS(" + strE1 + "," + strEx +
+                     "))/" + strKg1 + (blnTriode ? "" : "*ATAN(MAX(V(A,K),0)/" + strKvb + ")") +
+                     "}");
         if (!blnTriode)
-            s += "G2 G2 K VALUE={(PWR(" + strScreenBase + "," + strEx + ")+PWRS(" + strScreenBase +
-                 "," + strEx + "))/(2*" + strKg2 + ")}\n";
+            s += Wrapped("G2 G2 K VALUE={(PWR(" + strScreenBase + "," + strEx + ")+PWRS(" +
+                         strScreenBase + "," + strEx + "))/(2*" + strKg2 + ")}");
     }
     if (info.blnGridDiode) {
         const std::string strModel = "DG_" + strName;

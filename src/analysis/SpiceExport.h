@@ -7,7 +7,7 @@
 
 // A fitted (or hand-set) model as one SPICE subcircuit, in the text of one of two dialects:
 //   - ngspice: B-sources with pow() and uramp(), read without a compatibility mode;
-//   - LTspice/PSpice: E and G sources with VALUE = {...} and PWR/PWRS, Koren's
+//   - LTspice/PSpice: G sources with VALUE = {...} and PWR/PWRS, Koren's
 //     (PWR(E1,EX) + PWRS(E1,EX)) / KG1 being exactly 2 * E1^EX / KG1 for E1 > 0, else 0.
 // Pins "A G K" (triode) or "A G2 G K" (pentode). The sources carry the equations of
 // TubeModels.h in amperes. Qt-free: the caller writes the text.
