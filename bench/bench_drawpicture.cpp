@@ -69,9 +69,9 @@ int main(int argc, char** argv)
 
     AppState st;
     SetVaAxes(st);
-    FullTable(st.dblMatrix, 1.0);
-    FullTable(st.dblMatrixStored, 0.9);
-    st.blnRecall = true;
+    FullTable(st.tables.dblMatrix, 1.0);
+    FullTable(st.tables.dblMatrixStored, 0.9);
+    st.tables.blnRecall = true;
 
     BenchUi ui;
     ImageSurface surface(QSize(500, 329));

@@ -106,11 +106,11 @@ int main(int argc, char** argv)
     auto Run = [&](const char* strWhat, bool blnAllChange, bool blnRepaint) {
         for (int r = 0; r < MeasMatrix::MaxPoints; ++r) {
             const bool blnOdd = blnAllChange && r % 2 == 1;
-            st.dblMatrix(r, ColCurve) = -1;
-            st.dblMatrix(r, ColVa) = blnOdd ? 250 : 200;
-            st.dblMatrix(r, ColVs) = blnOdd ? 150 : 100;
-            st.dblMatrix(r, ColVg) = -0.02 * r;
-            st.dblMatrix(r, ColVf) = blnOdd ? 6 : 6.3;
+            st.tables.dblMatrix(r, ColCurve) = -1;
+            st.tables.dblMatrix(r, ColVa) = blnOdd ? 250 : 200;
+            st.tables.dblMatrix(r, ColVs) = blnOdd ? 150 : 100;
+            st.tables.dblMatrix(r, ColVg) = -0.02 * r;
+            st.tables.dblMatrix(r, ColVf) = blnOdd ? 6 : 6.3;
         }
         ui.blnRepaint = blnRepaint;
         auto Point = [&](int i) {

@@ -127,7 +127,7 @@ Outcome Run(const Setup& setup)
             out.intInstrumentChars += static_cast<long long>(commands[n].strSent.size());
             out.intProgramChars += static_cast<long long>(commands[n].strReceived.size());
         }
-        for (int k = 0; k < MeasMatrix::Rows && form.State().dblMatrix.Curve(k) > 0; ++k)
+        for (int k = 0; k < MeasMatrix::Rows && form.State().tables.dblMatrix.Curve(k) > 0; ++k)
             ++out.intPoints;
         out.blnOk = form.intWarnings == 0;
     }

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AppState st;
     for (int r = 0; r < MeasMatrix::Rows; ++r)
         for (int c = 0; c < MeasMatrix::Cols; ++c)
-            st.dblMatrix(r, c) = r + 0.25 * c;
+            st.tables.dblMatrix(r, c) = r + 0.25 * c;
     const int i = intFlags % MeasMatrix::Rows;
     FakeUi ui;
     ui.C(Ctl::chkIa20mA).blnChecked = (intFlags & 1) != 0;
@@ -63,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int r = 0; r < MeasMatrix::Rows; ++r)
             for (int c = 0; c < MeasMatrix::Cols; ++c)
                 if (r != i || (c != ColIa && c != ColIs))
-                    Check(after.dblMatrix(r, c) == st.dblMatrix(r, c), "other cell changed");
-        Check(std::isfinite(after.dblMatrix(i, ColIa)), "Ia not finite");
-        Check(std::isfinite(after.dblMatrix(i, ColIs)), "Is not finite");
+                    Check(after.tables.dblMatrix(r, c) == st.tables.dblMatrix(r, c),
+                          "other cell changed");
+        Check(std::isfinite(after.tables.dblMatrix(i, ColIa)), "Ia not finite");
+        Check(std::isfinite(after.tables.dblMatrix(i, ColIs)), "Is not finite");
         Check(ui.Text(Ctl::lblStat) == strResult.left(2), "status label");
         for (int k = 1; k <= 8; ++k)
             Check(ui.Text(LblStr(k)) == strResult.mid(4 * k - 2, 4), "field label");

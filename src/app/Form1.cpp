@@ -164,27 +164,27 @@ void Form1::Form_Load()
 {
     blnLoaded = true;
     // 1. X axis.
-    st.dblXhigh = 400;
-    st.dblXmax = 400;
-    st.dblXlow = 0;
-    st.dblXmin = 0;
-    st.intXmajor = 4;
-    st.intXminor = 4;
-    SetText(Ctl::txtXmin, NumberText(st.dblXlow));
-    SetText(Ctl::txtXmax, NumberText(st.dblXhigh));
-    SetText(Ctl::txtXmajor, IntText(st.intXmajor));
-    SetText(Ctl::txtXminor, IntText(st.intXminor));
+    st.axes.dblXhigh = 400;
+    st.axes.dblXmax = 400;
+    st.axes.dblXlow = 0;
+    st.axes.dblXmin = 0;
+    st.axes.intXmajor = 4;
+    st.axes.intXminor = 4;
+    SetText(Ctl::txtXmin, NumberText(st.axes.dblXlow));
+    SetText(Ctl::txtXmax, NumberText(st.axes.dblXhigh));
+    SetText(Ctl::txtXmajor, IntText(st.axes.intXmajor));
+    SetText(Ctl::txtXminor, IntText(st.axes.intXminor));
     // 2. Y axis.
-    st.intYmajor = 4;
-    st.intYminor = 4;
-    st.dblYlow = 0;
-    st.dblYhigh = 200;
-    st.dblYmin = 0;
-    st.dblYmax = 200;
-    SetText(Ctl::txtYmin, NumberText(st.dblYlow));
-    SetText(Ctl::txtYmax, NumberText(st.dblYhigh));
-    SetText(Ctl::txtYmajor, IntText(st.intYmajor));
-    SetText(Ctl::txtYminor, IntText(st.intYminor));
+    st.axes.intYmajor = 4;
+    st.axes.intYminor = 4;
+    st.axes.dblYlow = 0;
+    st.axes.dblYhigh = 200;
+    st.axes.dblYmin = 0;
+    st.axes.dblYmax = 200;
+    SetText(Ctl::txtYmin, NumberText(st.axes.dblYlow));
+    SetText(Ctl::txtYmax, NumberText(st.axes.dblYhigh));
+    SetText(Ctl::txtYmajor, IntText(st.axes.intYmajor));
+    SetText(Ctl::txtYminor, IntText(st.axes.intYminor));
     // 3. The type list, filled without a selection, so that step 4 is its first selection.
     auto* cboMeasType = qobject_cast<QComboBox*>(Widget(Ctl::cboMeasType));
     {
@@ -212,9 +212,9 @@ void Form1::Form_Load()
     SetText(Ctl::lblStringSend, QString());
     SetText(Ctl::lblStringEcho, QString());
     // 7., 8.
-    st.strXlabel = QStringLiteral("Control Grid (V)");
-    st.strYlabel = QStringLiteral("Current (mA)");
-    st.blnRecall = false;
+    st.axes.strXlabel = QStringLiteral("Control Grid (V)");
+    st.axes.strYlabel = QStringLiteral("Current (mA)");
+    st.tables.blnRecall = false;
     // 9.
     DrawPicture();
 }
@@ -226,7 +226,7 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (st.blnInRun) {
+    if (st.run.blnInRun) {
         // The run is inside cmdMeasStart's handler: end it like Abort and close once the
         // handler has returned, so that nothing is sent on a closed port.
         event->ignore();
@@ -342,7 +342,7 @@ void Form1::WaitEvents(double dblSeconds, const std::function<bool()>& blnStop)
         if (intExit == -1) {
             // The application is quitting: no loop runs any more, so do not spin. A run in
             // progress ends at its next check, as after Abort.
-            if (st.blnInRun && st.intRunState == RunMeasuring)
+            if (st.run.blnInRun && st.run.intRunState == RunMeasuring)
                 SetRunState(st, *this, RunFilamentOn);
             break;
         }

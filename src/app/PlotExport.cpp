@@ -134,7 +134,7 @@ QByteArray RenderPlotSvg(const AppState& st, Ui& ui, QSize sizeScreen)
     generator.setViewBox(QRect(QPoint(0, 0), sizeScreen));
     generator.setResolution(ScreenDpi);
     generator.setTitle(QStringLiteral("Orvalo plot"));
-    generator.setDescription(st.strXlabel + QStringLiteral(" / ") + st.strYlabel);
+    generator.setDescription(st.axes.strXlabel + QStringLiteral(" / ") + st.axes.strYlabel);
     {
         PainterSurface surface(&generator);
         DrawPicture(st, ui, surface);

@@ -13,10 +13,8 @@ enum RunState : int16_t {
     RunMeasuring = 2,  // a run is in progress
 };
 
-// The one record of program-wide data, owned by the main window. Every field starts at 0,
-// False or empty; start-up and the type selection fill in the values.
-struct AppState {
-    // Axis settings: volts on X, milliamperes on Y.
+// Axis settings: volts on X, milliamperes on Y.
+struct AxisState {
     int16_t intXcol = 0;     // table column on the X axis (4 Vg, 6 Va or 3 Vf)
     int16_t intCurveCol = 0; // table column whose value labels each curve (6 Va or 4 Vg)
     QString strXlabel;
@@ -33,8 +31,10 @@ struct AppState {
     int16_t intYminor = 0;
     double dblYlow = 0;
     double dblYhigh = 0;
+};
 
-    // Measurement set-up: Var1 swept, Var2 stepped (one curve each), Const1 and Const2 held.
+// Measurement set-up: Var1 swept, Var2 stepped (one curve each), Const1 and Const2 held.
+struct SetupState {
     int16_t intMeasType = 0;
     double dblVar1Start = 0;
     double dblVar1StartDefault = 0;
@@ -63,14 +63,32 @@ struct AppState {
     double dblDelayDefault = 0;
     double dblDelayLow = 0;
     double dblDelayHigh = 0;
+};
 
-    // Tables and run state.
+// The measurement table and the copy kept by Store.
+struct TableState {
     MeasMatrix dblMatrix;       // planned set-points and measured currents
     MeasMatrix dblMatrixStored; // the copy taken by Store
     bool blnRecall = false;     // stored curves shown
+};
+
+// Where the run stands.
+struct RunStatus {
     int16_t intRunState = RunIdle;
     bool blnRangeRelais = false; // wide grid range decided for the run
 
     // DoMeasurement is on the stack: instrument commands of other handlers are held off.
     bool blnInRun = false;
+};
+
+// The one record of program-wide data, owned by the main window, in named parts; each
+// function takes the narrowest part it needs. Every field starts at 0, False or empty;
+// start-up and the type selection fill in the values.
+struct AppState {
+    static constexpr int MaxVar2 = SetupState::MaxVar2;
+
+    AxisState axes;
+    SetupState setup;
+    TableState tables;
+    RunStatus run;
 };

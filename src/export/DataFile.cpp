@@ -106,7 +106,7 @@ void cmdSave_Click(const AppState& st, Ui& ui)
 
     // A failed save leaves an earlier file of that name untouched and never a partial one.
     QString strReason;
-    if (!WriteFileAtomically(strPath, DataFileBytes(st.dblMatrix), strReason)) {
+    if (!WriteFileAtomically(strPath, DataFileBytes(st.tables.dblMatrix), strReason)) {
         ui.ShowWarning(QStringLiteral("The data file %1 could not be saved: %2")
                            .arg(QDir::toNativeSeparators(strPath), strReason));
     }

@@ -98,7 +98,7 @@ void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandStr
 {
     if (i < 0 || i >= MeasMatrix::Rows)
         i = MeasMatrix::Rows - 1; // the end row: all set-points 0
-    const MeasMatrix& m = st.dblMatrix;
+    const MeasMatrix& m = st.tables.dblMatrix;
     const double dblVa = m(i, ColVa);
     const double dblVs = m(i, ColVs);
     const double dblVg = m(i, ColVg);
@@ -115,7 +115,7 @@ void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandStr
     ShowSetPoint(ui, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs}, Decimals(dblVs, 1),
                  intVs, strVs, changed);
 
-    const long long intVg = VgCode(dblVg, st.blnRangeRelais);
+    const long long intVg = VgCode(dblVg, st.run.blnRangeRelais);
     const QString strVg = HexText(intVg);
     ShowSetPoint(ui, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg}, Decimals(dblVg, 2),
                  intVg, strVg, changed);

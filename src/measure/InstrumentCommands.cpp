@@ -36,7 +36,7 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
 {
     ComposeMatrix(st, ui);
     ZeroAnodeScreenGrid(ui);
-    const double dblVf = st.dblMatrix(0, ColVf);
+    const double dblVf = st.tables.dblMatrix(0, ColVf);
     const long long intCode = VfCode(dblVf);
     const QString strVf = HexText(intCode);
     ui.SetText(Ctl::lblValueVf, NumberText(dblVf)); // in full, not cut to two places
@@ -68,17 +68,17 @@ void SetRelais(AppState& st, Ui& ui, LinkIo& io)
 {
     // The wide grid range is needed as soon as one planned point lies below -15 V; the scan
     // ends at the table's end marker.
-    st.blnRangeRelais = false;
-    for (int j = 0; j < MeasMatrix::Rows && st.dblMatrix.Curve(j) != 0; ++j)
-        if (st.dblMatrix(j, ColVg) < -15.0)
-            st.blnRangeRelais = true;
+    st.run.blnRangeRelais = false;
+    for (int j = 0; j < MeasMatrix::Rows && st.tables.dblMatrix.Curve(j) != 0; ++j)
+        if (st.tables.dblMatrix(j, ColVg) < -15.0)
+            st.run.blnRangeRelais = true;
 
     int intCode = RelaisBase;
     if (ui.IsChecked(Ctl::chkIa20mA))
         intCode += RelaisIaHigh;
     if (ui.IsChecked(Ctl::chkIs5mA))
         intCode += RelaisIsHigh;
-    if (!st.blnRangeRelais)
+    if (!st.run.blnRangeRelais)
         intCode += RelaisGridNarrow;
     const QString strCode = QStringLiteral("%1").arg(intCode, 2, 16, QLatin1Char('0')).toUpper();
 

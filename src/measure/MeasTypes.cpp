@@ -78,71 +78,71 @@ void cboMeasType_Click(AppState& st, Ui& ui)
     // Only the five entries of the list are types; no selection changes nothing.
     if (intIndex < 0 || intIndex >= static_cast<int>(Types.size()))
         return;
-    st.intMeasType = static_cast<int16_t>(intIndex);
+    st.setup.intMeasType = static_cast<int16_t>(intIndex);
     SelectMeas(st, ui);
 }
 
 void SelectMeas(AppState& st, Ui& ui)
 {
-    if (st.intMeasType < 0 || st.intMeasType >= static_cast<int>(Types.size()))
+    if (st.setup.intMeasType < 0 || st.setup.intMeasType >= static_cast<int>(Types.size()))
         return;
-    const MeasTypeValues& t = Types[static_cast<size_t>(st.intMeasType)];
+    const MeasTypeValues& t = Types[static_cast<size_t>(st.setup.intMeasType)];
 
     // The type's captions, defaults and limits.
     ui.SetText(Ctl::lblNameVar1, QString::fromLatin1(t.strVar1Name));
-    st.dblVar1StartDefault = t.dblVar1StartDefault;
-    st.dblVar1Low = t.dblVar1Low;
-    st.dblVar1StopDefault = t.dblVar1StopDefault;
-    st.dblVar1High = t.dblVar1High;
-    st.intNintervalsDefault = t.intNintervalsDefault;
-    st.intNintervalsMax = t.intNintervalsMax;
+    st.setup.dblVar1StartDefault = t.dblVar1StartDefault;
+    st.setup.dblVar1Low = t.dblVar1Low;
+    st.setup.dblVar1StopDefault = t.dblVar1StopDefault;
+    st.setup.dblVar1High = t.dblVar1High;
+    st.setup.intNintervalsDefault = t.intNintervalsDefault;
+    st.setup.intNintervalsMax = t.intNintervalsMax;
     ui.SetChecked(Ctl::chkMeasLog, false);
     ui.SetText(Ctl::lblNameVar2, QString::fromLatin1(t.strVar2Name));
-    st.dblVar2Default = t.dblVar2Default;
-    st.dblVar2Low = t.dblVar2Low;
-    st.dblVar2High = t.dblVar2High;
+    st.setup.dblVar2Default = t.dblVar2Default;
+    st.setup.dblVar2Low = t.dblVar2Low;
+    st.setup.dblVar2High = t.dblVar2High;
     ui.SetText(Ctl::lblNameConst1, QString::fromLatin1(t.strConst1Name));
-    st.dblConst1Default = t.dblConst1Default;
-    st.dblConst1Low = t.dblConst1Low;
-    st.dblConst1High = t.dblConst1High;
+    st.setup.dblConst1Default = t.dblConst1Default;
+    st.setup.dblConst1Low = t.dblConst1Low;
+    st.setup.dblConst1High = t.dblConst1High;
     if (t.blnConst2) {
         ui.SetText(Ctl::lblNameConst2, QString::fromLatin1(t.strConst2Name));
-        st.dblConst2Default = t.dblConst2Default;
-        st.dblConst2Low = t.dblConst2Low;
-        st.dblConst2High = t.dblConst2High;
+        st.setup.dblConst2Default = t.dblConst2Default;
+        st.setup.dblConst2Low = t.dblConst2Low;
+        st.setup.dblConst2High = t.dblConst2High;
     }
     ui.SetVisible(Ctl::lblNameConst2, t.blnConst2);
     ui.SetVisible(Ctl::txtConst2, t.blnConst2);
-    st.dblDelayDefault = t.dblDelayDefault;
-    st.dblDelayLow = t.dblDelayLow;
-    st.dblDelayHigh = t.dblDelayHigh;
+    st.setup.dblDelayDefault = t.dblDelayDefault;
+    st.setup.dblDelayLow = t.dblDelayLow;
+    st.setup.dblDelayHigh = t.dblDelayHigh;
 
     // Axis settings and the plotted columns; the Y axis is the same for every type.
-    st.strXlabel = QString::fromLatin1(t.strXlabel);
-    st.dblXmin = t.dblXmin;
-    st.dblXmax = t.dblXmax;
-    st.dblXlow = t.dblXlow;
-    st.dblXhigh = t.dblXhigh;
-    st.intXmajor = t.intXmajor;
-    st.intXminor = t.intXminor;
-    st.dblYmin = 0;
-    st.dblYmax = 10;
-    st.dblYlow = 0;
-    st.dblYhigh = 200;
-    st.intYmajor = 10;
-    st.intYminor = 1;
-    st.intXcol = t.intXcol;
-    st.intCurveCol = t.intCurveCol;
+    st.axes.strXlabel = QString::fromLatin1(t.strXlabel);
+    st.axes.dblXmin = t.dblXmin;
+    st.axes.dblXmax = t.dblXmax;
+    st.axes.dblXlow = t.dblXlow;
+    st.axes.dblXhigh = t.dblXhigh;
+    st.axes.intXmajor = t.intXmajor;
+    st.axes.intXminor = t.intXminor;
+    st.axes.dblYmin = 0;
+    st.axes.dblYmax = 10;
+    st.axes.dblYlow = 0;
+    st.axes.dblYhigh = 200;
+    st.axes.intYmajor = 10;
+    st.axes.intYminor = 1;
+    st.axes.intXcol = t.intXcol;
+    st.axes.intCurveCol = t.intCurveCol;
 
     // The values typed for the previous type are thrown away.
-    st.dblVar1Start = st.dblVar1StartDefault;
-    st.dblVar1Stop = st.dblVar1StopDefault;
-    st.intNintervals = st.intNintervalsDefault;
-    st.dblVar2[0] = st.dblVar2Default;
-    st.intVar2Count = 1;
-    st.dblConst1 = st.dblConst1Default;
-    st.dblConst2 = st.dblConst2Default;
-    st.dblDelay = st.dblDelayDefault;
+    st.setup.dblVar1Start = st.setup.dblVar1StartDefault;
+    st.setup.dblVar1Stop = st.setup.dblVar1StopDefault;
+    st.setup.intNintervals = st.setup.intNintervalsDefault;
+    st.setup.dblVar2[0] = st.setup.dblVar2Default;
+    st.setup.intVar2Count = 1;
+    st.setup.dblConst1 = st.setup.dblConst1Default;
+    st.setup.dblConst2 = st.setup.dblConst2Default;
+    st.setup.dblDelay = st.setup.dblDelayDefault;
 
     UpdateMeasFields(st, ui);
     UpdateGraphFields(st, ui);
@@ -151,15 +151,15 @@ void SelectMeas(AppState& st, Ui& ui)
 
 void UpdateMeasFields(const AppState& st, Ui& ui)
 {
-    ui.SetText(Ctl::txtMeasStart, NumberText(st.dblVar1Start));
-    ui.SetText(Ctl::txtMeasStop, NumberText(st.dblVar1Stop));
-    ui.SetText(Ctl::txtMeasNintv, IntText(st.intNintervals));
-    ui.SetText(Ctl::txtConst1, NumberText(st.dblConst1));
-    ui.SetText(Ctl::txtConst2, NumberText(st.dblConst2));
-    ui.SetText(Ctl::txtDelay, NumberText(st.dblDelay));
+    ui.SetText(Ctl::txtMeasStart, NumberText(st.setup.dblVar1Start));
+    ui.SetText(Ctl::txtMeasStop, NumberText(st.setup.dblVar1Stop));
+    ui.SetText(Ctl::txtMeasNintv, IntText(st.setup.intNintervals));
+    ui.SetText(Ctl::txtConst1, NumberText(st.setup.dblConst1));
+    ui.SetText(Ctl::txtConst2, NumberText(st.setup.dblConst2));
+    ui.SetText(Ctl::txtDelay, NumberText(st.setup.dblDelay));
     QStringList strValues;
-    const int intCount = std::clamp<int>(st.intVar2Count, 0, AppState::MaxVar2);
+    const int intCount = std::clamp<int>(st.setup.intVar2Count, 0, AppState::MaxVar2);
     for (int i = 0; i < intCount; ++i)
-        strValues << NumberText(st.dblVar2[static_cast<size_t>(i)]);
+        strValues << NumberText(st.setup.dblVar2[static_cast<size_t>(i)]);
     ui.SetText(Ctl::txtVar2, strValues.join(QLatin1Char(' ')));
 }

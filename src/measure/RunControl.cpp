@@ -39,11 +39,11 @@ void WaitSeconds(Ui& ui, const Clock& clock, double dblSeconds,
 struct InRunGuard {
     AppState& st;
     Ui& ui;
-    InRunGuard(AppState& st, Ui& ui) : st(st), ui(ui) { st.blnInRun = true; }
+    InRunGuard(AppState& st, Ui& ui) : st(st), ui(ui) { st.run.blnInRun = true; }
     ~InRunGuard()
     {
-        st.blnInRun = false;
-        if (st.intRunState != RunMeasuring)
+        st.run.blnInRun = false;
+        if (st.run.intRunState != RunMeasuring)
             ui.SetEnabled(Ctl::cmdMeasStart, true);
         ui.SetEnabled(Ctl::cmdMeasStop, true);
     }
@@ -53,7 +53,7 @@ struct InRunGuard {
 
 void SetRunState(AppState& st, Ui& ui, RunState state)
 {
-    st.intRunState = state;
+    st.run.intRunState = state;
     switch (state) {
     case RunIdle:
     case RunFilamentOn:
@@ -63,8 +63,8 @@ void SetRunState(AppState& st, Ui& ui, RunState state)
         // While the point loop is still on the stack a new start or a second Abort would
         // address the instrument between the commands of the point in progress: both buttons
         // stay disabled until the loop has returned.
-        ui.SetEnabled(Ctl::cmdMeasStart, !st.blnInRun);
-        if (st.blnInRun)
+        ui.SetEnabled(Ctl::cmdMeasStart, !st.run.blnInRun);
+        if (st.run.blnInRun)
             ui.SetEnabled(Ctl::cmdMeasStop, false);
         ui.SetVisible(Ctl::lblInProgress, false);
         break;
@@ -81,9 +81,9 @@ void SetRunState(AppState& st, Ui& ui, RunState state)
 void cmdMeasStart_Click(AppState& st, Ui& ui, LinkIo& io)
 {
     // A click queued while a run is still on the stack starts nothing.
-    if (st.blnInRun)
+    if (st.run.blnInRun)
         return;
-    switch (st.intRunState) {
+    switch (st.run.intRunState) {
     case RunIdle:
         SetRunState(st, ui, RunFilamentOn);
         TurnOnFilament(st, ui, io);
@@ -99,14 +99,14 @@ void cmdMeasStart_Click(AppState& st, Ui& ui, LinkIo& io)
 
 void cmdMeasStop_Click(AppState& st, Ui& ui, LinkIo& io)
 {
-    switch (st.intRunState) {
+    switch (st.run.intRunState) {
     case RunMeasuring:
         SetRunState(st, ui, RunFilamentOn);
         break;
     case RunFilamentOn:
         // A second Abort while the ended run is still completing its point would send the
         // filament-off command between that point's commands: refused until the loop returns.
-        if (st.blnInRun)
+        if (st.run.blnInRun)
             return;
         SetRunState(st, ui, RunIdle);
         TurnOffFilament(st, ui, io);
@@ -125,7 +125,7 @@ void cmdEsc_Click(AppState& st, Ui& ui, LinkIo& io)
 void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
 {
     InRunGuard guard(st, ui);
-    const auto blnNotMeasuring = [&st] { return st.intRunState != RunMeasuring; };
+    const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
 
     ComposeMatrix(st, ui);
     SetRelais(st, ui, io);
@@ -135,13 +135,13 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
     QString strCommandString;
     QString strResultString;
     for (int i = 0; i < MeasMatrix::Rows; ++i) {
-        if (st.dblMatrix.Curve(i) == 0)
+        if (st.tables.dblMatrix.Curve(i) == 0)
             break; // end of the table; row 200 always ends it
         if (blnFault || blnNotMeasuring())
             break;
         ui.ProcessEvents();
 
-        const double dblDelay = Int(st.dblDelay);
+        const double dblDelay = Int(st.setup.dblDelay);
         if (dblDelay > 0) {
             ComposeMeasString(st, ui, i, strCommandString, CmdSetVoltages);
             SndString(ui, io, strCommandString, blnFault);
@@ -163,7 +163,7 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
         // give currents made up of missing digits: that row stays pending, so neither the plot
         // nor the data file takes it for a measured point. The panel shows what came either way.
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
-            st.dblMatrix(i, ColCurve) = std::fabs(st.dblMatrix(i, ColCurve));
+            st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
         DeComposeString(st, ui, i, strResultString);
         ui.DrawPicture();
     }
@@ -172,7 +172,7 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
         ui.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
-    st.blnInRun = false;
-    if (st.intRunState == RunMeasuring)
+    st.run.blnInRun = false;
+    if (st.run.intRunState == RunMeasuring)
         SetRunState(st, ui, RunFilamentOn);
 }

@@ -35,22 +35,22 @@ void RefuseText(const AppState& st, Ui& ui, Ctl ctl, bool blnInt16)
     ui.ShowWarning(NumberExpectedWarning(FieldName(ui, ctl, strFallback), blnInt16));
     switch (ctl) {
     case Ctl::txtMeasStart:
-        ui.SetText(ctl, NumberText(st.dblVar1Start));
+        ui.SetText(ctl, NumberText(st.setup.dblVar1Start));
         break;
     case Ctl::txtMeasStop:
-        ui.SetText(ctl, NumberText(st.dblVar1Stop));
+        ui.SetText(ctl, NumberText(st.setup.dblVar1Stop));
         break;
     case Ctl::txtMeasNintv:
-        ui.SetText(ctl, IntText(st.intNintervals));
+        ui.SetText(ctl, IntText(st.setup.intNintervals));
         break;
     case Ctl::txtConst1:
-        ui.SetText(ctl, NumberText(st.dblConst1));
+        ui.SetText(ctl, NumberText(st.setup.dblConst1));
         break;
     case Ctl::txtConst2:
-        ui.SetText(ctl, NumberText(st.dblConst2));
+        ui.SetText(ctl, NumberText(st.setup.dblConst2));
         break;
     case Ctl::txtDelay:
-        ui.SetText(ctl, NumberText(st.dblDelay));
+        ui.SetText(ctl, NumberText(st.setup.dblDelay));
         break;
     default:
         break;
@@ -69,16 +69,16 @@ void CommitSetupField(AppState& st, Ui& ui, Ctl ctl)
     double* pdblTarget = nullptr;
     switch (ctl) {
     case Ctl::txtMeasStart:
-        pdblTarget = &st.dblVar1Start;
+        pdblTarget = &st.setup.dblVar1Start;
         break;
     case Ctl::txtMeasStop:
-        pdblTarget = &st.dblVar1Stop;
+        pdblTarget = &st.setup.dblVar1Stop;
         break;
     case Ctl::txtConst1:
-        pdblTarget = &st.dblConst1;
+        pdblTarget = &st.setup.dblConst1;
         break;
     case Ctl::txtConst2:
-        pdblTarget = &st.dblConst2;
+        pdblTarget = &st.setup.dblConst2;
         break;
     case Ctl::txtMeasNintv:
     case Ctl::txtDelay:
@@ -98,52 +98,58 @@ void CommitSetupField(AppState& st, Ui& ui, Ctl ctl)
     if (pdblTarget)
         *pdblTarget = *dblRead;
     else if (ctl == Ctl::txtMeasNintv)
-        st.intNintervals = *intRead;
+        st.setup.intNintervals = *intRead;
     else
-        st.dblDelay = *intRead; // whole seconds
+        st.setup.dblDelay = *intRead; // whole seconds
     CheckMeasFields(st, ui);
 }
 
 void CheckMeasFields(AppState& st, Ui& ui)
 {
     QString strMessage;
-    if (st.dblVar1Start >= st.dblVar1Stop) {
+    if (st.setup.dblVar1Start >= st.setup.dblVar1Stop) {
         strMessage = QStringLiteral("Var1 Start has to less than Stop value");
-        st.dblVar1Start = st.dblVar1Low;
-        st.dblVar1Stop = st.dblVar1High;
-    } else if (st.dblVar1Stop > st.dblVar1High) {
-        strMessage =
-            QStringLiteral("Var1 Stop value has to be less than ") + NumberText(st.dblVar1High);
-        st.dblVar1Stop = st.dblVar1High;
-    } else if (st.dblVar1Start < st.dblVar1Low) {
-        strMessage =
-            QStringLiteral("Var1 Start value has to be larger than ") + NumberText(st.dblVar1Low);
-        st.dblVar1Start = st.dblVar1Low;
-    } else if (st.intNintervals < 1) {
+        st.setup.dblVar1Start = st.setup.dblVar1Low;
+        st.setup.dblVar1Stop = st.setup.dblVar1High;
+    } else if (st.setup.dblVar1Stop > st.setup.dblVar1High) {
+        strMessage = QStringLiteral("Var1 Stop value has to be less than ") +
+                     NumberText(st.setup.dblVar1High);
+        st.setup.dblVar1Stop = st.setup.dblVar1High;
+    } else if (st.setup.dblVar1Start < st.setup.dblVar1Low) {
+        strMessage = QStringLiteral("Var1 Start value has to be larger than ") +
+                     NumberText(st.setup.dblVar1Low);
+        st.setup.dblVar1Start = st.setup.dblVar1Low;
+    } else if (st.setup.intNintervals < 1) {
         strMessage = QStringLiteral("The number of steps in Var1 has to be larger than one");
-        st.intNintervals = st.intNintervalsDefault;
-    } else if (st.intNintervals > st.intNintervalsMax) {
+        st.setup.intNintervals = st.setup.intNintervalsDefault;
+    } else if (st.setup.intNintervals > st.setup.intNintervalsMax) {
         strMessage = QStringLiteral("The number of intervals in Var1 has to be smaller than ") +
-                     IntText(st.intNintervalsMax);
-        st.intNintervals = st.intNintervalsDefault;
-    } else if (st.dblConst1 < st.dblConst1Low) {
-        strMessage = QStringLiteral("Const1 has to be larger than ") + NumberText(st.dblConst1Low);
-        st.dblConst1 = st.dblConst1Low;
-    } else if (st.dblConst1 > st.dblConst1High) {
-        strMessage = QStringLiteral("Const1 has to be less than ") + NumberText(st.dblConst1High);
-        st.dblConst1 = st.dblConst1High;
-    } else if (st.dblDelay < st.dblDelayLow) {
-        strMessage = QStringLiteral("Dealy has to be larger than ") + NumberText(st.dblDelayLow);
-        st.dblDelay = st.dblDelayLow;
-    } else if (st.dblDelay > st.dblDelayHigh) {
-        strMessage = QStringLiteral("Delay has to be less than ") + NumberText(st.dblDelayHigh);
-        st.dblDelay = st.dblDelayHigh;
-    } else if (ui.IsVisible(Ctl::txtConst2) && st.dblConst2 < st.dblConst2Low) {
-        strMessage = QStringLiteral("Const2 has to be larger than ") + NumberText(st.dblConst2Low);
-        st.dblConst2 = st.dblConst2Low;
-    } else if (ui.IsVisible(Ctl::txtConst2) && st.dblConst2 > st.dblConst2High) {
-        strMessage = QStringLiteral("Const2 has to be less than ") + NumberText(st.dblConst2High);
-        st.dblConst2 = st.dblConst2High;
+                     IntText(st.setup.intNintervalsMax);
+        st.setup.intNintervals = st.setup.intNintervalsDefault;
+    } else if (st.setup.dblConst1 < st.setup.dblConst1Low) {
+        strMessage =
+            QStringLiteral("Const1 has to be larger than ") + NumberText(st.setup.dblConst1Low);
+        st.setup.dblConst1 = st.setup.dblConst1Low;
+    } else if (st.setup.dblConst1 > st.setup.dblConst1High) {
+        strMessage =
+            QStringLiteral("Const1 has to be less than ") + NumberText(st.setup.dblConst1High);
+        st.setup.dblConst1 = st.setup.dblConst1High;
+    } else if (st.setup.dblDelay < st.setup.dblDelayLow) {
+        strMessage =
+            QStringLiteral("Dealy has to be larger than ") + NumberText(st.setup.dblDelayLow);
+        st.setup.dblDelay = st.setup.dblDelayLow;
+    } else if (st.setup.dblDelay > st.setup.dblDelayHigh) {
+        strMessage =
+            QStringLiteral("Delay has to be less than ") + NumberText(st.setup.dblDelayHigh);
+        st.setup.dblDelay = st.setup.dblDelayHigh;
+    } else if (ui.IsVisible(Ctl::txtConst2) && st.setup.dblConst2 < st.setup.dblConst2Low) {
+        strMessage =
+            QStringLiteral("Const2 has to be larger than ") + NumberText(st.setup.dblConst2Low);
+        st.setup.dblConst2 = st.setup.dblConst2Low;
+    } else if (ui.IsVisible(Ctl::txtConst2) && st.setup.dblConst2 > st.setup.dblConst2High) {
+        strMessage =
+            QStringLiteral("Const2 has to be less than ") + NumberText(st.setup.dblConst2High);
+        st.setup.dblConst2 = st.setup.dblConst2High;
     } else {
         return;
     }
@@ -158,7 +164,7 @@ void ProcessVar2String(AppState& st, Ui& ui)
     const QStringList strParts =
         strText.isEmpty() ? QStringList() : strText.split(QLatin1Char(' '), Qt::KeepEmptyParts);
 
-    st.intVar2Count = 0;
+    st.setup.intVar2Count = 0;
     bool blnFullShown = false;
     for (const QString& strPart : strParts) {
         const std::optional<double> dblValue = ReadNumber(strPart);
@@ -167,17 +173,17 @@ void ProcessVar2String(AppState& st, Ui& ui)
             continue;
         }
         const double v = *dblValue;
-        if (v <= st.dblVar2Low) {
+        if (v <= st.setup.dblVar2Low) {
             ui.ShowWarning(QStringLiteral("Stepping var has to be larger than ") +
-                           NumberText(st.dblVar2Low));
+                           NumberText(st.setup.dblVar2Low));
             continue;
         }
-        if (v >= st.dblVar2High) {
+        if (v >= st.setup.dblVar2High) {
             ui.ShowWarning(QStringLiteral("Stepping var has to be smaller than ") +
-                           NumberText(st.dblVar2High));
+                           NumberText(st.setup.dblVar2High));
             continue;
         }
-        if (st.intVar2Count >= AppState::MaxVar2) {
+        if (st.setup.intVar2Count >= AppState::MaxVar2) {
             // The list is full: the first value too many is reported once, the rest dropped.
             if (!blnFullShown)
                 ui.ShowWarning(
@@ -185,12 +191,12 @@ void ProcessVar2String(AppState& st, Ui& ui)
             blnFullShown = true;
             continue;
         }
-        st.dblVar2[static_cast<size_t>(st.intVar2Count)] = v;
-        ++st.intVar2Count;
+        st.setup.dblVar2[static_cast<size_t>(st.setup.intVar2Count)] = v;
+        ++st.setup.intVar2Count;
     }
-    if (st.intVar2Count == 0) {
-        st.dblVar2[0] = st.dblVar2Default;
-        st.intVar2Count = 1;
+    if (st.setup.intVar2Count == 0) {
+        st.setup.dblVar2[0] = st.setup.dblVar2Default;
+        st.setup.intVar2Count = 1;
     }
     UpdateMeasFields(st, ui);
 }

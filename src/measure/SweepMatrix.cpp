@@ -11,21 +11,21 @@ namespace
 void PutSetPoints(const AppState& st, MeasMatrix& m, int j, double V, double S)
 {
     double dblVf = 0, dblVg = 0, dblVs = 0, dblVa = 0;
-    switch (st.intMeasType) {
+    switch (st.setup.intMeasType) {
     case 0: // sweep Vg, step Va; Const1 Vs, Const2 Vf
-        dblVf = st.dblConst2, dblVg = V, dblVs = st.dblConst1, dblVa = S;
+        dblVf = st.setup.dblConst2, dblVg = V, dblVs = st.setup.dblConst1, dblVa = S;
         break;
     case 1: // sweep Vg, step Va = Vs; Const1 Vf
-        dblVf = st.dblConst1, dblVg = V, dblVs = S, dblVa = S;
+        dblVf = st.setup.dblConst1, dblVg = V, dblVs = S, dblVa = S;
         break;
     case 2: // sweep Va, step Vg; Const1 Vs, Const2 Vf
-        dblVf = st.dblConst2, dblVg = S, dblVs = st.dblConst1, dblVa = V;
+        dblVf = st.setup.dblConst2, dblVg = S, dblVs = st.setup.dblConst1, dblVa = V;
         break;
     case 3: // sweep Va = Vs, step Vg; Const1 Vf
-        dblVf = st.dblConst1, dblVg = S, dblVs = V, dblVa = V;
+        dblVf = st.setup.dblConst1, dblVg = S, dblVs = V, dblVa = V;
         break;
     case 4: // sweep Vf, step Vg; Const1 Va, Const2 Vs
-        dblVf = V, dblVg = S, dblVs = st.dblConst2, dblVa = st.dblConst1;
+        dblVf = V, dblVg = S, dblVs = st.setup.dblConst2, dblVa = st.setup.dblConst1;
         break;
     default:
         break;
@@ -40,26 +40,27 @@ void PutSetPoints(const AppState& st, MeasMatrix& m, int j, double V, double S)
 
 void ComposeMatrix(AppState& st, const Ui& ui)
 {
-    MeasMatrix& m = st.dblMatrix;
+    MeasMatrix& m = st.tables.dblMatrix;
     // Only the row states are cleared; currents stay until their point is measured again.
     for (int r = 0; r < MeasMatrix::Rows; ++r)
         m(r, ColCurve) = 0;
 
-    const int n = st.intNintervals;
+    const int n = st.setup.intNintervals;
     if (n < 1)
         return; // no sweep to plan
-    const int intCurves = std::clamp<int>(st.intVar2Count, 0, AppState::MaxVar2);
+    const int intCurves = std::clamp<int>(st.setup.intVar2Count, 0, AppState::MaxVar2);
 
     int j = 0;
     for (int c = 0; c < intCurves; ++c) {
-        const double S = st.dblVar2[static_cast<size_t>(c)];
+        const double S = st.setup.dblVar2[static_cast<size_t>(c)];
         for (int k = 0; k <= n; ++k) {
-            const double d = st.dblVar1Stop - st.dblVar1Start;
+            const double d = st.setup.dblVar1Stop - st.setup.dblVar1Start;
             double V;
             if (!ui.IsChecked(Ctl::chkMeasLog))
-                V = k * (d / n) + st.dblVar1Start;
+                V = k * (d / n) + st.setup.dblVar1Start;
             else
-                V = std::exp(std::log(d + 1) * k / n) - 1 + st.dblVar1Start; // crowds at start
+                V = std::exp(std::log(d + 1) * k / n) - 1 +
+                    st.setup.dblVar1Start; // crowds at start
             if (j >= MeasMatrix::MaxPoints)
                 continue; // beyond the 200th point: dropped
             m(j, ColCurve) = -(c + 1);

@@ -71,34 +71,36 @@ constexpr Preset Presets[3] = {
 
 void UpdateGraphFields(const AppState& st, Ui& ui)
 {
-    ui.SetText(Ctl::txtXmax, NumberText(st.dblXmax));
-    ui.SetText(Ctl::txtXmin, NumberText(st.dblXmin));
-    ui.SetText(Ctl::txtXmajor, IntText(st.intXmajor));
-    ui.SetText(Ctl::txtXminor, IntText(st.intXminor));
-    ui.SetText(Ctl::txtYmax, NumberText(st.dblYmax));
-    ui.SetText(Ctl::txtYmin, NumberText(st.dblYmin));
-    ui.SetText(Ctl::txtYmajor, IntText(st.intYmajor));
-    ui.SetText(Ctl::txtYminor, IntText(st.intYminor));
+    ui.SetText(Ctl::txtXmax, NumberText(st.axes.dblXmax));
+    ui.SetText(Ctl::txtXmin, NumberText(st.axes.dblXmin));
+    ui.SetText(Ctl::txtXmajor, IntText(st.axes.intXmajor));
+    ui.SetText(Ctl::txtXminor, IntText(st.axes.intXminor));
+    ui.SetText(Ctl::txtYmax, NumberText(st.axes.dblYmax));
+    ui.SetText(Ctl::txtYmin, NumberText(st.axes.dblYmin));
+    ui.SetText(Ctl::txtYmajor, IntText(st.axes.intYmajor));
+    ui.SetText(Ctl::txtYminor, IntText(st.axes.intYminor));
 }
 
 void checkXminmax(AppState& st, Ui& ui)
 {
-    CheckRange(st, ui, st.dblXmin, st.dblXmax, st.dblXlow, st.dblXhigh, QLatin1Char('X'));
+    CheckRange(st, ui, st.axes.dblXmin, st.axes.dblXmax, st.axes.dblXlow, st.axes.dblXhigh,
+               QLatin1Char('X'));
 }
 
 void checkYminmax(AppState& st, Ui& ui)
 {
-    CheckRange(st, ui, st.dblYmin, st.dblYmax, st.dblYlow, st.dblYhigh, QLatin1Char('Y'));
+    CheckRange(st, ui, st.axes.dblYmin, st.axes.dblYmax, st.axes.dblYlow, st.axes.dblYhigh,
+               QLatin1Char('Y'));
 }
 
 void checkXticks(AppState& st, Ui& ui)
 {
-    CheckTicks(st, ui, st.intXmajor, st.intXminor);
+    CheckTicks(st, ui, st.axes.intXmajor, st.axes.intXminor);
 }
 
 void checkYticks(AppState& st, Ui& ui)
 {
-    CheckTicks(st, ui, st.intYmajor, st.intYminor);
+    CheckTicks(st, ui, st.axes.intYmajor, st.axes.intYminor);
 }
 
 void CommitAxisField(AppState& st, Ui& ui, Ctl ctl)
@@ -112,28 +114,28 @@ void CommitAxisField(AppState& st, Ui& ui, Ctl ctl)
     Binding b{};
     switch (ctl) {
     case Ctl::txtXmin:
-        b = {"Xmin", &st.dblXmin, nullptr, checkXminmax};
+        b = {"Xmin", &st.axes.dblXmin, nullptr, checkXminmax};
         break;
     case Ctl::txtXmax:
-        b = {"Xmax", &st.dblXmax, nullptr, checkXminmax};
+        b = {"Xmax", &st.axes.dblXmax, nullptr, checkXminmax};
         break;
     case Ctl::txtXmajor:
-        b = {"X major ticks", nullptr, &st.intXmajor, checkXticks};
+        b = {"X major ticks", nullptr, &st.axes.intXmajor, checkXticks};
         break;
     case Ctl::txtXminor:
-        b = {"X minor ticks", nullptr, &st.intXminor, checkXticks};
+        b = {"X minor ticks", nullptr, &st.axes.intXminor, checkXticks};
         break;
     case Ctl::txtYmin:
-        b = {"Ymin", &st.dblYmin, nullptr, checkYminmax};
+        b = {"Ymin", &st.axes.dblYmin, nullptr, checkYminmax};
         break;
     case Ctl::txtYmax:
-        b = {"Ymax", &st.dblYmax, nullptr, checkYminmax};
+        b = {"Ymax", &st.axes.dblYmax, nullptr, checkYminmax};
         break;
     case Ctl::txtYmajor:
-        b = {"Y major ticks", nullptr, &st.intYmajor, checkYticks};
+        b = {"Y major ticks", nullptr, &st.axes.intYmajor, checkYticks};
         break;
     case Ctl::txtYminor:
-        b = {"Y minor ticks", nullptr, &st.intYminor, checkYticks};
+        b = {"Y minor ticks", nullptr, &st.axes.intYminor, checkYticks};
         break;
     default:
         return; // not an axis field
@@ -160,14 +162,14 @@ void cmdPreset_Click(AppState& st, Ui& ui, int intPreset)
     if (intPreset < 1 || intPreset > 3)
         return; // presets 4 to 6 have no values
     const Preset& p = Presets[intPreset - 1];
-    st.dblXmin = p.dblXmin;
-    st.dblXmax = p.dblXmax;
-    st.intXmajor = p.intXmajor;
-    st.intXminor = p.intXminor;
-    st.dblYmin = p.dblYmin;
-    st.dblYmax = p.dblYmax;
-    st.intYmajor = p.intYmajor;
-    st.intYminor = p.intYminor;
+    st.axes.dblXmin = p.dblXmin;
+    st.axes.dblXmax = p.dblXmax;
+    st.axes.intXmajor = p.intXmajor;
+    st.axes.intXminor = p.intXminor;
+    st.axes.dblYmin = p.dblYmin;
+    st.axes.dblYmax = p.dblYmax;
+    st.axes.intYmajor = p.intYmajor;
+    st.axes.intYminor = p.intYminor;
     checkXticks(st, ui);
     checkYticks(st, ui);
     checkXminmax(st, ui);

@@ -86,10 +86,10 @@ void DrawPicture(const AppState& st, Ui& ui, Surface& surface)
     surface.Line(100, 0, 100, 100);
     surface.Line(0, 100, 100, 100);
 
-    const int intXmajor = st.intXmajor;
-    const int intXminor = st.intXminor;
-    const int intYmajor = st.intYmajor;
-    const int intYminor = st.intYminor;
+    const int intXmajor = st.axes.intXmajor;
+    const int intXminor = st.axes.intXminor;
+    const int intYmajor = st.axes.intYmajor;
+    const int intYminor = st.axes.intYminor;
     auto XPos = [&](int n) { return 100.0 / intXmajor * n; };
     auto YPos = [&](int n) { return 100.0 / intYmajor * n; };
 
@@ -105,10 +105,11 @@ void DrawPicture(const AppState& st, Ui& ui, Surface& surface)
 
     // 7-8: X title and labels, whole volts rounded half to even.
     surface.SetCurrentXY(40, -10);
-    surface.Print(st.strXlabel);
+    surface.Print(st.axes.strXlabel);
     for (int n = 0; n <= intXmajor && intXmajor >= 1; ++n) {
         surface.SetCurrentXY(XPos(n) - 3, -3);
-        const double dblLabel = ((st.dblXmax - st.dblXmin) * n) / intXmajor + st.dblXmin;
+        const double dblLabel =
+            ((st.axes.dblXmax - st.axes.dblXmin) * n) / intXmajor + st.axes.dblXmin;
         surface.Print(PrintNumberText(RoundHalfEven(dblLabel)));
     }
 
@@ -123,10 +124,11 @@ void DrawPicture(const AppState& st, Ui& ui, Surface& surface)
 
     // 11-12: Y title and labels with their fractions.
     surface.SetCurrentXY(-10, 110);
-    surface.Print(st.strYlabel);
+    surface.Print(st.axes.strYlabel);
     for (int n = 0; n <= intYmajor && intYmajor >= 1; ++n) {
         surface.SetCurrentXY(-10, YPos(n) + 2);
-        surface.Print(PrintNumberText(((st.dblYmax - st.dblYmin) * n) / intYmajor + st.dblYmin));
+        surface.Print(PrintNumberText(((st.axes.dblYmax - st.axes.dblYmin) * n) / intYmajor +
+                                      st.axes.dblYmin));
     }
 
     // 13: grid inside the frame, green per line.
@@ -166,40 +168,40 @@ void DrawPicture(const AppState& st, Ui& ui, Surface& surface)
     // row of the curve after its first.
     surface.SetCurrentXY(105, 110);
     surface.Print(ui.Text(Ctl::lblNameVar2));
-    ForEachCurve(st.dblMatrix, [&](int k, int r0, int rn) {
+    ForEachCurve(st.tables.dblMatrix, [&](int k, int r0, int rn) {
         for (int r = r0 + 1; r <= rn; ++r) {
             surface.SetCurrentXY(105, 105 - 7 * k);
             surface.SetForeColor(lngCurveColor(k));
-            surface.Print(
-                PrintNumberText(Decimals(TableValue(st.dblMatrix, r, st.intCurveCol), 1)));
+            surface.Print(PrintNumberText(
+                Decimals(TableValue(st.tables.dblMatrix, r, st.axes.intCurveCol), 1)));
             surface.SetForeColor(Black);
         }
     });
 
     // 19-20: current curves, white markers; Is dotted with each marker after its segment.
     if (blnIa)
-        DrawCurves(st, surface, st.dblMatrix, intXscale, intIascale, White, blnMarker,
+        DrawCurves(st, surface, st.tables.dblMatrix, intXscale, intIascale, White, blnMarker,
                    MarkerOrder::BeforeSegment);
     if (blnIs) {
         surface.SetLineStyle(LineStyle::Dot);
-        DrawCurves(st, surface, st.dblMatrix, intXscale, intIsscale, White, blnMarker,
+        DrawCurves(st, surface, st.tables.dblMatrix, intXscale, intIsscale, White, blnMarker,
                    MarkerOrder::AfterSegment);
         surface.SetLineStyle(LineStyle::Solid);
     }
 
     // 21: stored curves on top, black markers, horizontal positions from the stored table.
-    if (!st.blnRecall)
+    if (!st.tables.blnRecall)
         return;
     if (blnIa) {
         surface.SetLineStyle(LineStyle::Solid);
-        DrawCurves(st, surface, st.dblMatrixStored, intXscaleS, intIascaleS, Black, blnMarker,
-                   MarkerOrder::BeforeSegment);
+        DrawCurves(st, surface, st.tables.dblMatrixStored, intXscaleS, intIascaleS, Black,
+                   blnMarker, MarkerOrder::BeforeSegment);
         surface.SetLineStyle(LineStyle::Solid);
     }
     if (blnIs) {
         surface.SetLineStyle(LineStyle::Dot);
-        DrawCurves(st, surface, st.dblMatrixStored, intXscaleS, intIsscaleS, Black, blnMarker,
-                   MarkerOrder::BeforeSegment);
+        DrawCurves(st, surface, st.tables.dblMatrixStored, intXscaleS, intIsscaleS, Black,
+                   blnMarker, MarkerOrder::BeforeSegment);
         surface.SetLineStyle(LineStyle::Solid);
     }
 }

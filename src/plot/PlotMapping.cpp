@@ -38,34 +38,43 @@ bool RowInTable(int i)
 
 int16_t intXscale(const AppState& st, int i)
 {
-    if (!RowInTable(i) || st.intXcol < 0 || st.intXcol >= MeasMatrix::Cols)
+    if (!RowInTable(i) || st.axes.intXcol < 0 || st.axes.intXcol >= MeasMatrix::Cols)
         return 0;
-    return PlotScale(st.dblMatrix(i, st.intXcol), st.dblXmin, st.dblXmax);
+    return PlotScale(st.tables.dblMatrix(i, st.axes.intXcol), st.axes.dblXmin, st.axes.dblXmax);
 }
 
 int16_t intIascale(const AppState& st, int i)
 {
-    return RowInTable(i) ? PlotScale(st.dblMatrix(i, ColIa), st.dblYmin, st.dblYmax) : 0;
+    return RowInTable(i)
+               ? PlotScale(st.tables.dblMatrix(i, ColIa), st.axes.dblYmin, st.axes.dblYmax)
+               : 0;
 }
 
 int16_t intIsscale(const AppState& st, int i)
 {
-    return RowInTable(i) ? PlotScale(st.dblMatrix(i, ColIs), st.dblYmin, st.dblYmax) : 0;
+    return RowInTable(i)
+               ? PlotScale(st.tables.dblMatrix(i, ColIs), st.axes.dblYmin, st.axes.dblYmax)
+               : 0;
 }
 
 int16_t intIascaleS(const AppState& st, int i)
 {
-    return RowInTable(i) ? PlotScale(st.dblMatrixStored(i, ColIa), st.dblYmin, st.dblYmax) : 0;
+    return RowInTable(i)
+               ? PlotScale(st.tables.dblMatrixStored(i, ColIa), st.axes.dblYmin, st.axes.dblYmax)
+               : 0;
 }
 
 int16_t intIsscaleS(const AppState& st, int i)
 {
-    return RowInTable(i) ? PlotScale(st.dblMatrixStored(i, ColIs), st.dblYmin, st.dblYmax) : 0;
+    return RowInTable(i)
+               ? PlotScale(st.tables.dblMatrixStored(i, ColIs), st.axes.dblYmin, st.axes.dblYmax)
+               : 0;
 }
 
 int16_t intXscaleS(const AppState& st, int i)
 {
-    if (!RowInTable(i) || st.intXcol < 0 || st.intXcol >= MeasMatrix::Cols)
+    if (!RowInTable(i) || st.axes.intXcol < 0 || st.axes.intXcol >= MeasMatrix::Cols)
         return 0;
-    return PlotScale(st.dblMatrixStored(i, st.intXcol), st.dblXmin, st.dblXmax);
+    return PlotScale(st.tables.dblMatrixStored(i, st.axes.intXcol), st.axes.dblXmin,
+                     st.axes.dblXmax);
 }

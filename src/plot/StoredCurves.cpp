@@ -2,12 +2,13 @@
 
 void cmdStore_Click(AppState& st)
 {
-    st.dblMatrixStored = st.dblMatrix;
+    st.tables.dblMatrixStored = st.tables.dblMatrix;
 }
 
 void cmdRecall_Click(AppState& st, Ui& ui)
 {
-    st.blnRecall = !st.blnRecall;
-    ui.SetText(Ctl::cmdRecall, st.blnRecall ? QStringLiteral("Dismiss") : QStringLiteral("Recall"));
+    st.tables.blnRecall = !st.tables.blnRecall;
+    ui.SetText(Ctl::cmdRecall,
+               st.tables.blnRecall ? QStringLiteral("Dismiss") : QStringLiteral("Recall"));
     ui.DrawPicture();
 }

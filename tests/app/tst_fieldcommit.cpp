@@ -71,9 +71,9 @@ void TstFieldCommit::Type(Ctl ctl, const QString& strText)
 void TstFieldCommit::enterCommitsSetupField()
 {
     Type(Ctl::txtMeasStart, "-20");
-    QCOMPARE(form->State().dblVar1Start, -10.0); // typing alone commits nothing
+    QCOMPARE(form->State().setup.dblVar1Start, -10.0); // typing alone commits nothing
     QTest::keyClick(Field(Ctl::txtMeasStart), Qt::Key_Return);
-    QCOMPARE(form->State().dblVar1Start, -20.0);
+    QCOMPARE(form->State().setup.dblVar1Start, -20.0);
     QCOMPARE(Field(Ctl::txtMeasStart)->text(), QString("-20"));
     QVERIFY(Field(Ctl::txtMeasStart)->hasFocus()); // Enter does not move the focus
     QVERIFY(warnings.isEmpty());
@@ -82,9 +82,9 @@ void TstFieldCommit::enterCommitsSetupField()
 void TstFieldCommit::leavingCommitsAxisField()
 {
     Type(Ctl::txtXmajor, "2.5");
-    QCOMPARE(form->State().intXmajor, int16_t(10));
+    QCOMPARE(form->State().axes.intXmajor, int16_t(10));
     Field(Ctl::txtXminor)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(form->State().intXmajor, int16_t(2));
+    QCOMPARE(form->State().axes.intXmajor, int16_t(2));
     QCOMPARE(Field(Ctl::txtXmajor)->text(), QString("2.5"));
     QVERIFY(warnings.isEmpty());
 }
@@ -99,15 +99,15 @@ void TstFieldCommit::enterThenLeaveWarnsOnce()
     Field(Ctl::txtDelay)->setFocus(Qt::TabFocusReason);
     QTest::qWait(50);
     QCOMPARE(warnings.size(), 1); // the second commit finds a valid value
-    QCOMPARE(form->State().intNintervals, int16_t(10));
+    QCOMPARE(form->State().setup.intNintervals, int16_t(10));
 }
 
 void TstFieldCommit::textFromCodeCommitsNothing()
 {
     form->SetText(Ctl::txtXmax, "-70");
     form->SetText(Ctl::txtMeasStop, "abc");
-    QCOMPARE(form->State().dblXmax, 0.0);
-    QCOMPARE(form->State().dblVar1Stop, 0.0);
+    QCOMPARE(form->State().axes.dblXmax, 0.0);
+    QCOMPARE(form->State().setup.dblVar1Stop, 0.0);
     QTest::qWait(50);
     QVERIFY(warnings.isEmpty());
 }

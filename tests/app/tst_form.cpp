@@ -123,19 +123,19 @@ private slots:
     void startUpState()
     {
         const AppState& st = form->State();
-        QCOMPARE(st.intMeasType, 0);
-        QCOMPARE(st.intVar2Count, 1);
-        QCOMPARE(st.dblVar2[0], 200.0);
-        QCOMPARE(st.strXlabel, QStringLiteral("Control Grid (V)"));
-        QCOMPARE(st.strYlabel, QStringLiteral("Current (mA)"));
-        QCOMPARE(st.blnRecall, false);
-        QCOMPARE(st.intRunState, RunIdle);
-        QCOMPARE(st.blnRangeRelais, false);
-        QCOMPARE(st.dblXmin, -10.0);
-        QCOMPARE(st.dblYmax, 10.0);
+        QCOMPARE(st.setup.intMeasType, 0);
+        QCOMPARE(st.setup.intVar2Count, 1);
+        QCOMPARE(st.setup.dblVar2[0], 200.0);
+        QCOMPARE(st.axes.strXlabel, QStringLiteral("Control Grid (V)"));
+        QCOMPARE(st.axes.strYlabel, QStringLiteral("Current (mA)"));
+        QCOMPARE(st.tables.blnRecall, false);
+        QCOMPARE(st.run.intRunState, RunIdle);
+        QCOMPARE(st.run.blnRangeRelais, false);
+        QCOMPARE(st.axes.dblXmin, -10.0);
+        QCOMPARE(st.axes.dblYmax, 10.0);
         for (int r = 0; r < MeasMatrix::Rows; ++r)
             for (int c = 0; c < MeasMatrix::Cols; ++c)
-                QCOMPARE(st.dblMatrix(r, c), 0.0);
+                QCOMPARE(st.tables.dblMatrix(r, c), 0.0);
 
         auto* cboMeasType = qobject_cast<QComboBox*>(form->Widget(Ctl::cboMeasType));
         QCOMPARE(cboMeasType->count(), 5);
@@ -179,20 +179,22 @@ private slots:
         QTest::addColumn<double>("expected");
         QTest::newRow("txtMeasNintv")
             << Ctl::txtMeasNintv << "5"
-            << Getter([](const AppState& s) { return double(s.intNintervals); }) << 5.0;
+            << Getter([](const AppState& s) { return double(s.setup.intNintervals); }) << 5.0;
         QTest::newRow("txtMeasStart")
             << Ctl::txtMeasStart << "-20"
-            << Getter([](const AppState& s) { return s.dblVar1Start; }) << -20.0;
-        QTest::newRow("txtVar2") << Ctl::txtVar2 << "100 150"
-                                 << Getter([](const AppState& s) { return double(s.intVar2Count); })
-                                 << 2.0;
+            << Getter([](const AppState& s) { return s.setup.dblVar1Start; }) << -20.0;
+        QTest::newRow("txtVar2") << Ctl::txtVar2 << "100 150" << Getter([](const AppState& s) {
+            return double(s.setup.intVar2Count);
+        }) << 2.0;
         QTest::newRow("txtDelay") << Ctl::txtDelay << "3"
-                                  << Getter([](const AppState& s) { return s.dblDelay; }) << 3.0;
+                                  << Getter([](const AppState& s) { return s.setup.dblDelay; })
+                                  << 3.0;
         QTest::newRow("txtXmax") << Ctl::txtXmax << "-2"
-                                 << Getter([](const AppState& s) { return s.dblXmax; }) << -2.0;
+                                 << Getter([](const AppState& s) { return s.axes.dblXmax; })
+                                 << -2.0;
         QTest::newRow("txtYminor")
             << Ctl::txtYminor << "4"
-            << Getter([](const AppState& s) { return double(s.intYminor); }) << 4.0;
+            << Getter([](const AppState& s) { return double(s.axes.intYminor); }) << 4.0;
     }
     void enterCommits()
     {
@@ -226,13 +228,13 @@ private slots:
         QFETCH(Ctl, target);
         QLineEdit* txt = Field(Ctl::txtMeasStop);
         Type(txt, QStringLiteral("-4"));
-        QCOMPARE(form->State().dblVar1Stop, 0.0);
+        QCOMPARE(form->State().setup.dblVar1Stop, 0.0);
         if (target == Ctl::Count)
             QTest::keyClick(txt, Qt::Key_Tab);
         else
             QTest::mouseClick(form->Widget(target), Qt::LeftButton);
         QVERIFY(!txt->hasFocus());
-        QCOMPARE(form->State().dblVar1Stop, -4.0);
+        QCOMPARE(form->State().setup.dblVar1Stop, -4.0);
     }
 
     // Enter and then leaving commits twice: an axis field redraws on each commit, and a refused
@@ -258,7 +260,7 @@ private slots:
         QTest::mouseClick(Field(Ctl::txtXmin), Qt::LeftButton);
         QCOMPARE(form->intDraws, intDraws + 2);
         QCOMPARE(form->warnings, warnings);
-        QCOMPARE(form->State().intXmajor, major);
+        QCOMPARE(form->State().axes.intXmajor, major);
         QCOMPARE(txt->text(), QString::number(major));
     }
 
@@ -285,7 +287,7 @@ private slots:
         QTest::keyClick(txt, Qt::Key_Return);
         QCOMPARE(strSeen, QStringList{QStringLiteral("Major ticks has to be >=1")});
         QCOMPARE(form->intDraws, intDraws + 1);
-        QCOMPARE(form->State().intYmajor, 1);
+        QCOMPARE(form->State().axes.intYmajor, 1);
     }
 
     void textFromCodeCommitsNothing()
@@ -294,8 +296,8 @@ private slots:
         form->SetText(Ctl::txtXmax, QStringLiteral("-3"));
         form->SetText(Ctl::txtMeasNintv, QStringLiteral("999"));
         QCoreApplication::processEvents();
-        QCOMPARE(form->State().dblXmax, 0.0);
-        QCOMPARE(form->State().intNintervals, 10);
+        QCOMPARE(form->State().axes.dblXmax, 0.0);
+        QCOMPARE(form->State().setup.intNintervals, 10);
         QCOMPARE(form->intDraws, intDraws);
         QVERIFY(form->warnings.isEmpty());
     }
@@ -365,7 +367,7 @@ private slots:
     {
         auto* cbo = qobject_cast<QComboBox*>(form->Widget(Ctl::cboMeasType));
         cbo->setCurrentIndex(2);
-        QCOMPARE(form->State().intMeasType, 2);
+        QCOMPARE(form->State().setup.intMeasType, 2);
         QCOMPARE(form->Text(Ctl::lblNameVar1), QStringLiteral("Va"));
     }
 
@@ -377,7 +379,7 @@ private slots:
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton);
         QCOMPARE(port->opened, QStringList{QStringLiteral("/dev/fake3")});
         QVERIFY(port->IsOpen());
-        QCOMPARE(form->State().intRunState, RunFilamentOn);
+        QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QVERIFY(form->warnings.isEmpty());
         QVERIFY(form->close());
         QVERIFY(!port->IsOpen());
@@ -401,19 +403,19 @@ private slots:
         QCOMPARE(intFilament, 18);
         bool blnRefused = false;
         QTimer::singleShot(200, form, [&] {
-            QVERIFY(form->State().blnInRun);
+            QVERIFY(form->State().run.blnInRun);
             blnRefused = !form->close();
             QVERIFY(form->isVisible());
             QVERIFY(port->IsOpen());
         });
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // the run
         QVERIFY(blnRefused);
-        QCOMPARE(form->State().intRunState, RunFilamentOn);
+        QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QTRY_VERIFY(!form->isVisible());
         QVERIFY(!port->IsOpen());
         // Filament and relay commands only: the run ended before its first point.
         QCOMPARE(port->written.size(), intFilament + 18);
-        QVERIFY(form->State().dblMatrix.Curve(0) < 0);
+        QVERIFY(form->State().tables.dblMatrix.Curve(0) < 0);
         QVERIFY(form->warnings.isEmpty());
     }
 
@@ -470,7 +472,7 @@ private slots:
         QLineEdit* txtDelay = Field(Ctl::txtDelay);
         Type(txtDelay, QStringLiteral("30"));
         QTest::keyClick(txtDelay, Qt::Key_Return);
-        QCOMPARE(form->State().dblDelay, 30.0);
+        QCOMPARE(form->State().setup.dblDelay, 30.0);
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // filament on
         // After the 1 s relay settle wait, inside the delay wait of point 1.
         QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(0); });
@@ -482,10 +484,10 @@ private slots:
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         QCoreApplication::exec();
         QVERIFY2(intMs < 10000, qPrintable(QString::number(intMs)));
-        QCOMPARE(form->State().intRunState, RunFilamentOn);
-        QCOMPARE(form->State().dblMatrix.Curve(0), 1); // the point in progress is measured
-        QVERIFY(form->State().dblMatrix.Curve(1) < 0);
-        QVERIFY(!form->State().blnInRun);
+        QCOMPARE(form->State().run.intRunState, RunFilamentOn);
+        QCOMPARE(form->State().tables.dblMatrix.Curve(0), 1); // the point in progress is measured
+        QVERIFY(form->State().tables.dblMatrix.Curve(1) < 0);
+        QVERIFY(!form->State().run.blnInRun);
     }
 
     void fileFilter_data()
@@ -536,21 +538,21 @@ private:
         }
         const AppState& st = form->State();
         s << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                 .arg(st.dblXmin)
-                 .arg(st.dblXmax)
-                 .arg(st.intXmajor)
-                 .arg(st.intXminor)
-                 .arg(st.dblYmin)
-                 .arg(st.dblYmax)
-                 .arg(st.intYmajor)
-                 .arg(st.intYminor)
-                 .arg(st.intRunState);
+                 .arg(st.axes.dblXmin)
+                 .arg(st.axes.dblXmax)
+                 .arg(st.axes.intXmajor)
+                 .arg(st.axes.intXminor)
+                 .arg(st.axes.dblYmin)
+                 .arg(st.axes.dblYmax)
+                 .arg(st.axes.intYmajor)
+                 .arg(st.axes.intYminor)
+                 .arg(st.run.intRunState);
         s << QStringLiteral("%1 %2 %3 %4 %5")
-                 .arg(st.dblVar1Start)
-                 .arg(st.dblVar1Stop)
-                 .arg(st.intNintervals)
-                 .arg(st.intVar2Count)
-                 .arg(st.blnRecall);
+                 .arg(st.setup.dblVar1Start)
+                 .arg(st.setup.dblVar1Stop)
+                 .arg(st.setup.intNintervals)
+                 .arg(st.setup.intVar2Count)
+                 .arg(st.tables.blnRecall);
         s << QString::number(form->intDraws);
         return s;
     }

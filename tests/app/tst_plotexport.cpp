@@ -108,10 +108,10 @@ private slots:
         AppState& st = form->State();
         for (int r = 0; r < 10; ++r) {
             const int intCurve = r < 5 ? 1 : 2;
-            st.dblMatrix(r, ColCurve) = intCurve;
-            st.dblMatrix(r, ColVg) = -10 + 2.5 * (r % 5);
-            st.dblMatrix(r, ColIa) = (r % 5) * 2.0 / intCurve;
-            st.dblMatrix(r, ColVa) = 100.0 * intCurve;
+            st.tables.dblMatrix(r, ColCurve) = intCurve;
+            st.tables.dblMatrix(r, ColVg) = -10 + 2.5 * (r % 5);
+            st.tables.dblMatrix(r, ColIa) = (r % 5) * 2.0 / intCurve;
+            st.tables.dblMatrix(r, ColVa) = 100.0 * intCurve;
         }
         form->DrawPicture();
         tmp = std::make_unique<QTemporaryDir>();

@@ -224,7 +224,7 @@ QStringList TstE2eRun::Codes() const
 int TstE2eRun::Measured() const
 {
     int n = 0;
-    while (form->State().dblMatrix.Curve(n) > 0)
+    while (form->State().tables.dblMatrix.Curve(n) > 0)
         ++n;
     return n;
 }
@@ -233,7 +233,7 @@ int TstE2eRun::Pending() const
 {
     int n = 0;
     for (int k = 0; k < MeasMatrix::Rows; ++k)
-        n += form->State().dblMatrix.Curve(k) < 0;
+        n += form->State().tables.dblMatrix.Curve(k) < 0;
     return n;
 }
 
@@ -285,12 +285,12 @@ void TstE2eRun::FilamentMeasureSave()
     Type(Ctl::txtMeasStop, "-20");
     Type(Ctl::txtMeasNintv, "4");
     Type(Ctl::txtVar2, "150 200");
-    QCOMPARE(form->State().intVar2Count, int16_t(2));
-    QCOMPARE(form->State().dblVar1Start, -40.0);
-    QCOMPARE(form->State().dblVar1Stop, -20.0);
+    QCOMPARE(form->State().setup.intVar2Count, int16_t(2));
+    QCOMPARE(form->State().setup.dblVar1Start, -40.0);
+    QCOMPARE(form->State().setup.dblVar1Stop, -20.0);
 
     Click(Ctl::cmdMeasStart);
-    QCOMPARE(form->State().intRunState, RunFilamentOn);
+    QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     QVERIFY(StartShown("Measure Curve"));
     QCOMPARE(Commands().value(0).strReceived, QStringLiteral("40000000000000006A"));
 
@@ -299,13 +299,13 @@ void TstE2eRun::FilamentMeasureSave()
            [&] {
                blnShownMeasuring = W(Ctl::cmdMeasStart)->isHidden() &&
                                    !W(Ctl::lblInProgress)->isHidden() &&
-                                   form->State().intRunState == RunMeasuring;
+                                   form->State().run.intRunState == RunMeasuring;
            });
     const int intDrawsBefore = form->intDraws;
     Click(Ctl::cmdMeasStart);
     QVERIFY(blnShownMeasuring);
     QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join('\n')));
-    QCOMPARE(form->State().intRunState, RunFilamentOn);
+    QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     QVERIFY(StartShown("Measure Curve"));
     // Grid voltages below -15 V: the wide grid range.
     QCOMPARE(Codes(),
@@ -354,7 +354,7 @@ void TstE2eRun::AbortDuringDelay()
     QVERIFY(form->warnings.isEmpty());
     QCOMPARE(Measured(), 2);
     QCOMPARE(Pending(), 2);
-    QCOMPARE(form->State().intRunState, RunFilamentOn);
+    QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     QVERIFY(StartShown("Measure Curve"));
     // Now Abort switches the filament off.
     Click(Ctl::cmdMeasStop);
@@ -375,7 +375,7 @@ void TstE2eRun::EscDuringRun()
     QCOMPARE(Codes(), (QStringList{"40", "34", "20", "'", "10"}));
     QCOMPARE(Measured(), 1);
     QVERIFY(form->warnings.isEmpty());
-    QCOMPARE(form->State().intRunState, RunIdle);
+    QCOMPARE(form->State().run.intRunState, RunIdle);
     QVERIFY(StartShown("Turn on Filament"));
 }
 
@@ -419,14 +419,14 @@ void TstE2eRun::CommunicationFaults()
     QCOMPARE(form->warnings, (QStringList{strLinkWarning, WarnAborted}));
     QCOMPARE(Measured(), intMeasured);
     QCOMPARE(Pending(), 4 - intMeasured);
-    QCOMPARE(form->State().intRunState, RunFilamentOn);
+    QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     QVERIFY(StartShown("Measure Curve"));
     if (intFault == 3) {
         // The panel shows the ten characters that came; the row is not taken as measured.
         const QString strPartial = Commands().value(3).strResult;
         QCOMPARE(strPartial.size(), 10);
         QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblStr1"))->text(), strPartial.mid(2, 4));
-        QVERIFY(form->State().dblMatrix(1, ColCurve) < 0);
+        QVERIFY(form->State().tables.dblMatrix(1, ColCurve) < 0);
     }
 }
 
@@ -450,10 +450,10 @@ void TstE2eRun::StoreAndRecallDuringRun()
     QVERIFY(form->warnings.isEmpty());
     QCOMPARE(Measured(), 4);
     QCOMPARE(Codes(), (QStringList{"40", "34", "20", "10", "20", "10", "20", "10", "20", "10"}));
-    const MeasMatrix& stored = form->State().dblMatrixStored;
+    const MeasMatrix& stored = form->State().tables.dblMatrixStored;
     QCOMPARE(stored.Curve(1), 1);
     QCOMPARE(stored.Curve(2), -1); // the copy was taken between points 2 and 3
-    QVERIFY(form->State().blnRecall);
+    QVERIFY(form->State().tables.blnRecall);
     QCOMPARE(qobject_cast<QPushButton*>(W(Ctl::cmdRecall))->text(), QStringLiteral("Dismiss"));
 }
 
@@ -493,8 +493,8 @@ void TstE2eRun::TwoHundredPointCap()
     QVERIFY(form->warnings.isEmpty());
     QCOMPARE(Codes().count("10"), 200);
     QCOMPARE(Measured(), 200);
-    QCOMPARE(form->State().dblMatrix.Curve(200), 0);
-    QCOMPARE(form->State().intRunState, RunFilamentOn);
+    QCOMPARE(form->State().tables.dblMatrix.Curve(200), 0);
+    QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     QVERIFY(StartShown("Measure Curve"));
 }
 

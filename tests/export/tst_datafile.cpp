@@ -198,14 +198,14 @@ private slots:
         QVERIFY(QDir::setCurrent(dir.path()));
         FakeUi ui;
         AppState st;
-        st.dblMatrix = ExampleTable();
+        st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName = dir.filePath("run1.ovd");
         cmdSave_Click(st, ui);
         QDir::setCurrent(strOld);
         QCOMPARE(ui.strAskedFolder, QDir(dir.path()).absolutePath());
         QCOMPARE(ui.strAskedFilter, QStringLiteral("Orvalo datafile (*.ovd)|*.ovd"));
         QVERIFY(ui.warnings.isEmpty());
-        QCOMPARE(ReadAll(dir.filePath("run1.ovd")), DataFileBytes(st.dblMatrix));
+        QCOMPARE(ReadAll(dir.filePath("run1.ovd")), DataFileBytes(st.tables.dblMatrix));
     }
 
     void CancelWritesNothing()
@@ -213,7 +213,7 @@ private slots:
         QTemporaryDir dir;
         FakeUi ui;
         AppState st;
-        st.dblMatrix = ExampleTable();
+        st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName.clear();
         cmdSave_Click(st, ui);
         QVERIFY(ui.warnings.isEmpty());
@@ -228,10 +228,10 @@ private slots:
         FakeUi ui;
         AppState st;
         for (int k = 0; k < 30; ++k)
-            SetRow(st.dblMatrix, k, 1, k, 0, 6.3, -2, 100, k);
+            SetRow(st.tables.dblMatrix, k, 1, k, 0, 6.3, -2, 100, k);
         ui.strNextSaveName = dir.filePath("data");
         cmdSave_Click(st, ui);
-        st.dblMatrix = ExampleTable();
+        st.tables.dblMatrix = ExampleTable();
         cmdSave_Click(st, ui);
         QVERIFY(ui.warnings.isEmpty());
         QCOMPARE(ReadAll(dir.filePath("data")), DataFileBytes(ExampleTable()));
@@ -256,7 +256,7 @@ private slots:
         plain.close();
         FakeUi ui;
         AppState st;
-        st.dblMatrix = ExampleTable();
+        st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName = dir.filePath(strRelative);
         cmdSave_Click(st, ui);
         QCOMPARE(ui.warnings.size(), 1);
@@ -274,7 +274,7 @@ private slots:
         QTemporaryDir dir;
         FakeUi ui;
         AppState st;
-        st.dblMatrix = ExampleTable();
+        st.tables.dblMatrix = ExampleTable();
         const QString strPath = dir.filePath("run.ovd");
         ui.strNextSaveName = strPath;
         cmdSave_Click(st, ui);
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(earlier, DataFileBytes(ExampleTable()));
 
         for (int k = 0; k < 200; ++k)
-            SetRow(st.dblMatrix, k, 1, k, 0, 6.3, -2, 100, k);
+            SetRow(st.tables.dblMatrix, k, 1, k, 0, 6.3, -2, 100, k);
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(f.setPermissions(QFileDevice::ReadOwner));
         FakeUi ui;
         AppState st;
-        st.dblMatrix = ExampleTable();
+        st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName = strPath;
         cmdSave_Click(st, ui);
         QCOMPARE(ui.warnings.size(), 1);

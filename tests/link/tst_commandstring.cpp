@@ -142,13 +142,13 @@ void TstCommandString::compose()
     QFETCH(QStringList, codes);
 
     AppState st;
-    st.blnRangeRelais = wide;
+    st.run.blnRangeRelais = wide;
     const int i = 7;
-    st.dblMatrix(i, ColVa) = volts[0];
-    st.dblMatrix(i, ColVs) = volts[1];
-    st.dblMatrix(i, ColVg) = volts[2];
-    st.dblMatrix(i, ColVf) = volts[3];
-    const MeasMatrix before = st.dblMatrix;
+    st.tables.dblMatrix(i, ColVa) = volts[0];
+    st.tables.dblMatrix(i, ColVs) = volts[1];
+    st.tables.dblMatrix(i, ColVg) = volts[2];
+    st.tables.dblMatrix(i, ColVf) = volts[3];
+    const MeasMatrix before = st.tables.dblMatrix;
     FakeUi ui;
     QString strCommandString = QStringLiteral("old");
     ComposeMeasString(st, ui, i, strCommandString, command);
@@ -165,14 +165,14 @@ void TstCommandString::compose()
         QCOMPARE(ui.Text(codeLabels[k]), codes[k]);
         QCOMPARE(ui.Text(hexLabels[k]), string.mid(2 + 4 * k, 4));
     }
-    QVERIFY(st.dblMatrix == before);
+    QVERIFY(st.tables.dblMatrix == before);
     QVERIFY(ui.warnings.isEmpty());
 }
 
 void TstCommandString::composeRepaintsBlockAfterFilling()
 {
     AppState st;
-    st.dblMatrix(0, ColVa) = 200;
+    st.tables.dblMatrix(0, ColVa) = 200;
     FakeUi ui;
     QString strCommandString;
     ComposeMeasString(st, ui, 0, strCommandString, CmdMeasure);
@@ -195,10 +195,10 @@ void TstCommandString::composeRepaintsBlockAfterFilling()
 void TstCommandString::composeRepaintsOnlyChangedLabels()
 {
     AppState st;
-    st.dblMatrix(0, ColVa) = 200;
-    st.dblMatrix(0, ColVg) = -2;
-    st.dblMatrix(1, ColVa) = 200;
-    st.dblMatrix(1, ColVg) = -2.5;
+    st.tables.dblMatrix(0, ColVa) = 200;
+    st.tables.dblMatrix(0, ColVg) = -2;
+    st.tables.dblMatrix(1, ColVa) = 200;
+    st.tables.dblMatrix(1, ColVg) = -2.5;
     FakeUi ui;
     QString strCommandString;
     ComposeMeasString(st, ui, 0, strCommandString, CmdMeasure);
@@ -223,8 +223,8 @@ void TstCommandString::composeUsesLocaleSeparator()
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     AppState st;
-    st.dblMatrix(0, ColVf) = 6.3;
-    st.dblMatrix(0, ColVg) = -2.345;
+    st.tables.dblMatrix(0, ColVf) = 6.3;
+    st.tables.dblMatrix(0, ColVg) = -2.345;
     FakeUi ui;
     QString strCommandString;
     ComposeMeasString(st, ui, 0, strCommandString, CmdMeasure);

@@ -121,10 +121,10 @@ void TstResultString::decode()
     ui.C(Ctl::chkIa20mA).blnChecked = ia20;
     ui.C(Ctl::chkIs5mA).blnChecked = is5;
     DeComposeString(st, ui, 3, result);
-    QVERIFY2(Near(st.dblMatrix(3, ColIa), ia),
-             qPrintable(QString::number(st.dblMatrix(3, ColIa), 'g', 12)));
-    QVERIFY2(Near(st.dblMatrix(3, ColIs), is),
-             qPrintable(QString::number(st.dblMatrix(3, ColIs), 'g', 12)));
+    QVERIFY2(Near(st.tables.dblMatrix(3, ColIa), ia),
+             qPrintable(QString::number(st.tables.dblMatrix(3, ColIa), 'g', 12)));
+    QVERIFY2(Near(st.tables.dblMatrix(3, ColIs), is),
+             qPrintable(QString::number(st.tables.dblMatrix(3, ColIs), 'g', 12)));
     QVERIFY(ui.warnings.isEmpty());
 }
 
@@ -188,14 +188,14 @@ void TstResultString::onlyCurrentsOfTheRowChange()
     AppState st;
     for (int r = 0; r < MeasMatrix::Rows; ++r)
         for (int c = 0; c < MeasMatrix::Cols; ++c)
-            st.dblMatrix(r, c) = r * 10 + c + 0.5;
-    MeasMatrix expected = st.dblMatrix;
+            st.tables.dblMatrix(r, c) = r * 10 + c + 0.5;
+    MeasMatrix expected = st.tables.dblMatrix;
     FakeUi ui;
     DeComposeString(st, ui, 5, Example);
-    expected(5, ColIa) = st.dblMatrix(5, ColIa);
-    expected(5, ColIs) = st.dblMatrix(5, ColIs);
+    expected(5, ColIa) = st.tables.dblMatrix(5, ColIa);
+    expected(5, ColIs) = st.tables.dblMatrix(5, ColIs);
     QVERIFY(Near(expected(5, ColIa), 8.755402));
-    QVERIFY(st.dblMatrix == expected);
+    QVERIFY(st.tables.dblMatrix == expected);
 }
 
 void TstResultString::rangeBoxReadAtEveryPoint()
@@ -205,18 +205,18 @@ void TstResultString::rangeBoxReadAtEveryPoint()
     DeComposeString(st, ui, 0, Example);
     ui.C(Ctl::chkIa20mA).blnChecked = true;
     DeComposeString(st, ui, 1, Example);
-    QVERIFY(Near(st.dblMatrix(0, ColIa), 8.755402));
-    QVERIFY(Near(st.dblMatrix(1, ColIa), 117.306538));
+    QVERIFY(Near(st.tables.dblMatrix(0, ColIa), 8.755402));
+    QVERIFY(Near(st.tables.dblMatrix(1, ColIa), 117.306538));
 }
 
 void TstResultString::rowOutsideTableIgnored()
 {
     AppState st;
-    const MeasMatrix before = st.dblMatrix;
+    const MeasMatrix before = st.tables.dblMatrix;
     FakeUi ui;
     DeComposeString(st, ui, -1, Example);
     DeComposeString(st, ui, MeasMatrix::Rows, Example);
-    QVERIFY(st.dblMatrix == before);
+    QVERIFY(st.tables.dblMatrix == before);
     QCOMPARE(ui.Text(Ctl::lblVal1), QStringLiteral("3.456"));
 }
 

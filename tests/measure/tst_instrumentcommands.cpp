@@ -45,14 +45,14 @@ struct Link {
 // Type 0 (Vg swept, Va stepped, Vs and Vf held): one curve from -4 to 0 V at Va 200 V.
 void SweepSetUp(AppState& st, double dblVf)
 {
-    st.intMeasType = 0;
-    st.dblVar1Start = -4;
-    st.dblVar1Stop = 0;
-    st.intNintervals = 4;
-    st.dblVar2[0] = 200;
-    st.intVar2Count = 1;
-    st.dblConst1 = 100;
-    st.dblConst2 = dblVf;
+    st.setup.intMeasType = 0;
+    st.setup.dblVar1Start = -4;
+    st.setup.dblVar1Stop = 0;
+    st.setup.intNintervals = 4;
+    st.setup.dblVar2[0] = 200;
+    st.setup.intVar2Count = 1;
+    st.setup.dblConst1 = 100;
+    st.setup.dblConst2 = dblVf;
 }
 
 // A table of pending rows with the given grid voltages, then the end marker, then a row
@@ -61,13 +61,13 @@ void PlanGrid(AppState& st, const QList<double>& grid)
 {
     int j = 0;
     for (double v : grid) {
-        st.dblMatrix(j, ColCurve) = -1;
-        st.dblMatrix(j, ColVg) = v;
+        st.tables.dblMatrix(j, ColCurve) = -1;
+        st.tables.dblMatrix(j, ColVg) = v;
         ++j;
     }
-    st.dblMatrix(j, ColCurve) = 0;
-    st.dblMatrix(j + 1, ColCurve) = -1;
-    st.dblMatrix(j + 1, ColVg) = -50;
+    st.tables.dblMatrix(j, ColCurve) = 0;
+    st.tables.dblMatrix(j + 1, ColCurve) = -1;
+    st.tables.dblMatrix(j + 1, ColVg) = -50;
 }
 
 } // namespace
@@ -107,32 +107,32 @@ void TstInstrumentCommands::setRelais()
     QFETCH(QByteArray, sent);
 
     AppState st;
-    st.blnRangeRelais = !wide; // decided afresh
+    st.run.blnRangeRelais = !wide; // decided afresh
     PlanGrid(st, grid);
-    const MeasMatrix before = st.dblMatrix;
+    const MeasMatrix before = st.tables.dblMatrix;
     Link link;
     link.port.EchoAll();
     link.ui.C(Ctl::chkIa20mA).blnChecked = ia20;
     link.ui.C(Ctl::chkIs5mA).blnChecked = is5;
     SetRelais(st, link.ui, link.io);
 
-    QCOMPARE(st.blnRangeRelais, wide);
+    QCOMPARE(st.run.blnRangeRelais, wide);
     QCOMPARE(link.port.written, sent);
     QVERIFY(link.ui.warnings.isEmpty());
-    QVERIFY(st.dblMatrix == before);
+    QVERIFY(st.tables.dblMatrix == before);
 }
 
 void TstInstrumentCommands::setRelaisFails()
 {
     AppState st;
-    st.intRunState = RunMeasuring;
+    st.run.intRunState = RunMeasuring;
     PlanGrid(st, {-20});
     Link link; // nothing answers
     SetRelais(st, link.ui, link.io);
 
     QCOMPARE(link.ui.warnings, (QStringList{NoEcho, RelaisFailed}));
-    QVERIFY(st.blnRangeRelais); // decided before the send, kept after the failure
-    QCOMPARE(st.intRunState, int16_t(RunMeasuring));
+    QVERIFY(st.run.blnRangeRelais); // decided before the send, kept after the failure
+    QCOMPARE(st.run.intRunState, int16_t(RunMeasuring));
     QCOMPARE(link.port.written, QByteArray("3"));
 }
 
@@ -162,8 +162,8 @@ void TstInstrumentCommands::turnOnFilament()
 
     AppState st;
     SweepSetUp(st, vf);
-    st.dblMatrix(0, ColVf) = 99; // a stale table: the set-up is composed first
-    st.intRunState = RunFilamentOn;
+    st.tables.dblMatrix(0, ColVf) = 99; // a stale table: the set-up is composed first
+    st.run.intRunState = RunFilamentOn;
     Link link;
     link.port.EchoAll();
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblIntegerVs, Ctl::lblStringVg})
@@ -172,10 +172,10 @@ void TstInstrumentCommands::turnOnFilament()
 
     QCOMPARE(link.port.written, sent);
     QVERIFY(link.ui.warnings.isEmpty());
-    QCOMPARE(st.dblMatrix.Curve(0), -1);
-    QCOMPARE(st.dblMatrix(0, ColVf), vf);
-    QCOMPARE(st.dblMatrix(4, ColVg), 0.0);
-    QCOMPARE(st.dblMatrix.Curve(5), 0);
+    QCOMPARE(st.tables.dblMatrix.Curve(0), -1);
+    QCOMPARE(st.tables.dblMatrix(0, ColVf), vf);
+    QCOMPARE(st.tables.dblMatrix(4, ColVg), 0.0);
+    QCOMPARE(st.tables.dblMatrix.Curve(5), 0);
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblValueVs, Ctl::lblValueVg})
         QCOMPARE(link.ui.Text(ctl), QStringLiteral("0"));
     for (Ctl ctl : {Ctl::lblIntegerVa, Ctl::lblIntegerVs, Ctl::lblIntegerVg})
@@ -186,7 +186,7 @@ void TstInstrumentCommands::turnOnFilament()
     QCOMPARE(link.ui.Text(Ctl::lblIntegerVf), code);
     QCOMPARE(link.ui.Text(Ctl::lblStringVf), QString::fromLatin1(sent.right(4)));
     QCOMPARE(link.ui.Text(Ctl::lblStringEcho), QString::fromLatin1(sent));
-    QCOMPARE(st.intRunState, int16_t(RunFilamentOn));
+    QCOMPARE(st.run.intRunState, int16_t(RunFilamentOn));
 }
 
 void TstInstrumentCommands::turnOnFilamentFails_data()
@@ -205,7 +205,7 @@ void TstInstrumentCommands::turnOnFilamentFails()
 
     AppState st;
     SweepSetUp(st, 6.3);
-    st.intRunState = RunFilamentOn;
+    st.run.intRunState = RunFilamentOn;
     Link link;
     if (how == 1)
         link.port.onWrite = [&link](char) { link.port.Feed("x"); };
@@ -224,16 +224,16 @@ void TstInstrumentCommands::turnOnFilamentFails()
     QCOMPARE(link.port.written, written);
     // The panel keeps what was set before the send; the run state is the caller's.
     QCOMPARE(link.ui.Text(Ctl::lblStringVf), QStringLiteral("006A"));
-    QCOMPARE(st.intRunState, int16_t(RunFilamentOn));
+    QCOMPARE(st.run.intRunState, int16_t(RunFilamentOn));
 }
 
 void TstInstrumentCommands::turnOffFilament()
 {
     AppState st;
     SweepSetUp(st, 6.3);
-    st.dblMatrix(0, ColCurve) = 3;
-    st.dblMatrix(0, ColVf) = 99;
-    const MeasMatrix before = st.dblMatrix;
+    st.tables.dblMatrix(0, ColCurve) = 3;
+    st.tables.dblMatrix(0, ColVf) = 99;
+    const MeasMatrix before = st.tables.dblMatrix;
     Link link;
     link.port.EchoAll();
     for (int c = static_cast<int>(Ctl::lblValueVa); c <= static_cast<int>(Ctl::lblStringVf); ++c)
@@ -242,7 +242,7 @@ void TstInstrumentCommands::turnOffFilament()
 
     QCOMPARE(link.port.written, QByteArray("400000000000000000"));
     QVERIFY(link.ui.warnings.isEmpty());
-    QVERIFY(st.dblMatrix == before); // the table is not composed
+    QVERIFY(st.tables.dblMatrix == before); // the table is not composed
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblValueVs, Ctl::lblValueVg, Ctl::lblValueVf,
                     Ctl::lblIntegerVa, Ctl::lblIntegerVs, Ctl::lblIntegerVg, Ctl::lblIntegerVf})
         QCOMPARE(link.ui.Text(ctl), QStringLiteral("0"));
@@ -261,7 +261,7 @@ void TstInstrumentCommands::turnOffFilamentFails()
     TurnOffFilament(st, link.ui, link.io);
     QCOMPARE(link.ui.warnings, (QStringList{NoEcho, OffFailed}));
     QCOMPARE(link.port.written, QByteArray("400"));
-    QCOMPARE(st.intRunState, int16_t(RunIdle));
+    QCOMPARE(st.run.intRunState, int16_t(RunIdle));
 }
 
 QTEST_GUILESS_MAIN(TstInstrumentCommands)

@@ -86,7 +86,7 @@ void TstMeasTypes::typeValues()
     ui.C(Ctl::chkMeasLog).blnChecked = true;
     Select(st, ui, type);
 
-    QCOMPARE(st.intMeasType, type);
+    QCOMPARE(st.setup.intMeasType, type);
     QCOMPARE(ui.Text(Ctl::lblNameVar1), captions[0]);
     QCOMPARE(ui.Text(Ctl::lblNameVar2), captions[1]);
     QCOMPARE(ui.Text(Ctl::lblNameConst1), captions[2]);
@@ -110,12 +110,12 @@ void TstMeasTypes::typeValues()
         shown << ui.Text(c);
     QCOMPARE(shown, axisFields);
 
-    QCOMPARE(st.strXlabel, xlabel);
-    QCOMPARE(int(st.intXcol), xcol);
-    QCOMPARE(int(st.intCurveCol), curveCol);
-    QCOMPARE(st.dblYlow, 0.0);
-    QCOMPARE(st.dblYhigh, 200.0);
-    QCOMPARE(st.intVar2Count, int16_t(1));
+    QCOMPARE(st.axes.strXlabel, xlabel);
+    QCOMPARE(int(st.axes.intXcol), xcol);
+    QCOMPARE(int(st.axes.intCurveCol), curveCol);
+    QCOMPARE(st.axes.dblYlow, 0.0);
+    QCOMPARE(st.axes.dblYhigh, 200.0);
+    QCOMPARE(st.setup.intVar2Count, int16_t(1));
     QCOMPARE(ui.intDrawCount, 1);
     QVERIFY(ui.warnings.isEmpty());
 }
@@ -140,10 +140,11 @@ void TstMeasTypes::typeLimits()
     AppState st;
     FakeUi ui;
     Select(st, ui, type);
-    const QList<double> actual{st.dblVar1Low,    st.dblVar1High, double(st.intNintervalsMax),
-                               st.dblVar2Low,    st.dblVar2High, st.dblConst1Low,
-                               st.dblConst1High, st.dblDelayLow, st.dblDelayHigh,
-                               st.dblXlow,       st.dblXhigh};
+    const QList<double> actual{
+        st.setup.dblVar1Low,    st.setup.dblVar1High, double(st.setup.intNintervalsMax),
+        st.setup.dblVar2Low,    st.setup.dblVar2High, st.setup.dblConst1Low,
+        st.setup.dblConst1High, st.setup.dblDelayLow, st.setup.dblDelayHigh,
+        st.axes.dblXlow,        st.axes.dblXhigh};
     QCOMPARE(actual, limits);
 }
 
@@ -172,11 +173,11 @@ void TstMeasTypes::const2CarriedOver()
     AppState st;
     FakeUi ui;
     Select(st, ui, before);
-    st.dblConst2 = 12; // a typed value is thrown away; the default is carried over
+    st.setup.dblConst2 = 12; // a typed value is thrown away; the default is carried over
     Select(st, ui, type);
-    QCOMPARE(st.dblConst2, const2);
-    QCOMPARE(st.dblConst2Low, low);
-    QCOMPARE(st.dblConst2High, high);
+    QCOMPARE(st.setup.dblConst2, const2);
+    QCOMPARE(st.setup.dblConst2Low, low);
+    QCOMPARE(st.setup.dblConst2High, high);
     QCOMPARE(ui.Text(Ctl::txtConst2), field); // written while hidden
     QVERIFY(!ui.IsVisible(Ctl::txtConst2));
 }
@@ -186,18 +187,18 @@ void TstMeasTypes::selectionDiscardsTypedValues()
     AppState st;
     FakeUi ui;
     Select(st, ui, 2);
-    st.dblVar2 = {-5, -10, -15};
-    st.intVar2Count = 3;
-    st.dblVar1Start = 100;
-    st.intNintervals = 40;
-    st.dblDelay = 30;
+    st.setup.dblVar2 = {-5, -10, -15};
+    st.setup.intVar2Count = 3;
+    st.setup.dblVar1Start = 100;
+    st.setup.intNintervals = 40;
+    st.setup.dblDelay = 30;
     Select(st, ui, 2);
-    QCOMPARE(st.intVar2Count, int16_t(1));
-    QCOMPARE(st.dblVar2[0], -1.0);
+    QCOMPARE(st.setup.intVar2Count, int16_t(1));
+    QCOMPARE(st.setup.dblVar2[0], -1.0);
     QCOMPARE(ui.Text(Ctl::txtVar2), QString("-1"));
-    QCOMPARE(st.dblVar1Start, 20.0);
-    QCOMPARE(st.intNintervals, int16_t(10));
-    QCOMPARE(st.dblDelay, 0.0);
+    QCOMPARE(st.setup.dblVar1Start, 20.0);
+    QCOMPARE(st.setup.intNintervals, int16_t(10));
+    QCOMPARE(st.setup.dblDelay, 0.0);
 }
 
 void TstMeasTypes::stepsInOrder()
@@ -246,7 +247,7 @@ void TstMeasTypes::noSelectionChangesNothing()
     Select(st, ui, 2);
     ui.log.clear();
     Select(st, ui, -1);
-    QCOMPARE(st.intMeasType, int16_t(2));
+    QCOMPARE(st.setup.intMeasType, int16_t(2));
     QVERIFY(ui.log.isEmpty());
 }
 

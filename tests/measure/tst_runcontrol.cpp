@@ -91,12 +91,12 @@ struct Instrument {
     void Receive(char c)
     {
         if (c == '\'') {
-            escStates << st.intRunState;
+            escStates << st.run.intRunState;
             partial.clear();
             return;
         }
         if (partial.isEmpty())
-            commands << Command{QByteArray(), 0, st.intRunState};
+            commands << Command{QByteArray(), 0, st.run.intRunState};
         const int intIndex = static_cast<int>(commands.size()) - 1;
         partial += c;
         commands.last().text = partial;
@@ -159,16 +159,16 @@ struct Fixture {
     // Vs 200, Vf 6.3.
     explicit Fixture(int intIntervals = 3, int intCurves = 1, double dblDelay = 0)
     {
-        st.intMeasType = 2;
-        st.dblVar1Start = 20;
-        st.dblVar1Stop = 200;
-        st.intNintervals = static_cast<int16_t>(intIntervals);
-        st.intVar2Count = static_cast<int16_t>(intCurves);
+        st.setup.intMeasType = 2;
+        st.setup.dblVar1Start = 20;
+        st.setup.dblVar1Stop = 200;
+        st.setup.intNintervals = static_cast<int16_t>(intIntervals);
+        st.setup.intVar2Count = static_cast<int16_t>(intCurves);
         for (int c = 0; c < intCurves; ++c)
-            st.dblVar2[c] = -1 - c;
-        st.dblConst1 = 200;
-        st.dblConst2 = 6.3;
-        st.dblDelay = dblDelay;
+            st.setup.dblVar2[c] = -1 - c;
+        st.setup.dblConst1 = 200;
+        st.setup.dblConst2 = 6.3;
+        st.setup.dblDelay = dblDelay;
         ui.C(Ctl::cboComNumber).intIndex = 0;
         ui.C(Ctl::lblInProgress).blnVisible = false;
     }
@@ -183,7 +183,7 @@ struct Fixture {
     int Measured() const
     {
         int n = 0;
-        while (st.dblMatrix.Curve(n) > 0)
+        while (st.tables.dblMatrix.Curve(n) > 0)
             ++n;
         return n;
     }
@@ -191,7 +191,7 @@ struct Fixture {
     {
         int n = 0;
         for (int k = 0; k < MeasMatrix::Rows; ++k)
-            n += st.dblMatrix.Curve(k) < 0;
+            n += st.tables.dblMatrix.Curve(k) < 0;
         return n;
     }
     bool StartShown(const QString& strCaption) const
@@ -253,7 +253,7 @@ private slots:
         else
             cmdEsc_Click(f.st, f.ui, f.io);
 
-        QCOMPARE(f.st.intRunState, intTo);
+        QCOMPARE(f.st.run.intRunState, intTo);
         QCOMPARE(f.ui.C(Ctl::cmdMeasStart).strText, strCaption);
         const bool blnMeasuring = intTo == RunMeasuring;
         QCOMPARE(f.ui.C(Ctl::cmdMeasStart).blnVisible, !blnMeasuring);
@@ -299,13 +299,13 @@ private slots:
         f.ui.dblStep = dblStep;
         f.ui.blnOneStep = blnOneStep;
         bool blnSeenInRun = false;
-        f.ui.onEvents = [&] { blnSeenInRun = blnSeenInRun || f.st.blnInRun; };
+        f.ui.onEvents = [&] { blnSeenInRun = blnSeenInRun || f.st.run.blnInRun; };
         f.Run();
 
         QVERIFY(f.ui.warnings.isEmpty());
         QVERIFY(blnSeenInRun);
-        QVERIFY(!f.st.blnInRun);
-        QCOMPARE(f.st.intRunState, RunFilamentOn);
+        QVERIFY(!f.st.run.blnInRun);
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QVERIFY(f.StartShown("Measure Curve"));
 
         QStringList expected{"40", "34"};
@@ -335,10 +335,10 @@ private slots:
         QCOMPARE(f.ui.intDrawCount, 8);
         QVERIFY(f.ui.intProcessEventsCount >= 8);
         for (int k = 0; k < 8; ++k) {
-            QCOMPARE(f.st.dblMatrix(k, ColCurve), k < 4 ? 1.0 : 2.0);
-            QVERIFY(std::fabs(f.st.dblMatrix(k, ColIa) - IaOf(0x100 + k)) < 1e-9);
+            QCOMPARE(f.st.tables.dblMatrix(k, ColCurve), k < 4 ? 1.0 : 2.0);
+            QVERIFY(std::fabs(f.st.tables.dblMatrix(k, ColIa) - IaOf(0x100 + k)) < 1e-9);
         }
-        QCOMPARE(f.st.dblMatrix(3, ColVa), 200.0); // planned set-points stay in the table
+        QCOMPARE(f.st.tables.dblMatrix(3, ColVa), 200.0); // planned set-points stay in the table
     }
 
     // Abort during the delay wait of the second point: the wait ends at once, the point is
@@ -348,7 +348,7 @@ private slots:
         Fixture f(5, 1, 5);
         bool blnButtonsLocked = false;
         f.ui.onEvents = [&] {
-            if (f.st.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 2) {
+            if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 2) {
                 cmdMeasStop_Click(f.st, f.ui, f.io);
                 blnButtonsLocked =
                     !f.ui.C(Ctl::cmdMeasStart).blnEnabled && !f.ui.C(Ctl::cmdMeasStop).blnEnabled;
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(f.Measured(), 2);
         QCOMPARE(f.Pending(), 4);
         QCOMPARE(f.ui.intDrawCount, 2);
-        QCOMPARE(f.st.intRunState, RunFilamentOn);
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QVERIFY(blnButtonsLocked);
         QVERIFY(f.StartShown("Measure Curve"));
     }
@@ -373,7 +373,7 @@ private slots:
     {
         Fixture f(5, 1, 2);
         f.ui.onEvents = [&] {
-            if (f.st.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 1)
+            if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 1)
                 cmdEsc_Click(f.st, f.ui, f.io);
         };
         f.Run();
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(f.Measured(), 1);
         QCOMPARE(f.ui.intDrawCount, 1);
         QVERIFY(f.ui.warnings.isEmpty());
-        QCOMPARE(f.st.intRunState, RunIdle);
+        QCOMPARE(f.st.run.intRunState, RunIdle);
         QVERIFY(f.StartShown("Turn on Filament"));
     }
 
@@ -392,16 +392,16 @@ private slots:
     {
         Fixture f(5, 1, 3);
         f.ui.onEvents = [&] {
-            if (f.st.blnInRun && f.instrument.Codes().count("20") == 1) {
+            if (f.st.run.blnInRun && f.instrument.Codes().count("20") == 1) {
                 cmdMeasStop_Click(f.st, f.ui, f.io);
                 cmdMeasStop_Click(f.st, f.ui, f.io);
             }
         };
         f.Run();
         QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10"}));
-        QCOMPARE(f.st.intRunState, RunFilamentOn);
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         cmdMeasStop_Click(f.st, f.ui, f.io);
-        QCOMPARE(f.st.intRunState, RunIdle);
+        QCOMPARE(f.st.run.intRunState, RunIdle);
         QCOMPARE(f.instrument.commands.last().text, QByteArray("400000000000000000"));
         QVERIFY(f.StartShown("Turn on Filament"));
     }
@@ -415,7 +415,7 @@ private slots:
         int intDepth = 0;
         int intMaxDepth = 0;
         f.ui.onEvents = [&] {
-            if (!f.st.blnInRun || f.instrument.Codes().count("20") != 2)
+            if (!f.st.run.blnInRun || f.instrument.Codes().count("20") != 2)
                 return;
             ++intDepth;
             intMaxDepth = std::max(intMaxDepth, intDepth);
@@ -433,11 +433,11 @@ private slots:
         QCOMPARE(f.instrument.commands[5].text.mid(2), f.instrument.commands[4].text.mid(2));
         QVERIFY(f.instrument.escStates.size() >= 1);
         QCOMPARE(f.Measured(), 2);
-        QCOMPARE(f.st.intRunState, RunIdle);
+        QCOMPARE(f.st.run.intRunState, RunIdle);
         QVERIFY(f.StartShown("Turn on Filament"));
         // Once the loop has returned the buttons work again.
         cmdMeasStart_Click(f.st, f.ui, f.io);
-        QCOMPARE(f.st.intRunState, RunFilamentOn);
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QCOMPARE(f.instrument.Codes().last(), QStringLiteral("40"));
     }
 
@@ -498,16 +498,16 @@ private slots:
         QCOMPARE(f.Measured(), intMeasured);
         QCOMPARE(f.Pending(), 5 - intMeasured);
         QCOMPARE(f.ui.intDrawCount, intDraws);
-        QCOMPARE(f.st.intRunState, RunFilamentOn);
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QVERIFY(f.StartShown("Measure Curve"));
         if (intFault == Instrument::CutResult) {
             // The panel shows the field that came; the row holds its currents only when it
             // counts as measured.
             QCOMPARE(f.ui.Text(Ctl::lblStr1), QStringLiteral("0101"));
             if (intMeasured == 2)
-                QVERIFY(std::fabs(f.st.dblMatrix(1, ColIa) - IaOf(0x101)) < 1e-9);
+                QVERIFY(std::fabs(f.st.tables.dblMatrix(1, ColIa) - IaOf(0x101)) < 1e-9);
             else
-                QVERIFY(f.st.dblMatrix(1, ColCurve) < 0);
+                QVERIFY(f.st.tables.dblMatrix(1, ColCurve) < 0);
         }
         if (intDelay > 0) // the delay wait ran after the failed send
             QVERIFY(f.clock.dblNow - dblFaultAt >= intDelay);
@@ -542,7 +542,7 @@ private slots:
         f.ui.C(Ctl::chkDebug).blnChecked = true;
         double dblAbortAt = 0;
         f.ui.onEvents = [&] {
-            if (f.st.intRunState == RunMeasuring && f.instrument.Codes().count("10") == 1 &&
+            if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("10") == 1 &&
                 f.clock.dblNow > f.instrument.commands.last().dblDone) {
                 cmdMeasStop_Click(f.st, f.ui, f.io);
                 dblAbortAt = f.clock.dblNow;
@@ -563,9 +563,9 @@ private slots:
         QVERIFY(f.ui.warnings.isEmpty());
         QCOMPARE(f.instrument.Codes().count("10"), 200);
         QCOMPARE(f.Measured(), 200);
-        QCOMPARE(f.st.dblMatrix.Curve(200), 0);
+        QCOMPARE(f.st.tables.dblMatrix.Curve(200), 0);
         QCOMPARE(f.ui.intDrawCount, 200);
-        QCOMPARE(f.st.intRunState, RunFilamentOn);
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
     }
 };
 

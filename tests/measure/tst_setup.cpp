@@ -52,8 +52,8 @@ QStringList Shown(const FakeUi& ui)
 // Start, Stop, Nintervals, Const1, Const2, Delay of the state.
 QList<double> Values(const AppState& st)
 {
-    return {st.dblVar1Start, st.dblVar1Stop, double(st.intNintervals),
-            st.dblConst1,    st.dblConst2,   st.dblDelay};
+    return {st.setup.dblVar1Start, st.setup.dblVar1Stop, double(st.setup.intNintervals),
+            st.setup.dblConst1,    st.setup.dblConst2,   st.setup.dblDelay};
 }
 
 void Commit(AppState& st, FakeUi& ui, Ctl ctl, const QString& strText)
@@ -202,13 +202,13 @@ void TstSetup::onlyFirstRuleFires()
     AppState st;
     FakeUi ui;
     Fixture(st, ui, 2);
-    st.dblVar1Stop = 500; // rule 2
-    st.dblConst1 = 10;    // rule 6
-    st.dblDelay = 99;     // rule 9
-    st.dblConst2 = 50;    // rule 11
+    st.setup.dblVar1Stop = 500; // rule 2
+    st.setup.dblConst1 = 10;    // rule 6
+    st.setup.dblDelay = 99;     // rule 9
+    st.setup.dblConst2 = 50;    // rule 11
     CheckMeasFields(st, ui);
     QCOMPARE(ui.warnings, QStringList{"Var1 Stop value has to be less than 400"});
-    QCOMPARE(st.dblConst1, 10.0);
+    QCOMPARE(st.setup.dblConst1, 10.0);
     CheckMeasFields(st, ui);
     CheckMeasFields(st, ui);
     CheckMeasFields(st, ui);
@@ -228,7 +228,7 @@ void TstSetup::hiddenConst2NotChecked()
         Fixture(st, ui, intType);
         Commit(st, ui, Ctl::txtConst2, "500");
         QVERIFY(ui.warnings.isEmpty());
-        st.dblConst2 = -500;
+        st.setup.dblConst2 = -500;
         CheckMeasFields(st, ui);
         QVERIFY(ui.warnings.isEmpty());
     }
@@ -317,9 +317,9 @@ void TstSetup::steppingList()
     QCOMPARE(ui.warnings, warnings);
     QCOMPARE(ui.Text(Ctl::txtVar2), shown);
     const QStringList strValues = shown.split(' ');
-    QCOMPARE(int(st.intVar2Count), strValues.size());
+    QCOMPARE(int(st.setup.intVar2Count), strValues.size());
     for (int i = 0; i < strValues.size(); ++i)
-        QCOMPARE(st.dblVar2[size_t(i)], QLocale().toDouble(strValues[i]));
+        QCOMPARE(st.setup.dblVar2[size_t(i)], QLocale().toDouble(strValues[i]));
 }
 
 void TstSetup::newListReplacesOld()
@@ -329,11 +329,11 @@ void TstSetup::newListReplacesOld()
     Fixture(st, ui, 2);
     Commit(st, ui, Ctl::txtVar2, "-1 -2 -3");
     Commit(st, ui, Ctl::txtVar2, "-4");
-    QCOMPARE(st.intVar2Count, int16_t(1));
-    QCOMPARE(st.dblVar2[0], -4.0);
+    QCOMPARE(st.setup.intVar2Count, int16_t(1));
+    QCOMPARE(st.setup.dblVar2[0], -4.0);
     Commit(st, ui, Ctl::txtVar2, "x");
-    QCOMPARE(st.intVar2Count, int16_t(1));
-    QCOMPARE(st.dblVar2[0], -1.0);
+    QCOMPARE(st.setup.intVar2Count, int16_t(1));
+    QCOMPARE(st.setup.dblVar2[0], -1.0);
     QCOMPARE(ui.Text(Ctl::txtVar2), QString("-1"));
 }
 
@@ -391,9 +391,9 @@ void TstSetup::badInput()
     Fixture(st, ui, 2);
     // A broken rule in another field: a check that ran would say so.
     if (field == Ctl::txtDelay)
-        st.dblConst1 = 500;
+        st.setup.dblConst1 = 500;
     else
-        st.dblDelay = 99;
+        st.setup.dblDelay = 99;
     const QList<double> before = Values(st);
     Commit(st, ui, field, text);
 

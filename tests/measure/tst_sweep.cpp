@@ -83,17 +83,17 @@ void TstSweep::sweep()
     AppState st;
     FakeUi ui;
     Fixture(st, ui, type);
-    st.dblVar1Start = start;
-    st.dblVar1Stop = stop;
-    st.intNintervals = int16_t(intervals);
+    st.setup.dblVar1Start = start;
+    st.setup.dblVar1Stop = stop;
+    st.setup.intNintervals = int16_t(intervals);
     ui.C(Ctl::chkMeasLog).blnChecked = log;
     ComposeMatrix(st, ui);
 
-    QCOMPARE(RowCount(st.dblMatrix), swept.size());
+    QCOMPARE(RowCount(st.tables.dblMatrix), swept.size());
     QList<double> actual;
     for (int r = 0; r < swept.size(); ++r) {
-        QCOMPARE(st.dblMatrix(r, ColCurve), -1.0);
-        actual << Milli(st.dblMatrix(r, column));
+        QCOMPARE(st.tables.dblMatrix(r, ColCurve), -1.0);
+        actual << Milli(st.tables.dblMatrix(r, column));
     }
     QCOMPARE(actual, swept);
     QVERIFY(ui.warnings.isEmpty());
@@ -125,20 +125,20 @@ void TstSweep::columnsByType()
     FakeUi ui;
     Fixture(st, ui, type);
     const bool blnGridSwept = type <= 1;
-    st.dblVar1Start = blnGridSwept ? -30 : (type == 4 ? 1 : 30);
-    st.dblVar1Stop = st.dblVar1Start + 5;
-    st.dblVar2[0] = blnGridSwept ? 100 : -2;
-    st.dblConst1 = const1;
-    st.dblConst2 = const2;
+    st.setup.dblVar1Start = blnGridSwept ? -30 : (type == 4 ? 1 : 30);
+    st.setup.dblVar1Stop = st.setup.dblVar1Start + 5;
+    st.setup.dblVar2[0] = blnGridSwept ? 100 : -2;
+    st.setup.dblConst1 = const1;
+    st.setup.dblConst2 = const2;
     ComposeMatrix(st, ui);
 
-    const MeasMatrix& m = st.dblMatrix;
+    const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 11);
     QCOMPARE((QList<double>{m(0, ColVf), m(0, ColVg), m(0, ColVs), m(0, ColVa)}), row0);
     // Only the swept columns change from row to row (type 3 sweeps Va and Vs together).
     for (int r = 1; r < 11; ++r)
         for (int c : {ColVf, ColVg, ColVs, ColVa})
-            if (c != st.intXcol && !(type == 3 && c == ColVs))
+            if (c != st.axes.intXcol && !(type == 3 && c == ColVs))
                 QCOMPARE(m(r, c), m(0, c));
 }
 
@@ -147,10 +147,10 @@ void TstSweep::curvesFollowTheList()
     AppState st;
     FakeUi ui;
     Fixture(st, ui, 2);
-    st.dblVar2 = {-1, -2, -3};
-    st.intVar2Count = 3;
+    st.setup.dblVar2 = {-1, -2, -3};
+    st.setup.intVar2Count = 3;
     ComposeMatrix(st, ui);
-    const MeasMatrix& m = st.dblMatrix;
+    const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 33);
     for (int r = 0; r < 33; ++r) {
         QCOMPARE(m(r, ColCurve), -double(r / 11 + 1));
@@ -164,11 +164,11 @@ void TstSweep::capAt200Rows()
     AppState st;
     FakeUi ui;
     Fixture(st, ui, 2);
-    st.dblVar2 = {-1, -2, -3, -4};
-    st.intVar2Count = 4;
-    st.intNintervals = 50;
+    st.setup.dblVar2 = {-1, -2, -3, -4};
+    st.setup.intVar2Count = 4;
+    st.setup.intNintervals = 50;
     ComposeMatrix(st, ui);
-    const MeasMatrix& m = st.dblMatrix;
+    const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 200);
     QCOMPARE(m(200, ColCurve), 0.0);
     QCOMPARE(m(153, ColCurve), -4.0); // the fourth curve starts at row 153 ...
@@ -178,8 +178,8 @@ void TstSweep::capAt200Rows()
 
     // All eleven curves of 51 points: still 200 rows, the rest dropped silently.
     for (int i = 0; i < AppState::MaxVar2; ++i)
-        st.dblVar2[size_t(i)] = -1 - i;
-    st.intVar2Count = AppState::MaxVar2;
+        st.setup.dblVar2[size_t(i)] = -1 - i;
+    st.setup.intVar2Count = AppState::MaxVar2;
     ComposeMatrix(st, ui);
     QCOMPARE(RowCount(m), 200);
     QCOMPARE(m(199, ColCurve), -4.0);
@@ -192,10 +192,10 @@ void TstSweep::anodeEqualsScreen()
         AppState st;
         FakeUi ui;
         Fixture(st, ui, intType);
-        st.dblConst2 = 123; // not used by these types
+        st.setup.dblConst2 = 123; // not used by these types
         ui.C(Ctl::chkMeasLog).blnChecked = true;
         ComposeMatrix(st, ui);
-        const MeasMatrix& m = st.dblMatrix;
+        const MeasMatrix& m = st.tables.dblMatrix;
         QCOMPARE(RowCount(m), 11);
         for (int r = 0; r < 11; ++r) {
             QCOMPARE(m(r, ColVa), m(r, ColVs));
@@ -209,7 +209,7 @@ void TstSweep::onlyCurveColumnCleared()
     AppState st;
     FakeUi ui;
     Fixture(st, ui, 2);
-    MeasMatrix& m = st.dblMatrix;
+    MeasMatrix& m = st.tables.dblMatrix;
     for (int r = 0; r < MeasMatrix::Rows; ++r) {
         m(r, ColCurve) = 3; // a measured row of an earlier run
         m(r, ColIa) = 1.5 + r;

@@ -45,8 +45,8 @@ void Fixture(AppState& st, FakeUi& ui, int intType = 2)
 
 QList<double> Settings(const AppState& st)
 {
-    return {st.dblXmin, st.dblXmax, double(st.intXmajor), double(st.intXminor),
-            st.dblYmin, st.dblYmax, double(st.intYmajor), double(st.intYminor)};
+    return {st.axes.dblXmin, st.axes.dblXmax, double(st.axes.intXmajor), double(st.axes.intXminor),
+            st.axes.dblYmin, st.axes.dblYmax, double(st.axes.intYmajor), double(st.axes.intYminor)};
 }
 
 QStringList Shown(const FakeUi& ui)
@@ -128,8 +128,8 @@ void TstAxis::range()
 
     const bool blnX = field == Ctl::txtXmin || field == Ctl::txtXmax;
     QCOMPARE(ui.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
-    QCOMPARE(blnX ? st.dblXmin : st.dblYmin, min);
-    QCOMPARE(blnX ? st.dblXmax : st.dblYmax, max);
+    QCOMPARE(blnX ? st.axes.dblXmin : st.axes.dblYmin, min);
+    QCOMPARE(blnX ? st.axes.dblXmax : st.axes.dblYmax, max);
     QCOMPARE(ui.intDrawCount, 1);
     QCOMPARE(ui.log.last(), QString("draw"));
     if (warning.isEmpty()) {
@@ -200,8 +200,8 @@ void TstAxis::ticks()
 
     const bool blnX = field == Ctl::txtXmajor || field == Ctl::txtXminor;
     QCOMPARE(ui.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
-    QCOMPARE(int(blnX ? st.intXmajor : st.intYmajor), major);
-    QCOMPARE(int(blnX ? st.intXminor : st.intYminor), minor);
+    QCOMPARE(int(blnX ? st.axes.intXmajor : st.axes.intYmajor), major);
+    QCOMPARE(int(blnX ? st.axes.intXminor : st.axes.intYminor), minor);
     QCOMPARE(ui.intDrawCount, 1);
     if (warning.isEmpty())
         QCOMPARE(ui.Text(field), text); // "2.5" stays while the setting is 2
@@ -214,14 +214,14 @@ void TstAxis::minorOnlyWithValidMajor()
     AppState st;
     FakeUi ui;
     Fixture(st, ui);
-    st.intYmajor = 0;
-    st.intYminor = 20;
+    st.axes.intYmajor = 0;
+    st.axes.intYminor = 20;
     checkYticks(st, ui);
     QCOMPARE(ui.warnings, QStringList{"Major ticks has to be >=1"});
-    QCOMPARE(st.intYminor, int16_t(20));
+    QCOMPARE(st.axes.intYminor, int16_t(20));
     checkYticks(st, ui);
     QCOMPARE(ui.warnings.last(), QString("Minor ticks has to be =<10"));
-    QCOMPARE(st.intYminor, int16_t(10));
+    QCOMPARE(st.axes.intYminor, int16_t(10));
 }
 
 void TstAxis::fieldOrder()
@@ -272,8 +272,8 @@ void TstAxis::presets()
     AppState st;
     FakeUi ui;
     Fixture(st, ui, type);
-    st.intXmajor = 0; // presets replace every setting before any check
-    st.dblYmin = 50;
+    st.axes.intXmajor = 0; // presets replace every setting before any check
+    st.axes.dblYmin = 50;
     cmdPreset_Click(st, ui, preset);
 
     QCOMPARE(ui.warnings, warnings);
@@ -346,14 +346,14 @@ void TstAxis::badInput()
     AppState st;
     FakeUi ui;
     Fixture(st, ui);
-    st.dblXmin = 12.5;
+    st.axes.dblXmin = 12.5;
     // Settings that every check would correct: a check that ran would warn.
-    st.dblXhigh = 100;
-    st.dblYhigh = 5;
+    st.axes.dblXhigh = 100;
+    st.axes.dblYhigh = 5;
     if (field == Ctl::txtXmajor || field == Ctl::txtXminor)
-        (field == Ctl::txtXmajor ? st.intXminor : st.intXmajor) = 0;
+        (field == Ctl::txtXmajor ? st.axes.intXminor : st.axes.intXmajor) = 0;
     if (field == Ctl::txtYmajor || field == Ctl::txtYminor)
-        (field == Ctl::txtYmajor ? st.intYminor : st.intYmajor) = 0;
+        (field == Ctl::txtYmajor ? st.axes.intYminor : st.axes.intYmajor) = 0;
     const QList<double> before = Settings(st);
     Commit(st, ui, field, text);
 

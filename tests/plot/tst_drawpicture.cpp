@@ -255,9 +255,9 @@ void TstDrawPicture::xLabels()
     QFETCH(int, major);
     QFETCH(QStringList, labels);
     Fixture f;
-    f.st.dblXmin = xmin;
-    f.st.dblXmax = xmax;
-    f.st.intXmajor = int16_t(major);
+    f.st.axes.dblXmin = xmin;
+    f.st.axes.dblXmax = xmax;
+    f.st.axes.intXmajor = int16_t(major);
     f.Draw();
     QCOMPARE(PrintsOnRow(f.rec, -3), labels);
     // One major tick per label, crossing the bottom edge.
@@ -296,9 +296,9 @@ void TstDrawPicture::yLabels()
     QFETCH(QStringList, labels);
     QLocale::setDefault(QLocale(locale));
     Fixture f;
-    f.st.dblYmin = ymin;
-    f.st.dblYmax = ymax;
-    f.st.intYmajor = int16_t(major);
+    f.st.axes.dblYmin = ymin;
+    f.st.axes.dblYmax = ymax;
+    f.st.axes.intYmajor = int16_t(major);
     f.Draw();
     QCOMPARE(PrintsInColumn(f.rec, -10), labels);
 }
@@ -335,10 +335,10 @@ void TstDrawPicture::minorTicks()
     QFETCH(QList<double>, xs);
     QFETCH(QList<double>, ys);
     Fixture f;
-    f.st.intXmajor = int16_t(xmajor);
-    f.st.intXminor = int16_t(xminor);
-    f.st.intYmajor = int16_t(ymajor);
-    f.st.intYminor = int16_t(yminor);
+    f.st.axes.intXmajor = int16_t(xmajor);
+    f.st.axes.intXminor = int16_t(xminor);
+    f.st.axes.intYmajor = int16_t(ymajor);
+    f.st.axes.intYminor = int16_t(yminor);
     f.Draw();
     QList<double> gotX, gotY;
     for (const Op& op : f.rec.Of(OpKind::Line)) {
@@ -384,8 +384,8 @@ void TstDrawPicture::grid()
     QFETCH(QStringList, lines);
     Fixture f;
     f.Check(Ctl::chkGrid, grid);
-    f.st.intXmajor = int16_t(xmajor);
-    f.st.intYmajor = int16_t(ymajor);
+    f.st.axes.intXmajor = int16_t(xmajor);
+    f.st.axes.intYmajor = int16_t(ymajor);
     f.Draw();
     QStringList got;
     for (const Op& op : f.rec.Of(OpKind::Line))
@@ -420,7 +420,7 @@ void TstDrawPicture::keysAndCurves()
     QFETCH(int, solidCurveLines);
     QFETCH(int, dottedCurveLines);
     Fixture f;
-    ThreePointCurve(f.st.dblMatrix);
+    ThreePointCurve(f.st.tables.dblMatrix);
     f.Check(Ctl::chkIa, ia);
     f.Check(Ctl::chkIs, is);
     f.Draw();
@@ -476,7 +476,7 @@ void TstDrawPicture::curveSequence()
     QFETCH(bool, markers);
     QFETCH(QStringList, ops);
     Fixture f;
-    ThreePointCurve(f.st.dblMatrix);
+    ThreePointCurve(f.st.tables.dblMatrix);
     f.Check(Ctl::chkIa, ia);
     f.Check(Ctl::chkIs, is);
     f.Check(Ctl::chkMarker, markers);
@@ -489,7 +489,7 @@ void TstDrawPicture::pendingRowEndsEverything()
     // Curve 1 measured in rows 0..2, curve 2 only in row 3; row 4 is pending, and the
     // measured-looking rows behind it must not be drawn.
     Fixture f;
-    MeasMatrix& m = f.st.dblMatrix;
+    MeasMatrix& m = f.st.tables.dblMatrix;
     ThreePointCurve(m);
     SetRow(m, 3, 2, 20, 1, 0, -4);
     SetRow(m, 4, -2, 40, 0, 0, -4);
@@ -527,8 +527,8 @@ void TstDrawPicture::loneMarker()
     QFETCH(QStringList, ops);
     Fixture f;
     f.Check(Ctl::chkMarker, markers);
-    SetRow(f.st.dblMatrix, 0, 1, 100, 5, 0, -1);
-    SetRow(f.st.dblMatrix, 1, -1, 150, 0, 0, -1);
+    SetRow(f.st.tables.dblMatrix, 0, 1, 100, 5, 0, -1);
+    SetRow(f.st.tables.dblMatrix, 1, -1, 150, 0, 0, -1);
     f.Draw();
     QCOMPARE(CurveOps(f.rec), ops);
     QVERIFY(CurveLabels(f.rec).empty());
@@ -540,8 +540,8 @@ void TstDrawPicture::curveLabels()
     Fixture f;
     for (int k = 1; k <= 11; ++k) {
         const double dblVg = -0.55 * k; // Decimals cuts toward minus infinity
-        SetRow(f.st.dblMatrix, 2 * k - 2, k, 10, 1, 0, dblVg);
-        SetRow(f.st.dblMatrix, 2 * k - 1, k, 20, 2, 0, dblVg);
+        SetRow(f.st.tables.dblMatrix, 2 * k - 2, k, 10, 1, 0, dblVg);
+        SetRow(f.st.tables.dblMatrix, 2 * k - 1, k, 20, 2, 0, dblVg);
     }
     f.Draw();
     const QList<QRgb> colors{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF, 0xFF00FF,
@@ -570,12 +570,12 @@ void TstDrawPicture::storedCurves()
     // their X from its own Va column.
     Fixture f;
     f.Check(Ctl::chkIs, true);
-    SetRow(f.st.dblMatrix, 0, 1, 50, 2, 1, -2);
-    SetRow(f.st.dblMatrix, 1, 1, 100, 4, 2, -2);
-    SetRow(f.st.dblMatrixStored, 0, 1, 100, 6, 3, -1);
-    SetRow(f.st.dblMatrixStored, 1, 1, 150, 8, 4, -1);
-    SetRow(f.st.dblMatrixStored, 2, 2, 200, 9, 5, -3);
-    f.st.blnRecall = true;
+    SetRow(f.st.tables.dblMatrix, 0, 1, 50, 2, 1, -2);
+    SetRow(f.st.tables.dblMatrix, 1, 1, 100, 4, 2, -2);
+    SetRow(f.st.tables.dblMatrixStored, 0, 1, 100, 6, 3, -1);
+    SetRow(f.st.tables.dblMatrixStored, 1, 1, 150, 8, 4, -1);
+    SetRow(f.st.tables.dblMatrixStored, 2, 2, 200, 9, 5, -3);
+    f.st.tables.blnRecall = true;
     f.Draw();
     const QStringList current{"circle 25,20 r0.5 #000000 solid fill #ffffff",
                               "circle 50,40 r0.5 #000000 solid fill #ffffff",
@@ -595,7 +595,7 @@ void TstDrawPicture::storedCurves()
     // Stored curves get no labels.
     QCOMPARE(PrintsInColumn(f.rec, 105), QStringList{"98:-2"});
 
-    f.st.blnRecall = false;
+    f.st.tables.blnRecall = false;
     f.Draw();
     QCOMPARE(CurveOps(f.rec), current);
 }
@@ -603,11 +603,11 @@ void TstDrawPicture::storedCurves()
 void TstDrawPicture::recallWithEmptyStoredTable()
 {
     Fixture f;
-    ThreePointCurve(f.st.dblMatrix);
+    ThreePointCurve(f.st.tables.dblMatrix);
     f.Draw();
     const QStringList before = CurveOps(f.rec);
     const size_t intOps = f.rec.Ops().size();
-    f.st.blnRecall = true;
+    f.st.tables.blnRecall = true;
     f.Draw();
     QCOMPARE(CurveOps(f.rec), before);
     QCOMPARE(f.rec.Ops().size(), intOps + 2); // the line style set around the absent curves
@@ -616,10 +616,10 @@ void TstDrawPicture::recallWithEmptyStoredTable()
 void TstDrawPicture::equalXEnds()
 {
     Fixture f;
-    f.st.dblXmin = f.st.dblXmax = 100;
-    SetRow(f.st.dblMatrix, 0, 1, 50, 5, 0, -1);
-    SetRow(f.st.dblMatrix, 1, 1, 100, 5, 0, -1);
-    SetRow(f.st.dblMatrix, 2, 1, 150, 5, 0, -1);
+    f.st.axes.dblXmin = f.st.axes.dblXmax = 100;
+    SetRow(f.st.tables.dblMatrix, 0, 1, 50, 5, 0, -1);
+    SetRow(f.st.tables.dblMatrix, 1, 1, 100, 5, 0, -1);
+    SetRow(f.st.tables.dblMatrix, 2, 1, 150, 5, 0, -1);
     f.Draw();
     QCOMPARE(CurveOps(f.rec).filter(QStringLiteral("circle")),
              QStringList({"circle 0,50 r0.5 #000000 solid fill #ffffff",
@@ -632,16 +632,16 @@ void TstDrawPicture::tablesUnchanged()
 {
     Fixture f;
     f.Check(Ctl::chkIs, true);
-    ThreePointCurve(f.st.dblMatrix);
-    SetRow(f.st.dblMatrix, 3, -2, 20, 0, 0, -4);
-    ThreePointCurve(f.st.dblMatrixStored);
-    SetRow(f.st.dblMatrixStored, 3, 2, 300, 50, -1, 7); // beyond both axes
-    f.st.blnRecall = true;
+    ThreePointCurve(f.st.tables.dblMatrix);
+    SetRow(f.st.tables.dblMatrix, 3, -2, 20, 0, 0, -4);
+    ThreePointCurve(f.st.tables.dblMatrixStored);
+    SetRow(f.st.tables.dblMatrixStored, 3, 2, 300, 50, -1, 7); // beyond both axes
+    f.st.tables.blnRecall = true;
     const AppState before = f.st;
     for (int i = 0; i < 3; ++i)
         f.Draw();
-    QVERIFY(f.st.dblMatrix == before.dblMatrix);
-    QVERIFY(f.st.dblMatrixStored == before.dblMatrixStored);
+    QVERIFY(f.st.tables.dblMatrix == before.tables.dblMatrix);
+    QVERIFY(f.st.tables.dblMatrixStored == before.tables.dblMatrixStored);
     // The point beyond both axes is pinned to the top right corner.
     QVERIFY(CurveOps(f.rec).contains("circle 100,100 r0.5 #ff0000 solid fill #000000"));
 }
@@ -663,9 +663,9 @@ void TstDrawPicture::finalState()
     QFETCH(double, initialSize);
     Fixture f;
     f.Check(Ctl::chkIs, is);
-    f.st.blnRecall = recall;
-    ThreePointCurve(f.st.dblMatrix);
-    ThreePointCurve(f.st.dblMatrixStored);
+    f.st.tables.blnRecall = recall;
+    ThreePointCurve(f.st.tables.dblMatrix);
+    ThreePointCurve(f.st.tables.dblMatrixStored);
     f.rec.SetFontSize(initialSize);
     f.rec.SetForeColor(PlotColor::Red);
     f.rec.SetLineStyle(LineStyle::Dot);
@@ -723,22 +723,22 @@ void TstDrawPicture::store()
     AppState st;
     for (int r = 0; r < MeasMatrix::Rows; ++r)
         for (int c = 0; c < MeasMatrix::Cols; ++c)
-            st.dblMatrix(r, c) = (r % 3 == 0 ? -1 : 1) * (r * 10 + c + 0.25);
-    st.dblMatrixStored(5, 5) = 99;
+            st.tables.dblMatrix(r, c) = (r % 3 == 0 ? -1 : 1) * (r * 10 + c + 0.25);
+    st.tables.dblMatrixStored(5, 5) = 99;
     cmdStore_Click(st);
-    QVERIFY(st.dblMatrixStored == st.dblMatrix);
-    QCOMPARE(st.dblMatrixStored(3, ColCurve), -30.25);
-    QCOMPARE(st.dblMatrixStored(200, ColVa), 2006.25);
-    QVERIFY(!st.blnRecall);
+    QVERIFY(st.tables.dblMatrixStored == st.tables.dblMatrix);
+    QCOMPARE(st.tables.dblMatrixStored(3, ColCurve), -30.25);
+    QCOMPARE(st.tables.dblMatrixStored(200, ColVa), 2006.25);
+    QVERIFY(!st.tables.blnRecall);
 
     // A second Store replaces the whole copy; the current table is left as it was.
-    const MeasMatrix first = st.dblMatrix;
-    st.dblMatrix.ClearAll();
-    st.dblMatrix(0, ColCurve) = -1;
+    const MeasMatrix first = st.tables.dblMatrix;
+    st.tables.dblMatrix.ClearAll();
+    st.tables.dblMatrix(0, ColCurve) = -1;
     cmdStore_Click(st);
-    QVERIFY(st.dblMatrixStored == st.dblMatrix);
-    QVERIFY(!(st.dblMatrixStored == first));
-    QCOMPARE(st.dblMatrix(0, ColCurve), -1.0);
+    QVERIFY(st.tables.dblMatrixStored == st.tables.dblMatrix);
+    QVERIFY(!(st.tables.dblMatrixStored == first));
+    QCOMPARE(st.tables.dblMatrix(0, ColCurve), -1.0);
 }
 
 void TstDrawPicture::recallToggles()
@@ -747,10 +747,10 @@ void TstDrawPicture::recallToggles()
     FakeUi ui;
     ui.C(Ctl::cmdRecall).strText = QStringLiteral("Recall");
     cmdRecall_Click(st, ui);
-    QVERIFY(st.blnRecall);
+    QVERIFY(st.tables.blnRecall);
     QCOMPARE(ui.Text(Ctl::cmdRecall), QStringLiteral("Dismiss"));
     cmdRecall_Click(st, ui);
-    QVERIFY(!st.blnRecall);
+    QVERIFY(!st.tables.blnRecall);
     QCOMPARE(ui.log,
              QStringList({"text:cmdRecall=Dismiss", "draw", "text:cmdRecall=Recall", "draw"}));
     // Store repaints nothing.

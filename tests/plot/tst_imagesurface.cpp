@@ -56,11 +56,11 @@ void ThreeCurves(AppState& st, FakeUi& ui)
     int r = 0;
     for (int k = 1; k <= 3; ++k)
         for (int j = 0; j < 5; ++j, ++r) {
-            st.dblMatrix(r, ColCurve) = k;
-            st.dblMatrix(r, ColVa) = 30 + 40 * j;
-            st.dblMatrix(r, ColIa) = (4 - k) * 0.6 * j;
-            st.dblMatrix(r, ColIs) = (4 - k) * 0.2 * j;
-            st.dblMatrix(r, ColVg) = -2.0 * k;
+            st.tables.dblMatrix(r, ColCurve) = k;
+            st.tables.dblMatrix(r, ColVa) = 30 + 40 * j;
+            st.tables.dblMatrix(r, ColIa) = (4 - k) * 0.6 * j;
+            st.tables.dblMatrix(r, ColIs) = (4 - k) * 0.2 * j;
+            st.tables.dblMatrix(r, ColVg) = -2.0 * k;
         }
     ui.C(Ctl::lblNameVar2).strText = QStringLiteral("Vg");
     ui.C(Ctl::chkIa).blnChecked = true;

@@ -56,13 +56,14 @@ void TstPlotMapping::mapping()
 
     // The same value through each function, on its own axis and column.
     AppState st;
-    st.intXcol = ColVa;
-    st.dblXmin = st.dblYmin = lo;
-    st.dblXmax = st.dblYmax = hi;
+    st.axes.intXcol = ColVa;
+    st.axes.dblXmin = st.axes.dblYmin = lo;
+    st.axes.dblXmax = st.axes.dblYmax = hi;
     const int r = 7;
-    st.dblMatrix(r, ColVa) = st.dblMatrix(r, ColIa) = st.dblMatrix(r, ColIs) = value;
-    st.dblMatrixStored(r, ColVa) = st.dblMatrixStored(r, ColIa) = st.dblMatrixStored(r, ColIs) =
+    st.tables.dblMatrix(r, ColVa) = st.tables.dblMatrix(r, ColIa) = st.tables.dblMatrix(r, ColIs) =
         value;
+    st.tables.dblMatrixStored(r, ColVa) = st.tables.dblMatrixStored(r, ColIa) =
+        st.tables.dblMatrixStored(r, ColIs) = value;
     QCOMPARE(int(intXscale(st, r)), expected);
     QCOMPARE(int(intIascale(st, r)), expected);
     QCOMPARE(int(intIsscale(st, r)), expected);
@@ -76,17 +77,17 @@ void TstPlotMapping::tableAndColumnRead()
     // Every cell of row 3 holds a different value in each table, so a function that reads the
     // wrong table, column or axis gives another coordinate.
     AppState st;
-    st.intXcol = ColVg;
-    st.dblXmin = -100;
-    st.dblXmax = 0; // X: v + 100
-    st.dblYmin = 0;
-    st.dblYmax = 1; // Y: v * 100
+    st.axes.intXcol = ColVg;
+    st.axes.dblXmin = -100;
+    st.axes.dblXmax = 0; // X: v + 100
+    st.axes.dblYmin = 0;
+    st.axes.dblYmax = 1; // Y: v * 100
     const int r = 3;
     const double Current[MeasMatrix::Cols] = {1, 0.11, 0.22, -5, -30, -7, -9};
     const double Stored[MeasMatrix::Cols] = {1, 0.33, 0.44, -6, -70, -8, -10};
     for (int c = 0; c < MeasMatrix::Cols; ++c) {
-        st.dblMatrix(r, c) = Current[c];
-        st.dblMatrixStored(r, c) = Stored[c];
+        st.tables.dblMatrix(r, c) = Current[c];
+        st.tables.dblMatrixStored(r, c) = Stored[c];
     }
     QCOMPARE(int(intXscale(st, r)), 70);
     QCOMPARE(int(intIascale(st, r)), 11);
@@ -97,7 +98,7 @@ void TstPlotMapping::tableAndColumnRead()
     // Other rows are not read.
     QCOMPARE(int(intIascale(st, r + 1)), 0);
 
-    st.intXcol = ColVa;
+    st.axes.intXcol = ColVa;
     QCOMPARE(int(intXscale(st, r)), 91);
     QCOMPARE(int(intXscaleS(st, r)), 90);
 }
@@ -105,19 +106,19 @@ void TstPlotMapping::tableAndColumnRead()
 void TstPlotMapping::outsideTheTable()
 {
     AppState st;
-    st.dblXmin = st.dblYmin = -10; // 0 would map to 50: a read of any cell shows
-    st.dblXmax = st.dblYmax = 10;
+    st.axes.dblXmin = st.axes.dblYmin = -10; // 0 would map to 50: a read of any cell shows
+    st.axes.dblXmax = st.axes.dblYmax = 10;
     for (int i : {-1, MeasMatrix::Rows}) {
         QCOMPARE(int(intXscale(st, i)), 0);
         QCOMPARE(int(intIascale(st, i)), 0);
         QCOMPARE(int(intIsscaleS(st, i)), 0);
     }
     for (int16_t intCol : {int16_t(-1), int16_t(MeasMatrix::Cols)}) {
-        st.intXcol = intCol;
+        st.axes.intXcol = intCol;
         QCOMPARE(int(intXscale(st, 0)), 0);
         QCOMPARE(int(intXscaleS(st, 0)), 0);
     }
-    QCOMPARE(TableValue(st.dblMatrix, 0, MeasMatrix::Cols), 0.0);
+    QCOMPARE(TableValue(st.tables.dblMatrix, 0, MeasMatrix::Cols), 0.0);
 }
 
 QTEST_APPLESS_MAIN(TstPlotMapping)

@@ -34,12 +34,12 @@ std::string Command(const QString& strCode, double dblVa, double dblVs, double d
 {
     AppState st;
     FakeUi ui;
-    st.dblMatrix(0, 0) = -1;
-    st.dblMatrix(0, 3) = dblVf;
-    st.dblMatrix(0, 4) = dblVg;
-    st.dblMatrix(0, 5) = dblVs;
-    st.dblMatrix(0, 6) = dblVa;
-    st.blnRangeRelais = blnWide;
+    st.tables.dblMatrix(0, 0) = -1;
+    st.tables.dblMatrix(0, 3) = dblVf;
+    st.tables.dblMatrix(0, 4) = dblVg;
+    st.tables.dblMatrix(0, 5) = dblVs;
+    st.tables.dblMatrix(0, 6) = dblVa;
+    st.run.blnRangeRelais = blnWide;
     QString strCommand;
     ComposeMeasString(st, ui, 0, strCommand, strCode);
     return strCommand.toStdString();
@@ -60,7 +60,7 @@ std::pair<double, double> Decode(const std::string& strResult, bool blnIaHigh, b
     ui.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
     ui.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
     DeComposeString(st, ui, 0, QString::fromStdString(strResult));
-    return {st.dblMatrix(0, 1), st.dblMatrix(0, 2)};
+    return {st.tables.dblMatrix(0, 1), st.tables.dblMatrix(0, 2)};
 }
 
 std::string ResultOf(const std::string& strCommand, const std::string& strOut)

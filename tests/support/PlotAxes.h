@@ -6,16 +6,16 @@
 // in 5 x 2, curves labelled by their Vg.
 inline void SetVaAxes(AppState& st)
 {
-    st.intXcol = ColVa;
-    st.intCurveCol = ColVg;
-    st.strXlabel = QStringLiteral("Va (V)");
-    st.strYlabel = QStringLiteral("I (mA)");
-    st.dblXmin = 0;
-    st.dblXmax = 200;
-    st.intXmajor = 4;
-    st.intXminor = 5;
-    st.dblYmin = 0;
-    st.dblYmax = 10;
-    st.intYmajor = 5;
-    st.intYminor = 2;
+    st.axes.intXcol = ColVa;
+    st.axes.intCurveCol = ColVg;
+    st.axes.strXlabel = QStringLiteral("Va (V)");
+    st.axes.strYlabel = QStringLiteral("I (mA)");
+    st.axes.dblXmin = 0;
+    st.axes.dblXmax = 200;
+    st.axes.intXmajor = 4;
+    st.axes.intXminor = 5;
+    st.axes.dblYmin = 0;
+    st.axes.dblYmax = 10;
+    st.axes.intYmajor = 5;
+    st.axes.intYminor = 2;
 }

@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
     Click(form, Ctl::cmdMeasStart); // Measure Curve: returns when the run has ended
     QCoreApplication::processEvents();
 
-    if (form.intWarnings > 0 || form.State().intRunState != RunFilamentOn) {
+    if (form.intWarnings > 0 || form.State().run.intRunState != RunFilamentOn) {
         err << "orvalo-screenshot: the measurement did not end normally" << Qt::endl;
         return 1;
     }
