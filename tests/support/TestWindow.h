@@ -9,9 +9,10 @@
 
 // The real window for tests and benchmarks. Its Ui calls stay as they are, except those that
 // would block: a warning is recorded (shown in the real box too when blnRealWarnings, printed
-// on standard error when blnPrintWarnings, then passed to onWarning), the data file's save dialog
-// answers strSavePath after noting what it was asked, the plot's save dialog answers plotAnswer.
-// The plot's drawings and the run's event processing are counted and timed.
+// on standard error when blnPrintWarnings, then passed to onWarning), the data file's save
+// dialog answers strSavePath after noting what it was asked, the plot's save dialog
+// plotAnswer, the dialog that opens a data file strOpenPath. The plot's drawings and the run's
+// event processing are counted and timed.
 class TestWindow : public Form1
 {
 public:
@@ -25,6 +26,7 @@ public:
     QString strAskedFolder, strAskedFilter;
     PlotFileChoice plotAnswer;
     int intPlotAsked = 0;
+    QString strOpenPath;
     int intDraws = 0;
     double dblDrawSeconds = 0;
 
@@ -49,6 +51,7 @@ public:
         ++intPlotAsked;
         return plotAnswer;
     }
+    QString AskDataFile() override { return strOpenPath; }
     void DrawPicture() override
     {
         ++intDraws;
