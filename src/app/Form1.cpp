@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "AxisSettings.h"
+#include "CleanExit.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FormLayout.h"
@@ -13,11 +14,13 @@
 #include "SetupValidation.h"
 #include "StoredCurves.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -28,6 +31,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextStream>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -234,8 +238,23 @@ void Form1::closeEvent(QCloseEvent* event)
         SetRunState(st, *this, RunFilamentOn);
         return;
     }
+    if (blnEndOnSignal)
+        SwitchOffAndClose(st, *this, io);
     Form_Unload();
     event->accept();
+    if (blnEndOnSignal)
+        QCoreApplication::quit();
+}
+
+void Form1::EndOnSignal()
+{
+    blnEndOnSignal = true;
+    // A box or dialog left open would hold the end until someone closed it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible() && dlg->isModal())
+            dlg->reject();
+    // Once the dismissed dialogs have returned: closing during a run ends the run first.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void Form1::CloseIfAsked()
@@ -248,6 +267,11 @@ void Form1::CloseIfAsked()
 
 void Form1::ShowWarning(const QString& strMessage)
 {
+    if (blnEndOnSignal) {
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << strMessage
+                            << Qt::endl;
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvalo"), strMessage, QMessageBox::Ok,
                     this);
     box.exec();

@@ -34,6 +34,11 @@ public:
     void Form_Load();
     // Shut-down: closes the serial port, whether or not it was opened.
     void Form_Unload();
+    // Ends the program as closing the window does, asking nothing, for a signal: the run ends
+    // at the point in progress, the filament is switched off if it is on, the port is closed
+    // and the application quits. Open dialogs are dismissed and warnings meanwhile go to
+    // standard error, since no one may be there to close a box.
+    void EndOnSignal();
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
@@ -83,4 +88,5 @@ private:
     std::vector<QEventLoop*> waitLoops; // the running WaitEvents, innermost last
     bool blnLoaded = false;
     bool blnCloseAfterRun = false; // the window was closed during a run
+    bool blnEndOnSignal = false;   // ending on a signal: switch off, quit, no boxes
 };

@@ -24,10 +24,34 @@ QString PortName(int intIndex)
     return QStringLiteral("COM%1").arg(intIndex + 1);
 }
 
-// Opens the port with the device of the selected list entry when it is not open. A device lost
-// in an earlier exchange is closed there, so this opens afresh. On failure one warning names
-// the entry, the device and the reason; the port stays closed and the next exchange tries
-// again.
+// Waits until a character is there, the port is lost or dblTimeout seconds have passed since
+// dblStart. The wait itself sleeps in the serial wait, never in the event loop.
+bool WaitForCharacter(LinkIo& io, double dblStart, double dblTimeout)
+{
+    for (;;) {
+        if (io.port.InBufferCount() > 0)
+            return true;
+        if (!io.port.IsOpen() || io.port.IsLost())
+            return false;
+        const double dblLeft = dblStart + dblTimeout - io.clock.Now();
+        if (!(dblLeft > 0))
+            return false;
+        const int intMs = static_cast<int>(std::ceil(dblLeft * 1000.0));
+        if (!io.port.WaitForData(intMs < 1 ? 1 : intMs) && io.port.IsLost())
+            return false;
+    }
+}
+
+// Ends an exchange on a lost device: the port is closed so the next exchange opens it again.
+void DropLostPort(LinkIo& io)
+{
+    if (io.port.IsLost())
+        io.port.Close();
+}
+
+} // namespace
+
+// A device lost in an earlier exchange was closed there, so this opens afresh.
 bool OpenPort(Ui& ui, LinkIo& io)
 {
     if (io.port.IsOpen())
@@ -56,32 +80,14 @@ bool OpenPort(Ui& ui, LinkIo& io)
     return true;
 }
 
-// Waits until a character is there, the port is lost or dblTimeout seconds have passed since
-// dblStart. The wait itself sleeps in the serial wait, never in the event loop.
-bool WaitForCharacter(LinkIo& io, double dblStart, double dblTimeout)
+void BackInStep(LinkIo& io)
 {
-    for (;;) {
-        if (io.port.InBufferCount() > 0)
-            return true;
-        if (!io.port.IsOpen() || io.port.IsLost())
-            return false;
-        const double dblLeft = dblStart + dblTimeout - io.clock.Now();
-        if (!(dblLeft > 0))
-            return false;
-        const int intMs = static_cast<int>(std::ceil(dblLeft * 1000.0));
-        if (!io.port.WaitForData(intMs < 1 ? 1 : intMs) && io.port.IsLost())
-            return false;
-    }
+    if (!io.blnOutOfStep)
+        return;
+    io.blnOutOfStep = false;
+    if (io.port.IsOpen())
+        io.port.DiscardInput();
 }
-
-// Ends an exchange on a lost device: the port is closed so the next exchange opens it again.
-void DropLostPort(LinkIo& io)
-{
-    if (io.port.IsLost())
-        io.port.Close();
-}
-
-} // namespace
 
 void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFault)
 {
@@ -113,6 +119,7 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         char e = 0;
         if (!blnWritten || !WaitForCharacter(io, dblStart, EchoTimeout) || !io.port.Input(e)) {
             DropLostPort(io);
+            io.blnOutOfStep = true;
             ui.ShowWarning(WarnNoEcho);
             blnFault = true;
             break;
@@ -121,6 +128,7 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         ui.SetText(Ctl::lblStringEcho, strEcho);
         ui.RepaintNow(Ctl::lblStringEcho);
         if (e != c) {
+            io.blnOutOfStep = true;
             ui.ShowWarning(WarnWrongEcho);
             blnFault = true;
         }
@@ -131,6 +139,9 @@ void SndEsc(Ui& ui, LinkIo& io)
 {
     if (!OpenPort(ui, io))
         return;
+    // The instrument's echo of the escape character, and whatever it was still sending, are
+    // no answer to a later command.
+    io.blnOutOfStep = true;
     if (!io.port.Write(EscChar))
         DropLostPort(io);
 }
@@ -145,6 +156,7 @@ void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
         char c = 0;
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);
+            io.blnOutOfStep = true;
             ui.ShowWarning(WarnInterrupted);
             blnFault = true;
             break;

@@ -85,10 +85,15 @@ void cmdMeasStart_Click(AppState& st, Ui& ui, LinkIo& io)
         return;
     switch (st.run.intRunState) {
     case RunIdle:
+        // A filament command that cannot be sent leaves the filament as it was.
+        if (!OpenPort(ui, io))
+            return;
+        BackInStep(io);
         SetRunState(st, ui, RunFilamentOn);
         TurnOnFilament(st, ui, io);
         break;
     case RunFilamentOn:
+        BackInStep(io);
         SetRunState(st, ui, RunMeasuring);
         DoMeasurement(st, ui, io);
         break;
@@ -108,6 +113,9 @@ void cmdMeasStop_Click(AppState& st, Ui& ui, LinkIo& io)
         // filament-off command between that point's commands: refused until the loop returns.
         if (st.run.blnInRun)
             return;
+        if (!OpenPort(ui, io))
+            return;
+        BackInStep(io);
         SetRunState(st, ui, RunIdle);
         TurnOffFilament(st, ui, io);
         break;
@@ -118,6 +126,7 @@ void cmdMeasStop_Click(AppState& st, Ui& ui, LinkIo& io)
 
 void cmdEsc_Click(AppState& st, Ui& ui, LinkIo& io)
 {
+    BackInStep(io);
     SndEsc(ui, io);
     SetRunState(st, ui, RunIdle);
 }
@@ -128,10 +137,15 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
     const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
 
     ComposeMatrix(st, ui);
-    SetRelais(st, ui, io);
-    WaitSeconds(ui, io.clock, RelaisSettleWait, [] { return false; });
+    // A port that cannot be opened ends the run before its first point, with the open warning
+    // alone.
+    const bool blnOpen = OpenPort(ui, io);
+    if (blnOpen) {
+        SetRelais(st, ui, io);
+        WaitSeconds(ui, io.clock, RelaisSettleWait, [] { return false; });
+    }
 
-    bool blnFault = false;
+    bool blnFault = !blnOpen;
     QString strCommandString;
     QString strResultString;
     for (int i = 0; i < MeasMatrix::Rows; ++i) {
@@ -168,7 +182,7 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
         ui.DrawPicture();
     }
 
-    if (blnFault)
+    if (blnFault && blnOpen)
         ui.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
