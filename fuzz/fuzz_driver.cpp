@@ -42,6 +42,6 @@ int main(int argc, char** argv)
     }
     // The empty input is always part of the run.
     LLVMFuzzerTestOneInput(nullptr, 0);
-    std::printf("fuzz_result: %d corpus inputs decoded\n", intRuns);
+    std::printf("%s: %d corpus inputs run\n", argc > 0 ? argv[0] : "fuzz", intRuns);
     return intRuns > 0 ? 0 : 1;
 }
