@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +34,7 @@ private slots:
     void BackInStepAfterFault_data();
     void BackInStepAfterFault();
     void BackInStepAfterEsc();
+    void DiscardOnRealPort();
     void PortCannotBeOpened_data();
     void PortCannotBeOpened();
     void PortLockedByRunningProgram();
@@ -245,6 +247,31 @@ void TstFaults::BackInStepAfterEsc()
     QCOMPARE(f.port.written, QByteArray("40000000000000006A400000000000000000'"
                                         "40000000000000006A"));
     QCOMPARE(f.st.run.intRunState, RunFilamentOn);
+}
+
+// On a real terminal the characters that wait are dropped wherever they wait: those already
+// taken into the port's buffer and those still in the terminal's input queue.
+void TstFaults::DiscardOnRealPort()
+{
+    PtyPeer peer;
+    QVERIFY(peer.IsValid());
+    QtSerialPort port;
+    QString strError;
+    QVERIFY2(port.Open(peer.SlavePath(), strError), qPrintable(strError));
+    peer.Send("ab");
+    for (int n = 0; n < 100 && port.InBufferCount() < 2; ++n)
+        port.WaitForData(20);
+    QCOMPARE(port.InBufferCount(), 2);
+    peer.Send("cd");
+    QThread::msleep(50); // no event loop: the two stay in the terminal's queue
+    port.DiscardInput();
+    QCOMPARE(port.InBufferCount(), 0);
+    QVERIFY(!port.WaitForData(200));
+    peer.Send("e");
+    QVERIFY(port.WaitForData(2000));
+    char c = 0;
+    QVERIFY(port.Input(c));
+    QCOMPARE(c, 'e');
 }
 
 // A port that cannot be opened: one open warning for the click, nothing sent, the filament
