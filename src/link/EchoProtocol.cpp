@@ -24,31 +24,6 @@ QString PortName(int intIndex)
     return QStringLiteral("COM%1").arg(intIndex + 1);
 }
 
-// Waits until a character is there, the port is lost or dblTimeout seconds have passed since
-// dblStart. The wait itself sleeps in the serial wait, never in the event loop.
-bool WaitForCharacter(LinkIo& io, double dblStart, double dblTimeout)
-{
-    for (;;) {
-        if (io.port.InBufferCount() > 0)
-            return true;
-        if (!io.port.IsOpen() || io.port.IsLost())
-            return false;
-        const double dblLeft = dblStart + dblTimeout - io.clock.Now();
-        if (!(dblLeft > 0))
-            return false;
-        const int intMs = static_cast<int>(std::ceil(dblLeft * 1000.0));
-        if (!io.port.WaitForData(intMs < 1 ? 1 : intMs) && io.port.IsLost())
-            return false;
-    }
-}
-
-// Ends an exchange on a lost device: the port is closed so the next exchange opens it again.
-void DropLostPort(LinkIo& io)
-{
-    if (io.port.IsLost())
-        io.port.Close();
-}
-
 } // namespace
 
 // A device lost in an earlier exchange was closed there, so this opens afresh.
@@ -79,6 +54,36 @@ bool OpenPort(Ui& ui, LinkIo& io)
     }
     return true;
 }
+
+namespace
+{
+
+// Waits until a character is there, the port is lost or dblTimeout seconds have passed since
+// dblStart. The wait itself sleeps in the serial wait, never in the event loop.
+bool WaitForCharacter(LinkIo& io, double dblStart, double dblTimeout)
+{
+    for (;;) {
+        if (io.port.InBufferCount() > 0)
+            return true;
+        if (!io.port.IsOpen() || io.port.IsLost())
+            return false;
+        const double dblLeft = dblStart + dblTimeout - io.clock.Now();
+        if (!(dblLeft > 0))
+            return false;
+        const int intMs = static_cast<int>(std::ceil(dblLeft * 1000.0));
+        if (!io.port.WaitForData(intMs < 1 ? 1 : intMs) && io.port.IsLost())
+            return false;
+    }
+}
+
+// Ends an exchange on a lost device: the port is closed so the next exchange opens it again.
+void DropLostPort(LinkIo& io)
+{
+    if (io.port.IsLost())
+        io.port.Close();
+}
+
+} // namespace
 
 void BackInStep(LinkIo& io)
 {
