@@ -177,8 +177,9 @@ QString DeviceGroupHint(const QString& strDevice)
     if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
         return QStringLiteral("The user must be a member of the group \"%1\", which owns %2")
             .arg(strGroup, strDevice);
-    return QStringLiteral("%1 allows its group \"%2\" no access, so joining the group does not "
-                          "help; a udev rule must give the group read and write access "
-                          "(GROUP=\"%2\", MODE=\"0660\")")
+    return QStringLiteral(
+               "%1 gives its group \"%2\" no read and write access, so joining the "
+               "group does not help; a udev rule must give the group that access (GROUP=\"%2\", "
+               "MODE=\"0660\")")
         .arg(strDevice, strGroup);
 }

@@ -438,7 +438,7 @@ void TstFaults::DeviceGroupAccess()
         QCOMPARE(::chmod(path.constData(), mode), 0);
         const QString strRule = DeviceGroupHint(strDevice);
         QVERIFY2(!strRule.contains(QStringLiteral("must be a member")), qPrintable(strRule));
-        QVERIFY(strRule.contains(QStringLiteral("no access")));
+        QVERIFY(strRule.contains(QStringLiteral("no read and write access")));
         QVERIFY(strRule.contains(QStringLiteral("udev rule")));
     }
 }
