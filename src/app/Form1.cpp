@@ -238,6 +238,13 @@ void Form1::closeEvent(QCloseEvent* event)
         SetRunState(st, *this, RunFilamentOn);
         return;
     }
+    if (blnEndOnSignal && intBoxesOpen > 0) {
+        // A dismissed warning box of an exchange has not returned yet: the filament-off
+        // command must not start inside that exchange.
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     if (blnEndOnSignal)
         SwitchOffAndClose(st, *this, io);
     Form_Unload();
@@ -274,7 +281,9 @@ void Form1::ShowWarning(const QString& strMessage)
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvalo"), strMessage, QMessageBox::Ok,
                     this);
+    ++intBoxesOpen;
     box.exec();
+    --intBoxesOpen;
 }
 
 QString Form1::Text(Ctl ctl) const

@@ -89,4 +89,5 @@ private:
     bool blnLoaded = false;
     bool blnCloseAfterRun = false; // the window was closed during a run
     bool blnEndOnSignal = false;   // ending on a signal: switch off, quit, no boxes
+    int intBoxesOpen = 0;          // warning boxes whose exec has not returned
 };

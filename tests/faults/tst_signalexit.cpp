@@ -4,7 +4,9 @@
 #include "SignalWatch.h"
 #include "SimServer.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +36,7 @@ class TstSignalExit : public QObject
 private slots:
     void SignalDuringRun_data();
     void SignalDuringRun();
+    void SignalWhileWarningShown();
 };
 
 void TstSignalExit::SignalDuringRun_data()
@@ -98,6 +101,52 @@ void TstSignalExit::SignalDuringRun()
     QVERIFY(form.warnings.isEmpty());
     QVERIFY(!form.Port().IsOpen());
     QVERIFY(blnLockHeld);
+    QVERIFY(FindSerialLock(strDevice).strPath.isEmpty());
+}
+
+// A signal while a warning box of an exchange is open (a wrong echo of the filament command):
+// the box is dismissed instead of waiting for a click, and the filament-off command follows
+// once the exchange has returned.
+void TstSignalExit::SignalWhileWarningShown()
+{
+    if (!SimServer::Available())
+        QSKIP("no pseudo-terminals on this platform");
+    SimOptions options;
+    options.intWrongEchoCommand = 1;
+    options.intWrongEchoChar = 1;
+    SimServer server(options);
+    std::string strError;
+    QVERIFY2(server.Start(strError), strError.c_str());
+    const QString strDevice = QString::fromStdString(server.DevicePath());
+    Form1 form(std::make_unique<QtSerialPort>(), {strDevice, QString(), QString(), QString()});
+    form.Form_Load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const SignalWatch watch([&form](int) { form.EndOnSignal(); });
+
+    QString strShown;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, &timer, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer.stop();
+        strShown = box->text();
+        ::kill(::getpid(), SIGTERM);
+    });
+    timer.start();
+    QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
+    QTRY_VERIFY(form.isHidden());
+
+    QCOMPARE(strShown, QStringLiteral("Error, Orvalo echoed the wrong character"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    std::string strReceived;
+    for (const SimCommandRecord& rec : server.Commands())
+        strReceived += rec.strReceived;
+    QCOMPARE(strReceived, std::string("4") + "400000000000000000");
+    QCOMPARE(form.State().run.intRunState, RunIdle);
+    QVERIFY(!form.Port().IsOpen());
     QVERIFY(FindSerialLock(strDevice).strPath.isEmpty());
 }
 
