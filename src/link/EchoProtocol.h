@@ -5,6 +5,9 @@
 
 #include <QString>
 
+// Each of the three marks io.blnExchange from its start to its return, warning boxes included;
+// none may start while it is set (a debug build asserts so).
+
 // Opens the port with the device of the selected list entry when it is not open; when it
 // cannot be opened, one warning names the entry, the device and what to do, and the port stays
 // closed (the next exchange tries again).

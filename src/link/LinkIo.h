@@ -6,8 +6,8 @@
 #include <QString>
 #include <array>
 
-// What the echo protocol needs besides the window: the port, the clock and the device that
-// each entry COM1..COM4 of the port list stands for.
+// What the echo protocol needs besides the window: the port, the clock, the device that each
+// entry COM1..COM4 of the port list stands for, and whether an exchange is in progress.
 struct LinkIo {
     SerialPort& port;
     const Clock& clock;
@@ -15,4 +15,8 @@ struct LinkIo {
     // The last exchange ended in a fault or the escape character went out: what waits in the
     // receive buffer is stale (a late echo, the result behind a wrong last echo).
     bool blnOutOfStep = false;
+
+    // SndString, RecString or SndEsc is on the stack, its warning box included. Only the
+    // link writes it; the handlers read it through InstrumentFree (RunControl.h).
+    bool blnExchange = false;
 };

@@ -36,7 +36,7 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
 {
     if (!OpenPort(ui, io))
         return; // its own warning says why; nothing was sent, so nothing else is said
-    ComposeMatrix(st, ui);
+    ComposeMatrix(st.setup, st.tables, ui);
     ZeroAnodeScreenGrid(ui);
     const double dblVf = st.tables.dblMatrix(0, ColVf);
     const long long intCode = VfCode(dblVf);
@@ -53,7 +53,7 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
             "The filament was not turned on due to a communication error with the Orvalo"));
 }
 
-void TurnOffFilament(AppState&, Ui& ui, LinkIo& io)
+void TurnOffFilament(Ui& ui, LinkIo& io)
 {
     if (!OpenPort(ui, io))
         return;

@@ -2,14 +2,15 @@
 
 #include "EchoProtocol.h"
 #include "FakeClock.h"
+#include "FakePump.h"
 #include "FakeSerialPort.h"
 #include "FakeUi.h"
+#include "FieldCommit.h"
 #include "MeasTypes.h"
 #include "PtyPeer.h"
 #include "QtSerialPort.h"
 #include "RunControl.h"
 #include "SerialLock.h"
-#include "SetupValidation.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,16 +57,17 @@ const QString WarnAborted =
 const QString WarnNonNumeric = QStringLiteral("Stepping var contains non-numeric values");
 const QByteArray Result = QByteArray("000100004000800020") + "01F200F903000200";
 
-// A window whose waits pass at once on the fake clock.
-class QuickUi : public FakeUi
+// Waits that pass at once on the fake clock.
+class QuickPump : public FakePump
 {
 public:
-    explicit QuickUi(FakeClock& clock) : clock(clock) {}
+    explicit QuickPump(FakeClock& clock) : clock(clock) {}
     FakeClock& clock;
-    void WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
+    bool WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
     {
         if (!blnStop())
             clock.Advance(dblSeconds);
+        return true;
     }
 };
 
@@ -125,7 +127,8 @@ struct Fixture {
     FakeClock clock;
     FakeSerialPort port{clock};
     LinkIo io{port, clock, {"/dev/com1", "/dev/com2", "/dev/com3", "/dev/com4"}};
-    QuickUi ui{clock};
+    FakeUi ui;
+    QuickPump pump{clock};
     AppState st;
     Instrument instrument{port};
 
@@ -141,7 +144,7 @@ struct Fixture {
         st.setup.dblConst2 = 6.3;
         st.setup.dblDelay = 0;
         ui.C(Ctl::cboComNumber).intIndex = 0;
-        SetRunState(st, ui, RunIdle);
+        SetRunState(st.run, ui, pump, RunIdle);
     }
     int Measured() const
     {
@@ -215,15 +218,15 @@ void TstFaults::BackInStepAfterFault()
         f.port.Feed(late);
         late.clear();
     };
-    cmdMeasStart_Click(f.st, f.ui, f.io);
-    cmdMeasStart_Click(f.st, f.ui, f.io);
+    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.ui.warnings, (QStringList{strWarning, WarnAborted}));
     QCOMPARE(f.Measured(), 1);
     QVERIFY(f.port.InBufferCount() > 0); // what the next run would take for its echoes
 
     f.ui.warnings.clear();
     const int intFrom = static_cast<int>(f.instrument.commands.size());
-    cmdMeasStart_Click(f.st, f.ui, f.io);
+    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.ui.warnings, QStringList());
     QCOMPARE(f.Measured(), 4);
     QCOMPARE(f.instrument.CodesFrom(intFrom), (QStringList{"34", "10", "10", "10", "10"}));
@@ -237,12 +240,12 @@ void TstFaults::BackInStepAfterEsc()
 {
     Fixture f;
     f.instrument.blnEchoEsc = true;
-    cmdMeasStart_Click(f.st, f.ui, f.io);
-    cmdMeasStop_Click(f.st, f.ui, f.io);
+    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+    cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.port.intDiscards, 0);
-    cmdEsc_Click(f.st, f.ui, f.io);
+    cmdEsc_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.port.InBufferCount(), 1);
-    cmdMeasStart_Click(f.st, f.ui, f.io);
+    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.ui.warnings, QStringList());
     QCOMPARE(f.port.written, QByteArray("40000000000000006A400000000000000000'"
                                         "40000000000000006A"));
@@ -292,12 +295,12 @@ void TstFaults::PortCannotBeOpened()
     QFETCH(bool, blnStart);
     QFETCH(QString, strCaption);
     Fixture f;
-    SetRunState(f.st, f.ui, static_cast<RunState>(intState));
+    SetRunState(f.st.run, f.ui, f.pump, static_cast<RunState>(intState));
     f.port.strRefuse = QStringLiteral("No such file or directory");
     if (blnStart)
-        cmdMeasStart_Click(f.st, f.ui, f.io);
+        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     else
-        cmdMeasStop_Click(f.st, f.ui, f.io);
+        cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
 
     QCOMPARE(f.ui.warnings.size(), 1);
     QCOMPARE(f.ui.warnings[0], QStringLiteral("The serial port COM1 (/dev/com1) could not be "
@@ -473,7 +476,7 @@ void TstFaults::SteppingFieldBlanks()
     cboMeasType_Click(st, ui);
     ui.warnings.clear();
     ui.C(Ctl::txtVar2).strText = strText;
-    CommitSetupField(st, ui, Ctl::txtVar2);
+    CommitField(st, ui, Ctl::txtVar2);
     QCOMPARE(ui.warnings, warnings);
     QCOMPARE(ui.Text(Ctl::txtVar2), strShown);
 }
