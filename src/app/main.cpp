@@ -65,5 +65,7 @@ int main(int argc, char* argv[])
     // window does, from the event loop.
     const SignalWatch watch([&form](int) { form.EndOnSignal(); });
     form.ShowWindow();
+    if (!cmd.options.strDataFile.isEmpty())
+        form.OpenDataFile(cmd.options.strDataFile);
     return app.exec();
 }
