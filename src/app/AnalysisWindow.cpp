@@ -264,7 +264,8 @@ void AnalysisWindow::Refresh()
                 continue;
             const std::optional<double> dblValue = ReadNumber(txt->text());
             if (!dblValue) {
-                strMessages << NumberExpectedWarning(QLatin1String(strName), false);
+                strMessages
+                    << QStringLiteral("%1: a number is expected").arg(QLatin1String(strName));
                 blnFieldsGood = false;
                 continue;
             }
