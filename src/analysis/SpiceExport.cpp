@@ -64,8 +64,13 @@ std::string DefaultModelName(const std::string& strFileName)
     const size_t intDot = strBase.find_last_of('.');
     if (intDot != std::string::npos && intDot > 0)
         strBase.erase(intDot);
+    return SpiceName(strBase);
+}
+
+std::string SpiceName(const std::string& strTyped)
+{
     std::string strName;
-    for (char c : strBase) {
+    for (char c : strTyped) {
         const unsigned char u = static_cast<unsigned char>(c);
         strName += std::isalnum(u) || c == '_' || c == '-' ? c : '_';
     }
@@ -77,7 +82,7 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     const KorenParams& p = info.params;
     const bool blnTriode = info.kind == TubeModelKind::Triode;
     const bool blnNg = dialect == SpiceDialect::Ngspice;
-    const std::string strName = info.strName.empty() ? "TUBE" : info.strName;
+    const std::string strName = SpiceName(info.strName);
     std::string s;
     s += "* " + strName + ": Koren " + ModelKindName(info.kind) + " model, " +
          (blnNg ? "ngspice dialect (B-sources)" : "LTspice/PSpice dialect (G sources)") + "\n";
