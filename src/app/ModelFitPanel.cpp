@@ -310,6 +310,7 @@ std::vector<OverlayCurve> ModelFitPanel::Overlay() const
     for (size_t c = 0; c < model.curves.size(); ++c) {
         OverlayCurve curve;
         curve.intCurve = int(c) + 1;
+        curve.blnScreen = kind == TubeModelKind::Pentode;
         for (const CurvePoint& p : model.curves[c].points)
             curve.points.push_back({Voltage(p, model.swept), p.dblIa, p.dblIs});
         curves.push_back(std::move(curve));

@@ -38,6 +38,7 @@ public:
     // The model's curves to draw over the plot: empty unless "Show model" is ticked and the
     // panel holds a model.
     std::vector<OverlayCurve> Overlay() const;
+    bool ModelShown() const { return !Overlay().empty(); }
     // The refusal or warning shown, the fit's result and the parameters in force.
     QString Message() const;
     QString ErrorText() const;

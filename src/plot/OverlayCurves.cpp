@@ -29,7 +29,7 @@ void DrawOverlayCurves(const AppState& st, Surface& surface,
             if (blnIa)
                 surface.Line(x1, PlotPosition(a.dblIa, st.axes.dblYmin, st.axes.dblYmax), x2,
                              PlotPosition(b.dblIa, st.axes.dblYmin, st.axes.dblYmax));
-            if (blnIs)
+            if (blnIs && curve.blnScreen)
                 surface.Line(x1, PlotPosition(a.dblIs, st.axes.dblYmin, st.axes.dblYmax), x2,
                              PlotPosition(b.dblIs, st.axes.dblYmin, st.axes.dblYmax));
         }
