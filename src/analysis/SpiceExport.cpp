@@ -112,6 +112,7 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     if (!info.strSource.empty())
         s += "*   Measurement: " + info.strSource + "\n";
     s += blnTriode ? "*   Pins: A G K\n" : "*   Pins: A G2 G K\n";
+    s += "*   A DC sweep follows the equations to the simulator's RELTOL (0.1 % by default)\n";
     s += ".subckt " + strName + (blnTriode ? " A G K" : " A G2 G K") + "\n";
 
     const std::string strMu = Num(p.dblMu), strEx = Num(p.dblEx), strKg1 = Num(p.dblKg1),
