@@ -1,19 +1,8 @@
 #include "OverlayCurves.h"
 
 #include "DrawPicture.h"
+#include "PlotMapping.h"
 
-#include <algorithm>
-#include <cmath>
-
-double PlotPosition(double v, double lo, double hi)
-{
-    if (!(hi > lo) || !(v > lo))
-        return 0;
-    if (v >= hi)
-        return 100;
-    const double dblQ = (v - lo) * 100 / (hi - lo);
-    return std::isfinite(dblQ) ? std::clamp(dblQ, 0.0, 100.0) : 0.0;
-}
 
 void DrawOverlayCurves(const AppState& st, Surface& surface,
                        const std::vector<OverlayCurve>& curves, bool blnIa, bool blnIs)

@@ -27,6 +27,3 @@ struct OverlayCurve {
 // DrawPicture set.
 void DrawOverlayCurves(const AppState& st, Surface& surface,
                        const std::vector<OverlayCurve>& curves, bool blnIa, bool blnIs);
-
-// Value v on the axis lo .. hi in plot units, 0 at or below lo, 100 at or above hi.
-double PlotPosition(double v, double lo, double hi);
