@@ -6,11 +6,11 @@
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
 #include "FamilyBuild.h"
-#include "Form1.h"
 #include "ImageSurface.h"
 #include "KorenFamily.h"
 #include "ModelFitPanel.h"
 #include "PlotView.h"
+#include "TestWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,8 +29,8 @@ private slots:
 
 void TstModelOverlay::modelOverThePlot()
 {
-    Form1 form(std::make_unique<FakeSerialPort>(clock),
-               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
+    TestWindow form(std::make_unique<FakeSerialPort>(clock),
+                    {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
     form.Form_Load();
     form.ShowWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
