@@ -38,9 +38,12 @@ bool ReadNumber(const QString& strText, double& dbl)
     return blnOk && std::isfinite(dbl);
 }
 
-QString Number(double dbl, int intDecimals)
+// A number in the user's locale, without group separators.
+QString Number(double dbl, int intDigits, char chFormat = 'f')
 {
-    return QLocale().toString(dbl, 'f', intDecimals);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(dbl, chFormat, intDigits);
 }
 
 std::pair<QString, QString> AskSavePath(QWidget* parent, const QString& strSuggested)
@@ -98,7 +101,7 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     cboModel->addItems({QStringLiteral("triode"), QStringLiteral("pentode")});
     txtMaxDissipation = new QLineEdit(this);
     txtMaxDissipation->setObjectName(QStringLiteral("txtMaxDissipation"));
-    txtMaxDissipation->setPlaceholderText(QStringLiteral("none"));
+    txtMaxDissipation->setPlaceholderText(QStringLiteral("no limit"));
     txtMaxDissipation->setToolTip(
         QStringLiteral("Points with Va × Ia above this anode dissipation (W) are left out"));
     cmdFit = new QPushButton(QStringLiteral("Fit"), this);
@@ -149,8 +152,10 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     grid->addWidget(chkShowModel, 5, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Name"), this), 5, 2);
     grid->addWidget(txtModelName, 5, 3);
-    grid->addWidget(chkGridDiode, 5, 4);
-    grid->addWidget(cmdExportSpice, 5, 5);
+    grid->addWidget(chkGridDiode, 5, 4, 1, 2);
+    grid->addWidget(cmdExportSpice, 6, 4, 1, 2);
+    for (int intColumn : {1, 3, 5})
+        grid->setColumnStretch(intColumn, 1);
 
     connect(cmdFit, &QPushButton::clicked, this, &ModelFitPanel::Fit);
     connect(cmdExportSpice, &QPushButton::clicked, this, &ModelFitPanel::AskAndExport);
@@ -241,7 +246,7 @@ void ModelFitPanel::ShowParams(const KorenParams& p)
         if (i == Kg2Index && kind == TubeModelKind::Triode)
             txtParams[size_t(i)]->clear();
         else
-            txtParams[size_t(i)]->setText(QLocale().toString(p.*ParamMembers[i], 'g', 6));
+            txtParams[size_t(i)]->setText(Number(p.*ParamMembers[i], 6, 'g'));
         txtParams[size_t(i)]->setModified(false);
     }
 }
