@@ -143,9 +143,9 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     }
     if (info.blnGridDiode) {
         const std::string strModel = "DG_" + strName;
-        s += "* Grid current: a diode from G to K, IS = 1 nA, 1 ohm in series\n";
+        s += "* Grid current: a diode from G to K, IS = 1 nA, N = 1, 1 ohm in series\n";
         s += "Dg G K " + strModel + "\n";
-        s += ".model " + strModel + " D(IS=1n RS=1)\n";
+        s += ".model " + strModel + " D(IS=1n N=1 RS=1)\n";
     }
     s += ".ends " + strName + "\n";
     return s;

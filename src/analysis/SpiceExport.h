@@ -21,7 +21,7 @@ struct SpiceModelInfo {
     KorenParams params;
     bool blnFitted = false;   // the error below is a fit's
     ModelError error;         // the error against the measurement, when blnFitted
-    bool blnGridDiode = true; // grid current: a diode IS = 1 nA with 1 ohm series, G to K
+    bool blnGridDiode = true; // grid current: a diode IS = 1 nA, N = 1, with 1 ohm series, G to K
 };
 
 // "ngspice" or "ltspice".

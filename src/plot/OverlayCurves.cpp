@@ -3,7 +3,6 @@
 #include "DrawPicture.h"
 #include "PlotMapping.h"
 
-
 void DrawOverlayCurves(const AppState& st, Surface& surface,
                        const std::vector<OverlayCurve>& curves, bool blnIa, bool blnIs)
 {
