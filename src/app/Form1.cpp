@@ -310,7 +310,8 @@ void Form1::DrawPicture()
     if (analysis) {
         const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
         if (!overlay.empty())
-            DrawOverlayCurves(st, *surface, overlay, IsChecked(Ctl::chkIa), IsChecked(Ctl::chkIs));
+            DrawOverlayCurves(st.axes, *surface, overlay, IsChecked(Ctl::chkIa),
+                              IsChecked(Ctl::chkIs));
     }
     picScreen->SetImage(surface->Image());
 }
