@@ -133,7 +133,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !(key->modifiers() & Qt::ControlModifier)) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    ::CommitField(st, *this, static_cast<Ctl>(i));
+                    CommitField(st, *this, static_cast<Ctl>(i));
         }
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -142,7 +142,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !w->isHidden()) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    ::CommitField(st, *this, static_cast<Ctl>(i));
+                    CommitField(st, *this, static_cast<Ctl>(i));
         }
     }
     return false;
