@@ -113,6 +113,7 @@ CommandLineResult ParseCommandLine(const QStringList& strArgs)
         if (!r.strError.isEmpty())
             return r;
     }
+    o.blnPortGiven = blnGiven;
     if (o.blnSimulate && blnGiven[0])
         r.strError = QStringLiteral("--simulate puts the simulated instrument on COM1; "
                                     "--port COM1=%1 cannot be used with it")

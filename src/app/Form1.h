@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class AppSettings;
 class ImageSurface;
 class PlotView;
 class QEventLoop;
@@ -34,6 +35,9 @@ public:
     void Form_Load();
     // Shut-down: closes the serial port, whether or not it was opened.
     void Form_Unload();
+    // Remembers the window's position, the dialogs' folders and the port mapping in settings
+    // from now on; without it nothing is kept. Before ShowWindow.
+    void UseSettings(AppSettings* appSettings) { settings = appSettings; }
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
@@ -62,9 +66,14 @@ public:
     virtual PlotFileChoice AskPlotFile();
     // The plot's context menu at ptLocal of picScreen; returned for tests.
     QMenu* ShowPlotMenu(QPoint ptLocal);
+    // "Serial Ports…": the devices behind COM1..COM4, chosen in a dialog.
+    void ShowPortsDialog();
+    // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
+    void ApplyPortDevices(const std::array<QString, 4>& strDevices);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,6 +81,8 @@ private:
     void CommitField(Ctl ctl);
     void CloseIfAsked();
     void CentreOnScreen();
+    void PlaceOnScreen();
+    void ShowPortMenu(QPoint ptLocal);
 
     AppState st;
     MonotonicClock clock;
@@ -83,4 +94,5 @@ private:
     std::vector<QEventLoop*> waitLoops; // the running WaitEvents, innermost last
     bool blnLoaded = false;
     bool blnCloseAfterRun = false; // the window was closed during a run
+    AppSettings* settings = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "AppSettings.h"
 #include "CommandLine.h"
 #include "Form1.h"
 #include "QtSerialPort.h"
@@ -41,10 +42,13 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationVersion(QStringLiteral(ORVALO_VERSION));
 
-    std::array<QString, 4> strDevices = cmd.options.strDevices;
+    // The kept port mapping; --port and --simulate override it for this start only.
+    AppSettings settings;
+    std::array<QString, 4> strDevices = StartDevices(settings, cmd.options);
     if (cmd.options.blnSimulate) {
         const QStringList strTubes = SimulatorTubes();
         const QString strTube = !cmd.options.strTube.isEmpty() ? cmd.options.strTube
@@ -59,6 +63,7 @@ int main(int argc, char* argv[])
     }
 
     Form1 form(std::make_unique<QtSerialPort>(), strDevices);
+    form.UseSettings(&settings);
     form.Form_Load();
     form.ShowWindow();
     return app.exec();

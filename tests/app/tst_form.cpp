@@ -4,6 +4,7 @@
 #include "FakeSerialPort.h"
 #include "Form1.h"
 #include "FormLayout.h"
+#include "ModalAnswer.h"
 #include "PlotView.h"
 
 #include <QCheckBox>
@@ -381,7 +382,10 @@ private slots:
         QVERIFY(port->IsOpen());
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QVERIFY(form->warnings.isEmpty());
+        const qsizetype intWritten = port->written.size();
+        WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QVERIFY(form->close());
+        QCOMPARE(port->written.size(), intWritten);
         QVERIFY(!port->IsOpen());
         QVERIFY(!form->isVisible());
     }
@@ -408,6 +412,8 @@ private slots:
             QVERIFY(form->isVisible());
             QVERIFY(port->IsOpen());
         });
+        // Once the run has returned, the filament is still on: the window asks.
+        WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // the run
         QVERIFY(blnRefused);
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
@@ -480,7 +486,9 @@ private slots:
         timer.start();
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // the run
         const qint64 intMs = timer.elapsed();
-        // Later tests need event loops that run: one exec resets the quit.
+        // Later tests need event loops that run: one exec resets the quit. The quit closes the
+        // window, which asks about the filament first.
+        WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         QCoreApplication::exec();
         QVERIFY2(intMs < 10000, qPrintable(QString::number(intMs)));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The README's place: installed beside the program (PREFIX/share/doc/orvalo/README.md) or, in
+// a build tree, the source's; empty when neither is there.
+QString ReadmePath();
+
+// The short help of F1: what to do first, and where the README is.
+QString HelpText(const QString& strReadme);
+// The About text: version, licence and the Qt version the program runs on.
+QString AboutText();
+
+// The help box with an "About Orvalo" button that opens the About box.
+void ShowHelp(QWidget* parent);
+void ShowAbout(QWidget* parent);

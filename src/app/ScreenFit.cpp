@@ -1,0 +1,91 @@
+#include "ScreenFit.h"
+
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace
+{
+// The widgets of the window's Tab chain, in order.
+QList<QWidget*> FocusChain(QWidget* window)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+    return chain;
+}
+} // namespace
+
+bool ExceedsScreen(QSize sizeClient, QSize sizeFrame, QSize sizeAvailable)
+{
+    const QSize sizeOuter = sizeClient + sizeFrame;
+    return sizeOuter.width() > sizeAvailable.width() || sizeOuter.height() > sizeAvailable.height();
+}
+
+QScrollArea* FitWindowToScreen(QWidget* window)
+{
+    if (auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("scrWindow"),
+                                                       Qt::FindDirectChildrenOnly))
+        return scroll;
+    const QScreen* scr = window->screen();
+    if (!scr)
+        return nullptr;
+    QSize sizeFrame(0, 0);
+    if (window->isVisible())
+        sizeFrame = window->frameGeometry().size() - window->geometry().size();
+    const QSize sizeAvailable = scr->availableGeometry().size();
+    const QSize sizeClient = window->size();
+    if (!ExceedsScreen(sizeClient, sizeFrame, sizeAvailable))
+        return nullptr;
+
+    const QList<QWidget*> chain = FocusChain(window);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageWindow"));
+    page->setFixedSize(sizeClient);
+    page->setFont(window->font());
+    const QList<QWidget*> children = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : children) {
+        if (w->isWindow())
+            continue;
+        const bool blnHidden = w->isHidden();
+        const QRect rc = w->geometry();
+        w->setParent(page);
+        w->setGeometry(rc);
+        w->setVisible(!blnHidden);
+    }
+
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("scrWindow"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    // Sized to the available area, less the frame, but no larger than the page and the scroll
+    // bars that it then needs.
+    const int intBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    const QSize sizeRoom = sizeAvailable - sizeFrame;
+    QSize sizeWindow(std::min(sizeRoom.width(), sizeClient.width()),
+                     std::min(sizeRoom.height(), sizeClient.height()));
+    if (sizeWindow.width() < sizeClient.width())
+        sizeWindow.rheight() = std::min(sizeRoom.height(), sizeClient.height() + intBar);
+    if (sizeWindow.height() < sizeClient.height())
+        sizeWindow.rwidth() = std::min(sizeRoom.width(), sizeClient.width() + intBar);
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->setFixedSize(sizeWindow);
+
+    // Re-parenting put the moved controls at the chain's end in the order of the frames: the
+    // form's order again.
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    return scroll;
+}
