@@ -286,8 +286,10 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (isVisible() && !findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) &&
-        FitWindowToScreen(this))
+    if (!isVisible())
+        return;
+    const QSize sizeBefore = size();
+    if (FitWindowToScreen(this) && size() != sizeBefore)
         PlaceOnScreen();
 }
 
@@ -423,6 +425,10 @@ void Form1::ShowWindow()
     FitWindowToScreen(this);
     PlaceOnScreen();
     show();
+    // Where the platform frames the window at once, the frame is known now.
+    const QSize sizeShown = size();
+    if (FitWindowToScreen(this) && size() != sizeShown)
+        PlaceOnScreen();
 }
 
 // Where the window was last closed, when that place is still wholly on a screen; else the
@@ -448,7 +454,7 @@ void Form1::CentreOnScreen()
     const QScreen* scr = screen();
     if (!scr)
         return;
-    QRect r(QPoint(0, 0), size());
+    QRect r(QPoint(0, 0), frameGeometry().size());
     r.moveCenter(scr->availableGeometry().center());
     move(r.topLeft());
 }

@@ -20,35 +20,13 @@ QList<QWidget*> FocusChain(QWidget* window)
             chain << w;
     return chain;
 }
-} // namespace
-
-bool ExceedsScreen(QSize sizeClient, QSize sizeFrame, QSize sizeAvailable)
+// Moves the window's controls onto a page of the window's size inside a new scroll area.
+QScrollArea* WrapInScrollArea(QWidget* window)
 {
-    const QSize sizeOuter = sizeClient + sizeFrame;
-    return sizeOuter.width() > sizeAvailable.width() || sizeOuter.height() > sizeAvailable.height();
-}
-
-QScrollArea* FitWindowToScreen(QWidget* window)
-{
-    if (auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("scrWindow"),
-                                                       Qt::FindDirectChildrenOnly))
-        return scroll;
-    const QScreen* scr = window->screen();
-    if (!scr)
-        return nullptr;
-    QSize sizeFrame(0, 0);
-    if (window->isVisible())
-        sizeFrame = window->frameGeometry().size() - window->geometry().size();
-    const QSize sizeAvailable = scr->availableGeometry().size();
-    const QSize sizeClient = window->size();
-    if (!ExceedsScreen(sizeClient, sizeFrame, sizeAvailable))
-        return nullptr;
-
     const QList<QWidget*> chain = FocusChain(window);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("pageWindow"));
-    page->setFixedSize(sizeClient);
-    page->setFont(window->font());
+    page->setFixedSize(window->size());
     const QList<QWidget*> children = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* w : children) {
         if (w->isWindow())
@@ -68,24 +46,54 @@ QScrollArea* FitWindowToScreen(QWidget* window)
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
-
-    // Sized to the available area, less the frame, but no larger than the page and the scroll
-    // bars that it then needs.
-    const int intBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-    const QSize sizeRoom = sizeAvailable - sizeFrame;
-    QSize sizeWindow(std::min(sizeRoom.width(), sizeClient.width()),
-                     std::min(sizeRoom.height(), sizeClient.height()));
-    if (sizeWindow.width() < sizeClient.width())
-        sizeWindow.rheight() = std::min(sizeRoom.height(), sizeClient.height() + intBar);
-    if (sizeWindow.height() < sizeClient.height())
-        sizeWindow.rwidth() = std::min(sizeRoom.width(), sizeClient.width() + intBar);
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    window->setFixedSize(sizeWindow);
 
     // Re-parenting put the moved controls at the chain's end in the order of the frames: the
     // form's order again.
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+    scroll->show();
+    return scroll;
+}
+} // namespace
+
+bool ExceedsScreen(QSize sizeClient, QSize sizeFrame, QSize sizeAvailable)
+{
+    const QSize sizeOuter = sizeClient + sizeFrame;
+    return sizeOuter.width() > sizeAvailable.width() || sizeOuter.height() > sizeAvailable.height();
+}
+
+QScrollArea* FitWindowToScreen(QWidget* window)
+{
+    const QScreen* scr = window->screen();
+    if (!scr)
+        return nullptr;
+    QSize sizeFrame(0, 0);
+    if (window->isVisible())
+        sizeFrame = window->frameGeometry().size() - window->geometry().size();
+    const QSize sizeAvailable = scr->availableGeometry().size();
+
+    auto* scroll =
+        window->findChild<QScrollArea*>(QStringLiteral("scrWindow"), Qt::FindDirectChildrenOnly);
+    if (!scroll) {
+        if (!ExceedsScreen(window->size(), sizeFrame, sizeAvailable))
+            return nullptr;
+        scroll = WrapInScrollArea(window);
+    }
+
+    // Sized to the available area, less the frame, but no larger than the page and the scroll
+    // bars that it then needs.
+    const QSize sizePage = scroll->widget()->size();
+    const int intBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    const QSize sizeRoom = sizeAvailable - sizeFrame;
+    QSize sizeWindow(std::min(sizeRoom.width(), sizePage.width()),
+                     std::min(sizeRoom.height(), sizePage.height()));
+    if (sizeWindow.width() < sizePage.width())
+        sizeWindow.rheight() = std::min(sizeRoom.height(), sizePage.height() + intBar);
+    if (sizeWindow.height() < sizePage.height())
+        sizeWindow.rwidth() = std::min(sizeRoom.width(), sizePage.width() + intBar);
+    if (window->size() != sizeWindow)
+        window->setFixedSize(sizeWindow);
     return scroll;
 }

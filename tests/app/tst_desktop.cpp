@@ -390,7 +390,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(third.get()));
         const QRect rcScreen = third->screen()->availableGeometry();
         QVERIFY(rcScreen.contains(third->frameGeometry()));
-        QRect rcCentred(QPoint(0, 0), third->size());
+        QRect rcCentred(QPoint(0, 0), third->frameGeometry().size());
         rcCentred.moveCenter(rcScreen.center());
         QCOMPARE(third->pos(), rcCentred.topLeft());
     }
