@@ -6,9 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-bool FilamentIsOn(const AppState& st)
+bool FilamentIsOn(const RunStatus& run)
 {
-    return st.run.intRunState != RunIdle;
+    return run.intRunState != RunIdle;
 }
 
 CloseAnswer AskCloseWithFilamentOn(QWidget* parent)
@@ -31,13 +31,13 @@ CloseAnswer AskCloseWithFilamentOn(QWidget* parent)
     return CloseAnswer::Cancel;
 }
 
-bool SwitchOffAndClosePort(AppState& st, Ui& ui, LinkIo& io)
+bool SwitchOffAndClosePort(RunStatus& run, Ui& ui, EventPump& pump, LinkIo& io)
 {
-    if (st.run.blnInRun)
+    if (!InstrumentFree(run, io, InstrumentUse::Command))
         return false;
-    if (FilamentIsOn(st)) {
-        SetRunState(st, ui, RunIdle);
-        TurnOffFilament(st, ui, io);
+    if (FilamentIsOn(run)) {
+        SetRunState(run, ui, pump, RunIdle);
+        TurnOffFilament(ui, io);
     }
     io.port.Close();
     return true;
