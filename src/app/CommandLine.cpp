@@ -134,10 +134,11 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
                         "of vacuum\ntubes. The window's port list offers COM1 to COM4; the entry "
                         "chosen there is\nopened at the first exchange with the instrument.\n\n");
     s += QStringLiteral("  --port COMn=DEVICE  Use DEVICE for list entry COMn (n = 1..4) for this "
-                        "start,\n                      over the mapping kept from the window's "
-                        "Serial Ports dialog.\n                      An entry neither mapped nor "
-                        "given means %1 for n = 1,\n                      %2 for n = 2, and so "
-                        "on.\n                      Example: %3 --port COM1=/dev/ttyUSB0\n")
+                        "start,\n"
+                        "                      over the mapping kept from Serial Ports.\n"
+                        "                      An entry neither mapped nor given means %1\n"
+                        "                      for n = 1, %2 for n = 2, and so on.\n"
+                        "                      Example: %3 --port COM1=/dev/ttyUSB0\n")
              .arg(DefaultDevice(1), DefaultDevice(2), strProgram);
     s += QStringLiteral("  --simulate[=TUBE]   Start the simulated instrument with tube TUBE "
                         "(default: the\n                      first one) and put it on COM1.\n"
