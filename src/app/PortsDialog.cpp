@@ -13,6 +13,7 @@
 #include <QSerialPortInfo>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QString StableNameFolder()
 {
@@ -118,6 +119,17 @@ PortsDialog::PortsDialog(const std::array<QString, 4>& strDevices,
             tblAdapters->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     tblAdapters->resizeColumnsToContents();
+    tblAdapters->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for every column and high enough for a few rows, as far as a screen allows.
+    int intWidth = 2 * tblAdapters->frameWidth();
+    for (int c = 0; c < tblAdapters->columnCount(); ++c)
+        intWidth += tblAdapters->columnWidth(c);
+    int intHeight =
+        2 * tblAdapters->frameWidth() + tblAdapters->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < std::min(tblAdapters->rowCount(), 6); ++r)
+        intHeight += tblAdapters->rowHeight(r);
+    tblAdapters->setMinimumWidth(std::min(intWidth, 900));
+    tblAdapters->setMinimumHeight(intHeight);
     tblAdapters->setVisible(!adapters.isEmpty());
     layout->addWidget(tblAdapters);
 
