@@ -1,10 +1,12 @@
 #include "Form1.h"
 
+#include "AnalysisWindow.h"
 #include "AppIcon.h"
 #include "AppSettings.h"
 #include "AxisSettings.h"
 #include "ClosePrompt.h"
 #include "CommandLine.h"
+#include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
@@ -13,6 +15,7 @@
 #include "ImageSurface.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
+#include "OpenData.h"
 #include "PlotView.h"
 #include "PortsDialog.h"
 #include "RunControl.h"
@@ -35,6 +38,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -64,10 +71,17 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
     picScreen->SetImage(surface->Image());
     setWindowIcon(OrvaloIcon());
     WireEvents();
+    new CursorReadout(picScreen, [this](QPointF pt) {
+        return CursorReadoutText(st, *this, pt, picScreen->size());
+    });
+    new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()
 {
+    // The tool window reads the state, which goes first.
+    delete analysis;
     // The controls outlive the state while QWidget deletes them: no event may reach a handler.
     for (QWidget* w : widgets) {
         w->removeEventFilter(this);
@@ -137,6 +151,7 @@ void Form1::WireEvents()
             [this](QPoint pt) { ShowPortMenu(pt); });
 
     ShortcutHandlers keys;
+    keys.openData = [this] { OpenData(); };
     keys.saveData = [this] { cmdSave_Click(st.tables, *this); };
     keys.savePlot = [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); };
     keys.copyPlot = [this] { CopyPlot(st, *this, picScreen->size()); };
@@ -432,7 +447,44 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
     return ::ShowPlotMenu(
         picScreen, ptLocal, [this] { CopyPlot(st, *this, picScreen->size()); },
-        [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); });
+        [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
+        {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
+         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }}});
+}
+
+void Form1::OpenDataFile(const QString& strPath)
+{
+    CurveFamily family;
+    if (::OpenDataFile(st.tables, *this, strPath, family))
+        familyOpened = std::move(family);
+}
+
+void Form1::OpenData()
+{
+    const QString strPath = AskDataFile();
+    if (!strPath.isEmpty())
+        OpenDataFile(strPath);
+}
+
+QString Form1::AskDataFile()
+{
+    const QString strFolder =
+        settings ? settings->FolderOf(AppSettings::Folder::OpenData, QDir::currentPath())
+                 : QDir::currentPath();
+    const QString strPath = QFileDialog::getOpenFileName(this, QStringLiteral("Open Data"),
+                                                         strFolder, DataFileFilter());
+    if (settings)
+        settings->SetFolderFrom(AppSettings::Folder::OpenData, strPath);
+    return strPath;
+}
+
+void Form1::ShowAnalysis()
+{
+    if (!analysis)
+        analysis = new AnalysisWindow(st, familyOpened, picScreen, this);
+    analysis->show();
+    analysis->raise();
+    analysis->activateWindow();
 }
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Clock.h"
+#include "CurveFamily.h"
 #include "EventPump.h"
 #include "LinkIo.h"
 #include "PlotExport.h"
@@ -13,7 +14,10 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class AnalysisWindow;
 class AppSettings;
 class ImageSurface;
 class PlotView;
@@ -70,6 +74,17 @@ public:
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
     void ApplyPortDevices(const std::array<QString, 4>& strDevices);
 
+    // Open Data: the file's curves kept as Store keeps them and shown as Recall shows them; a
+    // file that cannot be read shows one warning and nothing changes. OpenData asks for the
+    // file first.
+    void OpenDataFile(const QString& strPath);
+    void OpenData();
+    // The open dialog of Open Data; the chosen path, empty when cancelled.
+    virtual QString AskDataFile();
+    // The "Curve Analysis" tool window, created when first shown.
+    void ShowAnalysis();
+    AnalysisWindow* Analysis() const { return analysis; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -91,6 +106,8 @@ private:
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     PlotView* picScreen = nullptr;
     bool blnLoaded = false;
-    bool blnCloseAfterRun = false; // the window was closed during a run
+    bool blnCloseAfterRun = false;           // the window was closed during a run
+    std::optional<CurveFamily> familyOpened; // the data file opened last, as read
+    AnalysisWindow* analysis = nullptr;
     AppSettings* settings = nullptr;
 };

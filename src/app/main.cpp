@@ -66,5 +66,7 @@ int main(int argc, char* argv[])
     form.UseSettings(&settings);
     form.Form_Load();
     form.ShowWindow();
+    if (!cmd.options.strDataFile.isEmpty())
+        form.OpenDataFile(cmd.options.strDataFile);
     return app.exec();
 }

@@ -1,6 +1,6 @@
 // The window as a desktop program: its keyboard commands, the help and About boxes, the plot's
 // menu from the keyboard, the focus after a run, and what it keeps between starts (position,
-// the dialogs' folders) in a temporary settings file.
+// the folders of Save Data, Save Plot As and Open Data) in a temporary settings file.
 #include "AppSettings.h"
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +31,7 @@ public:
     QStringList warnings;
     int intSaveAsked = 0;
     int intPlotAsked = 0;
+    int intOpenAsked = 0;
     void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
     QString AskSaveFileName(const QString&, const QString&) override
     {
@@ -41,6 +43,20 @@ public:
         ++intPlotAsked;
         return {};
     }
+    QString AskDataFile() override
+    {
+        ++intOpenAsked;
+        return {};
+    }
+};
+
+// The real file dialogs; warnings recorded.
+class KeepingForm : public Form1
+{
+public:
+    using Form1::Form1;
+    QStringList warnings;
+    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
 };
 
 // Echoes every character and answers each measure command with a result of zero readings.
@@ -58,13 +74,24 @@ void ActLikeInstrument(FakeSerialPort& port)
     };
 }
 
-std::unique_ptr<Form1> NewForm(FakeClock& clock, FakeSerialPort** port = nullptr)
+std::unique_ptr<KeepingForm> NewForm(FakeClock& clock)
 {
     auto fake = std::make_unique<FakeSerialPort>(clock);
     ActLikeInstrument(*fake);
-    if (port)
-        *port = fake.get();
-    return std::make_unique<Form1>(std::move(fake), std::array<QString, 4>{"/dev/fake1"});
+    return std::make_unique<KeepingForm>(std::move(fake), std::array<QString, 4>{"/dev/fake1"});
+}
+
+// A data file of one curve of two points.
+void WriteDataFile(const QString& strPath)
+{
+    QFile f(strPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Point    Curve     Ia (mA)        Is (mA)       Vg (V)          Va (V)         "
+            "Vs (V)         Vf (V)\r\n"
+            "1        1          1.5            0.5           -4              20             "
+            "200            6.3\r\n"
+            "2        1          2.5            0.7           -4              40             "
+            "200            6.3\r\n");
 }
 
 QMenu* OpenPopup()
@@ -128,6 +155,7 @@ private slots:
     void keysLeaveEditingAlone()
     {
         const QHash<QString, QKeySequence> expected = {
+            {"actOpenData", QKeySequence("Ctrl+O")},
             {"actSaveData", QKeySequence("Ctrl+S")},
             {"actSavePlot", QKeySequence("Ctrl+Shift+S")},
             {"actCopyPlot", QKeySequence("Ctrl+Shift+C")},
@@ -190,6 +218,9 @@ private slots:
         for (const QAction* act : actions)
             for (const QKeySequence& key : act->shortcuts())
                 QVERIFY2(!editing.contains(key), qPrintable(key.toString()));
+        for (const QShortcut* shortcut : form->findChildren<QShortcut*>())
+            for (const QKeySequence& key : shortcut->keys())
+                QVERIFY2(!editing.contains(key), qPrintable(key.toString()));
     }
 
     // The keys do what the plot's menu and the Save button do, wherever the focus is.
@@ -199,9 +230,11 @@ private slots:
         QTest::addColumn<int>("mods");
         QTest::addColumn<int>("save");
         QTest::addColumn<int>("plot");
-        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << 1 << 0;
+        QTest::addColumn<int>("open");
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << 1 << 0 << 0;
         QTest::newRow("Ctrl+Shift+S")
-            << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0 << 1;
+            << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0 << 1 << 0;
+        QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << 0 << 0 << 1;
     }
     void keysRunCommands()
     {
@@ -209,12 +242,14 @@ private slots:
         QFETCH(int, mods);
         QFETCH(int, save);
         QFETCH(int, plot);
+        QFETCH(int, open);
         for (Ctl ctl : {Ctl::txtMeasStart, Ctl::cmdSave, Ctl::txtYmax}) {
             form->Widget(ctl)->setFocus(Qt::TabFocusReason);
             QTest::keyClick(form->Widget(ctl), Qt::Key(key), Qt::KeyboardModifiers(mods));
         }
         QCOMPARE(form->intSaveAsked, 3 * save);
         QCOMPARE(form->intPlotAsked, 3 * plot);
+        QCOMPARE(form->intOpenAsked, 3 * open);
         QVERIFY(form->warnings.isEmpty());
     }
 
@@ -251,7 +286,7 @@ private slots:
         btn->setFocus(Qt::TabFocusReason);
         QTest::keyClick(btn, Qt::Key(key), Qt::KeyboardModifiers(mods));
         QTRY_VERIFY(OpenPopup());
-        QCOMPARE(ActionTexts(OpenPopup()),
+        QCOMPARE(ActionTexts(OpenPopup()).mid(0, 2),
                  (QStringList{"Copy Plot", QStringLiteral("Save Plot As\u2026")}));
         QCOMPARE(OpenPopup()->parentWidget(), form->Widget(Ctl::picScreen));
         OpenPopup()->close();
@@ -347,7 +382,8 @@ private slots:
     // that is no longer on a screen gives way to the middle of the screen.
     void keptBetweenStarts()
     {
-        QTemporaryDir dirData, dirPlots;
+        QTemporaryDir dirData, dirPlots, dirOpened;
+        WriteDataFile(dirOpened.filePath("tube.ovd"));
         {
             AppSettings settings;
             auto first = NewForm(clock);
@@ -360,6 +396,9 @@ private slots:
             QTRY_COMPARE(first->pos(), QPoint(100, 120));
             SaveThroughDialog(*first, Ctl::cmdSave, dirData.filePath("a.ovd"), QString());
             SavePlotThroughMenu(*first, dirPlots.filePath("a.png"), QString());
+            OpenThroughKey(*first, dirOpened.filePath("tube.ovd"), QString());
+            QVERIFY2(first->warnings.isEmpty(), qPrintable(first->warnings.join('\n')));
+            QCOMPARE(first->State().tables.dblMatrixStored.Curve(1), 1); // the file was read
             QVERIFY(QFileInfo::exists(dirData.filePath("a.ovd")));
             QVERIFY(QFileInfo::exists(dirPlots.filePath("a.png")));
             QVERIFY(first->close());
@@ -375,6 +414,8 @@ private slots:
             QCOMPARE(second->pos(), QPoint(100, 120));
             SaveThroughDialog(*second, Ctl::cmdSave, dirData.filePath("b.ovd"), dirData.path());
             SavePlotThroughMenu(*second, dirPlots.filePath("b.svg"), dirPlots.path());
+            OpenThroughKey(*second, dirOpened.filePath("tube.ovd"), dirOpened.path());
+            QVERIFY(second->warnings.isEmpty());
             QVERIFY(QFileInfo::exists(dirData.filePath("b.ovd")));
             QVERIFY(QFileInfo::exists(dirPlots.filePath("b.svg")));
             // The set-up starts from the type's defaults, whatever was measured before.
@@ -423,6 +464,23 @@ private:
         f.activateWindow(); // as the window manager does after a dialog
         QVERIFY(QTest::qWaitForWindowActive(&f));
         QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        if (!strFolder.isEmpty())
+            QCOMPARE(strSeen, QDir(strFolder).absolutePath());
+    }
+
+    void OpenThroughKey(Form1& f, const QString& strPath, const QString& strFolder)
+    {
+        QString strSeen;
+        WhenModal(this, [&](QDialog* dialog) {
+            auto* fd = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(fd);
+            strSeen = fd->directory().absolutePath();
+            fd->selectFile(strPath);
+            dialog->accept();
+        });
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_O, Qt::ControlModifier);
         if (!strFolder.isEmpty())
             QCOMPARE(strSeen, QDir(strFolder).absolutePath());
     }
