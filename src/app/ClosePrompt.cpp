@@ -1,8 +1,5 @@
 #include "ClosePrompt.h"
 
-#include "InstrumentCommands.h"
-#include "RunControl.h"
-
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -29,16 +26,4 @@ CloseAnswer AskCloseWithFilamentOn(QWidget* parent)
     if (box.clickedButton() == btnLeave)
         return CloseAnswer::LeaveOn;
     return CloseAnswer::Cancel;
-}
-
-bool SwitchOffAndClosePort(RunStatus& run, Ui& ui, EventPump& pump, LinkIo& io)
-{
-    if (!InstrumentFree(run, io, InstrumentUse::Command))
-        return false;
-    if (FilamentIsOn(run)) {
-        SetRunState(run, ui, pump, RunIdle);
-        TurnOffFilament(ui, io);
-    }
-    io.port.Close();
-    return true;
 }

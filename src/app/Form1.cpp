@@ -4,6 +4,7 @@
 #include "AppIcon.h"
 #include "AppSettings.h"
 #include "AxisSettings.h"
+#include "CleanExit.h"
 #include "ClosePrompt.h"
 #include "CommandLine.h"
 #include "CursorReadout.h"
@@ -238,7 +239,7 @@ void Form1::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         case CloseAnswer::SwitchOff:
-            SwitchOffAndClosePort(st.run, *this, Pump(), io);
+            SwitchOffAndClose(st, *this, Pump(), io);
             break;
         case CloseAnswer::LeaveOn:
             break;
