@@ -24,9 +24,11 @@
 #include "Shortcuts.h"
 #include "StoredCurves.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -40,20 +42,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextStream>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-const QStringList MeasTypeEntries = {
-    QStringLiteral("I (Vgs)  step Va,  Vf constant"),
-    QStringLiteral("I (Vgs)  step Va=Vs,  Vf constant"),
-    QStringLiteral("I (Va) step Vgs, Vs, Vf constant"),
-    QStringLiteral("I (Va=Vs) step Vgs, Vf constant"),
-    QStringLiteral("I (Vf) step Vgs, Va, Vs constant"),
-};
-} // namespace
 
 Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
              QWidget* parent)
@@ -198,7 +190,7 @@ void Form1::Form_Load()
     {
         const QSignalBlocker quiet(cboMeasType);
         cboMeasType->clear();
-        cboMeasType->addItems(MeasTypeEntries);
+        cboMeasType->addItems(MeasTypeEntries());
         cboMeasType->setCurrentIndex(-1);
     }
     // Selecting type 0 raises the selection event at once (cboMeasType_Click).
@@ -233,7 +225,9 @@ void Form1::closeEvent(QCloseEvent* event)
             SetRunState(st.run, *this, Pump(), RunFilamentOn);
         return;
     }
-    if (FilamentIsOn(st.run)) {
+    if (blnEndOnSignal) {
+        SwitchOffAndClose(st, *this, Pump(), io);
+    } else if (FilamentIsOn(st.run)) {
         switch (AskCloseWithFilamentOn(this)) {
         case CloseAnswer::Cancel:
             event->ignore();
@@ -251,6 +245,19 @@ void Form1::closeEvent(QCloseEvent* event)
     }
     Form_Unload();
     event->accept();
+    if (blnEndOnSignal)
+        QCoreApplication::quit();
+}
+
+void Form1::EndOnSignal()
+{
+    blnEndOnSignal = true;
+    // A box or dialog left open would hold the end until someone closed it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible() && dlg->isModal())
+            dlg->reject();
+    // Once the dismissed dialogs have returned: closing during a run ends the run first.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 // Once the window manager has framed the window its frame is known: a window that fits only
@@ -275,6 +282,11 @@ void Form1::CloseIfAsked()
 
 void Form1::ShowWarning(const QString& strMessage)
 {
+    if (blnEndOnSignal) {
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << strMessage
+                            << Qt::endl;
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvalo"), strMessage, QMessageBox::Ok,
                     this);
     box.exec();

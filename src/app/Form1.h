@@ -42,6 +42,11 @@ public:
     // Remembers the window's position, the dialogs' folders and the port mapping in settings
     // from now on; without it nothing is kept. Before ShowWindow.
     void UseSettings(AppSettings* appSettings) { settings = appSettings; }
+    // Ends the program as closing the window does, asking nothing, for a signal: the run ends
+    // at the point in progress, the filament is switched off if it is on, the port is closed
+    // and the application quits. Open dialogs are dismissed and warnings meanwhile go to
+    // standard error, since no one may be there to close a box.
+    void EndOnSignal();
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
@@ -110,4 +115,5 @@ private:
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
     AppSettings* settings = nullptr;
+    bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
 };

@@ -4,9 +4,9 @@
 #include "AppSettings.h"
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
-#include "Form1.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
+#include "TestWindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -23,42 +23,6 @@
 
 namespace
 {
-// Records what the file dialogs were asked instead of showing them.
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    int intSaveAsked = 0;
-    int intPlotAsked = 0;
-    int intOpenAsked = 0;
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-    QString AskSaveFileName(const QString&, const QString&) override
-    {
-        ++intSaveAsked;
-        return {};
-    }
-    PlotFileChoice AskPlotFile() override
-    {
-        ++intPlotAsked;
-        return {};
-    }
-    QString AskDataFile() override
-    {
-        ++intOpenAsked;
-        return {};
-    }
-};
-
-// The real file dialogs; warnings recorded.
-class KeepingForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-};
-
 // Echoes every character and answers each measure command with a result of zero readings.
 void ActLikeInstrument(FakeSerialPort& port)
 {
@@ -74,11 +38,14 @@ void ActLikeInstrument(FakeSerialPort& port)
     };
 }
 
-std::unique_ptr<KeepingForm> NewForm(FakeClock& clock)
+// A window with the real file dialogs.
+std::unique_ptr<TestWindow> NewForm(FakeClock& clock)
 {
     auto fake = std::make_unique<FakeSerialPort>(clock);
     ActLikeInstrument(*fake);
-    return std::make_unique<KeepingForm>(std::move(fake), std::array<QString, 4>{"/dev/fake1"});
+    auto w = std::make_unique<TestWindow>(std::move(fake), std::array<QString, 4>{"/dev/fake1"});
+    w->blnRealDialogs = true;
+    return w;
 }
 
 // A data file of one curve of two points.
@@ -126,8 +93,8 @@ private slots:
         auto fake = std::make_unique<FakeSerialPort>(clock);
         port = fake.get();
         ActLikeInstrument(*port);
-        form = new TestForm(std::move(fake),
-                            {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
+        form = new TestWindow(std::move(fake),
+                              {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form->Form_Load();
         form->ShowWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
@@ -488,7 +455,7 @@ private:
     QTemporaryDir dirSettings;
     FakeClock clock;
     FakeSerialPort* port = nullptr;
-    TestForm* form = nullptr;
+    TestWindow* form = nullptr;
 };
 
 QTEST_MAIN(TstDesktop)

@@ -1,6 +1,6 @@
-#include "Form1.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,32 +22,6 @@ namespace
 
 const QString WarnAborted =
     QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
-
-// The real window with its Ui calls left as they are, except the two that would block a test:
-// warnings are recorded instead of shown in a modal box, and the save dialog answers a preset
-// path after recording what it was asked.
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    QString strSavePath;
-    QString strAskedFolder, strAskedFilter;
-    int intDraws = 0;
-
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-    QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
-    {
-        strAskedFolder = strFolder;
-        strAskedFilter = strFilter;
-        return strSavePath;
-    }
-    void DrawPicture() override
-    {
-        ++intDraws;
-        Form1::DrawPicture();
-    }
-};
 
 // A command as the simulator saw it: its code and, for a measure command, the result sent.
 struct Seen {
@@ -83,6 +57,14 @@ QByteArray Item(double dblValue)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", std::fabs(dblCut));
     return QByteArray(dblCut < 0 ? "-" : " ") + buf + " ";
+}
+
+// The scenarios are laid out for the currents of a power tube.
+SimOptions PowerTube()
+{
+    SimOptions options;
+    options.strTube = "EL34";
+    return options;
 }
 
 QByteArray Padded(QByteArray line, int intPos)
@@ -127,7 +109,7 @@ private:
                             const QList<double>& steps, double dblVs, double dblVf) const;
 
     std::unique_ptr<SimServer> server;
-    TestForm* form = nullptr;
+    TestWindow* form = nullptr;
     QList<QTimer*> timers;
     QTemporaryDir dir;
 };
@@ -144,8 +126,8 @@ void TstE2eRun::StartSimulator(const SimOptions& options)
     std::string strError;
     QVERIFY2(server->Start(strError), strError.c_str());
     const QString strDevice = QString::fromStdString(server->DevicePath());
-    form = new TestForm(std::make_unique<QtSerialPort>(),
-                        {strDevice, QString(), QString(), QString()});
+    form = new TestWindow(std::make_unique<QtSerialPort>(),
+                          {strDevice, QString(), QString(), QString()});
     form->Form_Load();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -279,7 +261,7 @@ QByteArray TstE2eRun::ExpectedFile(double dblVgStart, double dblVgStop, int intI
 // the file holds exactly what the simulator's results and the planned set-points give.
 void TstE2eRun::FilamentMeasureSave()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     // A grid sweep where the tube's currents stay inside the low ranges.
     Type(Ctl::txtMeasStart, "-40");
     Type(Ctl::txtMeasStop, "-20");
@@ -337,7 +319,7 @@ void TstE2eRun::FilamentMeasureSave()
 // further is sent, no warning; during the rest of the point the buttons are locked.
 void TstE2eRun::AbortDuringDelay()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "2");
     Click(Ctl::cmdMeasStart);
@@ -366,7 +348,7 @@ void TstE2eRun::AbortDuringDelay()
 // the run ends in idle without a filament command.
 void TstE2eRun::EscDuringRun()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -401,7 +383,7 @@ void TstE2eRun::CommunicationFaults()
     QFETCH(int, intFault);
     QFETCH(QString, strLinkWarning);
     QFETCH(int, intMeasured);
-    SimOptions options;
+    SimOptions options = PowerTube();
     if (intFault == 1) {
         options.intNoEchoCommand = 3;
         options.intNoEchoChar = 1;
@@ -434,7 +416,7 @@ void TstE2eRun::CommunicationFaults()
 // to its end and nothing extra reaches the instrument.
 void TstE2eRun::StoreAndRecallDuringRun()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -460,7 +442,7 @@ void TstE2eRun::StoreAndRecallDuringRun()
 // Save during a run: the file holds the points measured up to the click; the run completes.
 void TstE2eRun::SaveDuringRun()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -485,7 +467,7 @@ void TstE2eRun::SaveDuringRun()
 // A set-up of 4 curves of 51 points: 200 points are measured, then the run ends.
 void TstE2eRun::TwoHundredPointCap()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "50");
     Type(Ctl::txtVar2, "100 150 200 250");
     Click(Ctl::cmdMeasStart);
