@@ -435,9 +435,12 @@ void Form1::ShowPortsDialog()
         strNote = QStringLiteral("A port is open now: a changed device is used the next time a "
                                  "port is opened, after the program is started again or after "
                                  "the open device was lost.");
-    PortsDialog dialog(io.strDevices, FindAdapters(), strNote, this);
-    if (dialog.exec() == QDialog::Accepted)
-        ApplyPortDevices(dialog.Devices());
+    // Modal to the window only and without an event loop of its own, so that a run goes on.
+    auto* dialog = new PortsDialog(io.strDevices, FindAdapters(), strNote, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { ApplyPortDevices(dialog->Devices()); });
+    dialog->open();
 }
 
 void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)

@@ -74,7 +74,7 @@ public:
     virtual PlotFileChoice AskPlotFile();
     // The plot's context menu at ptLocal of picScreen; returned for tests.
     QMenu* ShowPlotMenu(QPoint ptLocal);
-    // "Serial Ports…": the devices behind COM1..COM4, chosen in a dialog.
+    // "Serial Ports…": the devices behind COM1..COM4, chosen in a dialog; OK applies them.
     void ShowPortsDialog();
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
     void ApplyPortDevices(const std::array<QString, 4>& strDevices);

@@ -1,10 +1,14 @@
 #include "HelpDialog.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtGlobal>
 
 QString ReadmePath()
@@ -55,28 +59,38 @@ QString AboutText()
         .arg(QStringLiteral(ORVALO_VERSION), QString::fromLatin1(qVersion()));
 }
 
-void ShowHelp(QWidget* parent)
+QDialog* ShowHelp(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Orvalo Help"), HelpText(ReadmePath()),
-                    QMessageBox::Close, parent);
-    box.setTextFormat(Qt::RichText);
-    box.setObjectName(QStringLiteral("msgHelp"));
-    QPushButton* btnAbout = box.addButton(QStringLiteral("&About Orvalo"), QMessageBox::ActionRole);
-    box.setDefaultButton(QMessageBox::Close);
-    // After the About box the help comes back.
-    for (;;) {
-        box.exec();
-        if (box.clickedButton() != btnAbout)
-            break;
-        ShowAbout(parent);
-    }
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("dlgHelp"));
+    dialog->setWindowTitle(QStringLiteral("Orvalo Help"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* lblText = new QLabel(HelpText(ReadmePath()), dialog);
+    lblText->setObjectName(QStringLiteral("lblHelp"));
+    lblText->setTextFormat(Qt::RichText);
+    lblText->setWordWrap(true);
+    lblText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblText->setMinimumWidth(420);
+    layout->addWidget(lblText);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QPushButton* btnAbout =
+        buttons->addButton(QStringLiteral("&About Orvalo"), QDialogButtonBox::ActionRole);
+    QObject::connect(btnAbout, &QPushButton::clicked, dialog, [dialog] { ShowAbout(dialog); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
+    dialog->open();
+    return dialog;
 }
 
-void ShowAbout(QWidget* parent)
+QDialog* ShowAbout(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Orvalo"), AboutText(),
-                    QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("msgAbout"));
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Orvalo"), AboutText(),
+                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("msgAbout"));
+    box->setTextFormat(Qt::RichText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 // The README's place: installed beside the program (PREFIX/share/doc/orvalo/README.md) or, in
@@ -13,6 +14,8 @@ QString HelpText(const QString& strReadme);
 // The About text: version, licence and the Qt version the program runs on.
 QString AboutText();
 
-// The help box with an "About Orvalo" button that opens the About box.
-void ShowHelp(QWidget* parent);
-void ShowAbout(QWidget* parent);
+// The help with an "About Orvalo" button that opens the About box over it. Both are modal to
+// their window only and return at once, without an event loop of their own, so that a run
+// goes on while they are open. They delete themselves when closed; returned for tests.
+QDialog* ShowHelp(QWidget* parent);
+QDialog* ShowAbout(QWidget* parent);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -267,26 +268,51 @@ private slots:
         QVERIFY(ActionTexts(OpenPopup()).join('|').remove('&').contains("Select All"));
     }
 
-    // F1: the first steps and the README; About from there: version, licence, Qt version.
+    // F1: the first steps and the README; About from there: version, licence, Qt version. Both
+    // return at once (a run goes on under them) and hold the window's input while open.
     void helpAndAbout()
     {
-        QString strHelp, strAbout;
-        WhenModal(this, [&](QDialog* help) {
-            strHelp = qobject_cast<QMessageBox*>(help)->text();
-            WhenModal(this, [&](QDialog* about) {
-                strAbout = qobject_cast<QMessageBox*>(about)->text();
-                about->accept();
-                WhenModal(this, [](QDialog* again) { QVERIFY(ClickButton(again, "Close")); });
-            });
-            QVERIFY(ClickButton(help, "About Orvalo"));
-        });
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_F1);
+        QDialog* help = nullptr;
+        QTRY_VERIFY((help = qobject_cast<QDialog*>(QApplication::activeModalWidget())));
+        QCOMPARE(help->objectName(), QStringLiteral("dlgHelp"));
+        QCOMPARE(help->parentWidget(), static_cast<QWidget*>(form));
+        const QString strHelp = help->findChild<QLabel*>(QStringLiteral("lblHelp"))->text();
         QVERIFY(strHelp.contains("Turn on Filament"));
         QVERIFY(strHelp.contains("README"));
+
+        QPushButton* btnAbout = nullptr;
+        for (QPushButton* b : help->findChildren<QPushButton*>())
+            if (b->text().remove('&') == QStringLiteral("About Orvalo"))
+                btnAbout = b;
+        QVERIFY(btnAbout);
+        btnAbout->click();
+        QMessageBox* about = nullptr;
+        QTRY_VERIFY((about = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+        const QString strAbout = about->text();
         QVERIFY(strAbout.contains(QStringLiteral(ORVALO_VERSION)));
         QVERIFY(strAbout.contains("GPL-3.0-or-later"));
         QVERIFY(strAbout.contains(QStringLiteral("Qt ") + qVersion()));
+        about->accept();
+        QTRY_COMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(help));
+        help->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(form->isVisible());
+    }
+
+    // The help opened during a run leaves the run going: it ends with the help still open.
+    void helpDuringRun()
+    {
+        QTest::keyClick(form->Widget(Ctl::cmdMeasStart), Qt::Key_Space); // filament on
+        QTimer::singleShot(
+            300, form, [this] { QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_F1); });
+        QTest::keyClick(form->Widget(Ctl::cmdMeasStart), Qt::Key_Space); // the run
+        QCOMPARE(form->State().run.intRunState, RunFilamentOn);
+        QCOMPARE(form->State().tables.dblMatrix.Curve(10), 1); // every point measured
+        auto* help = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(help);
+        QCOMPARE(help->objectName(), QStringLiteral("dlgHelp"));
+        help->reject();
     }
 
     // Ctrl+Q closes the window, through the same question as closing it otherwise.

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -164,7 +165,7 @@ private slots:
 
         // The port list's context menu.
         emit cbo->customContextMenuRequested(QPoint(5, 5));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Serial Ports\u2026"));
@@ -177,9 +178,11 @@ private slots:
             d->reject();
         });
         menu->actions()[0]->trigger();
-        QCOMPARE(strShown,
-                 (QStringList{"/dev/pts/9", DefaultDevice(2), "/dev/ttyUSB5", DefaultDevice(4)}));
-        menu->close();
+        QTRY_COMPARE(strShown, (QStringList{"/dev/pts/9", DefaultDevice(2), "/dev/ttyUSB5",
+                                            DefaultDevice(4)}));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        if (menu) // a menu closes itself once an action is chosen
+            menu->close();
 
         // The key, from an entry field; COM2 gets an adapter, COM3 goes back to its default.
         form.activateWindow();
@@ -193,11 +196,11 @@ private slots:
         });
         QTest::keyClick(form.Widget(Ctl::txtMeasStart), Qt::Key_P,
                         Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(Tooltips(cbo),
-                 (QStringList{"COM1" + strArrow + "/dev/pts/9",
-                              "COM2" + strArrow + "/dev/serial/by-id/usb-FTDI-if00-port0",
-                              "COM3" + strArrow + DefaultDevice(3),
-                              "COM4" + strArrow + DefaultDevice(4)}));
+        QTRY_COMPARE(Tooltips(cbo),
+                     (QStringList{"COM1" + strArrow + "/dev/pts/9",
+                                  "COM2" + strArrow + "/dev/serial/by-id/usb-FTDI-if00-port0",
+                                  "COM3" + strArrow + DefaultDevice(3),
+                                  "COM4" + strArrow + DefaultDevice(4)}));
         QCOMPARE(cbo->toolTip(), Tooltips(cbo).join('\n'));
 
         AppSettings after;
