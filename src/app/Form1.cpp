@@ -266,7 +266,7 @@ void Form1::EndOnSignal()
 void Form1::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (!isVisible())
+    if (!blnFitToScreen || !isVisible())
         return;
     const QSize sizeBefore = size();
     if (FitWindowToScreen(this) && size() != sizeBefore)
@@ -377,6 +377,7 @@ void Form1::ShowWindow()
         Form_Load();
     if (isVisible())
         return;
+    blnFitToScreen = true;
     FitWindowToScreen(this);
     PlaceOnScreen();
     show();

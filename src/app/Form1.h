@@ -115,5 +115,6 @@ private:
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
     AppSettings* settings = nullptr;
+    bool blnFitToScreen = false; // shown by ShowWindow: kept within the screen's free area
     bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
 };
