@@ -35,7 +35,8 @@ QString HelpText(const QString& strReadme)
         "<i>Is &gt; 5 mA</i> for large currents, and set the axes to match.</li>"
         "<li><i>Turn on Filament</i>, let the tube warm up, then <i>Measure Curve</i>.</li>"
         "<li>Save Data (Ctrl+S) writes the points to a .ovd file; Save Plot As (Ctrl+Shift+S) "
-        "and Copy Plot (Ctrl+Shift+C) give the picture.</li>"
+        "and Copy Plot (Ctrl+Shift+C) give the picture; Open Data (Ctrl+O) draws a saved file "
+        "over the curves for comparison.</li>"
         "</ol>"
         "<p>Without the instrument, start <tt>orvalo --simulate</tt>.</p>");
     if (strReadme.isEmpty())
