@@ -1,3 +1,4 @@
+#include "AppSettings.h"
 #include "CommandLine.h"
 #include "Form1.h"
 #include "QtSerialPort.h"
@@ -42,10 +43,13 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationVersion(QStringLiteral(ORVALO_VERSION));
 
-    std::array<QString, 4> strDevices = cmd.options.strDevices;
+    // The kept port mapping; --port and --simulate override it for this start only.
+    AppSettings settings;
+    std::array<QString, 4> strDevices = StartDevices(settings, cmd.options);
     if (cmd.options.blnSimulate) {
         QString strDevice, strError;
         if (!LaunchSimulator(cmd.options.strTube, &app, strDevice, strError)) {
@@ -56,6 +60,7 @@ int main(int argc, char* argv[])
     }
 
     Form1 form(std::make_unique<QtSerialPort>(), strDevices);
+    form.UseSettings(&settings);
     form.Form_Load();
     // SIGTERM (logout, a process manager), SIGINT and SIGHUP end the program as closing the
     // window does, from the event loop.
