@@ -44,6 +44,7 @@ void ComposeMatrix(AppState& st, const Ui& ui)
     // Only the row states are cleared; currents stay until their point is measured again.
     for (int r = 0; r < MeasMatrix::Rows; ++r)
         m(r, ColCurve) = 0;
+    st.tables.rowSense.fill({});
 
     const int n = st.setup.intNintervals;
     if (n < 1)
