@@ -88,9 +88,11 @@ std::optional<double> ReadNumber(const QString& strText, const QLocale& locale)
     return dblValue;
 }
 
-QString NumberExpectedWarning(const QString& strField, bool blnInt16)
+QString NumberExpectedWarning(const QString& strField, bool blnInt16, const QLocale& locale)
 {
-    const QString strExpected =
-        blnInt16 ? QStringLiteral("a number from -32768 to 32767") : QStringLiteral("a number");
-    return QStringLiteral("%1: %2 is expected").arg(strField, strExpected);
+    if (blnInt16)
+        return QStringLiteral("%1: a number from -32768 to 32767 is expected").arg(strField);
+    // "6.3" under a German locale is not a number: the warning says which separator counts.
+    return QStringLiteral("%1: a number is expected (decimal separator '%2')")
+        .arg(strField, locale.decimalPoint());
 }

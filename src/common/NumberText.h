@@ -17,6 +17,8 @@ QString IntText(long long intValue);
 // group separator, and values that are not finite ("nan", "inf", "1e999").
 std::optional<double> ReadNumber(const QString& strText, const QLocale& locale = QLocale());
 
-// The warning for a field whose text cannot be taken over: "<field>: a number is expected", or
-// for a 16-bit field "<field>: a number from -32768 to 32767 is expected".
-QString NumberExpectedWarning(const QString& strField, bool blnInt16);
+// The warning for a field whose text cannot be taken over: "<field>: a number is expected
+// (decimal separator ',')" with the separator that ReadNumber takes under the locale, or for a
+// 16-bit field, which takes whole numbers, "<field>: a number from -32768 to 32767 is expected".
+QString NumberExpectedWarning(const QString& strField, bool blnInt16,
+                              const QLocale& locale = QLocale());

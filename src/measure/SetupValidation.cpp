@@ -169,7 +169,9 @@ void ProcessVar2String(AppState& st, Ui& ui)
     for (const QString& strPart : strParts) {
         const std::optional<double> dblValue = ReadNumber(strPart);
         if (!dblValue) {
-            ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values"));
+            ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values (decimal "
+                                          "separator '%1')")
+                               .arg(QLocale().decimalPoint()));
             continue;
         }
         const double v = *dblValue;

@@ -242,7 +242,8 @@ void TstSetup::steppingList_data()
     QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<QString>("shown");
 
-    const QString strNonNum = "Stepping var contains non-numeric values";
+    const QString strNonNum = "Stepping var contains non-numeric values (decimal separator '.')";
+    const QString strNonNumDe = "Stepping var contains non-numeric values (decimal separator ',')";
     const QString strFull = "Stepping var holds at most 11 values";
     QTest::newRow("three values") << 2 << "C"
                                   << "-1 -2 -3" << QStringList{} << "-1 -2 -3";
@@ -295,7 +296,7 @@ void TstSetup::steppingList_data()
     QTest::newRow("german comma") << 2 << "de_DE"
                                   << "-1,5 -2" << QStringList{} << "-1,5 -2";
     QTest::newRow("german point") << 2 << "de_DE"
-                                  << "-1.5 -2" << QStringList{strNonNum} << "-2";
+                                  << "-1.5 -2" << QStringList{strNonNumDe} << "-2";
     QTest::newRow("C comma") << 2 << "C"
                              << "-1,5 -2" << QStringList{strNonNum} << "-2";
 }
@@ -345,10 +346,11 @@ void TstSetup::badInput_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("shown"); // the field shows the setting it had
 
-    const QString strNum = ": a number is expected";
     const QString strInt = ": a number from -32768 to 32767 is expected";
     for (const QString& loc : {QString("C"), QString("de_DE")}) {
         const bool blnDe = loc == "de_DE";
+        const QString strNum =
+            QString(": a number is expected (decimal separator '%1')").arg(blnDe ? ',' : '.');
         const auto Row = [&](const char* name) {
             return &QTest::newRow(qPrintable(loc + " " + name));
         };

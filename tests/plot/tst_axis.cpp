@@ -304,10 +304,11 @@ void TstAxis::badInput_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("shown");
 
-    const QString strNum = ": a number is expected";
     const QString strInt = ": a number from -32768 to 32767 is expected";
     for (const QString& loc : {QString("C"), QString("de_DE")}) {
         const bool blnDe = loc == "de_DE";
+        const QString strNum =
+            QString(": a number is expected (decimal separator '%1')").arg(blnDe ? ',' : '.');
         const auto Row = [&](const char* name) {
             return &QTest::newRow(qPrintable(loc + " " + name));
         };
