@@ -1,7 +1,9 @@
+#include "AppInfo.h"
 #include "CommandLine.h"
 #include "Form1.h"
 #include "QtSerialPort.h"
 #include "SimulatorLaunch.h"
+#include "StartError.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,7 +30,9 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (cmd.options.blnVersion) {
-        out << "Orvalo " << ORVALO_VERSION << Qt::endl;
+        out << "Orvalo " << ORVALO_VERSION << Qt::endl
+            << "Licence: " << LicenceText() << Qt::endl
+            << "There is NO WARRANTY, to the extent permitted by law." << Qt::endl;
         return 0;
     }
 
@@ -43,6 +47,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationVersion(QStringLiteral(ORVALO_VERSION));
+    // The windows belong to the desktop entry of that id (task bars, Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalo.Orvalo"));
 
     std::array<QString, 4> strDevices = cmd.options.strDevices;
     if (cmd.options.blnSimulate) {
@@ -52,7 +58,12 @@ int main(int argc, char* argv[])
                                                                : strTubes.first();
         QString strDevice, strError;
         if (!LaunchSimulator(strTube, &app, strDevice, strError)) {
-            err << strProgram << ": --simulate: " << strError << Qt::endl;
+            // The menu entry's "Simulated instrument" ends here when the simulator is missing
+            // or cannot start: without a terminal the reason is shown in a box as well.
+            ReportStartError(strProgram,
+                             QStringLiteral("--simulate: the simulated instrument could not be "
+                                            "started: %1")
+                                 .arg(strError));
             return 2;
         }
         strDevices[0] = strDevice;
