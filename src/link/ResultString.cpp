@@ -74,7 +74,7 @@ double ReadHexField(const QString& strField)
     return static_cast<double>(static_cast<int32_t>(intValue));
 }
 
-void DeComposeString(AppState& st, Ui& ui, int i, const QString& strResultString)
+void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString)
 {
     ui.SetText(Ctl::lblStat, strResultString.left(2));
 
@@ -105,7 +105,7 @@ void DeComposeString(AppState& st, Ui& ui, int i, const QString& strResultString
     const bool blnIaHigh = ui.IsChecked(Ctl::chkIa20mA);
     const double Ra = blnIaHigh ? 22.1 : 296.1;
     if (blnRow)
-        st.tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
+        tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
 
     const double dblScreenSense = V[3] - (0.0005 / 0.001) * V[4];
     ui.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
@@ -113,11 +113,11 @@ void DeComposeString(AppState& st, Ui& ui, int i, const QString& strResultString
     const bool blnIsHigh = ui.IsChecked(Ctl::chkIs5mA);
     const double Rs = blnIsHigh ? 121.0 : 1331.0;
     if (blnRow)
-        st.tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;
+        tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;
 
     // Ia comes from fields 1 and 2, Is from fields 3 and 4: either reading at its limit makes
     // the current a bound only. The table keeps the decoded values as they are.
     if (blnRow)
-        st.tables.rowSense[static_cast<size_t>(i)] = {blnAtLimit[1] || blnAtLimit[2], blnIaHigh,
-                                                      blnAtLimit[3] || blnAtLimit[4], blnIsHigh};
+        tables.rowSense[static_cast<size_t>(i)] = {blnAtLimit[1] || blnAtLimit[2], blnIaHigh,
+                                                   blnAtLimit[3] || blnAtLimit[4], blnIsHigh};
 }

@@ -13,4 +13,4 @@ double ReadHexField(const QString& strField);
 // Decodes a result string into Ia and Is of row i and shows every field in the result block.
 // Also records in rowSense[i] which current had a sense reading at the converter's limit and
 // the ranges it was read in. Accepts any text: shorter, longer, lower case, control characters.
-void DeComposeString(AppState& st, Ui& ui, int i, const QString& strResultString);
+void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString);
