@@ -1,7 +1,9 @@
 #include "Form1.h"
 
+#include "AnalysisWindow.h"
 #include "AppIcon.h"
 #include "AxisSettings.h"
+#include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
@@ -9,6 +11,7 @@
 #include "ImageSurface.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
+#include "OpenData.h"
 #include "PlotView.h"
 #include "RunControl.h"
 #include "StoredCurves.h"
@@ -25,6 +28,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -54,10 +61,17 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
     picScreen->SetImage(surface->Image());
     setWindowIcon(OrvaloIcon());
     WireEvents();
+    new CursorReadout(picScreen, [this](QPointF pt) {
+        return CursorReadoutText(st, *this, pt, picScreen->size());
+    });
+    new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()
 {
+    // The tool window reads the state, which goes first.
+    delete analysis;
     // The controls outlive the state while QWidget deletes them: no event may reach a handler.
     for (QWidget* w : widgets) {
         w->removeEventFilter(this);
@@ -309,7 +323,38 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
     return ::ShowPlotMenu(
         picScreen, ptLocal, [this] { CopyPlot(st, *this, picScreen->size()); },
-        [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); });
+        [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
+        {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
+         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }}});
+}
+
+void Form1::OpenDataFile(const QString& strPath)
+{
+    CurveFamily family;
+    if (::OpenDataFile(st.tables, *this, strPath, family))
+        familyOpened = std::move(family);
+}
+
+void Form1::OpenData()
+{
+    const QString strPath = AskDataFile();
+    if (!strPath.isEmpty())
+        OpenDataFile(strPath);
+}
+
+QString Form1::AskDataFile()
+{
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Open Data"), QDir::currentPath(),
+                                        DataFileFilter());
+}
+
+void Form1::ShowAnalysis()
+{
+    if (!analysis)
+        analysis = new AnalysisWindow(st, familyOpened, picScreen, this);
+    analysis->show();
+    analysis->raise();
+    analysis->activateWindow();
 }
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "EventPump.h"
+#include "CurveFamily.h"
 #include "LinkIo.h"
 #include "PlotExport.h"
 #include "SerialPort.h"
@@ -13,7 +14,10 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class AnalysisWindow;
 class ImageSurface;
 class PlotView;
 class QMenu;
@@ -62,6 +66,17 @@ public:
     // The plot's context menu at ptLocal of picScreen; returned for tests.
     QMenu* ShowPlotMenu(QPoint ptLocal);
 
+    // Open Data: the file's curves kept as Store keeps them and shown as Recall shows them; a
+    // file that cannot be read shows one warning and nothing changes. OpenData asks for the
+    // file first.
+    void OpenDataFile(const QString& strPath);
+    void OpenData();
+    // The open dialog of Open Data; the chosen path, empty when cancelled.
+    virtual QString AskDataFile();
+    // The "Curve Analysis" tool window, created when first shown.
+    void ShowAnalysis();
+    AnalysisWindow* Analysis() const { return analysis; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,5 +95,7 @@ private:
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     PlotView* picScreen = nullptr;
     bool blnLoaded = false;
-    bool blnCloseAfterRun = false; // the window was closed during a run
+    bool blnCloseAfterRun = false;           // the window was closed during a run
+    std::optional<CurveFamily> familyOpened; // the data file opened last, as read
+    AnalysisWindow* analysis = nullptr;
 };

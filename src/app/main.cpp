@@ -72,5 +72,7 @@ int main(int argc, char* argv[])
     Form1 form(std::make_unique<QtSerialPort>(), strDevices);
     form.Form_Load();
     form.ShowWindow();
+    if (!cmd.options.strDataFile.isEmpty())
+        form.OpenDataFile(cmd.options.strDataFile);
     return app.exec();
 }

@@ -130,6 +130,14 @@ execute_process(COMMAND "${PREFIX}/bin/orvalo" --help OUTPUT_VARIABLE help RESUL
 if(NOT rc EQUAL 0 OR NOT help MATCHES "--port COM1=/dev/" OR NOT help MATCHES "--simulate=")
     message(FATAL_ERROR "orvalo --help (${rc}):\n${help}")
 endif()
+# The analysis program runs from there too.
+if(ANALYSE)
+    execute_process(COMMAND "${PREFIX}/bin/orvalo-analyse" --help OUTPUT_VARIABLE help
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT help MATCHES "--point Va=250,Vg=-2")
+        message(FATAL_ERROR "orvalo-analyse --help (${rc}):\n${help}")
+    endif()
+endif()
 
 # A package build stages into DESTDIR: the same files, but no caches of the prefix's desktop
 # databases, which belong to the system's triggers.

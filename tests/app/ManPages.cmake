@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# The manual pages against the programs: each page formats without a troff warning, and every
-# long option that the program's --help lists is in its page.
+# The manual pages against the programs: each page formats without a troff warning, every long
+# option that the program's --help lists is in its page, and every option the page describes
+# (the heads of its tagged paragraphs) is one the program lists.
 # cmake -DPAGES=<folder of NAME.1> -DPROGRAMS=<program;...> -P ManPages.cmake
 find_program(groff groff)
 foreach(program IN LISTS PROGRAMS)
@@ -34,5 +35,16 @@ foreach(program IN LISTS PROGRAMS)
         if(NOT at)
             message(FATAL_ERROR "${name}.1 does not describe ${option}")
         endif()
+    endforeach()
+    # The line after each .TP is the head of an item.
+    string(REGEX MATCHALL "\n\.TP\n[^\n]*" heads "${text}")
+    foreach(head IN LISTS heads)
+        string(REGEX MATCHALL "--[a-z][a-z0-9-]*" described "${head}")
+        foreach(option IN LISTS described)
+            if(NOT option IN_LIST options)
+                message(FATAL_ERROR "${name}.1 describes ${option}, which ${name} --help does "
+                                    "not list")
+            endif()
+        endforeach()
     endforeach()
 endforeach()
