@@ -18,7 +18,8 @@ if(ANALYSE)
     list(APPEND programs orvalo-analyse)
 endif()
 set(wanted share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
-           share/mime/packages/${id}.xml share/icons/hicolor/scalable/apps/orvalo.svg)
+           share/mime/packages/${id}.xml share/icons/hicolor/scalable/apps/orvalo.svg
+           share/doc/orvalo/LICENSE)
 foreach(p IN LISTS programs)
     list(APPEND wanted bin/${p} share/man/man1/${p}.1)
 endforeach()
