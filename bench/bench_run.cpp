@@ -11,9 +11,9 @@
 //
 // Usage: bench_run [line|cpu]   (both when no argument is given)
 
-#include "Form1.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,52 +29,6 @@ namespace
 
 constexpr double CharSeconds = 10.0 / 9600.0;
 
-// The window's event pump, timing the once-per-point event processing.
-class TimingPump : public EventPump
-{
-public:
-    explicit TimingPump(EventPump& inner) : inner(inner) {}
-    double dblEventsSeconds = 0;
-    void ProcessEvents() override
-    {
-        QElapsedTimer t;
-        t.start();
-        inner.ProcessEvents();
-        dblEventsSeconds += static_cast<double>(t.nsecsElapsed()) * 1e-9;
-    }
-    bool WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
-    {
-        return inner.WaitEvents(dblSeconds, blnStop);
-    }
-    void WakeWaits() override { inner.WakeWaits(); }
-
-private:
-    EventPump& inner;
-};
-
-// The window, with warnings printed instead of shown so that nothing blocks.
-class BenchForm : public Form1
-{
-public:
-    using Form1::Form1;
-    int intWarnings = 0;
-    double dblDrawSeconds = 0; // in the plot's redraws
-    TimingPump timing{Form1::Pump()};
-    EventPump& Pump() override { return timing; }
-    void DrawPicture() override
-    {
-        QElapsedTimer t;
-        t.start();
-        Form1::DrawPicture();
-        dblDrawSeconds += static_cast<double>(t.nsecsElapsed()) * 1e-9;
-    }
-    void ShowWarning(const QString& strMessage) override
-    {
-        std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
-        ++intWarnings;
-    }
-};
-
 double ThreadCpuSeconds()
 {
     timespec ts{};
@@ -82,7 +36,7 @@ double ThreadCpuSeconds()
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-void Type(BenchForm& form, Ctl ctl, const QString& strText)
+void Type(TestWindow& form, Ctl ctl, const QString& strText)
 {
     auto* edit = qobject_cast<QLineEdit*>(form.Widget(ctl));
     edit->setFocus(Qt::TabFocusReason);
@@ -117,9 +71,10 @@ Outcome Run(const Setup& setup)
         return out;
     }
     {
-        BenchForm form(
+        TestWindow form(
             std::make_unique<QtSerialPort>(),
             {QString::fromStdString(server.DevicePath()), QString(), QString(), QString()});
+        form.blnPrintWarnings = true;
         form.Form_Load();
         form.show();
         QApplication::processEvents();
@@ -137,7 +92,7 @@ Outcome Run(const Setup& setup)
         out.dblWall = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
         out.dblCpu = ThreadCpuSeconds() - dblCpu0;
         out.dblDraw = form.dblDrawSeconds;
-        out.dblEvents = form.timing.dblEventsSeconds;
+        out.dblEvents = form.EventsSeconds();
 
         const auto commands = server.Commands();
         for (size_t n = intBefore; n < commands.size(); ++n) {
@@ -146,7 +101,7 @@ Outcome Run(const Setup& setup)
         }
         for (int k = 0; k < MeasMatrix::Rows && form.State().tables.dblMatrix.Curve(k) > 0; ++k)
             ++out.intPoints;
-        out.blnOk = form.intWarnings == 0;
+        out.blnOk = form.warnings.isEmpty();
     }
     server.Stop();
     return out;

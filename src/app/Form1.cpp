@@ -3,6 +3,7 @@
 #include "AnalysisWindow.h"
 #include "AppIcon.h"
 #include "AxisSettings.h"
+#include "CleanExit.h"
 #include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
@@ -16,9 +17,11 @@
 #include "RunControl.h"
 #include "StoredCurves.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -29,20 +32,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextStream>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-const QStringList MeasTypeEntries = {
-    QStringLiteral("I (Vgs)  step Va,  Vf constant"),
-    QStringLiteral("I (Vgs)  step Va=Vs,  Vf constant"),
-    QStringLiteral("I (Va) step Vgs, Vs, Vf constant"),
-    QStringLiteral("I (Va=Vs) step Vgs, Vf constant"),
-    QStringLiteral("I (Vf) step Vgs, Va, Vs constant"),
-};
-} // namespace
 
 Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
              QWidget* parent)
@@ -163,7 +156,7 @@ void Form1::Form_Load()
     {
         const QSignalBlocker quiet(cboMeasType);
         cboMeasType->clear();
-        cboMeasType->addItems(MeasTypeEntries);
+        cboMeasType->addItems(MeasTypeEntries());
         cboMeasType->setCurrentIndex(-1);
     }
     // Selecting type 0 raises the selection event at once (cboMeasType_Click).
@@ -204,8 +197,23 @@ void Form1::closeEvent(QCloseEvent* event)
             SetRunState(st.run, *this, Pump(), RunFilamentOn);
         return;
     }
+    if (blnEndOnSignal)
+        SwitchOffAndClose(st, *this, Pump(), io);
     Form_Unload();
     event->accept();
+    if (blnEndOnSignal)
+        QCoreApplication::quit();
+}
+
+void Form1::EndOnSignal()
+{
+    blnEndOnSignal = true;
+    // A box or dialog left open would hold the end until someone closed it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible() && dlg->isModal())
+            dlg->reject();
+    // Once the dismissed dialogs have returned: closing during a run ends the run first.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void Form1::CloseIfAsked()
@@ -218,6 +226,11 @@ void Form1::CloseIfAsked()
 
 void Form1::ShowWarning(const QString& strMessage)
 {
+    if (blnEndOnSignal) {
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << strMessage
+                            << Qt::endl;
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvalo"), strMessage, QMessageBox::Ok,
                     this);
     box.exec();

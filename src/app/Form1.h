@@ -2,8 +2,8 @@
 
 #include "AppState.h"
 #include "Clock.h"
-#include "EventPump.h"
 #include "CurveFamily.h"
+#include "EventPump.h"
 #include "LinkIo.h"
 #include "PlotExport.h"
 #include "SerialPort.h"
@@ -38,6 +38,11 @@ public:
     void Form_Load();
     // Shut-down: closes the serial port, whether or not it was opened.
     void Form_Unload();
+    // Ends the program as closing the window does, asking nothing, for a signal: the run ends
+    // at the point in progress, the filament is switched off if it is on, the port is closed
+    // and the application quits. Open dialogs are dismissed and warnings meanwhile go to
+    // standard error, since no one may be there to close a box.
+    void EndOnSignal();
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
@@ -98,4 +103,5 @@ private:
     bool blnCloseAfterRun = false;           // the window was closed during a run
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
+    bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
 };

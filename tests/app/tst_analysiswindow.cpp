@@ -10,11 +10,11 @@
 #include "FakeSerialPort.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
-#include "Form1.h"
 #include "KorenFamily.h"
 #include "Matching.h"
 #include "PlotMapping.h"
 #include "PlotView.h"
+#include "TestWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,17 +33,6 @@
 
 namespace
 {
-
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    QString strAnswer;
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-    QString AskDataFile() override { return strAnswer; }
-};
-
 // Grid curves 0.5 V apart, Va every 20 V: as the current table of measurement type 2.
 CurveFamily Tube(double dblScale = 1)
 {
@@ -65,7 +54,7 @@ class TstAnalysisWindow : public QObject
     Q_OBJECT
 
     FakeClock clock;
-    TestForm* form = nullptr;
+    TestWindow* form = nullptr;
     PlotView* picScreen = nullptr;
     QTemporaryDir dir;
     QString strGood, strMate, strBad;
@@ -100,8 +89,8 @@ private slots:
 
     void init()
     {
-        form = new TestForm(std::make_unique<FakeSerialPort>(clock),
-                            {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
+        form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
+                              {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form->Form_Load();
         form->ShowWindow();
         QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -127,7 +116,7 @@ private slots:
     {
         AppState& st = form->State();
         const QImage imgBefore = picScreen->Image();
-        form->strAnswer = strGood;
+        form->strOpenPath = strGood;
         QMenu* menu = form->ShowPlotMenu(QPoint(40, 40));
         QVERIFY(MenuAction(menu, QStringLiteral("Open Data\u2026")));
         MenuAction(menu, QStringLiteral("Open Data\u2026"))->trigger();
@@ -142,7 +131,7 @@ private slots:
         const MeasMatrix stored = st.tables.dblMatrixStored;
         for (const QString& strPath : {strBad, dir.filePath("none.ovd")}) {
             form->warnings.clear();
-            form->strAnswer = strPath;
+            form->strOpenPath = strPath;
             form->OpenData();
             QCOMPARE(form->warnings.size(), 1);
             QVERIFY(st.tables.dblMatrixStored == stored);
@@ -151,14 +140,14 @@ private slots:
             QCOMPARE(picScreen->Image(), imgOpened);
         }
         form->warnings.clear();
-        form->strAnswer = strBad;
+        form->strOpenPath = strBad;
         form->OpenData();
         QCOMPARE(form->warnings,
                  QStringList("The data file " + QDir::toNativeSeparators(strBad) +
                              " could not be read: line 3: point 3 of curve 1 follows point 1"));
         // A cancelled dialog does nothing.
         form->warnings.clear();
-        form->strAnswer.clear();
+        form->strOpenPath.clear();
         form->OpenData();
         QCOMPARE(form->warnings, QStringList());
     }

@@ -1,6 +1,6 @@
-#include "Form1.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,32 +24,6 @@ namespace
 
 const QString WarnAborted =
     QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
-
-// The real window with its Ui calls left as they are, except the two that would block a test:
-// warnings are recorded instead of shown in a modal box, and the save dialog answers a preset
-// path after recording what it was asked.
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    QString strSavePath;
-    QString strAskedFolder, strAskedFilter;
-    int intDraws = 0;
-
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-    QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
-    {
-        strAskedFolder = strFolder;
-        strAskedFilter = strFilter;
-        return strSavePath;
-    }
-    void DrawPicture() override
-    {
-        ++intDraws;
-        Form1::DrawPicture();
-    }
-};
 
 // A command as the simulator saw it: its code and, for a measure command, the result sent.
 struct Seen {
@@ -97,6 +71,14 @@ QByteArray Item(double dblValue)
     return QByteArray(dblCut < 0 ? "-" : " ") + buf + " ";
 }
 
+// The scenarios are laid out for the currents of a power tube.
+SimOptions PowerTube()
+{
+    SimOptions options;
+    options.strTube = "EL34";
+    return options;
+}
+
 QByteArray Padded(QByteArray line, int intPos)
 {
     while (line.size() < intPos - 1)
@@ -140,7 +122,7 @@ private:
                             const QList<double>& steps, double dblVs, double dblVf) const;
 
     std::unique_ptr<SimServer> server;
-    TestForm* form = nullptr;
+    TestWindow* form = nullptr;
     QList<QTimer*> timers;
     QTemporaryDir dir;
 };
@@ -157,8 +139,8 @@ void TstE2eRun::StartSimulator(const SimOptions& options)
     std::string strError;
     QVERIFY2(server->Start(strError), strError.c_str());
     const QString strDevice = QString::fromStdString(server->DevicePath());
-    form = new TestForm(std::make_unique<QtSerialPort>(),
-                        {strDevice, QString(), QString(), QString()});
+    form = new TestWindow(std::make_unique<QtSerialPort>(),
+                          {strDevice, QString(), QString(), QString()});
     form->Form_Load();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -292,7 +274,7 @@ QByteArray TstE2eRun::ExpectedFile(double dblVgStart, double dblVgStop, int intI
 // the file holds exactly what the simulator's results and the planned set-points give.
 void TstE2eRun::FilamentMeasureSave()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     // A grid sweep where the tube's currents stay inside the low ranges.
     Type(Ctl::txtMeasStart, "-40");
     Type(Ctl::txtMeasStop, "-20");
@@ -520,7 +502,7 @@ void TstE2eRun::TwoHundredPointCap()
 // names the boxes to tick, with both high ranges ticked it says the high range is exceeded.
 void TstE2eRun::OverloadWarning()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     qobject_cast<QComboBox*>(W(Ctl::cboMeasType))->setCurrentIndex(2); // Ia against Va
     Type(Ctl::txtMeasStart, "20");
     Type(Ctl::txtMeasStop, "400");
