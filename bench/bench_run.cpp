@@ -9,8 +9,12 @@
 //   cpu:  a run of a few points at a 5 s delay. Prints the CPU time of the program's thread
 //         (the simulator serves from a thread of its own) as a share of the run's wall time.
 //
-// Usage: bench_run [line|cpu]   (both when no argument is given)
+//   analysis: the line run once more with the Curve Analysis window open at an operating point,
+//         following the run as it goes.
+//
+// Usage: bench_run [line|cpu|analysis]   (all when no argument is given)
 
+#include "AnalysisWindow.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
 #include "TestWindow.h"
@@ -47,6 +51,7 @@ void Type(TestWindow& form, Ctl ctl, const QString& strText)
 
 struct Setup {
     QString strIntervals, strSteps, strDelay;
+    bool blnAnalysis = false; // the Curve Analysis window open at a point during the run
 };
 
 struct Outcome {
@@ -81,6 +86,12 @@ Outcome Run(const Setup& setup)
         Type(form, Ctl::txtMeasNintv, setup.strIntervals);
         Type(form, Ctl::txtVar2, setup.strSteps);
         Type(form, Ctl::txtDelay, setup.strDelay);
+        if (setup.blnAnalysis) {
+            form.ShowAnalysis();
+            form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVa"))->setText("175");
+            form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVg"))->setText("-5");
+            QApplication::processEvents();
+        }
         auto* start = qobject_cast<QPushButton*>(form.Widget(Ctl::cmdMeasStart));
         start->click(); // filament on
         const size_t intBefore = server.Commands().size();
@@ -107,14 +118,16 @@ Outcome Run(const Setup& setup)
     return out;
 }
 
-void BenchLine()
+void BenchLine(bool blnAnalysis)
 {
-    const Outcome r =
-        Run({QStringLiteral("50"), QStringLiteral("100 150 200 250"), QStringLiteral("0")});
+    const Outcome r = Run({QStringLiteral("50"), QStringLiteral("100 150 200 250"),
+                           QStringLiteral("0"), blnAnalysis});
     if (!r.blnOk) {
         std::printf("line: run failed\n");
         return;
     }
+    if (blnAnalysis)
+        std::printf("line, with the Curve Analysis window following the run:\n");
     const double dblRun = r.dblWall - 1.0; // without the relay settle wait
     const double dblLimit = static_cast<double>(r.intInstrumentChars) * CharSeconds;
     const double dblHalfDuplex =
@@ -153,7 +166,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString strWhat = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (strWhat.isEmpty() || strWhat == QLatin1String("line"))
-        BenchLine();
+        BenchLine(false);
+    if (strWhat.isEmpty() || strWhat == QLatin1String("analysis"))
+        BenchLine(true);
     if (strWhat.isEmpty() || strWhat == QLatin1String("cpu"))
         BenchCpu();
     return 0;

@@ -91,6 +91,15 @@ std::string ChangedNames(const Changes& ch)
     return s;
 }
 
+// Two electrodes that cannot be swept and stepped together: the same, or one of them tied.
+bool Clash(Electrode a, Electrode b)
+{
+    auto tied = [](Electrode t, Electrode o) {
+        return t == Electrode::VaVs && (o == Electrode::Va || o == Electrode::Vs);
+    };
+    return a == b || tied(a, b) || tied(b, a);
+}
+
 // The electrode usually stepped with a sweep of e, and swept with a step of e.
 Electrode SteppedPartner(Electrode swept)
 {
@@ -223,12 +232,10 @@ bool InferElectrodes(CurveFamily& family, std::string& strError, size_t& intCurv
     }
     const int intAcross = ChangedElectrode(stepping, stepped);
 
-    if (intWithin == 0 && intAcross == 1)
+    // What the values leave open stays as given, unless it clashes with what they show.
+    if (intWithin == 0 && intAcross == 1 && Clash(swept, stepped))
         swept = SweptPartner(stepped);
-    else if (intWithin == 1 && intAcross == 0)
-        stepped = SteppedPartner(swept);
-    if (swept == stepped || (swept == Electrode::VaVs && stepped == Electrode::Va) ||
-        (stepped == Electrode::VaVs && swept == Electrode::Va))
+    if (Clash(swept, stepped))
         stepped = SteppedPartner(swept);
     family.swept = swept;
     family.stepped = stepped;

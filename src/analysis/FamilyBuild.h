@@ -24,7 +24,8 @@ CurveFamily FamilyFromMatrix(const MeasMatrix& m, int intMeasType, const std::st
 // The swept and stepped electrodes as the values show them: swept the voltage that changes
 // within a curve, stepped the one that changes from curve to curve; Va and Vs changing together
 // and equal are VaVs. Where the values do not tell (one point per curve, one curve) the
-// electrodes given are kept, or their usual partner. False with a reason when more than one
+// electrodes given are kept, or where they clash with what the values show, the usual
+// partner (Va with Vg). False with a reason when more than one
 // voltage changes within a curve (or between curves); then intCurve and intPoint (from 0) name
 // the point where that shows.
 bool InferElectrodes(CurveFamily& family, std::string& strError);

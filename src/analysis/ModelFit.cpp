@@ -394,7 +394,7 @@ bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOp
     }
     kind = EffectiveModelKind(family, kind);
     const bool blnTied = TiedAnodeAndScreen(family);
-    int intScreenPoints = 0;
+    int intScreenPoints = 0, intWithoutScreen = 0;
     std::set<int> curvesWithCurrent;
     for (size_t c = 0; c < family.curves.size(); ++c) {
         const Curve& curve = family.curves[c];
@@ -408,8 +408,12 @@ bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOp
             point.dblVs = blnTied ? cp.dblVa : cp.dblVs;
             point.dblIa = blnTied ? cp.dblIa + cp.dblIs : cp.dblIa;
             point.dblIs = kind == TubeModelKind::Pentode ? cp.dblIs : 0.0;
-            if (!(point.dblIa > 0.0) || (kind == TubeModelKind::Pentode && !(point.dblVs > 0.0)))
+            if (!(point.dblIa > 0.0))
                 continue;
+            if (kind == TubeModelKind::Pentode && !(point.dblVs > 0.0)) {
+                ++intWithoutScreen;
+                continue;
+            }
             if (options.dblMaxDissipationW > 0.0 &&
                 point.dblVa * point.dblIa / 1000.0 > options.dblMaxDissipationW) {
                 ++intLeftOut;
@@ -422,8 +426,12 @@ bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOp
         }
     }
     if (points.empty()) {
-        strMessage = intLeftOut > 0 ? "Every point with current lies beyond the dissipation limit."
-                                    : "No point of the family has a current above zero.";
+        strMessage = intWithoutScreen > 0
+                         ? "The pentode model needs a screen voltage above zero, and no point "
+                           "with current has one; fit the triode model instead."
+                     : intLeftOut > 0
+                         ? "Every point with current lies beyond the dissipation limit."
+                         : "No point of the family has a current above zero.";
         return false;
     }
     if (curvesWithCurrent.size() < 2) {

@@ -64,8 +64,13 @@ std::string DefaultModelName(const std::string& strFileName)
     const size_t intDot = strBase.find_last_of('.');
     if (intDot != std::string::npos && intDot > 0)
         strBase.erase(intDot);
+    return SpiceName(strBase);
+}
+
+std::string SpiceName(const std::string& strTyped)
+{
     std::string strName;
-    for (char c : strBase) {
+    for (char c : strTyped) {
         const unsigned char u = static_cast<unsigned char>(c);
         strName += std::isalnum(u) || c == '_' || c == '-' ? c : '_';
     }
@@ -77,7 +82,7 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     const KorenParams& p = info.params;
     const bool blnTriode = info.kind == TubeModelKind::Triode;
     const bool blnNg = dialect == SpiceDialect::Ngspice;
-    const std::string strName = info.strName.empty() ? "TUBE" : info.strName;
+    const std::string strName = SpiceName(info.strName);
     std::string s;
     s += "* " + strName + ": Koren " + ModelKindName(info.kind) + " model, " +
          (blnNg ? "ngspice dialect (B-sources)" : "LTspice/PSpice dialect (G sources)") + "\n";
@@ -107,6 +112,7 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     if (!info.strSource.empty())
         s += "*   Measurement: " + info.strSource + "\n";
     s += blnTriode ? "*   Pins: A G K\n" : "*   Pins: A G2 G K\n";
+    s += "*   A DC sweep follows the equations to the simulator's RELTOL (0.1 % by default)\n";
     s += ".subckt " + strName + (blnTriode ? " A G K" : " A G2 G K") + "\n";
 
     const std::string strMu = Num(p.dblMu), strEx = Num(p.dblEx), strKg1 = Num(p.dblKg1),
@@ -137,9 +143,9 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     }
     if (info.blnGridDiode) {
         const std::string strModel = "DG_" + strName;
-        s += "* Grid current: a diode from G to K, IS = 1 nA, 1 ohm in series\n";
+        s += "* Grid current: a diode from G to K, IS = 1 nA, N = 1, 1 ohm in series\n";
         s += "Dg G K " + strModel + "\n";
-        s += ".model " + strModel + " D(IS=1n RS=1)\n";
+        s += ".model " + strModel + " D(IS=1n N=1 RS=1)\n";
     }
     s += ".ends " + strName + "\n";
     return s;

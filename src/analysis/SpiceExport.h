@@ -21,14 +21,18 @@ struct SpiceModelInfo {
     KorenParams params;
     bool blnFitted = false;   // the error below is a fit's
     ModelError error;         // the error against the measurement, when blnFitted
-    bool blnGridDiode = true; // grid current: a diode IS = 1 nA with 1 ohm series, G to K
+    bool blnGridDiode = true; // grid current: a diode IS = 1 nA, N = 1, with 1 ohm series, G to K
 };
 
 // "ngspice" or "ltspice".
 const char* SpiceDialectName(SpiceDialect dialect);
 
-// A subcircuit name from a file name: the base name without folders and extension, with
-// every character SPICE would not take in a name turned into "_"; "TUBE" when nothing is left.
+// A subcircuit name as typed, with every character SPICE would not take in a name (blanks,
+// dots, brackets, ...) turned into "_"; "TUBE" when nothing is left.
+std::string SpiceName(const std::string& strTyped);
+
+// A subcircuit name from a file name: the base name without folders and extension, as
+// SpiceName makes it.
 std::string DefaultModelName(const std::string& strFileName);
 
 // The subcircuit's text, lines ended by "\n", with a header comment: the model and its

@@ -4,6 +4,7 @@
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
 #include "Matching.h"
+#include "ModelFitPanel.h"
 #include "NumberText.h"
 #include "PlotView.h"
 #include "SmallSignal.h"
@@ -114,6 +115,10 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     connect(cmdCopy, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(ResultsText()); });
 
+    pnlModel = new ModelFitPanel([this] { return Family(cboSource->currentIndex()); }, this);
+    pnlModel->setObjectName(QStringLiteral("pnlModel"));
+    connect(pnlModel, &ModelFitPanel::modelChanged, this, &AnalysisWindow::overlayChanged);
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Source"), cboSource);
     form->addRow(QStringLiteral("Match against"), cboReference);
@@ -133,7 +138,8 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     layout->addWidget(lblMessage);
     layout->addWidget(grdResults, 1);
     layout->addWidget(cmdCopy, 0, Qt::AlignRight);
-    resize(460, 480);
+    layout->addWidget(pnlModel);
+    resize(460, 700);
 
     connect(cboSource, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
     connect(cboReference, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
@@ -201,12 +207,21 @@ void AnalysisWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     Refresh();
     tmrFollow.start();
+    if (pnlModel->ModelShown())
+        emit overlayChanged();
+}
+
+std::vector<OverlayCurve> AnalysisWindow::ModelOverlay() const
+{
+    return isVisible() ? pnlModel->Overlay() : std::vector<OverlayCurve>{};
 }
 
 void AnalysisWindow::hideEvent(QHideEvent* event)
 {
     tmrFollow.stop();
     QWidget::hideEvent(event);
+    if (pnlModel->ModelShown())
+        emit overlayChanged();
 }
 
 void AnalysisWindow::SetPointFromPlot(QPointF pt)

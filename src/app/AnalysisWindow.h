@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "CurveFamily.h"
+#include "OverlayCurves.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class ModelFitPanel;
 class PlotView;
 class QComboBox;
 class QLabel;
@@ -19,7 +21,9 @@ class QTableWidget;
 // core: the source family (current measurement, stored curves or the opened file), the
 // reference to match against, the operating point as fields or by a click on the plot, the
 // parameters with their spreads, the comparison with its verdict, and "Copy" of all results
-// as tab-separated text. While shown it follows the tables a few times a second through a
+// as tab-separated text; below, the tube model (ModelFitPanel) fitted to the source family,
+// whose curves the main plot draws over its own while the window is shown. While shown it
+// follows the tables a few times a second through a
 // timer that only reads them; it never talks to the instrument.
 class AnalysisWindow : public QWidget
 {
@@ -44,7 +48,16 @@ public:
     // current under it.
     void SetPointFromPlot(QPointF pt);
 
+    // The tube model part, and the model's curves the main plot draws over its picture:
+    // none unless the window is shown with "Show model" ticked.
+    ModelFitPanel* Model() const { return pnlModel; }
+    std::vector<OverlayCurve> ModelOverlay() const;
+
     static constexpr int RefreshMs = 300; // at most a few times a second
+
+signals:
+    // The curves of ModelOverlay changed: the plot draws its picture again.
+    void overlayChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +79,7 @@ private:
     QLineEdit* txtTolerance;
     QLabel* lblMessage;
     QTableWidget* grdResults;
+    ModelFitPanel* pnlModel;
     QTimer tmrFollow;
     size_t intSignature = 0;
     bool blnPlaced = false;

@@ -13,6 +13,7 @@
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
+#include "OverlayCurves.h"
 #include "PlotView.h"
 #include "RunControl.h"
 #include "StoredCurves.h"
@@ -304,6 +305,13 @@ void Form1::RepaintNow(Ctl ctl)
 void Form1::DrawPicture()
 {
     ::DrawPicture(st, *this, *surface);
+    // The tube model's curves of the analysis window, in a pass of their own over the
+    // finished picture; without them the picture is DrawPicture's alone.
+    if (analysis) {
+        const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
+        if (!overlay.empty())
+            DrawOverlayCurves(st, *surface, overlay, IsChecked(Ctl::chkIa), IsChecked(Ctl::chkIs));
+    }
     picScreen->SetImage(surface->Image());
 }
 
@@ -363,8 +371,10 @@ QString Form1::AskDataFile()
 
 void Form1::ShowAnalysis()
 {
-    if (!analysis)
+    if (!analysis) {
         analysis = new AnalysisWindow(st, familyOpened, picScreen, this);
+        connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
+    }
     analysis->show();
     analysis->raise();
     analysis->activateWindow();

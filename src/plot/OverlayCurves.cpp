@@ -1,19 +1,7 @@
 #include "OverlayCurves.h"
 
 #include "DrawPicture.h"
-
-#include <algorithm>
-#include <cmath>
-
-double PlotPosition(double v, double lo, double hi)
-{
-    if (!(hi > lo) || !(v > lo))
-        return 0;
-    if (v >= hi)
-        return 100;
-    const double dblQ = (v - lo) * 100 / (hi - lo);
-    return std::isfinite(dblQ) ? std::clamp(dblQ, 0.0, 100.0) : 0.0;
-}
+#include "PlotMapping.h"
 
 void DrawOverlayCurves(const AppState& st, Surface& surface,
                        const std::vector<OverlayCurve>& curves, bool blnIa, bool blnIs)
@@ -29,7 +17,7 @@ void DrawOverlayCurves(const AppState& st, Surface& surface,
             if (blnIa)
                 surface.Line(x1, PlotPosition(a.dblIa, st.axes.dblYmin, st.axes.dblYmax), x2,
                              PlotPosition(b.dblIa, st.axes.dblYmin, st.axes.dblYmax));
-            if (blnIs)
+            if (blnIs && curve.blnScreen)
                 surface.Line(x1, PlotPosition(a.dblIs, st.axes.dblYmin, st.axes.dblYmax), x2,
                              PlotPosition(b.dblIs, st.axes.dblYmin, st.axes.dblYmax));
         }

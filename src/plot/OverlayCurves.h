@@ -16,16 +16,14 @@ struct OverlayPoint {
 };
 
 struct OverlayCurve {
-    int intCurve = 1; // the measured curve's number from 1, for its colour (lngCurveColor)
+    int intCurve = 1;      // the measured curve's number from 1, for its colour (lngCurveColor)
+    bool blnScreen = true; // has a screen current to draw (a triode model has none)
     std::vector<OverlayPoint> points;
 };
 
-// Draws Ia (blnIa) and Is (blnIs) of each curve as dashed segments, positions in plot units
-// 0..100 pinned to the edges like the measured points but not rounded to whole units. The
-// surface is left with foreground black and line style solid; its scale is the one
+// Draws Ia (blnIa) and Is (blnIs, curves with a screen current) of each curve as dashed segments,
+// positions in plot units 0..100 pinned to the edges like the measured points but not rounded to
+// whole units. The surface is left with foreground black and line style solid; its scale is the one
 // DrawPicture set.
 void DrawOverlayCurves(const AppState& st, Surface& surface,
                        const std::vector<OverlayCurve>& curves, bool blnIa, bool blnIs);
-
-// Value v on the axis lo .. hi in plot units, 0 at or below lo, 100 at or above hi.
-double PlotPosition(double v, double lo, double hi);

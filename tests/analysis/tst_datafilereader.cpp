@@ -206,6 +206,32 @@ private slots:
         QCOMPARE(f.strSource, std::string("kept")); // nothing taken over
     }
 
+    // One curve does not show what is stepped: a table of type 1 keeps Va=Vs, a file of one
+    // curve swept in Vg takes Va; what the values show wins over what was given.
+    void InferenceWhereValuesDoNotTell()
+    {
+        MeasMatrix m = TypeTable(1);
+        for (int k = 6; k < MeasMatrix::Rows; ++k)
+            m(k, ColCurve) = 0;
+        CurveFamily f = FamilyFromMatrix(m, 1, "stored");
+        std::string strError;
+        QVERIFY(InferElectrodes(f, strError));
+        QCOMPARE(f.swept, Electrode::Vg);
+        QCOMPARE(f.stepped, Electrode::VaVs);
+        QCOMPARE(f.curves.front().dblStep, 100.0);
+
+        CurveFamily read;
+        QVERIFY(ReadDataFile(Bytes(DataFileBytes(m, QLocale::c())), "", read, strError));
+        QCOMPARE(read.swept, Electrode::Vg);
+        QCOMPARE(read.stepped, Electrode::Va);
+
+        CurveFamily other = FamilyFromMatrix(TypeTable(2), 0, "stored"); // given as type 0
+        QVERIFY(InferElectrodes(other, strError));
+        QCOMPARE(other.swept, Electrode::Va);
+        QCOMPARE(other.stepped, Electrode::Vg);
+        QCOMPARE(other.curves[1].dblStep, -2.5);
+    }
+
     // What an editor may add or the writer write for a reading that was not a number.
     void Tolerated()
     {

@@ -21,8 +21,9 @@ void TstOverlayCurves::dashedOnThePlotAxes()
     st.axes.dblYmin = 0;
     st.axes.dblYmax = 50;
     const std::vector<OverlayCurve> curves = {
-        {1, {{0, 0, 1}, {100, 10, 2}, {200, 25, 3}}},
-        {3, {{100, 40, 1}, {500, 80, 2}}}, // beyond both axes' upper ends
+        {1, true, {{0, 0, 1}, {100, 10, 2}, {200, 25, 3}}},
+        {3, true, {{100, 40, 1}, {500, 80, 2}}}, // beyond both axes' upper ends
+        {4, false, {{0, 0, 0}, {100, 10, 0}}},   // no screen current: Ia only
     };
     for (bool blnIs : {false, true}) {
         RecordingSurface surface;
@@ -30,11 +31,12 @@ void TstOverlayCurves::dashedOnThePlotAxes()
         surface.Clear();
         DrawOverlayCurves(st, surface, curves, true, blnIs);
         const auto lines = surface.Of(RecordingSurface::OpKind::Line);
-        QCOMPARE(int(lines.size()), blnIs ? 6 : 3);
+        QCOMPARE(int(lines.size()), blnIs ? 7 : 4);
         for (const auto& line : lines)
             QCOMPARE(line.state.lineStyle, LineStyle::Dash);
         QCOMPARE(lines[0].Color(), lngCurveColor(1));
-        QCOMPARE(lines.back().Color(), lngCurveColor(3));
+        QCOMPARE(lines.back().Color(), lngCurveColor(4));
+        QCOMPARE(lines[blnIs ? 5 : 2].Color(), lngCurveColor(3));
         // Ia of the first segment: (0 V, 0 mA) to (100 V, 10 mA) is 0,0 to 25,20.
         QCOMPARE(lines[0].x1, 0.0);
         QCOMPARE(lines[0].x2, 25.0);

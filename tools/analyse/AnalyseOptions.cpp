@@ -91,6 +91,7 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     AnalyseArguments r;
     AnalyseOptions& o = r.options;
     bool blnFilesOnly = false; // after "--" every argument is a file
+    bool blnDialect = false;   // --dialect given
     for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
         const QString& strArg = strArgs[i];
         QString strValue;
@@ -117,6 +118,33 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                 else
                     o.dblTolerance = *dblTolerance;
             }
+        } else if (IsOption(strArg, QStringLiteral("--fit"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--fit"), strValue, r.strError)) {
+                if (strValue == QLatin1String("triode"))
+                    o.fit = TubeModelKind::Triode;
+                else if (strValue == QLatin1String("pentode"))
+                    o.fit = TubeModelKind::Pentode;
+                else
+                    r.strError =
+                        QStringLiteral("--fit %1: triode or pentode is expected").arg(strValue);
+            }
+        } else if (IsOption(strArg, QStringLiteral("--spice"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--spice"), strValue, r.strError)) {
+                o.strSpice = strValue;
+                if (o.strSpice.isEmpty())
+                    r.strError = QStringLiteral("--spice needs the name of the file to write");
+            }
+        } else if (IsOption(strArg, QStringLiteral("--dialect"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--dialect"), strValue, r.strError)) {
+                blnDialect = true;
+                if (strValue == QLatin1String("ngspice"))
+                    o.dialect = SpiceDialect::Ngspice;
+                else if (strValue == QLatin1String("ltspice"))
+                    o.dialect = SpiceDialect::LTspice;
+                else
+                    r.strError = QStringLiteral("--dialect %1: ngspice or ltspice is expected")
+                                     .arg(strValue);
+            }
         } else {
             r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
         }
@@ -128,6 +156,14 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     else if (o.blnMatch && o.strFiles.size() < 2)
         r.strError = QStringLiteral("--match compares the files after the first with it; "
                                     "give two files or more");
+    else if (!o.strSpice.isEmpty() && !o.fit)
+        r.strError = QStringLiteral("--spice writes the fitted model: give --fit triode or "
+                                    "--fit pentode too");
+    else if (!o.strSpice.isEmpty() && o.strFiles.size() != 1)
+        r.strError = QStringLiteral("--spice writes the model of one file; give one file");
+    else if (blnDialect && o.strSpice.isEmpty())
+        r.strError = QStringLiteral("--dialect is the dialect of --spice OUT.cir; give --spice "
+                                    "too");
     return r;
 }
 
@@ -136,7 +172,9 @@ QString AnalyseUsage(const QString& strProgram)
     return QStringLiteral(
                "Usage: %1 [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] "
                "[--tolerance 5]\n"
-               "       [--json] FILE.ovd [FILE.ovd ...]\n\n"
+               "       [--json] [--fit triode|pentode [--spice OUT.cir] "
+               "[--dialect ngspice|ltspice]]\n"
+               "       FILE.ovd [FILE.ovd ...]\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
                "stepped\nvoltage, curves, points).\n\n"
                "  --point P        the small-signal parameters at P, given by two of Va, Vg "
@@ -150,8 +188,21 @@ QString AnalyseUsage(const QString& strProgram)
                "verdict\n"
                "  --tolerance PCT  the verdict's tolerance in % (default 5)\n"
                "  --json           print one JSON object instead of text\n"
+               "  --fit MODEL      fit Koren's triode or pentode model to each file: the "
+               "parameters,\n"
+               "                   the RMS error of Ia and the worst point (a Va=Vs family "
+               "is fitted\n"
+               "                   as a triode on Ia + Is)\n"
+               "  --spice OUT.cir  write the fitted model of the one file as a SPICE "
+               "subcircuit,\n"
+               "                   named after the file\n"
+               "  --dialect D      the subcircuit's dialect: ngspice (B-sources, the "
+               "default) or\n"
+               "                   ltspice (LTspice/PSpice, G sources with PWR and PWRS)\n"
                "  --help           show this text\n\n"
-               "A bad argument, an unreadable file or a point outside the curves prints one "
-               "line on\nstandard error and ends with status 2.\n")
+               "A bad argument, an unreadable file, a point outside the curves, a family the "
+               "model\ncannot be fitted to, or a SPICE model that cannot be written (the fit "
+               "did not\nconverge, or the file) prints one line on standard error and ends "
+               "with status 2.\n")
         .arg(strProgram);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "SmallSignal.h"
+#include "SpiceExport.h"
+#include "TubeModels.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,8 @@
 
 // The command line of orvalo-analyse:
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
-//                  [--json] FILE.ovd [FILE.ovd ...]
+//                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
+//                  FILE.ovd [FILE.ovd ...]
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
 // To add an option: a member here, one branch in ParseAnalyseArguments (with its error line),
@@ -19,6 +22,9 @@ struct AnalyseOptions {
     bool blnMatch = false;               // --match: every further file against the first
     double dblTolerance = 5;             // --tolerance, % for the verdict
     bool blnJson = false;                // --json: one JSON object instead of text
+    std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
+    QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
+    SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
     bool blnHelp = false;
     QStringList strFiles;
 };

@@ -1,5 +1,6 @@
 #include "AnalyseReport.h"
 
+#include "AnalyseFit.h"
 #include "DataFileReader.h"
 #include "FamilyGrid.h"
 
@@ -97,6 +98,19 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
                 return false;
             }
         }
+        if (options.fit) {
+            a.blnFit = true;
+            a.fit = FitTubeModel(a.family, *options.fit);
+            if (!a.fit.blnOk) {
+                strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
+                return false;
+            }
+            if (!options.strSpice.isEmpty() && !a.fit.blnConverged) {
+                strError = QStringLiteral("%1: %2 No SPICE model written.")
+                               .arg(strFile, Text(a.fit.strMessage));
+                return false;
+            }
+        }
         results.push_back(std::move(a));
     }
     return true;
@@ -138,6 +152,8 @@ QJsonObject FileJson(const FileAnalysis& a)
         match[QStringLiteral("verdict")] = Text(c.strVerdict);
         o[QStringLiteral("match")] = match;
     }
+    if (a.blnFit)
+        o[QStringLiteral("fit")] = FitJson(a.fit);
     return o;
 }
 
@@ -175,6 +191,8 @@ QString FileText(const FileAnalysis& a)
                  .arg(c.ia.intPoints)
                  .arg(Text(c.strVerdict));
     }
+    if (a.blnFit)
+        s += FitText(a.fit);
     return s;
 }
 

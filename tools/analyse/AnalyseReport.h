@@ -3,6 +3,7 @@
 #include "AnalyseOptions.h"
 #include "CurveFamily.h"
 #include "Matching.h"
+#include "ModelFit.h"
 #include "SmallSignal.h"
 
 #include <QByteArray>
@@ -19,6 +20,8 @@ struct FileAnalysis {
     Parameters parameters;
     bool blnMatch = false; // --match and not the first file: match holds the comparison
     Comparison match;
+    bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
+    FitResult fit;
 };
 
 // Reads every file and computes what the options ask for. False with one line ("FILE: line 3:
@@ -28,7 +31,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
 
 // One file's JSON object: file, swept, stepped, curves, points, and with a point: point {Va,
 // Vg, Ia}, gm_mA_per_V, ra_kohm, mu, spread {...}; with --match: match {rms_percent,
-// max_percent, dIa_percent, dgm_percent, matched}. Numbers that are not known are null.
+// max_percent, dIa_percent, dgm_percent, matched}; with --fit: fit {model, MU, EX, KG1, KG2,
+// KP, KVB, rms_mA, rms_percent, converged}. Numbers that are not known are null.
 QJsonObject FileJson(const FileAnalysis& analysis);
 // {"files": [...]}
 QByteArray JsonReport(const std::vector<FileAnalysis>& results);

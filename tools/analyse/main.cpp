@@ -2,6 +2,7 @@
 // match, for scripts and batches of tubes. Nothing is written to standard output unless every
 // file was read and analysed.
 
+#include "AnalyseFit.h"
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
 
@@ -30,6 +31,12 @@ int main(int argc, char* argv[])
     std::vector<FileAnalysis> results;
     QString strError;
     if (!AnalyseFiles(args.options, results, strError)) {
+        err << strProgram << ": " << strError << Qt::endl;
+        return 2;
+    }
+    if (!args.options.strSpice.isEmpty() &&
+        !WriteSpiceModel(args.options.strSpice, args.options.dialect, results.front().fit,
+                         results.front().strFile, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
