@@ -18,7 +18,12 @@
 namespace
 {
 
-const QString WarnNonNumeric = QStringLiteral("Stepping var contains non-numeric values");
+// The warning names the decimal separator of the locale in use.
+QString WarnNonNumeric()
+{
+    return QStringLiteral("Stepping var contains non-numeric values (decimal separator '%1')")
+        .arg(QLocale().decimalPoint());
+}
 
 void Check(bool blnHolds, const char* what)
 {
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blnEmpty = blnEmpty || strPart.isEmpty();
         intWords += !strPart.isEmpty() && !ReadNumber(strPart);
     }
-    Check(ui.warnings.count(WarnNonNumeric) == intWords + (blnEmpty ? 1 : 0),
+    Check(ui.warnings.count(WarnNonNumeric()) == intWords + (blnEmpty ? 1 : 0),
           "warnings for parts that are not numbers");
     Check(ui.warnings.size() <= strParts.size(), "more warnings than parts");
 
@@ -85,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int intCount = st.setup.intVar2Count;
     ui.warnings.clear();
     ProcessVar2String(st.setup, ui);
-    Check(!ui.warnings.contains(WarnNonNumeric), "shown list not numeric");
+    Check(!ui.warnings.contains(WarnNonNumeric()), "shown list not numeric");
     Check(st.setup.intVar2Count <= intCount, "shown list grew");
     QLocale::setDefault(QLocale::c());
     return 0;

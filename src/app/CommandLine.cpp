@@ -154,7 +154,7 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
         "curves are\n                      kept as Store keeps them and shown "
         "as Recall shows them.\n");
     s += QStringLiteral("  --help              Show this text and exit.\n"
-                        "  --version           Show the version and exit.\n\n"
+                        "  --version           Show the version and the licence and exit.\n\n"
                         "Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are "
                         "accepted too.\n");
     return s;

@@ -165,7 +165,8 @@ void CommitField(AppState& st, Ui& ui, Ctl ctl)
     const std::optional<int16_t> intRead = dblRead ? ToInt16(*dblRead) : std::nullopt;
     if (!dblRead || (row.kind == FieldKind::Int16 && !intRead)) {
         const Limits limits = row.limits(st);
-        ui.ShowWarning(NumberExpectedWarning(FieldName(ui, row), limits.dblLow, limits.dblHigh));
+        ui.ShowWarning(NumberExpectedWarning(FieldName(ui, row), limits.dblLow, limits.dblHigh,
+                                             row.kind == FieldKind::Int16));
         ui.SetText(ctl, ValueText(st, row));
     } else {
         if (row.intTarget)

@@ -24,7 +24,9 @@
 
 namespace
 {
-// Echoes every character and answers each measure command with a result of zero readings.
+// Echoes every character and answers each measure command with zero currents: each first
+// sense reading half its reference, as the instrument reads no current, and clear of the
+// converter's limits.
 void ActLikeInstrument(FakeSerialPort& port)
 {
     auto strLine = std::make_shared<QByteArray>();
@@ -33,7 +35,15 @@ void ActLikeInstrument(FakeSerialPort& port)
         *strLine += c;
         if (strLine->size() == 18) {
             if (strLine->startsWith("10"))
-                port.Feed(QByteArray(34, '0'));
+                port.Feed("00"
+                          "0100"
+                          "0200"
+                          "0100"
+                          "0200"
+                          "0000"
+                          "0000"
+                          "0000"
+                          "0000");
             strLine->clear();
         }
     };
@@ -365,7 +375,7 @@ private slots:
         }
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QCOMPARE(form->State().tables.dblMatrix.Curve(0), 1);
-        QVERIFY(form->warnings.isEmpty());
+        QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join("|")));
         if (fromButton)
             QCOMPARE(strFocusDuring, QStringLiteral("cmdMeasStop")); // the button was hidden
         QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);

@@ -241,7 +241,8 @@ void TstSetup::steppingList_data()
     QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<QString>("shown");
 
-    const QString strNonNum = "Stepping var contains non-numeric values";
+    const QString strNonNum = "Stepping var contains non-numeric values (decimal separator '.')";
+    const QString strNonNumDe = "Stepping var contains non-numeric values (decimal separator ',')";
     const QString strFull = "Stepping var holds at most 11 values";
     QTest::newRow("three values") << 2 << "C"
                                   << "-1 -2 -3" << QStringList{} << "-1 -2 -3";
@@ -294,7 +295,7 @@ void TstSetup::steppingList_data()
     QTest::newRow("german comma") << 2 << "de_DE"
                                   << "-1,5 -2" << QStringList{} << "-1,5 -2";
     QTest::newRow("german point") << 2 << "de_DE"
-                                  << "-1.5 -2" << QStringList{strNonNum} << "-2";
+                                  << "-1.5 -2" << QStringList{strNonNumDe} << "-2";
     QTest::newRow("C comma") << 2 << "C"
                              << "-1,5 -2" << QStringList{strNonNum} << "-2";
 }
