@@ -102,7 +102,8 @@ void Form1::WireEvents()
         // A run hides the start button, which passes the focus on to Abort; the focus comes
         // back when the run ends, so that the next Space does not switch the filament off.
         QWidget* start = Widget(Ctl::cmdMeasStart);
-        const bool blnRun = st.run.intRunState == RunFilamentOn && !st.run.blnInRun;
+        const bool blnRun = st.run.intRunState == RunFilamentOn &&
+                            InstrumentFree(st.run, io, InstrumentUse::Command);
         const bool blnFocused = focusWidget() == start;
         cmdMeasStart_Click(st, *this, Pump(), io);
         if (blnRun && blnFocused && start->isVisible() && start->isEnabled() &&
