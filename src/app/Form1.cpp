@@ -5,10 +5,11 @@
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FormLayout.h"
-#include "ImageSurface.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
+#include "PlotPicture.h"
 #include "PlotView.h"
+#include "RepaintPacer.h"
 #include "RunControl.h"
 #include "SetupValidation.h"
 #include "StoredCurves.h"
@@ -66,8 +67,9 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         widgets[static_cast<size_t>(i)] = w;
     }
     picScreen = qobject_cast<PlotView*>(Widget(Ctl::picScreen));
-    surface = std::make_unique<ImageSurface>(picScreen->size());
-    picScreen->SetImage(surface->Image());
+    plot = std::make_unique<PlotPicture>(picScreen->size());
+    picScreen->SetImage(plot->Image());
+    pacer = std::make_unique<RepaintPacer>(this, clock);
     setWindowIcon(OrvaloIcon());
     WireEvents();
 }
@@ -315,12 +317,21 @@ int Form1::ListIndex(Ctl ctl) const
 
 void Form1::RepaintNow(Ctl ctl)
 {
-    Widget(ctl)->repaint();
+    pacer->Repaint(Widget(ctl));
 }
 
+void Form1::CatchUpRepaints()
+{
+    pacer->PaintIfDue();
+}
+
+// The run's next command follows at once: what the events change is painted with its first
+// character, not before it.
 void Form1::ProcessEvents()
 {
+    pacer->Hold(true);
     QCoreApplication::processEvents();
+    pacer->Hold(false);
 }
 
 // Sleeps in a local event loop that the deadline timer or WakeWaits ends; window events are
@@ -357,8 +368,9 @@ void Form1::WakeWaits()
 
 void Form1::DrawPicture()
 {
-    ::DrawPicture(st, *this, *surface);
-    picScreen->SetImage(surface->Image());
+    picScreen->ReleaseImage();
+    const QRect rectChanged = plot->Draw(st, *this);
+    picScreen->SetImage(plot->Image(), rectChanged);
 }
 
 void Form1::ShowWindow()

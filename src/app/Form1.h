@@ -13,8 +13,9 @@
 #include <memory>
 #include <vector>
 
-class ImageSurface;
+class PlotPicture;
 class PlotView;
+class RepaintPacer;
 class QEventLoop;
 class QMenu;
 
@@ -51,6 +52,7 @@ public:
     void SetChecked(Ctl ctl, bool blnChecked) override;
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl ctl) override;
+    void CatchUpRepaints() override;
     void ProcessEvents() override;
     void WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override;
     void WakeWaits() override;
@@ -77,7 +79,8 @@ private:
     MonotonicClock clock;
     std::unique_ptr<SerialPort> port;
     LinkIo io;
-    std::unique_ptr<ImageSurface> surface;
+    std::unique_ptr<PlotPicture> plot;
+    std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     PlotView* picScreen = nullptr;
     std::vector<QEventLoop*> waitLoops; // the running WaitEvents, innermost last

@@ -8,7 +8,8 @@
 // The one narrow way from the program's functions to the window. Form1 implements it over its
 // widgets; tests implement it with a recorder, so warnings and label changes can be asserted in
 // order without a real window.
-class Ui {
+class Ui
+{
 public:
     virtual ~Ui() = default;
 
@@ -33,8 +34,13 @@ public:
     // Selected index of a drop-down list, -1 when nothing is selected.
     virtual int ListIndex(Ctl ctl) const = 0;
 
-    // Repaints one control at once, without waiting for the event loop.
+    // Repaints one control without waiting for the event loop: at once when the display is
+    // due its next frame, otherwise with that frame (at most one painting a frame, always of
+    // the latest state).
     virtual void RepaintNow(Ctl ctl) = 0;
+    // Paints what is waiting for the display's frame if that frame is due; called where the
+    // program has time to spare, such as while a result comes in.
+    virtual void CatchUpRepaints() {}
 
     // Processes pending window events once, without waiting for new ones.
     virtual void ProcessEvents() = 0;

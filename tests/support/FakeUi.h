@@ -9,7 +9,8 @@
 
 // A recording Ui for tests: every control is a plain record, warnings are collected instead of
 // blocking, and an event log keeps the order of warnings, text changes and repaints.
-class FakeUi : public Ui {
+class FakeUi : public Ui
+{
 public:
     struct Control {
         QString strText;
@@ -21,7 +22,8 @@ public:
 
     std::array<Control, static_cast<size_t>(Ctl::Count)> controls{};
     QStringList warnings;
-    QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "draw", "events"
+    QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "catchup", "draw",
+                     // "events"
     int intDrawCount = 0;
     int intProcessEventsCount = 0;
     bool blnWindowShown = false;
@@ -60,6 +62,7 @@ public:
     void SetChecked(Ctl ctl, bool blnChecked) override { C(ctl).blnChecked = blnChecked; }
     int ListIndex(Ctl ctl) const override { return C(ctl).intIndex; }
     void RepaintNow(Ctl ctl) override { log << QStringLiteral("repaint:") + CtlName(ctl); }
+    void CatchUpRepaints() override { log << QStringLiteral("catchup"); }
     void ProcessEvents() override
     {
         ++intProcessEventsCount;
