@@ -37,9 +37,6 @@ public:
     void SetChecked(Ctl, bool) override {}
     int ListIndex(Ctl) const override { return -1; }
     void RepaintNow(Ctl) override {}
-    void ProcessEvents() override {}
-    void WaitEvents(double, const std::function<bool()>&) override {}
-    void WakeWaits() override {}
     void DrawPicture() override {}
     void ShowWindow() override {}
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }

@@ -61,9 +61,6 @@ public:
         if (blnRepaint)
             L(ctl)->repaint();
     }
-    void ProcessEvents() override { QApplication::processEvents(); }
-    void WaitEvents(double, const std::function<bool()>&) override {}
-    void WakeWaits() override {}
     void DrawPicture() override {}
     void ShowWindow() override {}
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }
@@ -121,7 +118,7 @@ int main(int argc, char** argv)
             SndString(ui, io, strCommandString, blnFault);
             RecString(ui, io, strResult, blnFault);
             if (!blnFault)
-                DeComposeString(st, ui, i, strResult);
+                DeComposeString(st.tables, ui, i, strResult);
             return !blnFault;
         };
         for (int k = 0; k < 20; ++k) // opens the port, warms caches

@@ -35,27 +35,44 @@ namespace
 
 constexpr double CharSeconds = 10.0 / 9600.0;
 
+// The window's event pump, timing the once-per-point event processing.
+class TimingPump : public EventPump
+{
+public:
+    explicit TimingPump(EventPump& inner) : inner(inner) {}
+    double dblEventsSeconds = 0;
+    void ProcessEvents() override
+    {
+        QElapsedTimer t;
+        t.start();
+        inner.ProcessEvents();
+        dblEventsSeconds += static_cast<double>(t.nsecsElapsed()) * 1e-9;
+    }
+    bool WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
+    {
+        return inner.WaitEvents(dblSeconds, blnStop);
+    }
+    void WakeWaits() override { inner.WakeWaits(); }
+
+private:
+    EventPump& inner;
+};
+
 // The window, with warnings printed instead of shown so that nothing blocks.
 class BenchForm : public Form1
 {
 public:
     using Form1::Form1;
     int intWarnings = 0;
-    double dblDrawSeconds = 0;   // in the plot's redraws
-    double dblEventsSeconds = 0; // in the once-per-point event processing
+    double dblDrawSeconds = 0; // in the plot's redraws
+    TimingPump timing{Form1::Pump()};
+    EventPump& Pump() override { return timing; }
     void DrawPicture() override
     {
         QElapsedTimer t;
         t.start();
         Form1::DrawPicture();
         dblDrawSeconds += static_cast<double>(t.nsecsElapsed()) * 1e-9;
-    }
-    void ProcessEvents() override
-    {
-        QElapsedTimer t;
-        t.start();
-        Form1::ProcessEvents();
-        dblEventsSeconds += static_cast<double>(t.nsecsElapsed()) * 1e-9;
     }
     void ShowWarning(const QString& strMessage) override
     {
@@ -137,7 +154,7 @@ Outcome Run(const Setup& setup, SimServer& server)
     out.dblWall = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     out.dblCpu = ThreadCpuSeconds() - dblCpu0;
     out.dblDraw = form.dblDrawSeconds;
-    out.dblEvents = form.dblEventsSeconds;
+    out.dblEvents = form.timing.dblEventsSeconds;
 
     const auto commands = server.Commands();
     for (size_t n = intBefore; n < commands.size(); ++n) {

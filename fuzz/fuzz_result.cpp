@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (const QString& strResult : {strLatin1, strUtf8}) {
         AppState after = st;
-        DeComposeString(after, ui, i, strResult);
+        DeComposeString(after.tables, ui, i, strResult);
         for (int r = 0; r < MeasMatrix::Rows; ++r)
             for (int c = 0; c < MeasMatrix::Cols; ++c)
                 if (r != i || (c != ColIa && c != ColIs))

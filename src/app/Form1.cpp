@@ -4,6 +4,7 @@
 #include "AxisSettings.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
+#include "FieldCommit.h"
 #include "FormLayout.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
@@ -11,16 +12,12 @@
 #include "PlotView.h"
 #include "RepaintPacer.h"
 #include "RunControl.h"
-#include "SetupValidation.h"
 #include "StoredCurves.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -29,17 +26,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
-#include <algorithm>
-#include <cmath>
 
 namespace
 {
-constexpr Ctl SetupFields[] = {Ctl::txtMeasStart, Ctl::txtMeasStop, Ctl::txtMeasNintv, Ctl::txtVar2,
-                               Ctl::txtConst1,    Ctl::txtConst2,   Ctl::txtDelay};
-constexpr Ctl AxisFields[] = {Ctl::txtXmin, Ctl::txtXmax, Ctl::txtXmajor, Ctl::txtXminor,
-                              Ctl::txtYmin, Ctl::txtYmax, Ctl::txtYmajor, Ctl::txtYminor};
-
 const QStringList MeasTypeEntries = {
     QStringLiteral("I (Vgs)  step Va,  Vf constant"),
     QStringLiteral("I (Vgs)  step Va=Vs,  Vf constant"),
@@ -47,11 +36,6 @@ const QStringList MeasTypeEntries = {
     QStringLiteral("I (Va=Vs) step Vgs, Vf constant"),
     QStringLiteral("I (Vf) step Vgs, Va, Vs constant"),
 };
-
-bool IsSetupField(Ctl ctl)
-{
-    return std::find(std::begin(SetupFields), std::end(SetupFields), ctl) != std::end(SetupFields);
-}
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
@@ -70,6 +54,7 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
     plot = std::make_unique<PlotPicture>(picScreen->size());
     picScreen->SetImage(plot->Image());
     pacer = std::make_unique<RepaintPacer>(this, clock);
+    pump.HoldRepaints(pacer.get());
     setWindowIcon(OrvaloIcon());
     WireEvents();
 }
@@ -81,6 +66,7 @@ Form1::~Form1()
         w->removeEventFilter(this);
         w->disconnect(this);
     }
+    pump.HoldRepaints(nullptr);
     // Nothing may be sent once the window is gone.
     port->Close();
 }
@@ -94,26 +80,29 @@ void Form1::WireEvents()
     connect(qobject_cast<QComboBox*>(Widget(Ctl::cboMeasType)), &QComboBox::currentIndexChanged,
             this, [this] { cboMeasType_Click(st, *this); });
 
-    for (Ctl ctl : SetupFields)
-        Widget(ctl)->installEventFilter(this);
-    for (Ctl ctl : AxisFields)
+    for (Ctl ctl : EntryFields())
         Widget(ctl)->installEventFilter(this);
 
+    // A close that came while the handler talked to the instrument goes ahead once it returns.
     connect(button(Ctl::cmdMeasStart), &QPushButton::clicked, this, [this] {
-        cmdMeasStart_Click(st, *this, io);
-        CloseIfAsked(); // a close that came during the run goes ahead now
+        cmdMeasStart_Click(st, *this, Pump(), io);
+        CloseIfAsked();
     });
-    connect(button(Ctl::cmdMeasStop), &QPushButton::clicked, this,
-            [this] { cmdMeasStop_Click(st, *this, io); });
-    connect(button(Ctl::cmdEsc), &QPushButton::clicked, this,
-            [this] { cmdEsc_Click(st, *this, io); });
+    connect(button(Ctl::cmdMeasStop), &QPushButton::clicked, this, [this] {
+        cmdMeasStop_Click(st, *this, Pump(), io);
+        CloseIfAsked();
+    });
+    connect(button(Ctl::cmdEsc), &QPushButton::clicked, this, [this] {
+        cmdEsc_Click(st, *this, Pump(), io);
+        CloseIfAsked();
+    });
 
     connect(button(Ctl::cmdPreset1), &QPushButton::clicked, this,
-            [this] { cmdPreset_Click(st, *this, 1); });
+            [this] { cmdPreset_Click(st.axes, *this, 1); });
     connect(button(Ctl::cmdPreset2), &QPushButton::clicked, this,
-            [this] { cmdPreset_Click(st, *this, 2); });
+            [this] { cmdPreset_Click(st.axes, *this, 2); });
     connect(button(Ctl::cmdPreset3), &QPushButton::clicked, this,
-            [this] { cmdPreset_Click(st, *this, 3); });
+            [this] { cmdPreset_Click(st.axes, *this, 3); });
     // cmdPreset4 .. cmdPreset6 and cmdCloseCom have no action.
 
     for (Ctl ctl : {Ctl::chkGrid, Ctl::chkIa, Ctl::chkIs, Ctl::chkMarker})
@@ -121,11 +110,12 @@ void Form1::WireEvents()
     connect(picScreen, &PlotView::clicked, this, [this] { DrawPicture(); });
     connect(picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 
-    connect(button(Ctl::cmdStore), &QPushButton::clicked, this, [this] { cmdStore_Click(st); });
+    connect(button(Ctl::cmdStore), &QPushButton::clicked, this,
+            [this] { cmdStore_Click(st.tables); });
     connect(button(Ctl::cmdRecall), &QPushButton::clicked, this,
-            [this] { cmdRecall_Click(st, *this); });
+            [this] { cmdRecall_Click(st.tables, *this); });
     connect(button(Ctl::cmdSave), &QPushButton::clicked, this,
-            [this] { cmdSave_Click(st, *this); });
+            [this] { cmdSave_Click(st.tables, *this); });
 }
 
 // Enter (key code 13) typed into an entry field commits it and still reaches the field; leaving
@@ -139,7 +129,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !(key->modifiers() & Qt::ControlModifier)) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    CommitField(static_cast<Ctl>(i));
+                    ::CommitField(st, *this, static_cast<Ctl>(i));
         }
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -148,46 +138,17 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !w->isHidden()) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    CommitField(static_cast<Ctl>(i));
+                    ::CommitField(st, *this, static_cast<Ctl>(i));
         }
     }
     return false;
 }
 
-void Form1::CommitField(Ctl ctl)
-{
-    if (IsSetupField(ctl))
-        CommitSetupField(st, *this, ctl);
-    else
-        CommitAxisField(st, *this, ctl);
-}
-
 void Form1::Form_Load()
 {
     blnLoaded = true;
-    // 1. X axis.
-    st.axes.dblXhigh = 400;
-    st.axes.dblXmax = 400;
-    st.axes.dblXlow = 0;
-    st.axes.dblXmin = 0;
-    st.axes.intXmajor = 4;
-    st.axes.intXminor = 4;
-    SetText(Ctl::txtXmin, NumberText(st.axes.dblXlow));
-    SetText(Ctl::txtXmax, NumberText(st.axes.dblXhigh));
-    SetText(Ctl::txtXmajor, IntText(st.axes.intXmajor));
-    SetText(Ctl::txtXminor, IntText(st.axes.intXminor));
-    // 2. Y axis.
-    st.axes.intYmajor = 4;
-    st.axes.intYminor = 4;
-    st.axes.dblYlow = 0;
-    st.axes.dblYhigh = 200;
-    st.axes.dblYmin = 0;
-    st.axes.dblYmax = 200;
-    SetText(Ctl::txtYmin, NumberText(st.axes.dblYlow));
-    SetText(Ctl::txtYmax, NumberText(st.axes.dblYhigh));
-    SetText(Ctl::txtYmajor, IntText(st.axes.intYmajor));
-    SetText(Ctl::txtYminor, IntText(st.axes.intYminor));
-    // 3. The type list, filled without a selection, so that step 4 is its first selection.
+    StartAxes(st.axes, *this);
+    // The type list, filled without a selection, so that selecting type 0 is its first selection.
     auto* cboMeasType = qobject_cast<QComboBox*>(Widget(Ctl::cboMeasType));
     {
         const QSignalBlocker quiet(cboMeasType);
@@ -195,9 +156,9 @@ void Form1::Form_Load()
         cboMeasType->addItems(MeasTypeEntries);
         cboMeasType->setCurrentIndex(-1);
     }
-    // 4. Selecting type 0 raises the selection event at once (cboMeasType_Click).
+    // Selecting type 0 raises the selection event at once (cboMeasType_Click).
     cboMeasType->setCurrentIndex(0);
-    // 5. The port list; each entry's tooltip names its device.
+    // The port list; each entry's tooltip names its device.
     auto* cboComNumber = qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber));
     cboComNumber->clear();
     QStringList strTips;
@@ -210,14 +171,9 @@ void Form1::Form_Load()
     }
     cboComNumber->setToolTip(strTips.join(QLatin1Char('\n')));
     cboComNumber->setCurrentIndex(0);
-    // 6. The traffic labels.
+    // The traffic labels.
     SetText(Ctl::lblStringSend, QString());
     SetText(Ctl::lblStringEcho, QString());
-    // 7., 8.
-    st.axes.strXlabel = QStringLiteral("Control Grid (V)");
-    st.axes.strYlabel = QStringLiteral("Current (mA)");
-    st.tables.blnRecall = false;
-    // 9.
     DrawPicture();
 }
 
@@ -228,12 +184,14 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (st.run.blnInRun) {
-        // The run is inside cmdMeasStart's handler: end it like Abort and close once the
-        // handler has returned, so that nothing is sent on a closed port.
+    if (!InstrumentFree(st.run, io, InstrumentUse::Command)) {
+        // A handler is talking to the instrument (a run, or an exchange whose warning box is
+        // open): a run ends like Abort, and the window closes once the handler has returned,
+        // so that nothing is sent on a closed port.
         event->ignore();
         blnCloseAfterRun = true;
-        SetRunState(st, *this, RunFilamentOn);
+        if (st.run.intRunState == RunMeasuring)
+            SetRunState(st.run, *this, Pump(), RunFilamentOn);
         return;
     }
     Form_Unload();
@@ -323,47 +281,6 @@ void Form1::RepaintNow(Ctl ctl)
 void Form1::CatchUpRepaints()
 {
     pacer->PaintIfDue();
-}
-
-// The run's next command follows at once: what the events change is painted with its first
-// character, not before it.
-void Form1::ProcessEvents()
-{
-    pacer->Hold(true);
-    QCoreApplication::processEvents();
-    pacer->Hold(false);
-}
-
-// Sleeps in a local event loop that the deadline timer or WakeWaits ends; window events are
-// handled meanwhile. The stop condition is tested after every wake-up.
-void Form1::WaitEvents(double dblSeconds, const std::function<bool()>& blnStop)
-{
-    const qint64 intMs = dblSeconds > 0 ? static_cast<qint64>(std::ceil(dblSeconds * 1000.0)) : 0;
-    const QDeadlineTimer deadline(intMs, Qt::PreciseTimer);
-    while (!blnStop() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
-        waitLoops.push_back(&loop);
-        const int intExit = loop.exec();
-        waitLoops.erase(std::find(waitLoops.begin(), waitLoops.end(), &loop));
-        if (intExit == -1) {
-            // The application is quitting: no loop runs any more, so do not spin. A run in
-            // progress ends at its next check, as after Abort.
-            if (st.run.blnInRun && st.run.intRunState == RunMeasuring)
-                SetRunState(st, *this, RunFilamentOn);
-            break;
-        }
-    }
-}
-
-void Form1::WakeWaits()
-{
-    for (QEventLoop* loop : waitLoops)
-        loop->quit();
 }
 
 void Form1::DrawPicture()

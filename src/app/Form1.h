@@ -2,25 +2,25 @@
 
 #include "AppState.h"
 #include "Clock.h"
+#include "EventPump.h"
 #include "LinkIo.h"
 #include "PlotExport.h"
 #include "SerialPort.h"
 #include "Ui.h"
+#include "WindowEventPump.h"
 
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <memory>
-#include <vector>
 
 class PlotPicture;
 class PlotView;
 class RepaintPacer;
-class QEventLoop;
 class QMenu;
 
-// The one window. It owns the program state, the clock, the serial port and the plot's
-// picture, implements Ui over its widgets and passes every control event to its handler.
+// The one window. It owns the program state, the clock, the serial port, the event pump and the
+// plot's picture, implements Ui over its widgets and passes every control event to its handler.
 class Form1 : public QWidget, public Ui
 {
     Q_OBJECT
@@ -39,6 +39,8 @@ public:
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
     const LinkIo& Link() const { return io; }
+    // The pump the run waits through; a benchmark wraps it to time the event processing.
+    virtual EventPump& Pump() { return pump; }
     QWidget* Widget(Ctl ctl) const { return widgets[static_cast<size_t>(ctl)]; }
 
     // Ui
@@ -53,9 +55,6 @@ public:
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl ctl) override;
     void CatchUpRepaints() override;
-    void ProcessEvents() override;
-    void WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override;
-    void WakeWaits() override;
     void DrawPicture() override;
     void ShowWindow() override;
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override;
@@ -71,7 +70,6 @@ protected:
 
 private:
     void WireEvents();
-    void CommitField(Ctl ctl);
     void CloseIfAsked();
     void CentreOnScreen();
 
@@ -79,11 +77,11 @@ private:
     MonotonicClock clock;
     std::unique_ptr<SerialPort> port;
     LinkIo io;
+    WindowEventPump pump;
     std::unique_ptr<PlotPicture> plot;
     std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     PlotView* picScreen = nullptr;
-    std::vector<QEventLoop*> waitLoops; // the running WaitEvents, innermost last
     bool blnLoaded = false;
     bool blnCloseAfterRun = false; // the window was closed during a run
 };

@@ -66,7 +66,7 @@ QByteArray WithFontFallbacks(const QByteArray& bytes)
 
 // The bytes of the file, rendered in memory, so that nothing is written before they are
 // complete.
-bool PlotBytes(const AppState& st, Ui& ui, PlotFormat format, QSize sizeScreen, QByteArray& bytes,
+bool PlotBytes(const PlotState& st, Ui& ui, PlotFormat format, QSize sizeScreen, QByteArray& bytes,
                QString& strError)
 {
     if (sizeScreen.isEmpty()) {
@@ -103,7 +103,7 @@ QString PlotFilterSvg()
     return QStringLiteral("SVG drawing (*.svg)");
 }
 
-QImage RenderPlotImage(const AppState& st, Ui& ui, QSize sizePixels, int intDpi)
+QImage RenderPlotImage(const PlotState& st, Ui& ui, QSize sizePixels, int intDpi)
 {
     if (sizePixels.isEmpty())
         return {};
@@ -121,7 +121,7 @@ QImage RenderPlotImage(const AppState& st, Ui& ui, QSize sizePixels, int intDpi)
     return img;
 }
 
-QByteArray RenderPlotSvg(const AppState& st, Ui& ui, QSize sizeScreen)
+QByteArray RenderPlotSvg(const PlotState& st, Ui& ui, QSize sizeScreen)
 {
     QByteArray bytes;
     if (sizeScreen.isEmpty())
@@ -160,7 +160,7 @@ QString PlotFilePath(const PlotFileChoice& choice)
     return choice.strPath + QLatin1Char('.') + SuffixOf(PlotFormatOf(choice));
 }
 
-bool WritePlotFile(const AppState& st, Ui& ui, const QString& strPath, PlotFormat format,
+bool WritePlotFile(const PlotState& st, Ui& ui, const QString& strPath, PlotFormat format,
                    QSize sizeScreen, QString& strError)
 {
     strError.clear();
@@ -170,7 +170,7 @@ bool WritePlotFile(const AppState& st, Ui& ui, const QString& strPath, PlotForma
     return WriteFileAtomically(strPath, bytes, strError);
 }
 
-void SavePlotAs(const AppState& st, Ui& ui, const PlotFileChoice& choice, QSize sizeScreen)
+void SavePlotAs(const PlotState& st, Ui& ui, const PlotFileChoice& choice, QSize sizeScreen)
 {
     if (choice.strPath.isEmpty())
         return;
@@ -181,7 +181,7 @@ void SavePlotAs(const AppState& st, Ui& ui, const PlotFileChoice& choice, QSize 
                            .arg(QDir::toNativeSeparators(strPath), strError));
 }
 
-void CopyPlot(const AppState& st, Ui& ui, QSize sizeScreen)
+void CopyPlot(const PlotState& st, Ui& ui, QSize sizeScreen)
 {
     if (sizeScreen.isEmpty())
         return;

@@ -74,12 +74,13 @@ struct TableState {
     bool blnRecall = false;     // stored curves shown
 };
 
-// Where the run stands.
+// Where the run stands. SetRunState (RunControl.h) is the only writer of intRunState.
 struct RunStatus {
     int16_t intRunState = RunIdle;
     bool blnRangeRelais = false; // wide grid range decided for the run
 
-    // DoMeasurement is on the stack: instrument commands of other handlers are held off.
+    // DoMeasurement is on the stack (it alone writes this): InstrumentFree holds off the
+    // commands of other handlers.
     bool blnInRun = false;
 };
 

@@ -88,9 +88,8 @@ std::optional<double> ReadNumber(const QString& strText, const QLocale& locale)
     return dblValue;
 }
 
-QString NumberExpectedWarning(const QString& strField, bool blnInt16)
+QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh)
 {
-    const QString strExpected =
-        blnInt16 ? QStringLiteral("a number from -32768 to 32767") : QStringLiteral("a number");
-    return QStringLiteral("%1: %2 is expected").arg(strField, strExpected);
+    return QStringLiteral("%1: a number from %2 to %3 is expected")
+        .arg(strField, NumberText(dblLow), NumberText(dblHigh));
 }

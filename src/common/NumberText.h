@@ -17,6 +17,6 @@ QString IntText(long long intValue);
 // group separator, and values that are not finite ("nan", "inf", "1e999").
 std::optional<double> ReadNumber(const QString& strText, const QLocale& locale = QLocale());
 
-// The warning for a field whose text cannot be taken over: "<field>: a number is expected", or
-// for a 16-bit field "<field>: a number from -32768 to 32767 is expected".
-QString NumberExpectedWarning(const QString& strField, bool blnInt16);
+// The warning for a field whose text cannot be taken over, with the field's limits:
+// "Nintervals: a number from 1 to 50 is expected".
+QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh);

@@ -3,11 +3,11 @@
 #include "Controls.h"
 
 #include <QString>
-#include <functional>
 
-// The one narrow way from the program's functions to the window. Form1 implements it over its
-// widgets; tests implement it with a recorder, so warnings and label changes can be asserted in
-// order without a real window.
+// The one narrow way from the program's functions to the window: controls, drawing and dialogs.
+// Form1 implements it over its widgets; tests implement it with a recorder, so warnings and
+// label changes can be asserted in order without a real window. Waiting with the window alive
+// is the EventPump's.
 class Ui
 {
 public:
@@ -41,16 +41,6 @@ public:
     // Paints what is waiting for the display's frame if that frame is due; called where the
     // program has time to spare, such as while a result comes in.
     virtual void CatchUpRepaints() {}
-
-    // Processes pending window events once, without waiting for new ones.
-    virtual void ProcessEvents() = 0;
-
-    // Processes window events as they come, sleeping between them, for dblSeconds or until
-    // blnStop() holds (tested after every wake-up). Costs no CPU while nothing happens.
-    virtual void WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) = 0;
-
-    // Wakes a running WaitEvents so that it tests its stop condition at once.
-    virtual void WakeWaits() = 0;
 
     // Redraws the plot on picScreen from the program state.
     virtual void DrawPicture() = 0;

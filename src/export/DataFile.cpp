@@ -97,7 +97,7 @@ QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
     return bytes;
 }
 
-void cmdSave_Click(const AppState& st, Ui& ui)
+void cmdSave_Click(const TableState& tables, Ui& ui)
 {
     const QString strPath =
         ui.AskSaveFileName(QDir::currentPath(), QStringLiteral("Orvalo datafile (*.ovd)|*.ovd"));
@@ -106,7 +106,7 @@ void cmdSave_Click(const AppState& st, Ui& ui)
 
     // A failed save leaves an earlier file of that name untouched and never a partial one.
     QString strReason;
-    if (!WriteFileAtomically(strPath, DataFileBytes(st.tables.dblMatrix), strReason)) {
+    if (!WriteFileAtomically(strPath, DataFileBytes(tables.dblMatrix), strReason)) {
         ui.ShowWarning(QStringLiteral("The data file %1 could not be saved: %2")
                            .arg(QDir::toNativeSeparators(strPath), strReason));
     }

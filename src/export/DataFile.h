@@ -15,4 +15,4 @@ QByteArray PrintLineInFile(const MeasMatrix& m, int i, int j, int k,
 QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale = QLocale());
 
 // Save Data: dialog, then the file written atomically; a failure shows one warning.
-void cmdSave_Click(const AppState& st, Ui& ui);
+void cmdSave_Click(const TableState& tables, Ui& ui);

@@ -1,6 +1,7 @@
 #include "EchoProtocol.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -81,10 +82,30 @@ void DropLostPort(LinkIo& io)
         io.port.Close();
 }
 
+// Marks an exchange in progress for its whole duration. An exchange that starts inside another
+// would put its characters between the other's: the handlers ask InstrumentFree first, and a
+// debug build stops here if one did not.
+class ExchangeMark
+{
+public:
+    explicit ExchangeMark(LinkIo& io) : io(io)
+    {
+        assert(!io.blnExchange && "an exchange started while another was in progress");
+        io.blnExchange = true;
+    }
+    ~ExchangeMark() { io.blnExchange = false; }
+    ExchangeMark(const ExchangeMark&) = delete;
+    ExchangeMark& operator=(const ExchangeMark&) = delete;
+
+private:
+    LinkIo& io;
+};
+
 } // namespace
 
 void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFault)
 {
+    const ExchangeMark mark(io);
     const bool blnOpen = OpenPort(ui, io);
     // The emptied labels are painted with the first character, not before it goes out.
     ui.SetText(Ctl::lblStringSend, QString());
@@ -134,6 +155,7 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
 
 void SndEsc(Ui& ui, LinkIo& io)
 {
+    const ExchangeMark mark(io);
     if (!OpenPort(ui, io))
         return;
     if (!io.port.Write(EscChar))
@@ -142,6 +164,7 @@ void SndEsc(Ui& ui, LinkIo& io)
 
 void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
 {
+    const ExchangeMark mark(io);
     strResultString.clear();
     for (int p = 0; p < ResultLength; ++p) {
         if (blnFault)

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+// Each of the three marks io.blnExchange from its start to its return, warning boxes included;
+// none may start while it is set (a debug build asserts so).
+
 // Sends the first 18 characters of strCommandString one at a time, each echoed and compared
 // before the next; lblStringSend and lblStringEcho grow with them, repainted after each
 // character has gone out, so no repaint waits between an echo and the next character. Opens

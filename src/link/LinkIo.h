@@ -6,10 +6,14 @@
 #include <QString>
 #include <array>
 
-// What the echo protocol needs besides the window: the port, the clock and the device that
-// each entry COM1..COM4 of the port list stands for.
+// What the echo protocol needs besides the window: the port, the clock, the device that each
+// entry COM1..COM4 of the port list stands for, and whether an exchange is in progress.
 struct LinkIo {
     SerialPort& port;
     const Clock& clock;
     std::array<QString, 4> strDevices; // COM1..COM4
+
+    // SndString, RecString or SndEsc is on the stack, its warning box included. Only the
+    // link writes it; the handlers read it through InstrumentFree (RunControl.h).
+    bool blnExchange = false;
 };

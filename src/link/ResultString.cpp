@@ -64,7 +64,7 @@ double ReadHexField(const QString& strField)
     return static_cast<double>(static_cast<int32_t>(intValue));
 }
 
-void DeComposeString(AppState& st, Ui& ui, int i, const QString& strResultString)
+void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString)
 {
     ui.SetText(Ctl::lblStat, strResultString.left(2));
 
@@ -92,12 +92,12 @@ void DeComposeString(AppState& st, Ui& ui, int i, const QString& strResultString
     ui.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
     const double Ra = ui.IsChecked(Ctl::chkIa20mA) ? 22.1 : 296.1;
     if (blnRow)
-        st.tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
+        tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
 
     const double dblScreenSense = V[3] - (0.0005 / 0.001) * V[4];
     ui.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
     ui.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
     const double Rs = ui.IsChecked(Ctl::chkIs5mA) ? 121.0 : 1331.0;
     if (blnRow)
-        st.tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;
+        tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;
 }

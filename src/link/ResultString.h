@@ -12,4 +12,4 @@ double ReadHexField(const QString& strField);
 
 // Decodes a result string into Ia and Is of row i and shows every field in the result block.
 // Accepts any text: shorter, longer, lower case, control characters.
-void DeComposeString(AppState& st, Ui& ui, int i, const QString& strResultString);
+void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString);

@@ -34,7 +34,7 @@ void ZeroAnodeScreenGrid(Ui& ui)
 
 void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
 {
-    ComposeMatrix(st, ui);
+    ComposeMatrix(st.setup, st.tables, ui);
     ZeroAnodeScreenGrid(ui);
     const double dblVf = st.tables.dblMatrix(0, ColVf);
     const long long intCode = VfCode(dblVf);
@@ -51,7 +51,7 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
             "The filament was not turned on due to a communication error with the Orvalo"));
 }
 
-void TurnOffFilament(AppState&, Ui& ui, LinkIo& io)
+void TurnOffFilament(Ui& ui, LinkIo& io)
 {
     ZeroAnodeScreenGrid(ui);
     ZeroSetPoint(ui, Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf);

@@ -11,6 +11,6 @@
 // Composes the table, then "40" with the filament code of row 0's Vf.
 void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io);
 // "400000000000000000".
-void TurnOffFilament(AppState& st, Ui& ui, LinkIo& io);
+void TurnOffFilament(Ui& ui, LinkIo& io);
 // Decides blnRangeRelais from the planned grid voltages and sends "30".."37".
 void SetRelais(AppState& st, Ui& ui, LinkIo& io);

@@ -144,22 +144,22 @@ void SelectMeas(AppState& st, Ui& ui)
     st.setup.dblConst2 = st.setup.dblConst2Default;
     st.setup.dblDelay = st.setup.dblDelayDefault;
 
-    UpdateMeasFields(st, ui);
-    UpdateGraphFields(st, ui);
+    UpdateMeasFields(st.setup, ui);
+    UpdateGraphFields(st.axes, ui);
     ui.DrawPicture();
 }
 
-void UpdateMeasFields(const AppState& st, Ui& ui)
+void UpdateMeasFields(const SetupState& setup, Ui& ui)
 {
-    ui.SetText(Ctl::txtMeasStart, NumberText(st.setup.dblVar1Start));
-    ui.SetText(Ctl::txtMeasStop, NumberText(st.setup.dblVar1Stop));
-    ui.SetText(Ctl::txtMeasNintv, IntText(st.setup.intNintervals));
-    ui.SetText(Ctl::txtConst1, NumberText(st.setup.dblConst1));
-    ui.SetText(Ctl::txtConst2, NumberText(st.setup.dblConst2));
-    ui.SetText(Ctl::txtDelay, NumberText(st.setup.dblDelay));
+    ui.SetText(Ctl::txtMeasStart, NumberText(setup.dblVar1Start));
+    ui.SetText(Ctl::txtMeasStop, NumberText(setup.dblVar1Stop));
+    ui.SetText(Ctl::txtMeasNintv, IntText(setup.intNintervals));
+    ui.SetText(Ctl::txtConst1, NumberText(setup.dblConst1));
+    ui.SetText(Ctl::txtConst2, NumberText(setup.dblConst2));
+    ui.SetText(Ctl::txtDelay, NumberText(setup.dblDelay));
     QStringList strValues;
-    const int intCount = std::clamp<int>(st.setup.intVar2Count, 0, AppState::MaxVar2);
+    const int intCount = std::clamp<int>(setup.intVar2Count, 0, AppState::MaxVar2);
     for (int i = 0; i < intCount; ++i)
-        strValues << NumberText(st.setup.dblVar2[static_cast<size_t>(i)]);
+        strValues << NumberText(setup.dblVar2[static_cast<size_t>(i)]);
     ui.SetText(Ctl::txtVar2, strValues.join(QLatin1Char(' ')));
 }

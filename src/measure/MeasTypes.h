@@ -12,4 +12,4 @@ void cboMeasType_Click(AppState& st, Ui& ui);
 void SelectMeas(AppState& st, Ui& ui);
 
 // Writes the set-up values into their text fields.
-void UpdateMeasFields(const AppState& st, Ui& ui);
+void UpdateMeasFields(const SetupState& setup, Ui& ui);

@@ -19,8 +19,9 @@ constexpr int ResultCurrentChars = 18;   // status and the four current sense fi
 
 // Waits dblSeconds on the monotonic clock, letting window events through and sleeping between
 // them, or less when blnStop() holds. The window's wait may return early (a wake-up, an event),
-// so the time left is measured again each time round.
-void WaitSeconds(Ui& ui, const Clock& clock, double dblSeconds,
+// so the time left is measured again each time round. When the application quits meanwhile the
+// run ends at its next check, as after Abort, instead of spinning through its waits.
+void WaitSeconds(RunStatus& run, Ui& ui, EventPump& pump, const Clock& clock, double dblSeconds,
                  const std::function<bool()>& blnStop)
 {
     const double dblMark = clock.Now();
@@ -30,106 +31,123 @@ void WaitSeconds(Ui& ui, const Clock& clock, double dblSeconds,
         const double dblLeft = dblSeconds - (clock.Now() - dblMark);
         if (dblLeft <= 0)
             return;
-        ui.WaitEvents(dblLeft, blnStop);
+        if (!pump.WaitEvents(dblLeft, blnStop)) {
+            if (run.intRunState == RunMeasuring)
+                SetRunState(run, ui, pump, RunFilamentOn);
+            return;
+        }
     }
 }
 
-// Enables the start and Abort buttons again once the point loop has returned; they were
-// disabled when Abort or esc was noticed during the run.
-struct InRunGuard {
-    AppState& st;
-    Ui& ui;
-    InRunGuard(AppState& st, Ui& ui) : st(st), ui(ui) { st.run.blnInRun = true; }
-    ~InRunGuard()
+// blnInRun for the time the point loop is on the stack. On the way out the button rules are
+// applied again for the state the run ends in.
+class RunOnStack
+{
+public:
+    RunOnStack(RunStatus& run, Ui& ui, EventPump& pump) : run(run), ui(ui), pump(pump)
     {
-        st.run.blnInRun = false;
-        if (st.run.intRunState != RunMeasuring)
-            ui.SetEnabled(Ctl::cmdMeasStart, true);
-        ui.SetEnabled(Ctl::cmdMeasStop, true);
+        run.blnInRun = true;
     }
+    ~RunOnStack()
+    {
+        run.blnInRun = false;
+        SetRunState(run, ui, pump,
+                    run.intRunState == RunMeasuring ? RunFilamentOn
+                                                    : static_cast<RunState>(run.intRunState));
+    }
+    RunOnStack(const RunOnStack&) = delete;
+    RunOnStack& operator=(const RunOnStack&) = delete;
+
+private:
+    RunStatus& run;
+    Ui& ui;
+    EventPump& pump;
 };
 
 } // namespace
 
-void SetRunState(AppState& st, Ui& ui, RunState state)
+bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use)
 {
-    st.run.intRunState = state;
+    if (io.blnExchange)
+        return false;
+    return use == InstrumentUse::Escape || !run.blnInRun;
+}
+
+void SetRunState(RunStatus& run, Ui& ui, EventPump& pump, RunState state)
+{
+    run.intRunState = state;
     switch (state) {
     case RunIdle:
     case RunFilamentOn:
         ui.SetText(Ctl::cmdMeasStart, state == RunIdle ? QStringLiteral("Turn on Filament")
                                                        : QStringLiteral("Measure Curve"));
         ui.SetVisible(Ctl::cmdMeasStart, true);
-        // While the point loop is still on the stack a new start or a second Abort would
-        // address the instrument between the commands of the point in progress: both buttons
-        // stay disabled until the loop has returned.
-        ui.SetEnabled(Ctl::cmdMeasStart, !st.run.blnInRun);
-        if (st.run.blnInRun)
-            ui.SetEnabled(Ctl::cmdMeasStop, false);
+        ui.SetEnabled(Ctl::cmdMeasStart, !run.blnInRun);
+        ui.SetEnabled(Ctl::cmdMeasStop, !run.blnInRun);
         ui.SetVisible(Ctl::lblInProgress, false);
         break;
     case RunMeasuring:
         ui.SetText(Ctl::cmdMeasStart, QStringLiteral("In Progress"));
         ui.SetEnabled(Ctl::cmdMeasStart, false);
         ui.SetVisible(Ctl::cmdMeasStart, false);
+        ui.SetEnabled(Ctl::cmdMeasStop, true);
         ui.SetVisible(Ctl::lblInProgress, true);
         break;
     }
-    ui.WakeWaits();
+    pump.WakeWaits();
 }
 
-void cmdMeasStart_Click(AppState& st, Ui& ui, LinkIo& io)
+void cmdMeasStart_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
 {
-    // A click queued while a run is still on the stack starts nothing.
-    if (st.run.blnInRun)
+    if (!InstrumentFree(st.run, io, InstrumentUse::Command))
         return;
     switch (st.run.intRunState) {
     case RunIdle:
-        SetRunState(st, ui, RunFilamentOn);
+        SetRunState(st.run, ui, pump, RunFilamentOn);
         TurnOnFilament(st, ui, io);
         break;
     case RunFilamentOn:
-        SetRunState(st, ui, RunMeasuring);
-        DoMeasurement(st, ui, io);
+        SetRunState(st.run, ui, pump, RunMeasuring);
+        DoMeasurement(st, ui, pump, io);
         break;
     default:
         break; // RunMeasuring: the button is hidden
     }
 }
 
-void cmdMeasStop_Click(AppState& st, Ui& ui, LinkIo& io)
+void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
 {
     switch (st.run.intRunState) {
     case RunMeasuring:
-        SetRunState(st, ui, RunFilamentOn);
+        SetRunState(st.run, ui, pump, RunFilamentOn);
         break;
     case RunFilamentOn:
-        // A second Abort while the ended run is still completing its point would send the
-        // filament-off command between that point's commands: refused until the loop returns.
-        if (st.run.blnInRun)
+        if (!InstrumentFree(st.run, io, InstrumentUse::Command))
             return;
-        SetRunState(st, ui, RunIdle);
-        TurnOffFilament(st, ui, io);
+        SetRunState(st.run, ui, pump, RunIdle);
+        TurnOffFilament(ui, io);
         break;
     default:
         break; // RunIdle: nothing to stop
     }
 }
 
-void cmdEsc_Click(AppState& st, Ui& ui, LinkIo& io)
+void cmdEsc_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
 {
+    if (!InstrumentFree(st.run, io, InstrumentUse::Escape))
+        return;
     SndEsc(ui, io);
-    SetRunState(st, ui, RunIdle);
+    SetRunState(st.run, ui, pump, RunIdle);
 }
 
-void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
+void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
 {
-    InRunGuard guard(st, ui);
+    const RunOnStack onStack(st.run, ui, pump);
     const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
 
-    ComposeMatrix(st, ui);
+    ComposeMatrix(st.setup, st.tables, ui);
     SetRelais(st, ui, io);
-    WaitSeconds(ui, io.clock, RelaisSettleWait, [] { return false; });
+    WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
 
     bool blnFault = false;
     QString strCommandString;
@@ -139,13 +157,14 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
             break; // end of the table; row 200 always ends it
         if (blnFault || blnNotMeasuring())
             break;
-        ui.ProcessEvents();
+        pump.ProcessEvents();
 
         const double dblDelay = Int(st.setup.dblDelay);
         if (dblDelay > 0) {
             ComposeMeasString(st, ui, i, strCommandString, CmdSetVoltages);
             SndString(ui, io, strCommandString, blnFault);
-            WaitSeconds(ui, io.clock, dblDelay, blnNotMeasuring); // even after a failed send
+            WaitSeconds(st.run, ui, pump, io.clock, dblDelay,
+                        blnNotMeasuring); // even after a failed send
         }
         if (blnFault)
             continue; // the fault ends the loop at the next pass
@@ -153,7 +172,8 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
         ComposeMeasString(st, ui, i, strCommandString, CmdMeasure);
         SndString(ui, io, strCommandString, blnFault);
         if (ui.IsChecked(Ctl::chkDebug))
-            WaitSeconds(ui, io.clock, DebugPause, blnNotMeasuring); // even after a failed send
+            WaitSeconds(st.run, ui, pump, io.clock, DebugPause,
+                        blnNotMeasuring); // even after a failed send
         if (blnFault)
             continue;
 
@@ -164,7 +184,7 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
         // nor the data file takes it for a measured point. The panel shows what came either way.
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
             st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
-        DeComposeString(st, ui, i, strResultString);
+        DeComposeString(st.tables, ui, i, strResultString);
         ui.DrawPicture();
     }
 
@@ -172,7 +192,4 @@ void DoMeasurement(AppState& st, Ui& ui, LinkIo& io)
         ui.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
-    st.run.blnInRun = false;
-    if (st.run.intRunState == RunMeasuring)
-        SetRunState(st, ui, RunFilamentOn);
 }

@@ -2,107 +2,6 @@
 
 #include "MeasTypes.h"
 #include "NumberText.h"
-#include "Rounding.h"
-
-namespace
-{
-
-// The name a warning gives a set-up field: its column title, or the caption beside it.
-QString FieldName(const Ui& ui, Ctl ctl, const char* strFallback)
-{
-    switch (ctl) {
-    case Ctl::txtMeasStart:
-        return QStringLiteral("Start");
-    case Ctl::txtMeasStop:
-        return QStringLiteral("Stop");
-    case Ctl::txtMeasNintv:
-        return QStringLiteral("Nintervals");
-    case Ctl::txtDelay:
-        return QStringLiteral("Delay");
-    default: {
-        const QString strCaption =
-            ui.Text(ctl == Ctl::txtConst1 ? Ctl::lblNameConst1 : Ctl::lblNameConst2).trimmed();
-        return strCaption.isEmpty() ? QString::fromLatin1(strFallback) : strCaption;
-    }
-    }
-}
-
-// Text that cannot be taken over: one warning naming the field, and the field shows the
-// value it had again. Nothing is stored and no rule is tested.
-void RefuseText(const AppState& st, Ui& ui, Ctl ctl, bool blnInt16)
-{
-    const char* strFallback = ctl == Ctl::txtConst1 ? "Const1" : "Const2";
-    ui.ShowWarning(NumberExpectedWarning(FieldName(ui, ctl, strFallback), blnInt16));
-    switch (ctl) {
-    case Ctl::txtMeasStart:
-        ui.SetText(ctl, NumberText(st.setup.dblVar1Start));
-        break;
-    case Ctl::txtMeasStop:
-        ui.SetText(ctl, NumberText(st.setup.dblVar1Stop));
-        break;
-    case Ctl::txtMeasNintv:
-        ui.SetText(ctl, IntText(st.setup.intNintervals));
-        break;
-    case Ctl::txtConst1:
-        ui.SetText(ctl, NumberText(st.setup.dblConst1));
-        break;
-    case Ctl::txtConst2:
-        ui.SetText(ctl, NumberText(st.setup.dblConst2));
-        break;
-    case Ctl::txtDelay:
-        ui.SetText(ctl, NumberText(st.setup.dblDelay));
-        break;
-    default:
-        break;
-    }
-}
-
-} // namespace
-
-void CommitSetupField(AppState& st, Ui& ui, Ctl ctl)
-{
-    if (ctl == Ctl::txtVar2) {
-        ProcessVar2String(st, ui);
-        return;
-    }
-
-    double* pdblTarget = nullptr;
-    switch (ctl) {
-    case Ctl::txtMeasStart:
-        pdblTarget = &st.setup.dblVar1Start;
-        break;
-    case Ctl::txtMeasStop:
-        pdblTarget = &st.setup.dblVar1Stop;
-        break;
-    case Ctl::txtConst1:
-        pdblTarget = &st.setup.dblConst1;
-        break;
-    case Ctl::txtConst2:
-        pdblTarget = &st.setup.dblConst2;
-        break;
-    case Ctl::txtMeasNintv:
-    case Ctl::txtDelay:
-        break;
-    default:
-        return; // not a set-up field
-    }
-
-    const bool blnInt16 = pdblTarget == nullptr;
-    const std::optional<double> dblRead = ReadNumber(ui.Text(ctl));
-    const std::optional<int16_t> intRead = dblRead ? ToInt16(*dblRead) : std::nullopt;
-    if (!dblRead || (blnInt16 && !intRead)) {
-        RefuseText(st, ui, ctl, blnInt16);
-        return;
-    }
-
-    if (pdblTarget)
-        *pdblTarget = *dblRead;
-    else if (ctl == Ctl::txtMeasNintv)
-        st.setup.intNintervals = *intRead;
-    else
-        st.setup.dblDelay = *intRead; // whole seconds
-    CheckMeasFields(st, ui);
-}
 
 void CheckMeasFields(AppState& st, Ui& ui)
 {
@@ -154,7 +53,7 @@ void CheckMeasFields(AppState& st, Ui& ui)
         return;
     }
     ui.ShowWarning(strMessage);
-    UpdateMeasFields(st, ui);
+    UpdateMeasFields(st.setup, ui);
 }
 
 void ProcessVar2String(AppState& st, Ui& ui)
@@ -198,5 +97,5 @@ void ProcessVar2String(AppState& st, Ui& ui)
         st.setup.dblVar2[0] = st.setup.dblVar2Default;
         st.setup.intVar2Count = 1;
     }
-    UpdateMeasFields(st, ui);
+    UpdateMeasFields(st.setup, ui);
 }

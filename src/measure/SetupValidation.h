@@ -3,10 +3,7 @@
 #include "AppState.h"
 #include "Ui.h"
 
-// Commit of one of the seven set-up fields (Enter typed into it, or focus lost): takes the
-// text over into AppState and validates. ctl is txtMeasStart, txtMeasStop, txtMeasNintv,
-// txtVar2, txtConst1, txtConst2 or txtDelay.
-void CommitSetupField(AppState& st, Ui& ui, Ctl ctl);
+// The set-up fields commit through CommitField (FieldCommit.h).
 
 // Checks the whole set-up; at the first broken rule one warning, a reset, UpdateMeasFields.
 void CheckMeasFields(AppState& st, Ui& ui);

@@ -5,4 +5,4 @@
 
 // Composes the set-up into dblMatrix: column 0 of every row cleared, then one pending row
 // per point, curve after curve, at most 200 rows. Reads chkMeasLog for every point.
-void ComposeMatrix(AppState& st, const Ui& ui);
+void ComposeMatrix(const SetupState& setup, TableState& tables, const Ui& ui);

@@ -1,14 +1,13 @@
 #include "AxisSettings.h"
 
 #include "NumberText.h"
-#include "Rounding.h"
 
 namespace
 {
 
 // One axis range with its limits, for the check shared by X and Y.
-void CheckRange(AppState& st, Ui& ui, double& dblMin, double& dblMax, double dblLow, double dblHigh,
-                QChar chrAxis)
+void CheckRange(AxisState& axes, Ui& ui, double& dblMin, double& dblMax, double dblLow,
+                double dblHigh, QChar chrAxis)
 {
     const QString strMin = QStringLiteral("%1min").arg(chrAxis);
     const QString strMax = QStringLiteral("%1max").arg(chrAxis);
@@ -27,31 +26,31 @@ void CheckRange(AppState& st, Ui& ui, double& dblMin, double& dblMax, double dbl
         return;
     }
     ui.ShowWarning(strMessage);
-    UpdateGraphFields(st, ui);
+    UpdateGraphFields(axes, ui);
 }
 
 // Tick counts of one axis: each within 1..10, the minor count looked at only when the major
 // count is in range.
-void CheckTicks(AppState& st, Ui& ui, int16_t& intMajor, int16_t& intMinor)
+void CheckTicks(AxisState& axes, Ui& ui, int16_t& intMajor, int16_t& intMinor)
 {
     QString strMessage;
-    if (intMajor < 1) {
+    if (intMajor < TicksLow) {
         strMessage = QStringLiteral("Major ticks has to be >=1");
-        intMajor = 1;
-    } else if (intMajor > 10) {
+        intMajor = TicksLow;
+    } else if (intMajor > TicksHigh) {
         strMessage = QStringLiteral("Major ticks has to be =<10");
-        intMajor = 10;
-    } else if (intMinor < 1) {
+        intMajor = TicksHigh;
+    } else if (intMinor < TicksLow) {
         strMessage = QStringLiteral("Minor ticks has to be >=1");
-        intMinor = 1;
-    } else if (intMinor > 10) {
+        intMinor = TicksLow;
+    } else if (intMinor > TicksHigh) {
         strMessage = QStringLiteral("Minor ticks has to be =<10");
-        intMinor = 10;
+        intMinor = TicksHigh;
     } else {
         return;
     }
     ui.ShowWarning(strMessage);
-    UpdateGraphFields(st, ui);
+    UpdateGraphFields(axes, ui);
 }
 
 struct Preset {
@@ -69,111 +68,81 @@ constexpr Preset Presets[3] = {
 
 } // namespace
 
-void UpdateGraphFields(const AppState& st, Ui& ui)
+void StartAxes(AxisState& axes, Ui& ui)
 {
-    ui.SetText(Ctl::txtXmax, NumberText(st.axes.dblXmax));
-    ui.SetText(Ctl::txtXmin, NumberText(st.axes.dblXmin));
-    ui.SetText(Ctl::txtXmajor, IntText(st.axes.intXmajor));
-    ui.SetText(Ctl::txtXminor, IntText(st.axes.intXminor));
-    ui.SetText(Ctl::txtYmax, NumberText(st.axes.dblYmax));
-    ui.SetText(Ctl::txtYmin, NumberText(st.axes.dblYmin));
-    ui.SetText(Ctl::txtYmajor, IntText(st.axes.intYmajor));
-    ui.SetText(Ctl::txtYminor, IntText(st.axes.intYminor));
+    axes.dblXhigh = 400;
+    axes.dblXmax = 400;
+    axes.dblXlow = 0;
+    axes.dblXmin = 0;
+    axes.intXmajor = 4;
+    axes.intXminor = 4;
+    ui.SetText(Ctl::txtXmin, NumberText(axes.dblXlow));
+    ui.SetText(Ctl::txtXmax, NumberText(axes.dblXhigh));
+    ui.SetText(Ctl::txtXmajor, IntText(axes.intXmajor));
+    ui.SetText(Ctl::txtXminor, IntText(axes.intXminor));
+    axes.intYmajor = 4;
+    axes.intYminor = 4;
+    axes.dblYlow = 0;
+    axes.dblYhigh = 200;
+    axes.dblYmin = 0;
+    axes.dblYmax = 200;
+    ui.SetText(Ctl::txtYmin, NumberText(axes.dblYlow));
+    ui.SetText(Ctl::txtYmax, NumberText(axes.dblYhigh));
+    ui.SetText(Ctl::txtYmajor, IntText(axes.intYmajor));
+    ui.SetText(Ctl::txtYminor, IntText(axes.intYminor));
+    axes.strXlabel = QStringLiteral("Control Grid (V)");
+    axes.strYlabel = QStringLiteral("Current (mA)");
 }
 
-void checkXminmax(AppState& st, Ui& ui)
+void UpdateGraphFields(const AxisState& axes, Ui& ui)
 {
-    CheckRange(st, ui, st.axes.dblXmin, st.axes.dblXmax, st.axes.dblXlow, st.axes.dblXhigh,
-               QLatin1Char('X'));
+    ui.SetText(Ctl::txtXmax, NumberText(axes.dblXmax));
+    ui.SetText(Ctl::txtXmin, NumberText(axes.dblXmin));
+    ui.SetText(Ctl::txtXmajor, IntText(axes.intXmajor));
+    ui.SetText(Ctl::txtXminor, IntText(axes.intXminor));
+    ui.SetText(Ctl::txtYmax, NumberText(axes.dblYmax));
+    ui.SetText(Ctl::txtYmin, NumberText(axes.dblYmin));
+    ui.SetText(Ctl::txtYmajor, IntText(axes.intYmajor));
+    ui.SetText(Ctl::txtYminor, IntText(axes.intYminor));
 }
 
-void checkYminmax(AppState& st, Ui& ui)
+void checkXminmax(AxisState& axes, Ui& ui)
 {
-    CheckRange(st, ui, st.axes.dblYmin, st.axes.dblYmax, st.axes.dblYlow, st.axes.dblYhigh,
-               QLatin1Char('Y'));
+    CheckRange(axes, ui, axes.dblXmin, axes.dblXmax, axes.dblXlow, axes.dblXhigh, QLatin1Char('X'));
 }
 
-void checkXticks(AppState& st, Ui& ui)
+void checkYminmax(AxisState& axes, Ui& ui)
 {
-    CheckTicks(st, ui, st.axes.intXmajor, st.axes.intXminor);
+    CheckRange(axes, ui, axes.dblYmin, axes.dblYmax, axes.dblYlow, axes.dblYhigh, QLatin1Char('Y'));
 }
 
-void checkYticks(AppState& st, Ui& ui)
+void checkXticks(AxisState& axes, Ui& ui)
 {
-    CheckTicks(st, ui, st.axes.intYmajor, st.axes.intYminor);
+    CheckTicks(axes, ui, axes.intXmajor, axes.intXminor);
 }
 
-void CommitAxisField(AppState& st, Ui& ui, Ctl ctl)
+void checkYticks(AxisState& axes, Ui& ui)
 {
-    struct Binding {
-        const char* strName; // how a warning names the field
-        double* pdblValue;   // a range end, or
-        int16_t* pintValue;  // a tick count
-        void (*check)(AppState&, Ui&);
-    };
-    Binding b{};
-    switch (ctl) {
-    case Ctl::txtXmin:
-        b = {"Xmin", &st.axes.dblXmin, nullptr, checkXminmax};
-        break;
-    case Ctl::txtXmax:
-        b = {"Xmax", &st.axes.dblXmax, nullptr, checkXminmax};
-        break;
-    case Ctl::txtXmajor:
-        b = {"X major ticks", nullptr, &st.axes.intXmajor, checkXticks};
-        break;
-    case Ctl::txtXminor:
-        b = {"X minor ticks", nullptr, &st.axes.intXminor, checkXticks};
-        break;
-    case Ctl::txtYmin:
-        b = {"Ymin", &st.axes.dblYmin, nullptr, checkYminmax};
-        break;
-    case Ctl::txtYmax:
-        b = {"Ymax", &st.axes.dblYmax, nullptr, checkYminmax};
-        break;
-    case Ctl::txtYmajor:
-        b = {"Y major ticks", nullptr, &st.axes.intYmajor, checkYticks};
-        break;
-    case Ctl::txtYminor:
-        b = {"Y minor ticks", nullptr, &st.axes.intYminor, checkYticks};
-        break;
-    default:
-        return; // not an axis field
-    }
-
-    const std::optional<double> dblRead = ReadNumber(ui.Text(ctl));
-    const std::optional<int16_t> intRead = dblRead ? ToInt16(*dblRead) : std::nullopt;
-    if (!dblRead || (b.pintValue && !intRead)) {
-        // Not taken over: the setting stays, the field shows it again, the plot is redrawn.
-        ui.ShowWarning(NumberExpectedWarning(QLatin1String(b.strName), b.pintValue != nullptr));
-        ui.SetText(ctl, b.pdblValue ? NumberText(*b.pdblValue) : IntText(*b.pintValue));
-    } else {
-        if (b.pdblValue)
-            *b.pdblValue = *dblRead;
-        else
-            *b.pintValue = *intRead;
-        b.check(st, ui);
-    }
-    ui.DrawPicture();
+    CheckTicks(axes, ui, axes.intYmajor, axes.intYminor);
 }
 
-void cmdPreset_Click(AppState& st, Ui& ui, int intPreset)
+void cmdPreset_Click(AxisState& axes, Ui& ui, int intPreset)
 {
     if (intPreset < 1 || intPreset > 3)
         return; // presets 4 to 6 have no values
     const Preset& p = Presets[intPreset - 1];
-    st.axes.dblXmin = p.dblXmin;
-    st.axes.dblXmax = p.dblXmax;
-    st.axes.intXmajor = p.intXmajor;
-    st.axes.intXminor = p.intXminor;
-    st.axes.dblYmin = p.dblYmin;
-    st.axes.dblYmax = p.dblYmax;
-    st.axes.intYmajor = p.intYmajor;
-    st.axes.intYminor = p.intYminor;
-    checkXticks(st, ui);
-    checkYticks(st, ui);
-    checkXminmax(st, ui);
-    checkYminmax(st, ui);
-    UpdateGraphFields(st, ui);
+    axes.dblXmin = p.dblXmin;
+    axes.dblXmax = p.dblXmax;
+    axes.intXmajor = p.intXmajor;
+    axes.intXminor = p.intXminor;
+    axes.dblYmin = p.dblYmin;
+    axes.dblYmax = p.dblYmax;
+    axes.intYmajor = p.intYmajor;
+    axes.intYminor = p.intYminor;
+    checkXticks(axes, ui);
+    checkYticks(axes, ui);
+    checkXminmax(axes, ui);
+    checkYminmax(axes, ui);
+    UpdateGraphFields(axes, ui);
     ui.DrawPicture();
 }

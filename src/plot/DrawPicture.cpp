@@ -20,7 +20,7 @@ QRgb lngCurveColor(int k)
 namespace
 {
 
-using Mapping = int16_t (*)(const AppState&, int);
+using Mapping = int16_t (*)(const PlotState&, int);
 
 enum class MarkerOrder {
     BeforeSegment, // the marker at a point, then the segment that ends there
@@ -29,7 +29,7 @@ enum class MarkerOrder {
 
 // The curves of one table: markers and segments in the curve colours, marker interiors in
 // rgbFill, in the line style already in force.
-void DrawCurves(const AppState& st, Surface& surface, const MeasMatrix& matrix, Mapping xOf,
+void DrawCurves(const PlotState& st, Surface& surface, const MeasMatrix& matrix, Mapping xOf,
                 Mapping yOf, QRgb rgbFill, bool blnMarker, MarkerOrder order)
 {
     constexpr double Radius = 0.5;
@@ -62,7 +62,7 @@ void DrawCurves(const AppState& st, Surface& surface, const MeasMatrix& matrix, 
 
 } // namespace
 
-void DrawPicture(const AppState& st, Ui& ui, Surface& surface)
+void DrawPicture(const PlotState& st, Ui& ui, Surface& surface)
 {
     using namespace PlotColor;
     const bool blnGrid = ui.IsChecked(Ctl::chkGrid);

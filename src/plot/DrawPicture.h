@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppState.h"
+#include "PlotState.h"
 #include "Surface.h"
 #include "Ui.h"
 
@@ -9,7 +9,7 @@
 // chkMarker and the caption of lblNameVar2. Shows the main window first if it is not shown.
 // Leaves the surface with foreground black, line style solid and font "MS Sans Serif" at the
 // size it had before.
-void DrawPicture(const AppState& st, Ui& ui, Surface& surface);
+void DrawPicture(const PlotState& st, Ui& ui, Surface& surface);
 
 // Colour of curve k (1 for the first curve of a table): black, red, green, blue, cyan,
 // magenta, yellow, red, green, blue; orange from the eleventh on.

@@ -36,42 +36,42 @@ bool RowInTable(int i)
 }
 } // namespace
 
-int16_t intXscale(const AppState& st, int i)
+int16_t intXscale(const PlotState& st, int i)
 {
     if (!RowInTable(i) || st.axes.intXcol < 0 || st.axes.intXcol >= MeasMatrix::Cols)
         return 0;
     return PlotScale(st.tables.dblMatrix(i, st.axes.intXcol), st.axes.dblXmin, st.axes.dblXmax);
 }
 
-int16_t intIascale(const AppState& st, int i)
+int16_t intIascale(const PlotState& st, int i)
 {
     return RowInTable(i)
                ? PlotScale(st.tables.dblMatrix(i, ColIa), st.axes.dblYmin, st.axes.dblYmax)
                : 0;
 }
 
-int16_t intIsscale(const AppState& st, int i)
+int16_t intIsscale(const PlotState& st, int i)
 {
     return RowInTable(i)
                ? PlotScale(st.tables.dblMatrix(i, ColIs), st.axes.dblYmin, st.axes.dblYmax)
                : 0;
 }
 
-int16_t intIascaleS(const AppState& st, int i)
+int16_t intIascaleS(const PlotState& st, int i)
 {
     return RowInTable(i)
                ? PlotScale(st.tables.dblMatrixStored(i, ColIa), st.axes.dblYmin, st.axes.dblYmax)
                : 0;
 }
 
-int16_t intIsscaleS(const AppState& st, int i)
+int16_t intIsscaleS(const PlotState& st, int i)
 {
     return RowInTable(i)
                ? PlotScale(st.tables.dblMatrixStored(i, ColIs), st.axes.dblYmin, st.axes.dblYmax)
                : 0;
 }
 
-int16_t intXscaleS(const AppState& st, int i)
+int16_t intXscaleS(const PlotState& st, int i)
 {
     if (!RowInTable(i) || st.axes.intXcol < 0 || st.axes.intXcol >= MeasMatrix::Cols)
         return 0;

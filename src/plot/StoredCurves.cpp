@@ -1,14 +1,14 @@
 #include "StoredCurves.h"
 
-void cmdStore_Click(AppState& st)
+void cmdStore_Click(TableState& tables)
 {
-    st.tables.dblMatrixStored = st.tables.dblMatrix;
+    tables.dblMatrixStored = tables.dblMatrix;
 }
 
-void cmdRecall_Click(AppState& st, Ui& ui)
+void cmdRecall_Click(TableState& tables, Ui& ui)
 {
-    st.tables.blnRecall = !st.tables.blnRecall;
+    tables.blnRecall = !tables.blnRecall;
     ui.SetText(Ctl::cmdRecall,
-               st.tables.blnRecall ? QStringLiteral("Dismiss") : QStringLiteral("Recall"));
+               tables.blnRecall ? QStringLiteral("Dismiss") : QStringLiteral("Recall"));
     ui.DrawPicture();
 }

@@ -4,6 +4,6 @@
 #include "Ui.h"
 
 // Copies the whole current table into the stored table.
-void cmdStore_Click(AppState& st);
+void cmdStore_Click(TableState& tables);
 // Shows or hides the stored curves, toggles the caption "Recall"/"Dismiss", redraws.
-void cmdRecall_Click(AppState& st, Ui& ui);
+void cmdRecall_Click(TableState& tables, Ui& ui);

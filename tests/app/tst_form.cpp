@@ -427,7 +427,7 @@ private slots:
         later.setSingleShot(true);
         later.start(10000);
         const QDeadlineTimer deadline(300, Qt::PreciseTimer);
-        form->WaitEvents(0.3, [] { return false; });
+        form->Pump().WaitEvents(0.3, [] { return false; });
         QVERIFY(deadline.hasExpired());
         QVERIFY(blnTick);          // events were handled during the wait
         QVERIFY(later.isActive()); // and it did not run on past its deadline
@@ -438,12 +438,12 @@ private slots:
         bool blnStop = false;
         QTimer::singleShot(50, this, [&] {
             blnStop = true;
-            form->WakeWaits();
+            form->Pump().WakeWaits();
         });
         QTimer later;
         later.setSingleShot(true);
         later.start(10000);
-        form->WaitEvents(60, [&] { return blnStop; });
+        form->Pump().WaitEvents(60, [&] { return blnStop; });
         QVERIFY(blnStop);
         QVERIFY(later.isActive());
     }
@@ -455,11 +455,11 @@ private slots:
         QTimer waker;
         connect(&waker, &QTimer::timeout, this, [&] {
             ++intWakes;
-            form->WakeWaits();
+            form->Pump().WakeWaits();
         });
         waker.start(20);
         const QDeadlineTimer deadline(300, Qt::PreciseTimer);
-        form->WaitEvents(0.3, [] { return false; });
+        form->Pump().WaitEvents(0.3, [] { return false; });
         QVERIFY(deadline.hasExpired());
         QVERIFY(intWakes >= 2);
     }

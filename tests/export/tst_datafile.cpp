@@ -200,7 +200,7 @@ private slots:
         AppState st;
         st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName = dir.filePath("run1.ovd");
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         QDir::setCurrent(strOld);
         QCOMPARE(ui.strAskedFolder, QDir(dir.path()).absolutePath());
         QCOMPARE(ui.strAskedFilter, QStringLiteral("Orvalo datafile (*.ovd)|*.ovd"));
@@ -215,7 +215,7 @@ private slots:
         AppState st;
         st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName.clear();
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         QVERIFY(ui.warnings.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
@@ -230,9 +230,9 @@ private slots:
         for (int k = 0; k < 30; ++k)
             SetRow(st.tables.dblMatrix, k, 1, k, 0, 6.3, -2, 100, k);
         ui.strNextSaveName = dir.filePath("data");
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         st.tables.dblMatrix = ExampleTable();
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         QVERIFY(ui.warnings.isEmpty());
         QCOMPARE(ReadAll(dir.filePath("data")), DataFileBytes(ExampleTable()));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data"});
@@ -258,7 +258,7 @@ private slots:
         AppState st;
         st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName = dir.filePath(strRelative);
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         QCOMPARE(ui.warnings.size(), 1);
         QVERIFY2(ui.warnings[0].contains(QDir::toNativeSeparators(ui.strNextSaveName)),
                  qPrintable(ui.warnings[0]));
@@ -277,7 +277,7 @@ private slots:
         st.tables.dblMatrix = ExampleTable();
         const QString strPath = dir.filePath("run.ovd");
         ui.strNextSaveName = strPath;
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         const QByteArray earlier = ReadAll(strPath);
         QCOMPARE(earlier, DataFileBytes(ExampleTable()));
 
@@ -289,7 +289,7 @@ private slots:
         rlimit small = old;
         small.rlim_cur = 1000;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
 
@@ -316,7 +316,7 @@ private slots:
         AppState st;
         st.tables.dblMatrix = ExampleTable();
         ui.strNextSaveName = strPath;
-        cmdSave_Click(st, ui);
+        cmdSave_Click(st.tables, ui);
         QCOMPARE(ui.warnings.size(), 1);
         QCOMPARE(ReadAll(strPath), QByteArray("earlier\r\n"));
     }

@@ -120,7 +120,7 @@ void TstResultString::decode()
     FakeUi ui;
     ui.C(Ctl::chkIa20mA).blnChecked = ia20;
     ui.C(Ctl::chkIs5mA).blnChecked = is5;
-    DeComposeString(st, ui, 3, result);
+    DeComposeString(st.tables, ui, 3, result);
     QVERIFY2(Near(st.tables.dblMatrix(3, ColIa), ia),
              qPrintable(QString::number(st.tables.dblMatrix(3, ColIa), 'g', 12)));
     QVERIFY2(Near(st.tables.dblMatrix(3, ColIs), is),
@@ -173,7 +173,7 @@ void TstResultString::decodeLabels()
 
     AppState st;
     FakeUi ui;
-    DeComposeString(st, ui, 0, result);
+    DeComposeString(st.tables, ui, 0, result);
     QCOMPARE(ui.Text(Ctl::lblStat), status);
     for (int k = 1; k <= 8; ++k) {
         QCOMPARE(ui.Text(LblStr(k)), strs[k - 1]);
@@ -191,7 +191,7 @@ void TstResultString::onlyCurrentsOfTheRowChange()
             st.tables.dblMatrix(r, c) = r * 10 + c + 0.5;
     MeasMatrix expected = st.tables.dblMatrix;
     FakeUi ui;
-    DeComposeString(st, ui, 5, Example);
+    DeComposeString(st.tables, ui, 5, Example);
     expected(5, ColIa) = st.tables.dblMatrix(5, ColIa);
     expected(5, ColIs) = st.tables.dblMatrix(5, ColIs);
     QVERIFY(Near(expected(5, ColIa), 8.755402));
@@ -202,9 +202,9 @@ void TstResultString::rangeBoxReadAtEveryPoint()
 {
     AppState st;
     FakeUi ui;
-    DeComposeString(st, ui, 0, Example);
+    DeComposeString(st.tables, ui, 0, Example);
     ui.C(Ctl::chkIa20mA).blnChecked = true;
-    DeComposeString(st, ui, 1, Example);
+    DeComposeString(st.tables, ui, 1, Example);
     QVERIFY(Near(st.tables.dblMatrix(0, ColIa), 8.755402));
     QVERIFY(Near(st.tables.dblMatrix(1, ColIa), 117.306538));
 }
@@ -214,8 +214,8 @@ void TstResultString::rowOutsideTableIgnored()
     AppState st;
     const MeasMatrix before = st.tables.dblMatrix;
     FakeUi ui;
-    DeComposeString(st, ui, -1, Example);
-    DeComposeString(st, ui, MeasMatrix::Rows, Example);
+    DeComposeString(st.tables, ui, -1, Example);
+    DeComposeString(st.tables, ui, MeasMatrix::Rows, Example);
     QVERIFY(st.tables.dblMatrix == before);
     QCOMPARE(ui.Text(Ctl::lblVal1), QStringLiteral("3.456"));
 }

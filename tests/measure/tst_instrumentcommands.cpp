@@ -238,7 +238,7 @@ void TstInstrumentCommands::turnOffFilament()
     link.port.EchoAll();
     for (int c = static_cast<int>(Ctl::lblValueVa); c <= static_cast<int>(Ctl::lblStringVf); ++c)
         link.ui.C(static_cast<Ctl>(c)).strText = QStringLiteral("---");
-    TurnOffFilament(st, link.ui, link.io);
+    TurnOffFilament(link.ui, link.io);
 
     QCOMPARE(link.port.written, QByteArray("400000000000000000"));
     QVERIFY(link.ui.warnings.isEmpty());
@@ -258,7 +258,7 @@ void TstInstrumentCommands::turnOffFilamentFails()
         if (link.port.written.size() < 3)
             link.port.Feed(QByteArray(1, c));
     };
-    TurnOffFilament(st, link.ui, link.io);
+    TurnOffFilament(link.ui, link.io);
     QCOMPARE(link.ui.warnings, (QStringList{NoEcho, OffFailed}));
     QCOMPARE(link.port.written, QByteArray("400"));
     QCOMPARE(st.run.intRunState, int16_t(RunIdle));

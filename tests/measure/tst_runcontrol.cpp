@@ -1,8 +1,10 @@
 #include <QStringList>
 
 #include "FakeClock.h"
+#include "FakePump.h"
 #include "FakeSerialPort.h"
 #include "FakeUi.h"
+#include "FieldCommit.h"
 #include "RunControl.h"
 
 #include <QTest>
@@ -19,21 +21,21 @@ const QString WarnWrongEcho = QStringLiteral("Error, Orvalo echoed the wrong cha
 const QString WarnInterrupted =
     QStringLiteral("Error, The result string from the Orvalo was interrupted");
 
-// A window whose waits pass on the fake clock in small steps, processing events at every step
-// and ending at once when the stop condition holds, as the real window's sleeping wait does.
-class RunUi : public FakeUi
+// Waits that pass on the fake clock in small steps, processing events at every step and ending
+// at once when the stop condition holds, as the window's sleeping wait does.
+class RunPump : public FakePump
 {
 public:
-    explicit RunUi(FakeClock& clock) : clock(clock) {}
+    explicit RunPump(FakeClock& clock) : clock(clock) {}
     FakeClock& clock;
     double dblStep = 0.25;
     bool blnOneStep = false; // returns after every step, as on a wake-up by any event
-    int intWakes = 0;
-    QList<double> drawTimes;
 
-    void WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
+    bool WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
     {
         log << QStringLiteral("wait:%1").arg(dblSeconds);
+        if (blnQuitting)
+            return false;
         const double dblEnd = clock.dblNow + dblSeconds;
         while (!blnStop() && clock.dblNow < dblEnd) {
             if (onEvents)
@@ -44,8 +46,18 @@ public:
             if (blnOneStep)
                 break;
         }
+        return true;
     }
-    void WakeWaits() override { ++intWakes; }
+};
+
+// A window that notes the clock at every drawing of the plot.
+class RunUi : public FakeUi
+{
+public:
+    explicit RunUi(FakeClock& clock) : clock(clock) {}
+    FakeClock& clock;
+    QList<double> drawTimes;
+
     void DrawPicture() override
     {
         FakeUi::DrawPicture();
@@ -152,6 +164,7 @@ struct Fixture {
     FakeSerialPort port{clock};
     LinkIo io{port, clock, {"/dev/com1", "/dev/com2", "/dev/com3", "/dev/com4"}};
     RunUi ui{clock};
+    RunPump pump{clock};
     AppState st;
     Instrument instrument{port, clock, st};
 
@@ -176,8 +189,8 @@ struct Fixture {
     // From idle: filament on, then measure; returns when the run has ended.
     void Run()
     {
-        cmdMeasStart_Click(st, ui, io);
-        cmdMeasStart_Click(st, ui, io);
+        cmdMeasStart_Click(st, ui, pump, io);
+        cmdMeasStart_Click(st, ui, pump, io);
     }
 
     int Measured() const
@@ -244,14 +257,14 @@ private slots:
         QFETCH(QStringList, sent);
         QFETCH(int, intStateAtSend);
         Fixture f;
-        SetRunState(f.st, f.ui, static_cast<RunState>(intFrom));
-        const int intWakes = f.ui.intWakes;
+        SetRunState(f.st.run, f.ui, f.pump, static_cast<RunState>(intFrom));
+        const int intWakes = f.pump.intWakes;
         if (strEvent == "start")
-            cmdMeasStart_Click(f.st, f.ui, f.io);
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
         else if (strEvent == "stop")
-            cmdMeasStop_Click(f.st, f.ui, f.io);
+            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
         else
-            cmdEsc_Click(f.st, f.ui, f.io);
+            cmdEsc_Click(f.st, f.ui, f.pump, f.io);
 
         QCOMPARE(f.st.run.intRunState, intTo);
         QCOMPARE(f.ui.C(Ctl::cmdMeasStart).strText, strCaption);
@@ -274,7 +287,7 @@ private slots:
         // Every change of state wakes the waits of a run; a click that does nothing does not.
         const bool blnNothing = (strEvent == "start" && intFrom == RunMeasuring) ||
                                 (strEvent == "stop" && intFrom == RunIdle);
-        QCOMPARE(f.ui.intWakes > intWakes, !blnNothing);
+        QCOMPARE(f.pump.intWakes > intWakes, !blnNothing);
     }
 
     // A whole run: the relay command, a settle second, then per point "20", the delay and "10"
@@ -296,10 +309,10 @@ private slots:
         QFETCH(double, dblStep);
         QFETCH(bool, blnOneStep);
         Fixture f(3, 2, intDelay);
-        f.ui.dblStep = dblStep;
-        f.ui.blnOneStep = blnOneStep;
+        f.pump.dblStep = dblStep;
+        f.pump.blnOneStep = blnOneStep;
         bool blnSeenInRun = false;
-        f.ui.onEvents = [&] { blnSeenInRun = blnSeenInRun || f.st.run.blnInRun; };
+        f.pump.onEvents = [&] { blnSeenInRun = blnSeenInRun || f.st.run.blnInRun; };
         f.Run();
 
         QVERIFY(f.ui.warnings.isEmpty());
@@ -333,7 +346,7 @@ private slots:
         QCOMPARE(f.Measured(), 8);
         QCOMPARE(f.Pending(), 0);
         QCOMPARE(f.ui.intDrawCount, 8);
-        QVERIFY(f.ui.intProcessEventsCount >= 8);
+        QVERIFY(f.pump.intProcessEventsCount >= 8);
         for (int k = 0; k < 8; ++k) {
             QCOMPARE(f.st.tables.dblMatrix(k, ColCurve), k < 4 ? 1.0 : 2.0);
             QVERIFY(std::fabs(f.st.tables.dblMatrix(k, ColIa) - IaOf(0x100 + k)) < 1e-9);
@@ -347,9 +360,9 @@ private slots:
     {
         Fixture f(5, 1, 5);
         bool blnButtonsLocked = false;
-        f.ui.onEvents = [&] {
+        f.pump.onEvents = [&] {
             if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 2) {
-                cmdMeasStop_Click(f.st, f.ui, f.io);
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
                 blnButtonsLocked =
                     !f.ui.C(Ctl::cmdMeasStart).blnEnabled && !f.ui.C(Ctl::cmdMeasStop).blnEnabled;
             }
@@ -372,9 +385,9 @@ private slots:
     void EscDuringRun()
     {
         Fixture f(5, 1, 2);
-        f.ui.onEvents = [&] {
+        f.pump.onEvents = [&] {
             if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 1)
-                cmdEsc_Click(f.st, f.ui, f.io);
+                cmdEsc_Click(f.st, f.ui, f.pump, f.io);
         };
         f.Run();
         QCOMPARE(f.instrument.escStates, QList<int>{RunMeasuring});
@@ -386,24 +399,117 @@ private slots:
         QVERIFY(f.StartShown("Turn on Filament"));
     }
 
+    // The application quitting during a run: the wait that finds no event loop any more ends
+    // the run like Abort, the point in progress is completed, no time is spun away.
+    void QuitDuringDelay()
+    {
+        Fixture f(3, 1, 5);
+        f.pump.onEvents = [&] {
+            if (f.pump.log.last() == "events" && f.instrument.Codes().count("20") == 0)
+                f.pump.blnQuitting = true;
+        };
+        f.Run();
+        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10"}));
+        QCOMPARE(f.Measured(), 1);
+        QVERIFY(f.ui.warnings.isEmpty());
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
+        QVERIFY(f.StartShown("Measure Curve"));
+        QVERIFY(f.instrument.commands[3].dblDone - f.instrument.commands[2].dblDone < 0.5);
+    }
+
     // Abort twice during a run: the first ends the run, the second is refused while the point
     // is completed; after the loop has returned Abort switches the filament off.
     void AbortTwice()
     {
         Fixture f(5, 1, 3);
-        f.ui.onEvents = [&] {
+        f.pump.onEvents = [&] {
             if (f.st.run.blnInRun && f.instrument.Codes().count("20") == 1) {
-                cmdMeasStop_Click(f.st, f.ui, f.io);
-                cmdMeasStop_Click(f.st, f.ui, f.io);
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
             }
         };
         f.Run();
         QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10"}));
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
-        cmdMeasStop_Click(f.st, f.ui, f.io);
+        cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
         QCOMPARE(f.st.run.intRunState, RunIdle);
         QCOMPARE(f.instrument.commands.last().text, QByteArray("400000000000000000"));
         QVERIFY(f.StartShown("Turn on Filament"));
+    }
+
+    // The one guard: a handler reached while the instrument is busy sends no command. From a
+    // run's wait or event processing, its warning boxes, or a warning box opened by a field
+    // commit inside a wait, only the escape character goes out; from the warning box of an
+    // exchange (inside SndString) not even that. Afterwards the instrument is free again.
+    void HandlersHeldOff_data()
+    {
+        QTest::addColumn<QString>("strWhere");
+        QTest::addColumn<QByteArray>("wire"); // what the handlers put on the wire
+        QTest::newRow("delay wait of a run") << "delay wait" << QByteArray("'");
+        QTest::newRow("event processing between points") << "events" << QByteArray("'");
+        QTest::newRow("field warning inside a wait") << "field warning" << QByteArray("'");
+        QTest::newRow("run's own warning box") << "run warning" << QByteArray("'");
+        QTest::newRow("link's warning box during a run") << "link warning in run" << QByteArray();
+        QTest::newRow("link's warning box at filament on") << "link warning" << QByteArray();
+    }
+    void HandlersHeldOff()
+    {
+        QFETCH(QString, strWhere);
+        QFETCH(QByteArray, wire);
+        Fixture f(3, 1, strWhere == "delay wait" || strWhere == "field warning" ? 2 : 0);
+        QByteArray got;
+        int intTries = 0;
+        // Everything that could reach the instrument: start, Abort (ending a run first, then
+        // switching the filament off), start again, esc.
+        auto tryHandlers = [&] {
+            ++intTries;
+            const qsizetype intBefore = f.port.written.size();
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+            if (f.st.run.intRunState == RunMeasuring)
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+            cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+            got = f.port.written.mid(intBefore);
+        };
+        if (strWhere == "delay wait" || strWhere == "events") {
+            f.pump.onEvents = [&] {
+                const bool blnHere = strWhere == "events" ? f.pump.log.last() == "events"
+                                                          : f.pump.log.last().startsWith("wait");
+                if (intTries == 0 && f.st.run.blnInRun && f.instrument.Codes().count("10") == 1 &&
+                    blnHere)
+                    tryHandlers();
+            };
+        } else if (strWhere == "field warning") {
+            f.pump.onEvents = [&] {
+                if (intTries == 0 && f.st.run.blnInRun && f.instrument.Codes().count("20") == 1) {
+                    f.ui.SetText(Ctl::txtMeasStart, QStringLiteral("x"));
+                    CommitField(f.st, f.ui, Ctl::txtMeasStart);
+                }
+            };
+            f.ui.onWarning = [&](const QString&) {
+                if (intTries == 0)
+                    tryHandlers();
+            };
+        } else {
+            f.instrument.fault = Instrument::NoEcho;
+            f.instrument.intFaultCommand = strWhere == "link warning" ? 0 : 3;
+            const QString strWarning = strWhere == "run warning" ? WarnAborted : WarnNoEcho;
+            f.ui.onWarning = [&, strWarning](const QString& strMessage) {
+                if (intTries == 0 && strMessage == strWarning)
+                    tryHandlers();
+            };
+        }
+        if (strWhere == "link warning")
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+        else
+            f.Run();
+
+        QCOMPARE(intTries, 1);
+        QCOMPARE(got, wire);
+        QVERIFY(!f.io.blnExchange);
+        QVERIFY(!f.st.run.blnInRun);
+        QVERIFY(InstrumentFree(f.st.run, f.io, InstrumentUse::Command));
     }
 
     // No interleaving: while the loop is on the stack, clicks that would address the
@@ -414,17 +520,17 @@ private slots:
         Fixture f(4, 1, 2);
         int intDepth = 0;
         int intMaxDepth = 0;
-        f.ui.onEvents = [&] {
+        f.pump.onEvents = [&] {
             if (!f.st.run.blnInRun || f.instrument.Codes().count("20") != 2)
                 return;
             ++intDepth;
             intMaxDepth = std::max(intMaxDepth, intDepth);
-            cmdMeasStart_Click(f.st, f.ui, f.io); // hidden button: nothing
-            cmdMeasStop_Click(f.st, f.ui, f.io);  // ends the run
-            cmdMeasStart_Click(f.st, f.ui, f.io); // would start a new run: refused
-            cmdMeasStop_Click(f.st, f.ui, f.io);  // would switch off: refused
-            cmdEsc_Click(f.st, f.ui, f.io);       // sends its character at once
-            cmdMeasStart_Click(f.st, f.ui, f.io); // would switch the filament on: refused
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // hidden button: nothing
+            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);  // ends the run
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // would start a new run: refused
+            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);  // would switch off: refused
+            cmdEsc_Click(f.st, f.ui, f.pump, f.io);       // sends its character at once
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // would switch the filament on: refused
             --intDepth;
         };
         f.Run();
@@ -436,7 +542,7 @@ private slots:
         QCOMPARE(f.st.run.intRunState, RunIdle);
         QVERIFY(f.StartShown("Turn on Filament"));
         // Once the loop has returned the buttons work again.
-        cmdMeasStart_Click(f.st, f.ui, f.io);
+        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QCOMPARE(f.instrument.Codes().last(), QStringLiteral("40"));
     }
@@ -519,7 +625,7 @@ private slots:
     {
         Fixture f(3, 1, 0);
         f.ui.C(Ctl::chkDebug).blnChecked = true;
-        f.ui.onEvents = [&] {
+        f.pump.onEvents = [&] {
             if (f.ui.intDrawCount == 2)
                 f.ui.C(Ctl::chkDebug).blnChecked = false;
         };
@@ -541,10 +647,10 @@ private slots:
         Fixture f(3, 1, 0);
         f.ui.C(Ctl::chkDebug).blnChecked = true;
         double dblAbortAt = 0;
-        f.ui.onEvents = [&] {
+        f.pump.onEvents = [&] {
             if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("10") == 1 &&
                 f.clock.dblNow > f.instrument.commands.last().dblDone) {
-                cmdMeasStop_Click(f.st, f.ui, f.io);
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
                 dblAbortAt = f.clock.dblNow;
             }
         };

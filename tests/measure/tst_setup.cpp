@@ -1,4 +1,5 @@
 #include "FakeUi.h"
+#include "FieldCommit.h"
 #include "MeasTypes.h"
 #include "SetupValidation.h"
 
@@ -7,8 +8,8 @@
 
 Q_DECLARE_METATYPE(Ctl)
 
-// Commits of the set-up fields: the eleven rules of the whole set-up, the stepping list, and
-// text that cannot be taken over.
+// Commits of the set-up fields: the eleven rules of the whole set-up and the stepping list.
+// Text that cannot be taken over: tst_fieldtable.
 class TstSetup : public QObject
 {
     Q_OBJECT
@@ -21,8 +22,6 @@ private slots:
     void steppingList_data();
     void steppingList();
     void newListReplacesOld();
-    void badInput_data();
-    void badInput();
 };
 
 namespace
@@ -59,7 +58,7 @@ QList<double> Values(const AppState& st)
 void Commit(AppState& st, FakeUi& ui, Ctl ctl, const QString& strText)
 {
     ui.C(ctl).strText = strText;
-    CommitSetupField(st, ui, ctl);
+    CommitField(st, ui, ctl);
 }
 
 } // namespace
@@ -186,13 +185,13 @@ void TstSetup::rules()
         // Every field shows the state again.
         AppState stShown = st;
         FakeUi uiShown;
-        UpdateMeasFields(stShown, uiShown);
+        UpdateMeasFields(stShown.setup, uiShown);
         QCOMPARE(Shown(ui), Shown(uiShown));
     }
 
     // The second commit when the field is left finds a valid set-up.
     ui.warnings.clear();
-    CommitSetupField(st, ui, field);
+    CommitField(st, ui, field);
     QVERIFY(ui.warnings.isEmpty());
     QCOMPARE(Values(st), values);
 }
@@ -335,71 +334,6 @@ void TstSetup::newListReplacesOld()
     QCOMPARE(st.setup.intVar2Count, int16_t(1));
     QCOMPARE(st.setup.dblVar2[0], -1.0);
     QCOMPARE(ui.Text(Ctl::txtVar2), QString("-1"));
-}
-
-void TstSetup::badInput_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<Ctl>("field");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<QString>("shown"); // the field shows the setting it had
-
-    const QString strNum = ": a number is expected";
-    const QString strInt = ": a number from -32768 to 32767 is expected";
-    for (const QString& loc : {QString("C"), QString("de_DE")}) {
-        const bool blnDe = loc == "de_DE";
-        const auto Row = [&](const char* name) {
-            return &QTest::newRow(qPrintable(loc + " " + name));
-        };
-        *Row("empty start") << loc << Ctl::txtMeasStart << ""
-                            << "Start" + strNum << "20";
-        *Row("blank stop") << loc << Ctl::txtMeasStop << "  "
-                           << "Stop" + strNum << "200";
-        *Row("letters") << loc << Ctl::txtConst1 << "abc"
-                        << "Vs" + strNum << "200";
-        *Row("nan") << loc << Ctl::txtConst2 << "nan"
-                    << "Vf" + strNum << (blnDe ? "6,3" : "6.3");
-        *Row("inf") << loc << Ctl::txtMeasStart << "inf"
-                    << "Start" + strNum << "20";
-        *Row("overflow") << loc << Ctl::txtMeasStop << "1e999"
-                         << "Stop" + strNum << "200";
-        *Row("intervals 40000") << loc << Ctl::txtMeasNintv << "40000"
-                                << "Nintervals" + strInt << "10";
-        *Row("intervals rounds out") << loc << Ctl::txtMeasNintv << "32767.5"
-                                     << "Nintervals" + strInt << "10";
-        *Row("delay -40000") << loc << Ctl::txtDelay << "-40000"
-                             << "Delay" + strInt << "0";
-        *Row("delay empty") << loc << Ctl::txtDelay << ""
-                            << "Delay" + strInt << "0";
-        *Row("other separator") << loc << Ctl::txtConst2 << (blnDe ? "6.5" : "6,5") << "Vf" + strNum
-                                << (blnDe ? "6,3" : "6.3");
-    }
-}
-
-void TstSetup::badInput()
-{
-    QFETCH(QString, locale);
-    QFETCH(Ctl, field);
-    QFETCH(QString, text);
-    QFETCH(QString, warning);
-    QFETCH(QString, shown);
-
-    QLocale::setDefault(QLocale(locale));
-    AppState st;
-    FakeUi ui;
-    Fixture(st, ui, 2);
-    // A broken rule in another field: a check that ran would say so.
-    if (field == Ctl::txtDelay)
-        st.setup.dblConst1 = 500;
-    else
-        st.setup.dblDelay = 99;
-    const QList<double> before = Values(st);
-    Commit(st, ui, field, text);
-
-    QCOMPARE(ui.warnings, QStringList{warning});
-    QCOMPARE(Values(st), before);
-    QCOMPARE(ui.Text(field), shown);
 }
 
 QTEST_GUILESS_MAIN(TstSetup)

@@ -1,5 +1,6 @@
 #include "AxisSettings.h"
 #include "FakeUi.h"
+#include "FieldCommit.h"
 #include "MeasTypes.h"
 
 #include <QLocale>
@@ -8,7 +9,7 @@
 Q_DECLARE_METATYPE(Ctl)
 
 // Axis fields: commits with their range and tick checks, presets against the limits of each
-// measurement type, and text that cannot be taken over.
+// measurement type. Text that cannot be taken over: tst_fieldtable.
 class TstAxis : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,6 @@ private slots:
     void presets_data();
     void presets();
     void presetsWithoutValues();
-    void badInput_data();
-    void badInput();
 };
 
 namespace
@@ -61,14 +60,14 @@ QStringList Shown(const FakeUi& ui)
 QStringList Expected(const AppState& st)
 {
     FakeUi uiShown;
-    UpdateGraphFields(st, uiShown);
+    UpdateGraphFields(st.axes, uiShown);
     return Shown(uiShown);
 }
 
 void Commit(AppState& st, FakeUi& ui, Ctl ctl, const QString& strText)
 {
     ui.C(ctl).strText = strText;
-    CommitAxisField(st, ui, ctl);
+    CommitField(st, ui, ctl);
 }
 
 } // namespace
@@ -141,7 +140,7 @@ void TstAxis::range()
 
     // Leaving the field commits again: valid now, only a redraw.
     ui.warnings.clear();
-    CommitAxisField(st, ui, field);
+    CommitField(st, ui, field);
     QVERIFY(ui.warnings.isEmpty());
     QCOMPARE(ui.intDrawCount, 2);
 }
@@ -216,10 +215,10 @@ void TstAxis::minorOnlyWithValidMajor()
     Fixture(st, ui);
     st.axes.intYmajor = 0;
     st.axes.intYminor = 20;
-    checkYticks(st, ui);
+    checkYticks(st.axes, ui);
     QCOMPARE(ui.warnings, QStringList{"Major ticks has to be >=1"});
     QCOMPARE(st.axes.intYminor, int16_t(20));
-    checkYticks(st, ui);
+    checkYticks(st.axes, ui);
     QCOMPARE(ui.warnings.last(), QString("Minor ticks has to be =<10"));
     QCOMPARE(st.axes.intYminor, int16_t(10));
 }
@@ -229,7 +228,7 @@ void TstAxis::fieldOrder()
     AppState st;
     FakeUi ui;
     Fixture(st, ui);
-    UpdateGraphFields(st, ui);
+    UpdateGraphFields(st.axes, ui);
     QStringList names;
     for (const QString& s : ui.Logged("text:"))
         names << s.section('=', 0, 0);
@@ -274,7 +273,7 @@ void TstAxis::presets()
     Fixture(st, ui, type);
     st.axes.intXmajor = 0; // presets replace every setting before any check
     st.axes.dblYmin = 50;
-    cmdPreset_Click(st, ui, preset);
+    cmdPreset_Click(st.axes, ui, preset);
 
     QCOMPARE(ui.warnings, warnings);
     QCOMPARE(Settings(st), settings);
@@ -290,77 +289,10 @@ void TstAxis::presetsWithoutValues()
         FakeUi ui;
         Fixture(st, ui);
         const QList<double> before = Settings(st);
-        cmdPreset_Click(st, ui, p);
+        cmdPreset_Click(st.axes, ui, p);
         QCOMPARE(Settings(st), before);
         QVERIFY(ui.log.isEmpty());
     }
-}
-
-void TstAxis::badInput_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<Ctl>("field");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("warning");
-    QTest::addColumn<QString>("shown");
-
-    const QString strNum = ": a number is expected";
-    const QString strInt = ": a number from -32768 to 32767 is expected";
-    for (const QString& loc : {QString("C"), QString("de_DE")}) {
-        const bool blnDe = loc == "de_DE";
-        const auto Row = [&](const char* name) {
-            return &QTest::newRow(qPrintable(loc + " " + name));
-        };
-        *Row("empty") << loc << Ctl::txtXmin << ""
-                      << "Xmin" + strNum << (blnDe ? "12,5" : "12.5");
-        *Row("abc") << loc << Ctl::txtXmax << "abc"
-                    << "Xmax" + strNum << "200";
-        *Row("nan") << loc << Ctl::txtYmax << "nan"
-                    << "Ymax" + strNum << "10";
-        *Row("1e999") << loc << Ctl::txtYmin << "1e999"
-                      << "Ymin" + strNum << "0";
-        *Row("-inf") << loc << Ctl::txtXmin << "-inf"
-                     << "Xmin" + strNum << (blnDe ? "12,5" : "12.5");
-        *Row("40000") << loc << Ctl::txtXmajor << "40000"
-                      << "X major ticks" + strInt << "4";
-        *Row("-40000") << loc << Ctl::txtXminor << "-40000"
-                       << "X minor ticks" + strInt << "5";
-        *Row("32767.5") << loc << Ctl::txtYmajor << "32767.5"
-                        << "Y major ticks" + strInt << "10";
-        *Row("empty tick") << loc << Ctl::txtYminor << ""
-                           << "Y minor ticks" + strInt << "1";
-        *Row("other separator") << loc << Ctl::txtXmax << (blnDe ? "150.5" : "150,5")
-                                << "Xmax" + strNum << "200";
-    }
-}
-
-void TstAxis::badInput()
-{
-    QFETCH(QString, locale);
-    QFETCH(Ctl, field);
-    QFETCH(QString, text);
-    QFETCH(QString, warning);
-    QFETCH(QString, shown);
-
-    QLocale::setDefault(QLocale(locale));
-    AppState st;
-    FakeUi ui;
-    Fixture(st, ui);
-    st.axes.dblXmin = 12.5;
-    // Settings that every check would correct: a check that ran would warn.
-    st.axes.dblXhigh = 100;
-    st.axes.dblYhigh = 5;
-    if (field == Ctl::txtXmajor || field == Ctl::txtXminor)
-        (field == Ctl::txtXmajor ? st.axes.intXminor : st.axes.intXmajor) = 0;
-    if (field == Ctl::txtYmajor || field == Ctl::txtYminor)
-        (field == Ctl::txtYmajor ? st.axes.intYminor : st.axes.intYmajor) = 0;
-    const QList<double> before = Settings(st);
-    Commit(st, ui, field, text);
-
-    QCOMPARE(ui.warnings, QStringList{warning});
-    QCOMPARE(Settings(st), before);
-    QCOMPARE(ui.Text(field), shown);
-    QCOMPARE(ui.intDrawCount, 1); // still redrawn
 }
 
 QTEST_GUILESS_MAIN(TstAxis)

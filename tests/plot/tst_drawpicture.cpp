@@ -725,7 +725,7 @@ void TstDrawPicture::store()
         for (int c = 0; c < MeasMatrix::Cols; ++c)
             st.tables.dblMatrix(r, c) = (r % 3 == 0 ? -1 : 1) * (r * 10 + c + 0.25);
     st.tables.dblMatrixStored(5, 5) = 99;
-    cmdStore_Click(st);
+    cmdStore_Click(st.tables);
     QVERIFY(st.tables.dblMatrixStored == st.tables.dblMatrix);
     QCOMPARE(st.tables.dblMatrixStored(3, ColCurve), -30.25);
     QCOMPARE(st.tables.dblMatrixStored(200, ColVa), 2006.25);
@@ -735,7 +735,7 @@ void TstDrawPicture::store()
     const MeasMatrix first = st.tables.dblMatrix;
     st.tables.dblMatrix.ClearAll();
     st.tables.dblMatrix(0, ColCurve) = -1;
-    cmdStore_Click(st);
+    cmdStore_Click(st.tables);
     QVERIFY(st.tables.dblMatrixStored == st.tables.dblMatrix);
     QVERIFY(!(st.tables.dblMatrixStored == first));
     QCOMPARE(st.tables.dblMatrix(0, ColCurve), -1.0);
@@ -746,15 +746,15 @@ void TstDrawPicture::recallToggles()
     AppState st;
     FakeUi ui;
     ui.C(Ctl::cmdRecall).strText = QStringLiteral("Recall");
-    cmdRecall_Click(st, ui);
+    cmdRecall_Click(st.tables, ui);
     QVERIFY(st.tables.blnRecall);
     QCOMPARE(ui.Text(Ctl::cmdRecall), QStringLiteral("Dismiss"));
-    cmdRecall_Click(st, ui);
+    cmdRecall_Click(st.tables, ui);
     QVERIFY(!st.tables.blnRecall);
     QCOMPARE(ui.log,
              QStringList({"text:cmdRecall=Dismiss", "draw", "text:cmdRecall=Recall", "draw"}));
     // Store repaints nothing.
-    cmdStore_Click(st);
+    cmdStore_Click(st.tables);
     QCOMPARE(ui.intDrawCount, 2);
 }
 

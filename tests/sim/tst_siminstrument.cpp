@@ -59,7 +59,7 @@ std::pair<double, double> Decode(const std::string& strResult, bool blnIaHigh, b
     FakeUi ui;
     ui.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
     ui.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
-    DeComposeString(st, ui, 0, QString::fromStdString(strResult));
+    DeComposeString(st.tables, ui, 0, QString::fromStdString(strResult));
     return {st.tables.dblMatrix(0, 1), st.tables.dblMatrix(0, 2)};
 }
 

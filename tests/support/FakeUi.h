@@ -22,20 +22,12 @@ public:
 
     std::array<Control, static_cast<size_t>(Ctl::Count)> controls{};
     QStringList warnings;
-    QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "catchup", "draw",
-                     // "events"
+    QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "catchup", "draw"
     int intDrawCount = 0;
-    int intProcessEventsCount = 0;
     bool blnWindowShown = false;
     QString strNextSaveName; // what AskSaveFileName answers
     QString strAskedFolder, strAskedFilter;
 
-    // Called on every ProcessEvents and on every wake-up of WaitEvents: lets a test click
-    // buttons "during" a run.
-    std::function<void()> onEvents;
-    // Called by WaitEvents with the seconds asked for; by default it runs onEvents once and
-    // returns as if the time had passed. A test with a fake clock advances it here.
-    std::function<void(double)> onWait;
     // Called on every warning, after it is recorded.
     std::function<void(const QString&)> onWarning;
 
@@ -63,24 +55,6 @@ public:
     int ListIndex(Ctl ctl) const override { return C(ctl).intIndex; }
     void RepaintNow(Ctl ctl) override { log << QStringLiteral("repaint:") + CtlName(ctl); }
     void CatchUpRepaints() override { log << QStringLiteral("catchup"); }
-    void ProcessEvents() override
-    {
-        ++intProcessEventsCount;
-        log << QStringLiteral("events");
-        if (onEvents)
-            onEvents();
-    }
-    void WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
-    {
-        log << QStringLiteral("wait:%1").arg(dblSeconds);
-        if (blnStop())
-            return;
-        if (onWait)
-            onWait(dblSeconds);
-        else if (onEvents)
-            onEvents();
-    }
-    void WakeWaits() override {}
     void DrawPicture() override
     {
         ++intDrawCount;

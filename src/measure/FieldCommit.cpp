@@ -1,0 +1,157 @@
+#include "FieldCommit.h"
+
+#include "AxisSettings.h"
+#include "NumberText.h"
+#include "Rounding.h"
+#include "SetupValidation.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+enum class FieldKind {
+    Number, // a number as typed
+    Int16,  // a number rounded to a 16-bit integer, halves to even
+    List,   // the stepping list, read by the field's check itself
+};
+
+struct Limits {
+    double dblLow, dblHigh;
+};
+
+struct FieldRow {
+    Ctl ctl;
+    const char* strName; // how a warning names the field
+    Ctl ctlCaption;      // the label whose caption names it instead, unless blank; or Ctl::Count
+    FieldKind kind;
+    double* (*dblTarget)(AppState&);  // the value the field sets, or
+    int16_t* (*intTarget)(AppState&); // the 16-bit value it sets
+    Limits (*limits)(const AppState&);
+    void (*check)(AppState&, Ui&);
+    bool blnRedraw; // the plot is redrawn after the commit
+};
+
+// clang-format off
+const std::array<FieldRow, 15> Fields{{
+    // Set-up: the whole set-up is checked after each commit.
+    {Ctl::txtMeasStart, "Start", Ctl::Count, FieldKind::Number,
+     [](AppState& st) { return &st.setup.dblVar1Start; }, nullptr,
+     [](const AppState& st) { return Limits{st.setup.dblVar1Low, st.setup.dblVar1High}; },
+     CheckMeasFields, false},
+    {Ctl::txtMeasStop, "Stop", Ctl::Count, FieldKind::Number,
+     [](AppState& st) { return &st.setup.dblVar1Stop; }, nullptr,
+     [](const AppState& st) { return Limits{st.setup.dblVar1Low, st.setup.dblVar1High}; },
+     CheckMeasFields, false},
+    {Ctl::txtMeasNintv, "Nintervals", Ctl::Count, FieldKind::Int16,
+     nullptr, [](AppState& st) { return &st.setup.intNintervals; },
+     [](const AppState& st) { return Limits{1, double(st.setup.intNintervalsMax)}; },
+     CheckMeasFields, false},
+    {Ctl::txtVar2, "Stepping var", Ctl::lblNameVar2, FieldKind::List,
+     nullptr, nullptr, nullptr, ProcessVar2String, false},
+    {Ctl::txtConst1, "Const1", Ctl::lblNameConst1, FieldKind::Number,
+     [](AppState& st) { return &st.setup.dblConst1; }, nullptr,
+     [](const AppState& st) { return Limits{st.setup.dblConst1Low, st.setup.dblConst1High}; },
+     CheckMeasFields, false},
+    {Ctl::txtConst2, "Const2", Ctl::lblNameConst2, FieldKind::Number,
+     [](AppState& st) { return &st.setup.dblConst2; }, nullptr,
+     [](const AppState& st) { return Limits{st.setup.dblConst2Low, st.setup.dblConst2High}; },
+     CheckMeasFields, false},
+    {Ctl::txtDelay, "Delay", Ctl::Count, FieldKind::Int16, // whole seconds, kept as a double
+     [](AppState& st) { return &st.setup.dblDelay; }, nullptr,
+     [](const AppState& st) { return Limits{st.setup.dblDelayLow, st.setup.dblDelayHigh}; },
+     CheckMeasFields, false},
+    // Axes: the axis's range or ticks are checked, then the plot is redrawn.
+    {Ctl::txtXmin, "Xmin", Ctl::Count, FieldKind::Number,
+     [](AppState& st) { return &st.axes.dblXmin; }, nullptr,
+     [](const AppState& st) { return Limits{st.axes.dblXlow, st.axes.dblXhigh}; },
+     [](AppState& st, Ui& ui) { checkXminmax(st.axes, ui); }, true},
+    {Ctl::txtXmax, "Xmax", Ctl::Count, FieldKind::Number,
+     [](AppState& st) { return &st.axes.dblXmax; }, nullptr,
+     [](const AppState& st) { return Limits{st.axes.dblXlow, st.axes.dblXhigh}; },
+     [](AppState& st, Ui& ui) { checkXminmax(st.axes, ui); }, true},
+    {Ctl::txtXmajor, "X major ticks", Ctl::Count, FieldKind::Int16,
+     nullptr, [](AppState& st) { return &st.axes.intXmajor; },
+     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
+     [](AppState& st, Ui& ui) { checkXticks(st.axes, ui); }, true},
+    {Ctl::txtXminor, "X minor ticks", Ctl::Count, FieldKind::Int16,
+     nullptr, [](AppState& st) { return &st.axes.intXminor; },
+     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
+     [](AppState& st, Ui& ui) { checkXticks(st.axes, ui); }, true},
+    {Ctl::txtYmin, "Ymin", Ctl::Count, FieldKind::Number,
+     [](AppState& st) { return &st.axes.dblYmin; }, nullptr,
+     [](const AppState& st) { return Limits{st.axes.dblYlow, st.axes.dblYhigh}; },
+     [](AppState& st, Ui& ui) { checkYminmax(st.axes, ui); }, true},
+    {Ctl::txtYmax, "Ymax", Ctl::Count, FieldKind::Number,
+     [](AppState& st) { return &st.axes.dblYmax; }, nullptr,
+     [](const AppState& st) { return Limits{st.axes.dblYlow, st.axes.dblYhigh}; },
+     [](AppState& st, Ui& ui) { checkYminmax(st.axes, ui); }, true},
+    {Ctl::txtYmajor, "Y major ticks", Ctl::Count, FieldKind::Int16,
+     nullptr, [](AppState& st) { return &st.axes.intYmajor; },
+     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
+     [](AppState& st, Ui& ui) { checkYticks(st.axes, ui); }, true},
+    {Ctl::txtYminor, "Y minor ticks", Ctl::Count, FieldKind::Int16,
+     nullptr, [](AppState& st) { return &st.axes.intYminor; },
+     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
+     [](AppState& st, Ui& ui) { checkYticks(st.axes, ui); }, true},
+}};
+// clang-format on
+
+QString FieldName(const Ui& ui, const FieldRow& row)
+{
+    if (row.ctlCaption != Ctl::Count) {
+        const QString strCaption = ui.Text(row.ctlCaption).trimmed();
+        if (!strCaption.isEmpty())
+            return strCaption;
+    }
+    return QString::fromLatin1(row.strName);
+}
+
+// The field's value as its text.
+QString ValueText(AppState& st, const FieldRow& row)
+{
+    return row.dblTarget ? NumberText(*row.dblTarget(st)) : IntText(*row.intTarget(st));
+}
+
+} // namespace
+
+const std::vector<Ctl>& EntryFields()
+{
+    static const std::vector<Ctl> ctls = [] {
+        std::vector<Ctl> out;
+        for (const FieldRow& row : Fields)
+            out.push_back(row.ctl);
+        return out;
+    }();
+    return ctls;
+}
+
+void CommitField(AppState& st, Ui& ui, Ctl ctl)
+{
+    const auto it = std::find_if(Fields.begin(), Fields.end(),
+                                 [ctl](const FieldRow& row) { return row.ctl == ctl; });
+    if (it == Fields.end())
+        return;
+    const FieldRow& row = *it;
+    if (row.kind == FieldKind::List) {
+        row.check(st, ui);
+        return;
+    }
+
+    const std::optional<double> dblRead = ReadNumber(ui.Text(ctl));
+    const std::optional<int16_t> intRead = dblRead ? ToInt16(*dblRead) : std::nullopt;
+    if (!dblRead || (row.kind == FieldKind::Int16 && !intRead)) {
+        const Limits limits = row.limits(st);
+        ui.ShowWarning(NumberExpectedWarning(FieldName(ui, row), limits.dblLow, limits.dblHigh));
+        ui.SetText(ctl, ValueText(st, row));
+    } else {
+        if (row.intTarget)
+            *row.intTarget(st) = *intRead;
+        else
+            *row.dblTarget(st) = row.kind == FieldKind::Int16 ? *intRead : *dblRead;
+        row.check(st, ui);
+    }
+    if (row.blnRedraw)
+        ui.DrawPicture();
+}
