@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -212,6 +213,16 @@ double MinimalClient(const SimServer& server, const std::vector<std::string>& co
     return dblSeconds;
 }
 
+// The better of two runs of the minimal client: the ratio to it errs against the program.
+double BestMinimal(const SimServer& server, const std::vector<std::string>& commands, bool& blnOk)
+{
+    bool blnSecondOk = false;
+    const double dblFirst = MinimalClient(server, commands, blnOk);
+    const double dblSecond = MinimalClient(server, commands, blnSecondOk);
+    blnOk = blnOk && blnSecondOk;
+    return std::min(dblFirst, dblSecond);
+}
+
 const Setup RunOf200{QStringLiteral("50"), QStringLiteral("100 150 200 250"), QStringLiteral("0")};
 
 void BenchLine()
@@ -219,7 +230,7 @@ void BenchLine()
     Line line(true);
     const Outcome r = line.blnOk ? Run(RunOf200, line.server) : Outcome{};
     bool blnMinimalOk = false;
-    const double dblMinimal = r.blnOk ? MinimalClient(line.server, r.commands, blnMinimalOk) : 0;
+    const double dblMinimal = r.blnOk ? BestMinimal(line.server, r.commands, blnMinimalOk) : 0;
     if (!r.blnOk || !blnMinimalOk) {
         std::printf("line: run failed\n");
         return;
@@ -228,9 +239,10 @@ void BenchLine()
     const double dblLimit = static_cast<double>(r.intInstrumentChars) * CharSeconds;
     std::printf("line: %d points at delay 0 at 9600 baud, run %.3f s without the 1 s settle wait\n",
                 r.intPoints, dblRun);
-    std::printf("line: minimal client, same %zu commands on the same line: %.3f s; ratio %.3f "
-                "(goal <= 1.03)\n",
-                r.commands.size(), dblMinimal, dblRun / dblMinimal);
+    std::printf(
+        "line: minimal client, same %zu commands on the same line, best of two: %.3f s; ratio %.3f "
+        "(goal <= 1.03)\n",
+        r.commands.size(), dblMinimal, dblRun / dblMinimal);
     std::printf("line: instrument sent %lld characters, line limit %.3f s, ratio %.3f\n",
                 r.intInstrumentChars, dblLimit, dblRun / dblLimit);
     std::printf("line: %.2f ms per point (minimal client %.2f ms), of which redraw %.2f ms and "
@@ -244,7 +256,7 @@ void BenchInstant()
     Line line(false);
     const Outcome r = line.blnOk ? Run(RunOf200, line.server) : Outcome{};
     bool blnMinimalOk = false;
-    const double dblMinimal = r.blnOk ? MinimalClient(line.server, r.commands, blnMinimalOk) : 0;
+    const double dblMinimal = r.blnOk ? BestMinimal(line.server, r.commands, blnMinimalOk) : 0;
     if (!r.blnOk || !blnMinimalOk) {
         std::printf("instant: run failed\n");
         return;
