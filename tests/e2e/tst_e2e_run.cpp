@@ -1,4 +1,7 @@
+#include "DrawPicture.h"
 #include "Form1.h"
+#include "ImageSurface.h"
+#include "PlotView.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
 
@@ -34,6 +37,7 @@ public:
     QString strSavePath;
     QString strAskedFolder, strAskedFilter;
     int intDraws = 0;
+    int intPictureDiffers = 0; // drawings after which picScreen showed another picture
 
     void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
@@ -42,10 +46,17 @@ public:
         strAskedFilter = strFilter;
         return strSavePath;
     }
+    // After every drawing, picScreen shows what a full DrawPicture of the state paints, though
+    // the window draws only what a new point adds.
     void DrawPicture() override
     {
         ++intDraws;
         Form1::DrawPicture();
+        const QImage& imgShown = qobject_cast<PlotView*>(Widget(Ctl::picScreen))->Image();
+        ImageSurface fresh(imgShown.size());
+        ::DrawPicture(State(), *this, fresh);
+        if (fresh.Image() != imgShown)
+            ++intPictureDiffers;
     }
 };
 
@@ -167,11 +178,13 @@ void TstE2eRun::cleanup()
             f.write(QByteArray::fromStdString(server->TranscriptText()));
         qWarning("wire transcript written to %s", qPrintable(strName));
     }
+    const int intPictureDiffers = form ? form->intPictureDiffers : 0;
     delete form;
     form = nullptr;
     if (server)
         server->Stop();
     server.reset();
+    QCOMPARE(intPictureDiffers, 0);
 }
 
 void TstE2eRun::Type(Ctl ctl, const QString& strText)
