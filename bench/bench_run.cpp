@@ -2,22 +2,25 @@
 // pseudo-terminal, on the platform QT_QPA_PLATFORM names (offscreen when unset; xcb puts the
 // window on a real X display).
 //
-//   line:    a 200-point run at delay 0 against the simulator paced at 9600 baud. Prints the
-//            run's time without the 1 s relay settle wait and its ratio to a minimal client of
-//            this benchmark's own that, in the same run and against the same simulator, sends
-//            the same commands character by character with echo and reads the same 34-character
-//            results, without any window. Also the ratio to the line's own limit for the
-//            traffic: the characters the instrument sent, one per 10 bits at 9600 baud.
-//   instant: the same run against the simulator answering at once: the program's own time per
-//            point, whole window and plot included, beside the minimal client's.
-//   cpu:     a run of a few points at a 5 s delay. Prints the CPU time of the program's thread
-//            (the simulator serves from a thread of its own) as a share of the run's wall time.
+//   line:     a 200-point run at delay 0 against the simulator paced at 9600 baud. Prints the
+//             run's time without the 1 s relay settle wait and its ratio to a minimal client of
+//             this benchmark's own that, in the same run and against the same simulator, sends
+//             the same commands character by character with echo and reads the same
+//             34-character results, without any window. Also the ratio to the line's own limit
+//             for the traffic: the characters the instrument sent, one per 10 bits at 9600 baud.
+//   analysis: the line run once more with the Curve Analysis window open at an operating point,
+//             following the run as it goes.
+//   instant:  the same run against the simulator answering at once: the program's own time per
+//             point, whole window and plot included, beside the minimal client's.
+//   cpu:      a run of a few points at a 5 s delay. Prints the CPU time of the program's thread
+//             (the simulator serves from a thread of its own) as a share of the run's wall time.
 //
-// Usage: bench_run [line|instant|cpu]   (all when no argument is given)
+// Usage: bench_run [line|analysis|instant|cpu]   (all when no argument is given)
 
-#include "Form1.h"
+#include "AnalysisWindow.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,52 +39,6 @@ namespace
 
 constexpr double CharSeconds = 10.0 / 9600.0;
 
-// The window's event pump, timing the once-per-point event processing.
-class TimingPump : public EventPump
-{
-public:
-    explicit TimingPump(EventPump& inner) : inner(inner) {}
-    double dblEventsSeconds = 0;
-    void ProcessEvents() override
-    {
-        QElapsedTimer t;
-        t.start();
-        inner.ProcessEvents();
-        dblEventsSeconds += static_cast<double>(t.nsecsElapsed()) * 1e-9;
-    }
-    bool WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
-    {
-        return inner.WaitEvents(dblSeconds, blnStop);
-    }
-    void WakeWaits() override { inner.WakeWaits(); }
-
-private:
-    EventPump& inner;
-};
-
-// The window, with warnings printed instead of shown so that nothing blocks.
-class BenchForm : public Form1
-{
-public:
-    using Form1::Form1;
-    int intWarnings = 0;
-    double dblDrawSeconds = 0; // in the plot's redraws
-    TimingPump timing{Form1::Pump()};
-    EventPump& Pump() override { return timing; }
-    void DrawPicture() override
-    {
-        QElapsedTimer t;
-        t.start();
-        Form1::DrawPicture();
-        dblDrawSeconds += static_cast<double>(t.nsecsElapsed()) * 1e-9;
-    }
-    void ShowWarning(const QString& strMessage) override
-    {
-        std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
-        ++intWarnings;
-    }
-};
-
 double ThreadCpuSeconds()
 {
     timespec ts{};
@@ -89,7 +46,7 @@ double ThreadCpuSeconds()
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-void Type(BenchForm& form, Ctl ctl, const QString& strText)
+void Type(TestWindow& form, Ctl ctl, const QString& strText)
 {
     auto* edit = qobject_cast<QLineEdit*>(form.Widget(ctl));
     edit->setFocus(Qt::TabFocusReason);
@@ -100,6 +57,7 @@ void Type(BenchForm& form, Ctl ctl, const QString& strText)
 
 struct Setup {
     QString strIntervals, strSteps, strDelay;
+    bool blnAnalysis = false; // the Curve Analysis window open at a point during the run
 };
 
 struct Outcome {
@@ -136,14 +94,21 @@ struct Line {
 Outcome Run(const Setup& setup, SimServer& server)
 {
     Outcome out;
-    BenchForm form(std::make_unique<QtSerialPort>(),
-                   {QString::fromStdString(server.DevicePath()), QString(), QString(), QString()});
+    TestWindow form(std::make_unique<QtSerialPort>(),
+                    {QString::fromStdString(server.DevicePath()), QString(), QString(), QString()});
+    form.blnPrintWarnings = true;
     form.Form_Load();
     form.show();
     QApplication::processEvents();
     Type(form, Ctl::txtMeasNintv, setup.strIntervals);
     Type(form, Ctl::txtVar2, setup.strSteps);
     Type(form, Ctl::txtDelay, setup.strDelay);
+    if (setup.blnAnalysis) {
+        form.ShowAnalysis();
+        form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVa"))->setText("175");
+        form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVg"))->setText("-5");
+        QApplication::processEvents();
+    }
     auto* start = qobject_cast<QPushButton*>(form.Widget(Ctl::cmdMeasStart));
     start->click(); // filament on
     const size_t intBefore = server.Commands().size();
@@ -155,7 +120,7 @@ Outcome Run(const Setup& setup, SimServer& server)
     out.dblWall = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     out.dblCpu = ThreadCpuSeconds() - dblCpu0;
     out.dblDraw = form.dblDrawSeconds;
-    out.dblEvents = form.timing.dblEventsSeconds;
+    out.dblEvents = form.EventsSeconds();
 
     const auto commands = server.Commands();
     for (size_t n = intBefore; n < commands.size(); ++n) {
@@ -165,7 +130,7 @@ Outcome Run(const Setup& setup, SimServer& server)
     }
     for (int k = 0; k < MeasMatrix::Rows && form.State().tables.dblMatrix.Curve(k) > 0; ++k)
         ++out.intPoints;
-    out.blnOk = form.intWarnings == 0;
+    out.blnOk = form.warnings.isEmpty();
     form.Form_Unload();
     return out;
 }
@@ -225,16 +190,20 @@ double BestMinimal(const SimServer& server, const std::vector<std::string>& comm
 
 const Setup RunOf200{QStringLiteral("50"), QStringLiteral("100 150 200 250"), QStringLiteral("0")};
 
-void BenchLine()
+void BenchLine(bool blnAnalysis)
 {
     Line line(true);
-    const Outcome r = line.blnOk ? Run(RunOf200, line.server) : Outcome{};
+    Setup setup = RunOf200;
+    setup.blnAnalysis = blnAnalysis;
+    const Outcome r = line.blnOk ? Run(setup, line.server) : Outcome{};
     bool blnMinimalOk = false;
     const double dblMinimal = r.blnOk ? BestMinimal(line.server, r.commands, blnMinimalOk) : 0;
     if (!r.blnOk || !blnMinimalOk) {
         std::printf("line: run failed\n");
         return;
     }
+    if (blnAnalysis)
+        std::printf("line, with the Curve Analysis window following the run:\n");
     const double dblRun = r.dblWall - 1.0; // without the relay settle wait
     const double dblLimit = static_cast<double>(r.intInstrumentChars) * CharSeconds;
     std::printf("line: %d points at delay 0 at 9600 baud, run %.3f s without the 1 s settle wait\n",
@@ -296,7 +265,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString strWhat = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (strWhat.isEmpty() || strWhat == QLatin1String("line"))
-        BenchLine();
+        BenchLine(false);
+    if (strWhat.isEmpty() || strWhat == QLatin1String("analysis"))
+        BenchLine(true);
     if (strWhat.isEmpty() || strWhat == QLatin1String("instant"))
         BenchInstant();
     if (strWhat.isEmpty() || strWhat == QLatin1String("cpu"))

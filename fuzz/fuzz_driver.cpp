@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     }
     // The empty input is always part of the run.
     LLVMFuzzerTestOneInput(nullptr, 0);
-    std::printf("fuzz_result: %d corpus inputs decoded\n", intRuns);
+    const std::string strName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+    std::printf("%s: %d corpus inputs run\n", strName.c_str(), intRuns);
     return intRuns > 0 ? 0 : 1;
 }

@@ -9,7 +9,7 @@
 
 // Settings of the simulated instrument, shared by the protocol core and the servers.
 struct SimOptions {
-    std::string strTube = "EL34";
+    std::string strTube = DefaultTube;
     double dblNoise = 0.0; // sigma of the current-sense readings, in converter codes
     uint32_t intSeed = 1;  // seed of the noise
     // Faults. Commands count from 1 in the order received, characters from 1 in a command.

@@ -72,8 +72,7 @@ int main(int argc, char* argv[])
         "like the instrument until the other side closes it."));
     parser.addHelpOption();
     const QCommandLineOption optTube(QStringLiteral("tube"), QStringLiteral("Tube in the socket."),
-                                     QStringLiteral("NAME"),
-                                     QString::fromStdString(TubeNames().front()));
+                                     QStringLiteral("NAME"), QString::fromLatin1(DefaultTube));
     const QCommandLineOption optList(QStringLiteral("list-tubes"),
                                      QStringLiteral("List the known tubes and exit."));
     const QCommandLineOption optNoise(QStringLiteral("noise"),

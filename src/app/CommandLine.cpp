@@ -107,8 +107,12 @@ CommandLineResult ParseCommandLine(const QStringList& strArgs)
             // for QApplication
         } else if (strArg.startsWith(QLatin1Char('-'))) {
             r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
+        } else if (o.strDataFile.isEmpty()) {
+            o.strDataFile = strArg;
         } else {
-            r.strError = QStringLiteral("unexpected argument \"%1\" (try --help)").arg(strArg);
+            r.strError = QStringLiteral("unexpected argument \"%1\": one data file is opened, "
+                                        "\"%2\" (try --help)")
+                             .arg(strArg, o.strDataFile);
         }
         if (!r.strError.isEmpty())
             return r;
@@ -127,7 +131,7 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
         strTubes.isEmpty() ? QStringLiteral("none built") : strTubes.join(QStringLiteral(", "));
     QString s;
     s += QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] "
-                        "[--version]\n\n")
+                        "[--version]\n       [FILE.ovd]\n\n")
              .arg(strProgram);
     s += QStringLiteral("The front end of the Orvalo, which measures the static characteristics "
                         "of vacuum\ntubes. The window's port list offers COM1 to COM4; the entry "
@@ -141,6 +145,10 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
                         "                      Example: %1 --simulate=%2\n"
                         "                      Tubes: %3\n")
              .arg(strProgram, strExample, strKnown);
+    s += QStringLiteral(
+        "  FILE.ovd            Open the data file at start-up, as Open Data does: its "
+        "curves are\n                      kept as Store keeps them and shown "
+        "as Recall shows them.\n");
     s += QStringLiteral("  --help              Show this text and exit.\n"
                         "  --version           Show the version and exit.\n\n"
                         "Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are "

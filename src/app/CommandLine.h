@@ -11,6 +11,7 @@ struct CommandLineOptions {
     QString strTube;                   // its tube; empty means the simulator's first tube
     bool blnHelp = false;
     bool blnVersion = false;
+    QString strDataFile; // a data file to open at start-up, as Open Data does; empty for none
 };
 
 struct CommandLineResult {
@@ -22,7 +23,7 @@ struct CommandLineResult {
 QString DefaultDevice(int intPort);
 
 // Reads the arguments after the program name:
-//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] [--version]
+//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] [--version] [FILE.ovd]
 // Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are passed over with
 // their values, so that QApplication can take them afterwards.
 CommandLineResult ParseCommandLine(const QStringList& strArgs);

@@ -1,22 +1,29 @@
 #include "Form1.h"
 
+#include "AnalysisWindow.h"
 #include "AppIcon.h"
 #include "AxisSettings.h"
+#include "CleanExit.h"
+#include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
 #include "FormLayout.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
+#include "OpenData.h"
+#include "OverlayCurves.h"
 #include "PlotPicture.h"
 #include "PlotView.h"
 #include "RepaintPacer.h"
 #include "RunControl.h"
 #include "StoredCurves.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -26,17 +33,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-
-namespace
-{
-const QStringList MeasTypeEntries = {
-    QStringLiteral("I (Vgs)  step Va,  Vf constant"),
-    QStringLiteral("I (Vgs)  step Va=Vs,  Vf constant"),
-    QStringLiteral("I (Va) step Vgs, Vs, Vf constant"),
-    QStringLiteral("I (Va=Vs) step Vgs, Vf constant"),
-    QStringLiteral("I (Vf) step Vgs, Va, Vs constant"),
-};
-} // namespace
+#include <QShortcut>
+#include <QTextStream>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
              QWidget* parent)
@@ -57,10 +58,17 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
     pump.HoldRepaints(pacer.get());
     setWindowIcon(OrvaloIcon());
     WireEvents();
+    new CursorReadout(picScreen, [this](QPointF pt) {
+        return CursorReadoutText(st, *this, pt, picScreen->size());
+    });
+    new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()
 {
+    // The tool window reads the state, which goes first.
+    delete analysis;
     // The controls outlive the state while QWidget deletes them: no event may reach a handler.
     for (QWidget* w : widgets) {
         w->removeEventFilter(this);
@@ -153,7 +161,7 @@ void Form1::Form_Load()
     {
         const QSignalBlocker quiet(cboMeasType);
         cboMeasType->clear();
-        cboMeasType->addItems(MeasTypeEntries);
+        cboMeasType->addItems(MeasTypeEntries());
         cboMeasType->setCurrentIndex(-1);
     }
     // Selecting type 0 raises the selection event at once (cboMeasType_Click).
@@ -194,8 +202,23 @@ void Form1::closeEvent(QCloseEvent* event)
             SetRunState(st.run, *this, Pump(), RunFilamentOn);
         return;
     }
+    if (blnEndOnSignal)
+        SwitchOffAndClose(st, *this, Pump(), io);
     Form_Unload();
     event->accept();
+    if (blnEndOnSignal)
+        QCoreApplication::quit();
+}
+
+void Form1::EndOnSignal()
+{
+    blnEndOnSignal = true;
+    // A box or dialog left open would hold the end until someone closed it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible() && dlg->isModal())
+            dlg->reject();
+    // Once the dismissed dialogs have returned: closing during a run ends the run first.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void Form1::CloseIfAsked()
@@ -208,6 +231,11 @@ void Form1::CloseIfAsked()
 
 void Form1::ShowWarning(const QString& strMessage)
 {
+    if (blnEndOnSignal) {
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << strMessage
+                            << Qt::endl;
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvalo"), strMessage, QMessageBox::Ok,
                     this);
     box.exec();
@@ -286,7 +314,20 @@ void Form1::CatchUpRepaints()
 void Form1::DrawPicture()
 {
     picScreen->ReleaseImage();
-    const QRect rectChanged = plot->Draw(st, *this);
+    // The tube model's curves of the analysis window, in a pass of their own over the
+    // finished picture; without them the picture is DrawPicture's alone, and a new point
+    // redraws only what it adds.
+    const std::vector<OverlayCurve> overlay =
+        analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+    QRect rectChanged;
+    if (overlay.empty()) {
+        rectChanged = plot->Draw(st, *this);
+    } else {
+        rectChanged = plot->DrawAll(st, *this);
+        DrawOverlayCurves(st, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
+                          IsChecked(Ctl::chkIs));
+        plot->Invalidate(); // the picture holds more than DrawPicture's now
+    }
     picScreen->SetImage(plot->Image(), rectChanged);
 }
 
@@ -319,7 +360,40 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
     return ::ShowPlotMenu(
         picScreen, ptLocal, [this] { CopyPlot(st, *this, picScreen->size()); },
-        [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); });
+        [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
+        {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
+         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }}});
+}
+
+void Form1::OpenDataFile(const QString& strPath)
+{
+    CurveFamily family;
+    if (::OpenDataFile(st.tables, *this, strPath, family))
+        familyOpened = std::move(family);
+}
+
+void Form1::OpenData()
+{
+    const QString strPath = AskDataFile();
+    if (!strPath.isEmpty())
+        OpenDataFile(strPath);
+}
+
+QString Form1::AskDataFile()
+{
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Open Data"), QDir::currentPath(),
+                                        DataFileFilter());
+}
+
+void Form1::ShowAnalysis()
+{
+    if (!analysis) {
+        analysis = new AnalysisWindow(st, familyOpened, picScreen, this);
+        connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
+    }
+    analysis->show();
+    analysis->raise();
+    analysis->activateWindow();
 }
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)

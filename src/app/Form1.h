@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Clock.h"
+#include "CurveFamily.h"
 #include "EventPump.h"
 #include "LinkIo.h"
 #include "PlotExport.h"
@@ -13,7 +14,10 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class AnalysisWindow;
 class PlotPicture;
 class PlotView;
 class RepaintPacer;
@@ -35,6 +39,11 @@ public:
     void Form_Load();
     // Shut-down: closes the serial port, whether or not it was opened.
     void Form_Unload();
+    // Ends the program as closing the window does, asking nothing, for a signal: the run ends
+    // at the point in progress, the filament is switched off if it is on, the port is closed
+    // and the application quits. Open dialogs are dismissed and warnings meanwhile go to
+    // standard error, since no one may be there to close a box.
+    void EndOnSignal();
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
@@ -64,6 +73,17 @@ public:
     // The plot's context menu at ptLocal of picScreen; returned for tests.
     QMenu* ShowPlotMenu(QPoint ptLocal);
 
+    // Open Data: the file's curves kept as Store keeps them and shown as Recall shows them; a
+    // file that cannot be read shows one warning and nothing changes. OpenData asks for the
+    // file first.
+    void OpenDataFile(const QString& strPath);
+    void OpenData();
+    // The open dialog of Open Data; the chosen path, empty when cancelled.
+    virtual QString AskDataFile();
+    // The "Curve Analysis" tool window, created when first shown.
+    void ShowAnalysis();
+    AnalysisWindow* Analysis() const { return analysis; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,5 +103,8 @@ private:
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     PlotView* picScreen = nullptr;
     bool blnLoaded = false;
-    bool blnCloseAfterRun = false; // the window was closed during a run
+    bool blnCloseAfterRun = false;           // the window was closed during a run
+    std::optional<CurveFamily> familyOpened; // the data file opened last, as read
+    AnalysisWindow* analysis = nullptr;
+    bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
 };

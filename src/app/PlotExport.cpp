@@ -211,12 +211,16 @@ PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder)
 }
 
 QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
-                    const std::function<void()>& onSave)
+                    const std::function<void()>& onSave, const PlotMenuEntries& more)
 {
     auto* menu = new QMenu(picScreen);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Copy Plot"), menu, onCopy);
     menu->addAction(QStringLiteral("Save Plot As\u2026"), menu, onSave);
+    if (!more.empty())
+        menu->addSeparator();
+    for (const auto& [strCaption, onChosen] : more)
+        menu->addAction(strCaption, menu, onChosen);
     menu->popup(picScreen->mapToGlobal(ptLocal));
     return menu;
 }

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -62,7 +64,9 @@ void CopyPlot(const PlotState& st, Ui& ui, QSize sizeScreen);
 // the chosen filter added to a name typed without one.
 PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder);
 
-// The plot's context menu at ptLocal of picScreen, with "Copy Plot" and "Save Plot As…". It
-// deletes itself when closed; returned so that tests can reach its actions.
+// The plot's context menu at ptLocal of picScreen, with "Copy Plot" and "Save Plot As…", then
+// after a separator the entries of more (caption and action) in their order. It deletes
+// itself when closed; returned so that tests can reach its actions.
+using PlotMenuEntries = std::vector<std::pair<QString, std::function<void()>>>;
 QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
-                    const std::function<void()>& onSave);
+                    const std::function<void()>& onSave, const PlotMenuEntries& more = {});

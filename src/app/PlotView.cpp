@@ -46,8 +46,10 @@ void PlotView::mouseReleaseEvent(QMouseEvent* event)
                           rect().contains(event->position().toPoint());
     blnPressed = false;
     event->accept();
-    if (blnClick)
+    if (blnClick) {
         emit clicked();
+        emit pointClicked(event->position());
+    }
 }
 
 void PlotView::contextMenuEvent(QContextMenuEvent* event)

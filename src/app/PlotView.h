@@ -23,6 +23,8 @@ public:
 
 signals:
     void clicked();
+    // The same click with where it was, in pixels of the picture.
+    void pointClicked(QPointF ptLocal);
     // The context menu is wanted at ptLocal.
     void menuRequested(QPoint ptLocal);
 

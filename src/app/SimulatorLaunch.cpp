@@ -51,7 +51,7 @@ bool LaunchSimulator(const QString& strTube, QObject* parent, QString& strDevice
     strDevice.clear();
     strError.clear();
     const QStringList strTubes = SimulatorTubes();
-    const QString strName = strTube.isEmpty() ? strTubes.first() : strTube;
+    const QString strName = strTube.isEmpty() ? QString::fromLatin1(DefaultTube) : strTube;
     if (!strTubes.contains(strName, Qt::CaseInsensitive)) {
         strError = QStringLiteral("unknown tube \"%1\"; the simulator knows %2")
                        .arg(strName, strTubes.join(QStringLiteral(", ")));

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Form1.h"
 #include "QtSerialPort.h"
+#include "SignalWatch.h"
 #include "SimulatorLaunch.h"
 
 #include <QApplication>
@@ -60,6 +61,11 @@ int main(int argc, char* argv[])
 
     Form1 form(std::make_unique<QtSerialPort>(), strDevices);
     form.Form_Load();
+    // SIGTERM (logout, a process manager), SIGINT and SIGHUP end the program as closing the
+    // window does, from the event loop.
+    const SignalWatch watch([&form](int) { form.EndOnSignal(); });
     form.ShowWindow();
+    if (!cmd.options.strDataFile.isEmpty())
+        form.OpenDataFile(cmd.options.strDataFile);
     return app.exec();
 }

@@ -1,6 +1,24 @@
 #pragma once
 
 // The window's controls that the program's functions read or write, by their object names.
+//
+// Adding a control:
+// 1. Put it on the form (src/app/Form1.ui) with its kind's prefix in the name (cmd, txt, lbl,
+//    chk, cbo, pic), its place, caption and font, and its place in the Tab order; add its row
+//    to the design table of tests/app/tst_layout.cpp and, if it takes the focus, to the Tab
+//    order of tests/app/tst_keyboard.cpp.
+// 2. Add its name below, in its frame's group. Ctl::name and CtlName follow; Form1 finds the
+//    widget by that name at start-up and stops if the form lacks it. Keep the numbered blocks
+//    (lblStr1..8, lblInt1..8, lblVal1..8) and the axis fields txtXmin..txtYminor together.
+// 3. The functions reach it through Ui (Text, SetText, IsChecked, ...), which Form1 serves by
+//    the widget's kind: labels, line edits, buttons, check boxes and drop-down lists; FakeUi
+//    keeps a record for every control, so tests need nothing more.
+// 4. Its event: one line in Form1::WireEvents that calls the handler, a function of the
+//    subsystem it belongs to that takes the narrowest part of AppState it needs. A handler
+//    that talks to the instrument asks InstrumentFree (RunControl.h) first. An entry field
+//    gets a row of the commit table in src/measure/FieldCommit.cpp instead: name in warnings,
+//    target, kind, limits and check; Form1 commits it on Enter and when it is left.
+// clang-format off
 #define ORVALO_CONTROLS(X)                                                                         \
     /* set-up frame */                                                                             \
     X(cboMeasType) X(lblNameVar1) X(lblNameVar2) X(lblNameConst1) X(lblNameConst2)                 \
@@ -23,6 +41,7 @@
     X(txtYmajor) X(txtYminor) X(chkIa) X(chkIs) X(chkMarker) X(chkGrid) X(cmdPreset1)              \
     X(cmdPreset2) X(cmdPreset3) X(cmdPreset4) X(cmdPreset5) X(cmdPreset6) X(cmdSave) X(cmdStore)   \
     X(cmdRecall)
+// clang-format on
 
 enum class Ctl {
 #define ORVALO_CTL_ENUM(name) name,

@@ -25,10 +25,9 @@ QString PortName(int intIndex)
     return QStringLiteral("COM%1").arg(intIndex + 1);
 }
 
-// Opens the port with the device of the selected list entry when it is not open. A device lost
-// in an earlier exchange is closed there, so this opens afresh. On failure one warning names
-// the entry, the device and the reason; the port stays closed and the next exchange tries
-// again.
+} // namespace
+
+// A device lost in an earlier exchange was closed there, so this opens afresh.
 bool OpenPort(Ui& ui, LinkIo& io)
 {
     if (io.port.IsOpen())
@@ -56,6 +55,9 @@ bool OpenPort(Ui& ui, LinkIo& io)
     }
     return true;
 }
+
+namespace
+{
 
 // Waits until a character is there, the port is lost or dblTimeout seconds have passed since
 // dblStart. The wait itself sleeps in the serial wait, never in the event loop.
@@ -103,6 +105,15 @@ private:
 
 } // namespace
 
+void BackInStep(LinkIo& io)
+{
+    if (!io.blnOutOfStep)
+        return;
+    io.blnOutOfStep = false;
+    if (io.port.IsOpen())
+        io.port.DiscardInput();
+}
+
 void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFault)
 {
     const ExchangeMark mark(io);
@@ -136,6 +147,7 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         char e = 0;
         if (!blnWritten || !WaitForCharacter(io, dblStart, EchoTimeout) || !io.port.Input(e)) {
             DropLostPort(io);
+            io.blnOutOfStep = true;
             ui.ShowWarning(WarnNoEcho);
             blnFault = true;
             break;
@@ -143,6 +155,7 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         strEcho += QChar::fromLatin1(e);
         ui.SetText(Ctl::lblStringEcho, strEcho);
         if (e != c) {
+            io.blnOutOfStep = true;
             ui.RepaintNow(Ctl::lblStringEcho); // the wrong character shows with the warning
             ui.ShowWarning(WarnWrongEcho);
             blnFault = true;
@@ -158,6 +171,9 @@ void SndEsc(Ui& ui, LinkIo& io)
     const ExchangeMark mark(io);
     if (!OpenPort(ui, io))
         return;
+    // The instrument's echo of the escape character, and whatever it was still sending, are
+    // no answer to a later command.
+    io.blnOutOfStep = true;
     if (!io.port.Write(EscChar))
         DropLostPort(io);
 }
@@ -176,6 +192,7 @@ void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
         char c = 0;
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);
+            io.blnOutOfStep = true;
             ui.ShowWarning(WarnInterrupted);
             blnFault = true;
             break;

@@ -8,6 +8,17 @@
 // Each of the three marks io.blnExchange from its start to its return, warning boxes included;
 // none may start while it is set (a debug build asserts so).
 
+// Opens the port with the device of the selected list entry when it is not open; when it
+// cannot be opened, one warning names the entry, the device and what to do, and the port stays
+// closed (the next exchange tries again).
+bool OpenPort(Ui& ui, LinkIo& io);
+
+// At the start of a user action that talks to the instrument, before its first command: when
+// the last exchange ended in a fault or the escape character went out, the characters that wait
+// in the receive buffer belong to no command of this action and are discarded. Sends nothing;
+// after a healthy exchange nothing waits and nothing is done.
+void BackInStep(LinkIo& io);
+
 // Sends the first 18 characters of strCommandString one at a time, each echoed and compared
 // before the next; lblStringSend and lblStringEcho grow with them, repainted after each
 // character has gone out, so no repaint waits between an echo and the next character. Opens

@@ -12,6 +12,9 @@ struct LinkIo {
     SerialPort& port;
     const Clock& clock;
     std::array<QString, 4> strDevices; // COM1..COM4
+    // The last exchange ended in a fault or the escape character went out: what waits in the
+    // receive buffer is stale (a late echo, the result behind a wrong last echo).
+    bool blnOutOfStep = false;
 
     // SndString, RecString or SndEsc is on the stack, its warning box included. Only the
     // link writes it; the handlers read it through InstrumentFree (RunControl.h).

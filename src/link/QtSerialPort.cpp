@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-QtSerialPort::QtSerialPort()
+QtSerialPort::QtSerialPort(const QStringList& strLockDirs) : strLockDirs(strLockDirs)
 {
     QObject::connect(&port, &QSerialPort::errorOccurred, &port,
                      [this](QSerialPort::SerialPortError error) { OnError(error); });
@@ -43,22 +43,52 @@ bool QtSerialPort::IsOpen() const
     return port.isOpen();
 }
 
+// Opens the device. A lock file in the way is explained by its owner; one left behind by a
+// process that no longer runs is removed and the opening tried once more.
+bool QtSerialPort::OpenDevice(const QString& strDevice, QString& strError)
+{
+    if (port.open(QIODevice::ReadWrite))
+        return true;
+    const QSerialPort::SerialPortError error = port.error();
+    strError = port.errorString();
+    port.clearError();
+    const QByteArray path = strDevice.toLocal8Bit();
+    if (::access(path.constData(), R_OK | W_OK) != 0) {
+        if (errno == EACCES) {
+            const QString strHint = DeviceGroupHint(strDevice);
+            if (!strHint.isEmpty())
+                strError += QStringLiteral(". ") + strHint;
+        }
+        return false;
+    }
+    // The device itself may be opened: QSerialPort reports a lock held by someone else as a
+    // permission error.
+    if (error != QSerialPort::PermissionError)
+        return false;
+    const SerialLock lock = FindSerialLock(strDevice, strLockDirs);
+    if (lock.strPath.isEmpty())
+        return false;
+    if (RemoveStaleSerialLock(lock)) {
+        if (port.open(QIODevice::ReadWrite))
+            return true;
+        strError = port.errorString();
+        port.clearError();
+        const SerialLock again = FindSerialLock(strDevice, strLockDirs);
+        if (!again.strPath.isEmpty())
+            strError = SerialLockText(again);
+        return false;
+    }
+    strError = SerialLockText(lock);
+    return false;
+}
+
 bool QtSerialPort::Open(const QString& strDevice, QString& strError)
 {
     Close();
     blnLost = false;
     port.setPortName(strDevice);
-    if (!port.open(QIODevice::ReadWrite)) {
-        strError = port.errorString();
-        const QByteArray path = strDevice.toLocal8Bit();
-        if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
-            const QString strHint = DeviceGroupHint(strDevice);
-            if (!strHint.isEmpty())
-                strError += QStringLiteral(". ") + strHint;
-        }
-        port.clearError();
+    if (!OpenDevice(strDevice, strError))
         return false;
-    }
     const bool blnSet =
         port.setBaudRate(QSerialPort::Baud9600) && port.setDataBits(QSerialPort::Data8) &&
         port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
@@ -123,6 +153,13 @@ bool QtSerialPort::Input(char& c)
     return port.read(&c, 1) == 1;
 }
 
+void QtSerialPort::DiscardInput()
+{
+    // Qt's own buffer and the terminal's input queue alike.
+    if (port.isOpen() && !blnLost)
+        port.clear(QSerialPort::Input);
+}
+
 bool QtSerialPort::IsLost() const
 {
     return blnLost;
@@ -137,6 +174,12 @@ QString DeviceGroupHint(const QString& strDevice)
     const struct group* grp = ::getgrgid(st.st_gid);
     const QString strGroup =
         grp != nullptr ? QString::fromLocal8Bit(grp->gr_name) : QString::number(st.st_gid);
-    return QStringLiteral("The user must be a member of the group \"%1\", which owns %2")
-        .arg(strGroup, strDevice);
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+        return QStringLiteral("The user must be a member of the group \"%1\", which owns %2")
+            .arg(strGroup, strDevice);
+    return QStringLiteral(
+               "%1 gives its group \"%2\" no read and write access, so joining the "
+               "group does not help; a udev rule must give the group that access (GROUP=\"%2\", "
+               "MODE=\"0660\")")
+        .arg(strDevice, strGroup);
 }

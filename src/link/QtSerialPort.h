@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SerialLock.h"
 #include "SerialPort.h"
 
 #include <QSerialPort>
@@ -9,7 +10,8 @@
 class QtSerialPort final : public SerialPort
 {
 public:
-    QtSerialPort();
+    // strLockDirs: where a lock file that keeps the device from opening is looked for.
+    explicit QtSerialPort(const QStringList& strLockDirs = SerialLockDirs());
     ~QtSerialPort() override;
 
     bool IsOpen() const override;
@@ -19,15 +21,19 @@ public:
     int InBufferCount() override;
     bool WaitForData(int intMs) override;
     bool Input(char& c) override;
+    void DiscardInput() override;
     bool IsLost() const override;
 
 private:
     void OnError(QSerialPort::SerialPortError error);
+    bool OpenDevice(const QString& strDevice, QString& strError);
 
     QSerialPort port;
+    QStringList strLockDirs;
     bool blnLost = false;
 };
 
-// The hint for a device the user may not open: names the group that owns the device file
-// ("dialout"), read from the file itself. Empty when the file cannot be examined.
+// The hint for a device the user may not open, read from the device file itself: join the group
+// that owns it ("dialout") where that group may read and write it; otherwise the device allows
+// its group no access and a udev rule must give it. Empty when the file cannot be examined.
 QString DeviceGroupHint(const QString& strDevice);

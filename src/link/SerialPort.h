@@ -24,6 +24,8 @@ public:
     virtual bool WaitForData(int intMs) = 0;
     // Takes one received character, in arrival order. False when none is there.
     virtual bool Input(char& c) = 0;
+    // Drops every received character not yet read, the device's own buffer included.
+    virtual void DiscardInput() = 0;
     // The device went away during use (unplugged adapter, closed pseudo-terminal).
     virtual bool IsLost() const = 0;
 };

@@ -33,22 +33,52 @@ struct FieldRow {
     bool blnRedraw; // the plot is redrawn after the commit
 };
 
+// The limits and checks that rows share.
+Limits Var1Limits(const AppState& st)
+{
+    return {st.setup.dblVar1Low, st.setup.dblVar1High};
+}
+Limits XLimits(const AppState& st)
+{
+    return {st.axes.dblXlow, st.axes.dblXhigh};
+}
+Limits YLimits(const AppState& st)
+{
+    return {st.axes.dblYlow, st.axes.dblYhigh};
+}
+Limits TickLimits(const AppState&)
+{
+    return {TicksLow, TicksHigh};
+}
+void CheckXRange(AppState& st, Ui& ui)
+{
+    checkXminmax(st.axes, ui);
+}
+void CheckYRange(AppState& st, Ui& ui)
+{
+    checkYminmax(st.axes, ui);
+}
+void CheckXTicks(AppState& st, Ui& ui)
+{
+    checkXticks(st.axes, ui);
+}
+void CheckYTicks(AppState& st, Ui& ui)
+{
+    checkYticks(st.axes, ui);
+}
+
 // clang-format off
 const std::array<FieldRow, 15> Fields{{
     // Set-up: the whole set-up is checked after each commit.
     {Ctl::txtMeasStart, "Start", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.setup.dblVar1Start; }, nullptr,
-     [](const AppState& st) { return Limits{st.setup.dblVar1Low, st.setup.dblVar1High}; },
-     CheckMeasFields, false},
+     [](AppState& st) { return &st.setup.dblVar1Start; }, nullptr, Var1Limits, CheckMeasFields, false},
     {Ctl::txtMeasStop, "Stop", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.setup.dblVar1Stop; }, nullptr,
-     [](const AppState& st) { return Limits{st.setup.dblVar1Low, st.setup.dblVar1High}; },
-     CheckMeasFields, false},
+     [](AppState& st) { return &st.setup.dblVar1Stop; }, nullptr, Var1Limits, CheckMeasFields, false},
     {Ctl::txtMeasNintv, "Nintervals", Ctl::Count, FieldKind::Int16,
      nullptr, [](AppState& st) { return &st.setup.intNintervals; },
      [](const AppState& st) { return Limits{1, double(st.setup.intNintervalsMax)}; },
      CheckMeasFields, false},
-    {Ctl::txtVar2, "Stepping var", Ctl::lblNameVar2, FieldKind::List,
+    {Ctl::txtVar2, "Stepping var", Ctl::Count, FieldKind::List,
      nullptr, nullptr, nullptr, ProcessVar2String, false},
     {Ctl::txtConst1, "Const1", Ctl::lblNameConst1, FieldKind::Number,
      [](AppState& st) { return &st.setup.dblConst1; }, nullptr,
@@ -64,37 +94,21 @@ const std::array<FieldRow, 15> Fields{{
      CheckMeasFields, false},
     // Axes: the axis's range or ticks are checked, then the plot is redrawn.
     {Ctl::txtXmin, "Xmin", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.axes.dblXmin; }, nullptr,
-     [](const AppState& st) { return Limits{st.axes.dblXlow, st.axes.dblXhigh}; },
-     [](AppState& st, Ui& ui) { checkXminmax(st.axes, ui); }, true},
+     [](AppState& st) { return &st.axes.dblXmin; }, nullptr, XLimits, CheckXRange, true},
     {Ctl::txtXmax, "Xmax", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.axes.dblXmax; }, nullptr,
-     [](const AppState& st) { return Limits{st.axes.dblXlow, st.axes.dblXhigh}; },
-     [](AppState& st, Ui& ui) { checkXminmax(st.axes, ui); }, true},
+     [](AppState& st) { return &st.axes.dblXmax; }, nullptr, XLimits, CheckXRange, true},
     {Ctl::txtXmajor, "X major ticks", Ctl::Count, FieldKind::Int16,
-     nullptr, [](AppState& st) { return &st.axes.intXmajor; },
-     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
-     [](AppState& st, Ui& ui) { checkXticks(st.axes, ui); }, true},
+     nullptr, [](AppState& st) { return &st.axes.intXmajor; }, TickLimits, CheckXTicks, true},
     {Ctl::txtXminor, "X minor ticks", Ctl::Count, FieldKind::Int16,
-     nullptr, [](AppState& st) { return &st.axes.intXminor; },
-     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
-     [](AppState& st, Ui& ui) { checkXticks(st.axes, ui); }, true},
+     nullptr, [](AppState& st) { return &st.axes.intXminor; }, TickLimits, CheckXTicks, true},
     {Ctl::txtYmin, "Ymin", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.axes.dblYmin; }, nullptr,
-     [](const AppState& st) { return Limits{st.axes.dblYlow, st.axes.dblYhigh}; },
-     [](AppState& st, Ui& ui) { checkYminmax(st.axes, ui); }, true},
+     [](AppState& st) { return &st.axes.dblYmin; }, nullptr, YLimits, CheckYRange, true},
     {Ctl::txtYmax, "Ymax", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.axes.dblYmax; }, nullptr,
-     [](const AppState& st) { return Limits{st.axes.dblYlow, st.axes.dblYhigh}; },
-     [](AppState& st, Ui& ui) { checkYminmax(st.axes, ui); }, true},
+     [](AppState& st) { return &st.axes.dblYmax; }, nullptr, YLimits, CheckYRange, true},
     {Ctl::txtYmajor, "Y major ticks", Ctl::Count, FieldKind::Int16,
-     nullptr, [](AppState& st) { return &st.axes.intYmajor; },
-     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
-     [](AppState& st, Ui& ui) { checkYticks(st.axes, ui); }, true},
+     nullptr, [](AppState& st) { return &st.axes.intYmajor; }, TickLimits, CheckYTicks, true},
     {Ctl::txtYminor, "Y minor ticks", Ctl::Count, FieldKind::Int16,
-     nullptr, [](AppState& st) { return &st.axes.intYminor; },
-     [](const AppState&) { return Limits{TicksLow, TicksHigh}; },
-     [](AppState& st, Ui& ui) { checkYticks(st.axes, ui); }, true},
+     nullptr, [](AppState& st) { return &st.axes.intYminor; }, TickLimits, CheckYTicks, true},
 }};
 // clang-format on
 

@@ -34,6 +34,8 @@ void ZeroAnodeScreenGrid(Ui& ui)
 
 void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
 {
+    if (!OpenPort(ui, io))
+        return; // its own warning says why; nothing was sent, so nothing else is said
     ComposeMatrix(st.setup, st.tables, ui);
     ZeroAnodeScreenGrid(ui);
     const double dblVf = st.tables.dblMatrix(0, ColVf);
@@ -53,6 +55,8 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
 
 void TurnOffFilament(Ui& ui, LinkIo& io)
 {
+    if (!OpenPort(ui, io))
+        return;
     ZeroAnodeScreenGrid(ui);
     ZeroSetPoint(ui, Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf);
     RepaintSetPointBlock(ui);
@@ -66,6 +70,8 @@ void TurnOffFilament(Ui& ui, LinkIo& io)
 
 void SetRelais(AppState& st, Ui& ui, LinkIo& io)
 {
+    if (!OpenPort(ui, io))
+        return;
     // The wide grid range is needed as soon as one planned point lies below -15 V; the scan
     // ends at the table's end marker.
     st.run.blnRangeRelais = false;

@@ -13,6 +13,7 @@ namespace
 // Captions, defaults and limits of one measurement type. Types without Const2 leave the
 // Const2 values as the previous type left them.
 struct MeasTypeValues {
+    const char* strEntry; // its entry in cboMeasType
     const char* strVar1Name;
     double dblVar1StartDefault, dblVar1StopDefault, dblVar1Low, dblVar1High;
     int16_t intNintervalsDefault, intNintervalsMax;
@@ -33,35 +34,40 @@ struct MeasTypeValues {
 // clang-format off
 constexpr std::array<MeasTypeValues, 5> Types{{
     // 0: I(Vgs), step Va, Vs and Vf constant
-    {"Vgs", -10, 0, -60, 0, 10, 50,
+    {"I (Vgs)  step Va,  Vf constant",
+     "Vgs", -10, 0, -60, 0, 10, 50,
      "Va", 200, 20, 400,
      "Vs", 200, 20, 400,
      true, "Vf", 6.3, 0, 19,
      0, 0, 60,
      "Control Grid (V)", -10, 0, -60, 0, 10, 1, ColVg, ColVa},
     // 1: I(Vgs), step Va = Vs, Vf constant
-    {"Vgs", -10, 0, -60, 0, 10, 50,
+    {"I (Vgs)  step Va=Vs,  Vf constant",
+     "Vgs", -10, 0, -60, 0, 10, 50,
      "Va=Vs", 200, 20, 400,
      "Vf", 6.3, 0, 19,
      false, "", 0, 0, 0,
      0, 0, 60,
      "Control Grid (V)", -10, 0, -60, 0, 10, 1, ColVg, ColVa},
     // 2: I(Va), step Vgs, Vs and Vf constant
-    {"Va", 20, 200, 20, 400, 10, 50,
+    {"I (Va) step Vgs, Vs, Vf constant",
+     "Va", 20, 200, 20, 400, 10, 50,
      "Vgs", -1, -60, 0,
      "Vs", 200, 20, 400,
      true, "Vf", 6.3, 0, 19,
      0, 0, 60,
      "Anode Voltage (V)", 0, 200, 0, 400, 4, 5, ColVa, ColVg},
     // 3: I(Va = Vs), step Vgs, Vf constant
-    {"Va = Vs", 20, 200, 20, 400, 10, 50,
+    {"I (Va=Vs) step Vgs, Vf constant",
+     "Va = Vs", 20, 200, 20, 400, 10, 50,
      "Vgs", -1, -60, 0,
      "Vf", 6.3, 0, 19,
      false, "", 0, 0, 0,
      0, 0, 60,
      "Anode and Screen Grid (V)", 0, 200, 0, 400, 4, 5, ColVa, ColVg},
     // 4: I(Vf), step Vgs, Va and Vs constant
-    {"Vf", 0, 6.3, 0, 19, 10, 50,
+    {"I (Vf) step Vgs, Va, Vs constant",
+     "Vf", 0, 6.3, 0, 19, 10, 50,
      "Vgs", -1, -60, 0,
      "Va", 200, 20, 400,
      true, "Vs", 200, 20, 400,
@@ -71,6 +77,14 @@ constexpr std::array<MeasTypeValues, 5> Types{{
 // clang-format on
 
 } // namespace
+
+QStringList MeasTypeEntries()
+{
+    QStringList strEntries;
+    for (const MeasTypeValues& t : Types)
+        strEntries << QString::fromLatin1(t.strEntry);
+    return strEntries;
+}
 
 void cboMeasType_Click(AppState& st, Ui& ui)
 {

@@ -103,10 +103,15 @@ void cmdMeasStart_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         return;
     switch (st.run.intRunState) {
     case RunIdle:
+        // A filament command that cannot be sent leaves the filament as it was.
+        if (!OpenPort(ui, io))
+            return;
+        BackInStep(io);
         SetRunState(st.run, ui, pump, RunFilamentOn);
         TurnOnFilament(st, ui, io);
         break;
     case RunFilamentOn:
+        BackInStep(io);
         SetRunState(st.run, ui, pump, RunMeasuring);
         DoMeasurement(st, ui, pump, io);
         break;
@@ -124,6 +129,9 @@ void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
     case RunFilamentOn:
         if (!InstrumentFree(st.run, io, InstrumentUse::Command))
             return;
+        if (!OpenPort(ui, io))
+            return;
+        BackInStep(io);
         SetRunState(st.run, ui, pump, RunIdle);
         TurnOffFilament(ui, io);
         break;
@@ -136,6 +144,7 @@ void cmdEsc_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
 {
     if (!InstrumentFree(st.run, io, InstrumentUse::Escape))
         return;
+    BackInStep(io);
     SndEsc(ui, io);
     SetRunState(st.run, ui, pump, RunIdle);
 }
@@ -146,10 +155,15 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
     const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
 
     ComposeMatrix(st.setup, st.tables, ui);
-    SetRelais(st, ui, io);
-    WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
+    // A port that cannot be opened ends the run before its first point, with the open warning
+    // alone.
+    const bool blnOpen = OpenPort(ui, io);
+    if (blnOpen) {
+        SetRelais(st, ui, io);
+        WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
+    }
 
-    bool blnFault = false;
+    bool blnFault = !blnOpen;
     QString strCommandString;
     QString strResultString;
     for (int i = 0; i < MeasMatrix::Rows; ++i) {
@@ -188,7 +202,7 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         ui.DrawPicture();
     }
 
-    if (blnFault)
+    if (blnFault && blnOpen)
         ui.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));

@@ -65,10 +65,15 @@ void ProcessVar2String(AppState& st, Ui& ui)
 
     st.setup.intVar2Count = 0;
     bool blnFullShown = false;
+    bool blnEmptyShown = false;
     for (const QString& strPart : strParts) {
         const std::optional<double> dblValue = ReadNumber(strPart);
         if (!dblValue) {
-            ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values"));
+            // Empty parts (blanks in a row, at the start or the end) share one warning per
+            // commit: a pasted list with many blanks must not open a box for each.
+            if (!strPart.isEmpty() || !blnEmptyShown)
+                ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values"));
+            blnEmptyShown = blnEmptyShown || strPart.isEmpty();
             continue;
         }
         const double v = *dblValue;

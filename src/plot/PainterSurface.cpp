@@ -7,6 +7,24 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+
+Qt::PenStyle PenStyle(LineStyle style)
+{
+    switch (style) {
+    case LineStyle::Dot:
+        return Qt::DotLine;
+    case LineStyle::Dash:
+        return Qt::DashLine;
+    case LineStyle::Solid:
+        break;
+    }
+    return Qt::SolidLine;
+}
+
+} // namespace
+
 PainterSurface::PainterSurface(QPaintDevice* pDevice) : pDevice(pDevice) {}
 
 PainterSurface::~PainterSurface()
@@ -78,7 +96,7 @@ void PainterSurface::UsePen(QRgb rgb)
     QPen pen(QColor::fromRgb(rgb));
     pen.setWidthF(dblPenWidth); // device pixels whatever the transformation
     pen.setCosmetic(true);
-    pen.setStyle(state.lineStyle == LineStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+    pen.setStyle(PenStyle(state.lineStyle));
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);
     rgbPen = rgb;
@@ -259,7 +277,7 @@ const QImage& PainterSurface::Sprite(double dblPixels)
         QPen pen(QColor::fromRgb(state.rgbFore));
         pen.setWidthF(dblPenWidth);
         pen.setCosmetic(true);
-        pen.setStyle(state.lineStyle == LineStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+        pen.setStyle(PenStyle(state.lineStyle));
         pen.setCapStyle(Qt::FlatCap);
         sp.setPen(pen);
         if (state.fillStyle == FillStyle::Solid)

@@ -2,6 +2,7 @@
 
 #include "Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 
 int16_t PlotScale(double v, double lo, double hi)
@@ -18,6 +19,16 @@ int16_t PlotScale(double v, double lo, double hi)
     if (dblQ >= 100)
         return 100;
     return static_cast<int16_t>(RoundHalfEven(dblQ));
+}
+
+double PlotPosition(double v, double lo, double hi)
+{
+    if (!(v > lo))
+        return 0;
+    if (v >= hi)
+        return 100;
+    const double dblQ = (v - lo) * 100 / (hi - lo);
+    return dblQ > 0 ? std::min(dblQ, 100.0) : 0.0;
 }
 
 double TableValue(const MeasMatrix& matrix, int intRow, int intCol)

@@ -17,6 +17,9 @@ int16_t intXscaleS(const PlotState& st, int i);
 
 // The mapping shared by all six: value v on the axis lo .. hi.
 int16_t PlotScale(double v, double lo, double hi);
+// The same mapping without the rounding to whole units, for curves drawn over the plot
+// (OverlayCurves): 0 at or below lo, 100 at or above hi.
+double PlotPosition(double v, double lo, double hi);
 
 // Element (row, column) of a table; 0 for a row or column outside it.
 double TableValue(const MeasMatrix& matrix, int intRow, int intCol);

@@ -3,7 +3,7 @@
 #include <QRgb>
 #include <QString>
 
-enum class LineStyle { Solid, Dot };
+enum class LineStyle { Solid, Dot, Dash }; // Dash: overlays only, never DrawPicture
 enum class FillStyle { Solid, Transparent };
 
 // The drawing surface the plot is drawn on, in user coordinates set by Scale.

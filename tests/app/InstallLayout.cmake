@@ -1,5 +1,5 @@
 cmake_minimum_required(VERSION 3.25)
-# Installs the build into a folder of its own and checks what a desktop finds there: both
+# Installs the build into a folder of its own and checks what a desktop finds there: the
 # programs in bin, the desktop entry with its two ways to start, and the icon it names.
 # cmake -DBUILD=<build dir> -DPREFIX=<empty folder> -P InstallLayout.cmake
 file(REMOVE_RECURSE "${PREFIX}")
@@ -9,7 +9,7 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "install failed: ${rc}")
 endif()
 
-foreach(f bin/orvalo bin/orvalo-sim share/applications/orvalo.desktop
+foreach(f bin/orvalo bin/orvalo-sim bin/orvalo-analyse share/applications/orvalo.desktop
           share/icons/hicolor/scalable/apps/orvalo.svg)
     if(NOT EXISTS "${PREFIX}/${f}")
         message(FATAL_ERROR "not installed: ${f}")
@@ -38,5 +38,10 @@ endforeach()
 execute_process(COMMAND "${PREFIX}/bin/orvalo" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT help MATCHES "--port COM1=/dev/" OR NOT help MATCHES "--simulate=")
     message(FATAL_ERROR "orvalo --help (${rc}):\n${help}")
+endif()
+# The analysis program runs from there too.
+execute_process(COMMAND "${PREFIX}/bin/orvalo-analyse" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT help MATCHES "--point Va=250,Vg=-2")
+    message(FATAL_ERROR "orvalo-analyse --help (${rc}):\n${help}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

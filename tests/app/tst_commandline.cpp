@@ -77,7 +77,7 @@ private slots:
         QTest::newRow("port without value") << QStringList{"--port"} << "--port";
         QTest::newRow("unknown option") << QStringList{"--baud", "9600"} << "--baud";
         QTest::newRow("unknown short option") << QStringList{"-x"} << "-x";
-        QTest::newRow("stray argument") << QStringList{"COM1"} << "COM1";
+        QTest::newRow("a second data file") << QStringList{"tube.ovd", "COM1"} << "COM1";
         QTest::newRow("empty tube") << QStringList{"--simulate="} << "--simulate=";
         QTest::newRow("simulate and COM1")
             << QStringList{"--simulate", "--port", "COM1=/dev/ttyUSB0"} << "COM1";
@@ -93,6 +93,16 @@ private slots:
         QVERIFY(!r.strError.isEmpty());
         QVERIFY2(r.strError.contains(named), qPrintable(r.strError));
         QVERIFY(!r.strError.contains(QLatin1Char('\n')));
+    }
+
+    // One argument that is no option is the data file to open; a Qt option's value is not.
+    void dataFile()
+    {
+        QCOMPARE(ParseCommandLine({"--simulate", "el34.ovd"}).options.strDataFile,
+                 QStringLiteral("el34.ovd"));
+        QCOMPARE(ParseCommandLine({"-style", "fusion", "el34.ovd"}).options.strDataFile,
+                 QStringLiteral("el34.ovd"));
+        QCOMPARE(ParseCommandLine({"-style", "fusion"}).options.strDataFile, QString());
     }
 
     void helpExplainsPortAndSimulate()

@@ -2,9 +2,9 @@
 // the plot boxes, the port list, the waits of a run and closing the window.
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
-#include "Form1.h"
 #include "FormLayout.h"
 #include "PlotView.h"
+#include "TestWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,28 +18,6 @@
 
 namespace
 {
-// Records warnings instead of blocking on them (unless a test wants the real box) and counts
-// the drawings of the plot.
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    int intDraws = 0;
-    bool blnRealWarnings = false;
-
-    void ShowWarning(const QString& strMessage) override
-    {
-        warnings << strMessage;
-        if (blnRealWarnings)
-            Form1::ShowWarning(strMessage);
-    }
-    void DrawPicture() override
-    {
-        ++intDraws;
-        Form1::DrawPicture();
-    }
-};
 
 // Echoes every character; after each complete measure command ("10...", 18 characters) it
 // answers with a 34-character result of zero readings.
@@ -70,9 +48,9 @@ private slots:
     {
         auto fake = std::make_unique<FakeSerialPort>(clock);
         port = fake.get();
-        form = new TestForm(std::move(fake),
-                            {QStringLiteral("/dev/fake1"), QStringLiteral("/dev/fake2"),
-                             QStringLiteral("/dev/fake3"), QStringLiteral("/dev/fake4")});
+        form = new TestWindow(std::move(fake),
+                              {QStringLiteral("/dev/fake1"), QStringLiteral("/dev/fake2"),
+                               QStringLiteral("/dev/fake3"), QStringLiteral("/dev/fake4")});
         form->Form_Load();
         form->ShowWindow();
         QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -388,6 +366,24 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // Closing while the filament command's warning box is open: the exchange is still on the
+    // stack, so the window closes once the handler has returned, and nothing more is sent.
+    void closeDuringExchangeWarning()
+    {
+        // The port echoes nothing: the first character's echo times out on the fake clock.
+        bool blnRefused = false;
+        form->onWarning = [&](const QString&) {
+            if (!blnRefused)
+                blnRefused = !form->close() && form->isVisible() && port->IsOpen();
+        };
+        QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // filament on
+        QVERIFY(blnRefused);
+        QCOMPARE(form->warnings.size(), 2); // the link's, then the filament command's
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!port->IsOpen());
+        QCOMPARE(port->written, QByteArray("4"));
+    }
+
     void closeWithoutPort()
     {
         QVERIFY(form->close());
@@ -561,7 +557,7 @@ private:
 
     FakeClock clock;
     FakeSerialPort* port = nullptr;
-    TestForm* form = nullptr;
+    TestWindow* form = nullptr;
 };
 
 QTEST_MAIN(TestForm1)

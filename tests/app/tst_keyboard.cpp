@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
-#include "Form1.h"
+#include "TestWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,15 +13,6 @@
 
 namespace
 {
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-    QString AskSaveFileName(const QString&, const QString&) override { return {}; }
-    PlotFileChoice AskPlotFile() override { return {}; }
-};
 
 // Set-up fields, then communication, then axis fields, plot boxes, presets and the table
 // buttons.
@@ -55,7 +46,7 @@ private slots:
             {QStringLiteral("--port"), QStringLiteral("COM2=/dev/ttyUSB0"),
              QStringLiteral("--port=COM4=/dev/serial/by-id/usb-FTDI_FT232R-if00-port0")});
         QVERIFY(cmd.strError.isEmpty());
-        form = new TestForm(std::move(fake), cmd.options.strDevices);
+        form = new TestWindow(std::move(fake), cmd.options.strDevices);
         form->Form_Load();
         form->ShowWindow();
         QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -148,7 +139,7 @@ private slots:
 private:
     FakeClock clock;
     FakeSerialPort* port = nullptr;
-    TestForm* form = nullptr;
+    TestWindow* form = nullptr;
 };
 
 QTEST_MAIN(TstKeyboard)

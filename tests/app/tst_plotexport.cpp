@@ -2,9 +2,9 @@
 // a failed save, "Copy Plot", and the context menu that offers both.
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
-#include "Form1.h"
 #include "PlotExport.h"
 #include "PlotView.h"
+#include "TestWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,29 +26,6 @@
 
 namespace
 {
-// Records warnings instead of showing them and answers the plot's save dialog with a preset
-// choice.
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    PlotFileChoice answer;
-    int intAsked = 0;
-    int intDraws = 0;
-
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-    PlotFileChoice AskPlotFile() override
-    {
-        ++intAsked;
-        return answer;
-    }
-    void DrawPicture() override
-    {
-        ++intDraws;
-        Form1::DrawPicture();
-    }
-};
 
 // What an SVG document holds: the texts of its text elements and the count of drawing
 // elements by name.
@@ -98,8 +75,8 @@ private slots:
     void init()
     {
         auto fake = std::make_unique<FakeSerialPort>(clock);
-        form = new TestForm(std::move(fake),
-                            {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
+        form = new TestWindow(std::move(fake),
+                              {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form->Form_Load();
         form->ShowWindow();
         QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -297,8 +274,11 @@ private slots:
         QStringList strTexts;
         for (QAction* a : menu->actions())
             strTexts << a->text();
+        // After a separator, the entries of the analysis (tested with it).
         QCOMPARE(strTexts,
-                 (QStringList{QStringLiteral("Copy Plot"), QStringLiteral("Save Plot As\u2026")}));
+                 (QStringList{QStringLiteral("Copy Plot"), QStringLiteral("Save Plot As\u2026"),
+                              QString(), QStringLiteral("Open Data\u2026"),
+                              QStringLiteral("Curve Analysis")}));
 
         // Copy Plot: an image at twice the plot's size, and the drawing as SVG.
         menu->actions().at(0)->trigger();
@@ -311,9 +291,9 @@ private slots:
         // Save Plot As: the dialog's answer, without an extension, with the SVG filter.
         menu = OpenMenu(picScreen);
         QVERIFY(menu);
-        form->answer = {tmp->filePath(QStringLiteral("curves")), PlotFilterSvg()};
+        form->plotAnswer = {tmp->filePath(QStringLiteral("curves")), PlotFilterSvg()};
         menu->actions().at(1)->trigger();
-        QCOMPARE(form->intAsked, 1);
+        QCOMPARE(form->intPlotAsked, 1);
         QVERIFY(form->warnings.isEmpty());
         QFile file(tmp->filePath(QStringLiteral("curves.svg")));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -375,7 +355,7 @@ private:
     }
 
     FakeClock clock;
-    TestForm* form = nullptr;
+    TestWindow* form = nullptr;
     std::unique_ptr<QTemporaryDir> tmp; // a fresh folder for each test
 };
 

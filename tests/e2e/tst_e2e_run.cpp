@@ -1,9 +1,9 @@
 #include "DrawPicture.h"
-#include "Form1.h"
 #include "ImageSurface.h"
 #include "PlotView.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,32 +26,17 @@ namespace
 const QString WarnAborted =
     QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
 
-// The real window with its Ui calls left as they are, except the two that would block a test:
-// warnings are recorded instead of shown in a modal box, and the save dialog answers a preset
-// path after recording what it was asked.
-class TestForm : public Form1
+// The shared test window, checking after every drawing that picScreen shows what a full
+// DrawPicture of the state paints, though the window draws only what a new point adds.
+class CheckedWindow : public TestWindow
 {
 public:
-    using Form1::Form1;
-    QStringList warnings;
-    QString strSavePath;
-    QString strAskedFolder, strAskedFilter;
-    int intDraws = 0;
+    using TestWindow::TestWindow;
     int intPictureDiffers = 0; // drawings after which picScreen showed another picture
 
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-    QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
-    {
-        strAskedFolder = strFolder;
-        strAskedFilter = strFilter;
-        return strSavePath;
-    }
-    // After every drawing, picScreen shows what a full DrawPicture of the state paints, though
-    // the window draws only what a new point adds.
     void DrawPicture() override
     {
-        ++intDraws;
-        Form1::DrawPicture();
+        TestWindow::DrawPicture();
         const QImage& imgShown = qobject_cast<PlotView*>(Widget(Ctl::picScreen))->Image();
         ImageSurface fresh(imgShown.size());
         ::DrawPicture(State(), *this, fresh);
@@ -96,6 +81,14 @@ QByteArray Item(double dblValue)
     return QByteArray(dblCut < 0 ? "-" : " ") + buf + " ";
 }
 
+// The scenarios are laid out for the currents of a power tube.
+SimOptions PowerTube()
+{
+    SimOptions options;
+    options.strTube = "EL34";
+    return options;
+}
+
 QByteArray Padded(QByteArray line, int intPos)
 {
     while (line.size() < intPos - 1)
@@ -138,7 +131,7 @@ private:
                             const QList<double>& steps, double dblVs, double dblVf) const;
 
     std::unique_ptr<SimServer> server;
-    TestForm* form = nullptr;
+    CheckedWindow* form = nullptr;
     QList<QTimer*> timers;
     QTemporaryDir dir;
 };
@@ -155,8 +148,8 @@ void TstE2eRun::StartSimulator(const SimOptions& options)
     std::string strError;
     QVERIFY2(server->Start(strError), strError.c_str());
     const QString strDevice = QString::fromStdString(server->DevicePath());
-    form = new TestForm(std::make_unique<QtSerialPort>(),
-                        {strDevice, QString(), QString(), QString()});
+    form = new CheckedWindow(std::make_unique<QtSerialPort>(),
+                             {strDevice, QString(), QString(), QString()});
     form->Form_Load();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -292,7 +285,7 @@ QByteArray TstE2eRun::ExpectedFile(double dblVgStart, double dblVgStop, int intI
 // the file holds exactly what the simulator's results and the planned set-points give.
 void TstE2eRun::FilamentMeasureSave()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     // A grid sweep where the tube's currents stay inside the low ranges.
     Type(Ctl::txtMeasStart, "-40");
     Type(Ctl::txtMeasStop, "-20");
@@ -350,7 +343,7 @@ void TstE2eRun::FilamentMeasureSave()
 // further is sent, no warning; during the rest of the point the buttons are locked.
 void TstE2eRun::AbortDuringDelay()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "2");
     Click(Ctl::cmdMeasStart);
@@ -379,7 +372,7 @@ void TstE2eRun::AbortDuringDelay()
 // the run ends in idle without a filament command.
 void TstE2eRun::EscDuringRun()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -414,7 +407,7 @@ void TstE2eRun::CommunicationFaults()
     QFETCH(int, intFault);
     QFETCH(QString, strLinkWarning);
     QFETCH(int, intMeasured);
-    SimOptions options;
+    SimOptions options = PowerTube();
     if (intFault == 1) {
         options.intNoEchoCommand = 3;
         options.intNoEchoChar = 1;
@@ -447,7 +440,7 @@ void TstE2eRun::CommunicationFaults()
 // to its end and nothing extra reaches the instrument.
 void TstE2eRun::StoreAndRecallDuringRun()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -473,7 +466,7 @@ void TstE2eRun::StoreAndRecallDuringRun()
 // Save during a run: the file holds the points measured up to the click; the run completes.
 void TstE2eRun::SaveDuringRun()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -498,7 +491,7 @@ void TstE2eRun::SaveDuringRun()
 // A set-up of 4 curves of 51 points: 200 points are measured, then the run ends.
 void TstE2eRun::TwoHundredPointCap()
 {
-    StartSimulator(SimOptions{});
+    StartSimulator(PowerTube());
     Type(Ctl::txtMeasNintv, "50");
     Type(Ctl::txtVar2, "100 150 200 250");
     Click(Ctl::cmdMeasStart);

@@ -213,17 +213,18 @@ void TstInstrumentCommands::turnOnFilamentFails()
         link.port.strRefuse = QStringLiteral("Permission denied");
     TurnOnFilament(st, link.ui, link.io);
 
-    QCOMPARE(link.ui.warnings.size(), 2);
     if (how == 0)
-        QCOMPARE(link.ui.warnings[0], NoEcho);
+        QCOMPARE(link.ui.warnings, (QStringList{NoEcho, OnFailed}));
     if (how == 1)
-        QCOMPARE(link.ui.warnings[0], WrongEcho);
-    if (how == 2)
+        QCOMPARE(link.ui.warnings, (QStringList{WrongEcho, OnFailed}));
+    // A port that cannot be opened: its own warning only, and nothing composed or shown.
+    if (how == 2) {
+        QCOMPARE(link.ui.warnings.size(), 1);
         QVERIFY(link.ui.warnings[0].contains(QStringLiteral("Permission denied")));
-    QCOMPARE(link.ui.warnings[1], OnFailed);
+    }
     QCOMPARE(link.port.written, written);
     // The panel keeps what was set before the send; the run state is the caller's.
-    QCOMPARE(link.ui.Text(Ctl::lblStringVf), QStringLiteral("006A"));
+    QCOMPARE(link.ui.Text(Ctl::lblStringVf), how == 2 ? QString() : QStringLiteral("006A"));
     QCOMPARE(st.run.intRunState, int16_t(RunFilamentOn));
 }
 

@@ -261,7 +261,7 @@ void TstSetup::steppingList_data()
     QTest::newRow("trailing blank") << 2 << "C"
                                     << "-5 " << QStringList{strNonNum} << "-5";
     QTest::newRow("only blank") << 2 << "C"
-                                << " " << QStringList{strNonNum, strNonNum} << "-1";
+                                << " " << QStringList{strNonNum} << "-1";
     QTest::newRow("empty type 2") << 2 << "C"
                                   << "" << QStringList{} << "-1";
     QTest::newRow("empty type 0") << 0 << "C"

@@ -68,6 +68,14 @@ std::string ResultOf(const std::string& strCommand, const std::string& strOut)
     return strOut.substr(strCommand.size());
 }
 
+// A power tube, whose currents reach beyond the low ranges.
+SimOptions PowerTube()
+{
+    SimOptions options;
+    options.strTube = "EL34";
+    return options;
+}
+
 } // namespace
 
 class TestSimInstrument : public QObject
@@ -208,7 +216,7 @@ void TestSimInstrument::saturatesBeyondTheRange()
     QFETCH(bool, blnIaHigh);
     QFETCH(bool, blnIsHigh);
     QFETCH(double, dblVg);
-    SimInstrument sim(SimOptions{});
+    SimInstrument sim(PowerTube());
     Feed(sim, Relais(blnIaHigh, blnIsHigh, false));
     const std::string strMeasure = Command("10", 250, 250, dblVg, 6.3, false);
     const std::string strResult = ResultOf(strMeasure, Feed(sim, strMeasure));
@@ -236,7 +244,7 @@ void TestSimInstrument::saturatesBeyondTheRange()
 
 void TestSimInstrument::filamentOffGivesNoCurrent()
 {
-    SimInstrument sim(SimOptions{});
+    SimInstrument sim(PowerTube());
     Feed(sim, Relais(true, true, false));
     Feed(sim, "40000000000000006A");
     QVERIFY(sim.Settings().FilamentOn());

@@ -11,7 +11,8 @@
 // A scripted serial port for tests without a pseudo-terminal. Every written character is
 // passed to onWrite, which may queue answer bytes with Feed(). A wait with nothing to read
 // advances the fake clock by the whole wait, so timeouts are covered without waiting.
-class FakeSerialPort final : public SerialPort {
+class FakeSerialPort final : public SerialPort
+{
 public:
     explicit FakeSerialPort(FakeClock& clock) : clock(clock) {}
 
@@ -22,6 +23,7 @@ public:
     bool blnOpen = false;
     bool blnLost = false;
     QString strRefuse; // when not empty, Open fails with this reason
+    int intDiscards = 0;
     std::function<void(char)> onWrite;
 
     void Feed(const QByteArray& bytes) { received += bytes; }
@@ -68,6 +70,11 @@ public:
         c = received.at(0);
         received.remove(0, 1);
         return true;
+    }
+    void DiscardInput() override
+    {
+        received.clear();
+        ++intDiscards;
     }
     bool IsLost() const override { return blnLost; }
 };

@@ -21,3 +21,7 @@ inline constexpr std::array<TubeParams, 4> TubeTable = {{
     {"6L6GC", true, 8.7, 1.35, 1460.0, 4500.0, 48.0, 12.0, 6.3},
     {"12AX7", false, 100.0, 1.4, 1060.0, 0.0, 600.0, 300.0, 6.3},
 }};
+
+// The tube in the socket unless one is asked for: the simulator's options, orvalo-sim and the
+// program's --simulate alike.
+inline constexpr const char* DefaultTube = TubeTable[0].strName;

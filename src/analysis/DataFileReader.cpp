@@ -1,0 +1,259 @@
+#include "DataFileReader.h"
+
+#include "FamilyBuild.h"
+#include "MeasMatrix.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+// The header's words; blanks between them may be of any width.
+constexpr std::array<std::string_view, 14> HeaderWords = {"Point", "Curve", "Ia",  "(mA)", "Is",
+                                                          "(mA)",  "Vg",    "(V)", "Va",   "(V)",
+                                                          "Vs",    "(V)",   "Vf",  "(V)"};
+
+constexpr std::array<const char*, 8> ItemNames = {"point number", "curve number", "Ia", "Is",
+                                                  "Vg",           "Va",           "Vs", "Vf"};
+
+std::vector<std::string_view> Words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        const size_t intStart = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > intStart)
+            words.push_back(line.substr(intStart, i - intStart));
+    }
+    return words;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A whole number from 1, as the point and curve columns hold it.
+bool ReadCount(std::string_view w, int& intValue)
+{
+    if (w.empty() || w.size() > 6)
+        return false;
+    for (char c : w)
+        if (!IsDigit(c))
+            return false;
+    intValue = 0;
+    std::from_chars(w.data(), w.data() + w.size(), intValue);
+    return intValue >= 1;
+}
+
+// Optional minus, digits, optionally one separator and digits: the number items the writer
+// writes. chSeparator receives the separator used, or stays 0.
+bool ReadDecimal(std::string_view w, double& dblValue, char& chSeparator)
+{
+    std::string s(w);
+    size_t i = 0;
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    const size_t intDigits = i;
+    while (i < s.size() && IsDigit(s[i]))
+        ++i;
+    if (i == intDigits)
+        return false;
+    chSeparator = 0;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        chSeparator = s[i];
+        s[i] = '.';
+        const size_t intFraction = ++i;
+        while (i < s.size() && IsDigit(s[i]))
+            ++i;
+        if (i == intFraction)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), dblValue);
+    return res.ec == std::errc() && std::isfinite(dblValue);
+}
+
+// A current may have been written from a reading that was not a number.
+bool ReadNonFinite(std::string_view w, double& dblValue)
+{
+    if (w == "NaN")
+        dblValue = std::numeric_limits<double>::quiet_NaN();
+    else if (w == "Infinity")
+        dblValue = std::numeric_limits<double>::infinity();
+    else if (w == "-Infinity")
+        dblValue = -std::numeric_limits<double>::infinity();
+    else
+        return false;
+    return true;
+}
+
+std::string LineText(size_t intLine)
+{
+    return "line " + std::to_string(intLine) + ": ";
+}
+
+std::string Quoted(std::string_view w)
+{
+    // Long or binary words are shown cut, so that the message stays one readable line.
+    std::string s;
+    for (char c : w.substr(0, 24))
+        s += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    if (w.size() > 24)
+        s += "...";
+    return "\"" + s + "\"";
+}
+
+const char* SeparatorName(char c)
+{
+    return c == ',' ? "a decimal comma" : "a decimal point";
+}
+
+} // namespace
+
+bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFamily& family,
+                  std::string& strError)
+{
+    // A byte order mark from an editor is no part of the header.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+
+    std::vector<std::string_view> lines;
+    size_t intPos = 0;
+    while (intPos <= bytes.size()) {
+        size_t intEnd = bytes.find('\n', intPos);
+        const bool blnLast = intEnd == std::string_view::npos;
+        if (blnLast)
+            intEnd = bytes.size();
+        std::string_view line = bytes.substr(intPos, intEnd - intPos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (blnLast)
+            break;
+        intPos = intEnd + 1;
+    }
+    // Blank lines at the end are the last line's end.
+    while (!lines.empty() && Words(lines.back()).empty())
+        lines.pop_back();
+
+    if (lines.empty()) {
+        strError = LineText(1) + "the file is empty";
+        return false;
+    }
+    const std::vector<std::string_view> header = Words(lines[0]);
+    if (header.size() != HeaderWords.size() ||
+        !std::equal(header.begin(), header.end(), HeaderWords.begin())) {
+        strError = LineText(1) +
+                   "not the header of a data file (\"Point Curve Ia (mA) Is (mA) Vg (V) Va (V) "
+                   "Vs (V) Vf (V)\")";
+        return false;
+    }
+
+    CurveFamily read;
+    read.strSource = strSource;
+    int intLastCurve = 0;
+    int intLastPoint = 0;
+    int intPoints = 0;
+    char chFileSeparator = 0;
+    size_t intFileSeparatorLine = 0;
+    for (size_t n = 1; n < lines.size(); ++n) {
+        const size_t intLine = n + 1;
+        const std::vector<std::string_view> words = Words(lines[n]);
+        if (words.empty()) {
+            strError = LineText(intLine) + "an empty line between the data lines";
+            return false;
+        }
+        if (words.size() != ItemNames.size()) {
+            strError = LineText(intLine) + std::to_string(words.size()) +
+                       (words.size() == 1 ? " value" : " values") + " where 8 are expected";
+            return false;
+        }
+        int intPoint = 0, intCurve = 0;
+        if (!ReadCount(words[0], intPoint) || !ReadCount(words[1], intCurve)) {
+            const size_t w = ReadCount(words[0], intPoint) ? 1 : 0;
+            strError = LineText(intLine) + "the " + ItemNames[w] + " " + Quoted(words[w]) +
+                       " is not a whole number from 1";
+            return false;
+        }
+        double dblValues[6];
+        for (size_t w = 2; w < words.size(); ++w) {
+            char chSeparator = 0;
+            double& dblValue = dblValues[w - 2];
+            const bool blnCurrent = w <= 3;
+            if (blnCurrent && ReadNonFinite(words[w], dblValue))
+                continue;
+            if (!ReadDecimal(words[w], dblValue, chSeparator)) {
+                strError = LineText(intLine) + "the " + ItemNames[w] + " value " +
+                           Quoted(words[w]) + " is not a number";
+                return false;
+            }
+            if (chSeparator != 0 && chFileSeparator == 0) {
+                chFileSeparator = chSeparator;
+                intFileSeparatorLine = intLine;
+            } else if (chSeparator != 0 && chSeparator != chFileSeparator) {
+                strError = LineText(intLine) + "the " + ItemNames[w] + " value " +
+                           Quoted(words[w]) + " has " + SeparatorName(chSeparator) +
+                           " where line " + std::to_string(intFileSeparatorLine) + " has " +
+                           SeparatorName(chFileSeparator);
+                return false;
+            }
+        }
+        // Curves are numbered from 1 in order, points from 1 within each curve.
+        if (intCurve == intLastCurve) {
+            if (intPoint != intLastPoint + 1) {
+                strError = LineText(intLine) + "point " + std::to_string(intPoint) + " of curve " +
+                           std::to_string(intCurve) + " follows point " +
+                           std::to_string(intLastPoint);
+                return false;
+            }
+        } else if (intCurve != intLastCurve + 1) {
+            strError = LineText(intLine) + "curve " + std::to_string(intCurve) +
+                       (intLastCurve == 0 ? " comes first; curve 1 is expected"
+                                          : " follows curve " + std::to_string(intLastCurve));
+            return false;
+        } else if (intPoint != 1) {
+            strError = LineText(intLine) + "curve " + std::to_string(intCurve) +
+                       " starts with point " + std::to_string(intPoint) + "; point 1 is expected";
+            return false;
+        }
+        if (++intPoints > MeasMatrix::MaxPoints) {
+            strError = LineText(intLine) + "more than " + std::to_string(MeasMatrix::MaxPoints) +
+                       " points";
+            return false;
+        }
+        if (intCurve != intLastCurve)
+            read.curves.emplace_back();
+        intLastCurve = intCurve;
+        intLastPoint = intPoint;
+        CurvePoint p;
+        p.dblIa = dblValues[0];
+        p.dblIs = dblValues[1];
+        p.dblVg = dblValues[2];
+        p.dblVa = dblValues[3];
+        p.dblVs = dblValues[4];
+        p.dblVf = dblValues[5];
+        read.curves.back().points.push_back(p);
+    }
+
+    size_t intCurve = 0, intPoint = 0;
+    std::string strWhy;
+    if (!InferElectrodes(read, strWhy, intCurve, intPoint)) {
+        size_t intLine = 2;
+        for (size_t j = 0; j < intCurve; ++j)
+            intLine += read.curves[j].points.size();
+        strError = LineText(intLine + intPoint) + strWhy;
+        return false;
+    }
+    family = std::move(read);
+    return true;
+}

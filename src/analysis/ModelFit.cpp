@@ -1,0 +1,617 @@
+#include "ModelFit.h"
+
+#include <Eigen/Core>
+#include <unsupported/Eigen/NonLinearOptimization>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace
+{
+
+constexpr int MinFitPoints = 8;
+
+bool TiedAnodeAndScreen(const CurveFamily& family)
+{
+    return family.swept == Electrode::VaVs || family.stepped == Electrode::VaVs;
+}
+
+// The model's Ia for a fit point, mA.
+double ModelIa(TubeModelKind kind, const KorenParams& p, const FitPoint& point)
+{
+    return KorenCurrents(kind, p, point.dblVa, point.dblVs, point.dblVg).dblIa;
+}
+
+// Which parameters the solver moves, as logarithms.
+constexpr int SolvedParams = 5;
+
+// KVB matters only at the lowest anode voltages; where the curves do not tell it, the solver
+// would drive it toward 0 without end. It stops here, where it has no effect left. KP
+// likewise grows without end for curves with an abrupt cut-off; beyond MaxKp the soft
+// cut-off is a corner for any measured voltage.
+constexpr double MinKvb = 1.0;
+constexpr double MaxKp = 1e5;
+
+std::array<double, SolvedParams> ToLogs(const KorenParams& p)
+{
+    return {std::log(p.dblMu), std::log(p.dblEx), std::log(p.dblKg1), std::log(p.dblKp),
+            std::log(p.dblKvb)};
+}
+
+template <class Vector> KorenParams FromLogs(const Vector& x, double dblKg2)
+{
+    KorenParams p;
+    p.dblMu = std::exp(x[0]);
+    p.dblEx = std::exp(x[1]);
+    p.dblKg1 = std::exp(x[2]);
+    p.dblKp = std::min(std::exp(x[3]), MaxKp);
+    p.dblKvb = std::max(std::exp(x[4]), MinKvb);
+    p.dblKg2 = dblKg2;
+    return p;
+}
+
+// Residuals model - measured of Ia, mA, over the logarithms of MU, EX, KG1, KP, KVB, with
+// their derivatives: the functor form Eigen's Levenberg-Marquardt solver expects.
+struct IaResiduals {
+    using Scalar = double;
+    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
+    using InputType = Eigen::VectorXd;
+    using ValueType = Eigen::VectorXd;
+    using JacobianType = Eigen::MatrixXd;
+
+    TubeModelKind kind;
+    const std::vector<FitPoint>* points;
+
+    int inputs() const { return SolvedParams; }
+    int values() const { return static_cast<int>(points->size()); }
+    int operator()(const Eigen::VectorXd& x, Eigen::VectorXd& fvec) const
+    {
+        const KorenParams p = FromLogs(x, 0.0);
+        for (int i = 0; i < values(); ++i) {
+            const FitPoint& point = (*points)[static_cast<size_t>(i)];
+            fvec[i] = ModelIa(kind, p, point) - point.dblIa;
+        }
+        return 0;
+    }
+    // d Ia / d ln(parameter), from d ln Ia = EX d ln E1 + EX ln E1 d ln EX - d ln KG1
+    // (+ d ln atan(Va/KVB) for the pentode), with E1 = (Vc/KP) softplus(s).
+    int df(const Eigen::VectorXd& x, Eigen::MatrixXd& fjac) const
+    {
+        const KorenParams p = FromLogs(x, 0.0);
+        const bool blnKvbFree = std::exp(x[4]) > MinKvb;
+        const bool blnKpFree = std::exp(x[3]) < MaxKp;
+        for (int i = 0; i < values(); ++i) {
+            const FitPoint& point = (*points)[static_cast<size_t>(i)];
+            const double dblIa = ModelIa(kind, p, point);
+            fjac.row(i).setZero();
+            if (!(dblIa > 0.0))
+                continue;
+            const bool blnTriode = kind == TubeModelKind::Triode;
+            const double dblVc = blnTriode ? point.dblVa : point.dblVs;
+            const double dblR =
+                blnTriode ? std::sqrt(p.dblKvb + point.dblVa * point.dblVa) : point.dblVs;
+            const double dblS = p.dblKp * (1.0 / p.dblMu + point.dblVg / dblR);
+            const double dblSoft = SoftPlus(dblS);
+            const double dblLogistic = 1.0 / (1.0 + std::exp(-dblS)); // softplus'
+            const double dblE1 = dblVc / p.dblKp * dblSoft;
+            const double dblLnE1PerS = dblLogistic / dblSoft; // d ln E1 / d s
+            double dblLnKvb = 0;                              // d ln Ia / d ln KVB
+            if (blnTriode) {
+                const double dblDsDKvb =
+                    -0.5 * p.dblKp * point.dblVg / (dblR * dblR * dblR); // d s / d KVB
+                dblLnKvb = p.dblEx * dblLnE1PerS * dblDsDKvb * p.dblKvb;
+            } else {
+                const double dblU = std::max(point.dblVa, 0.0) / p.dblKvb;
+                dblLnKvb = -dblU / (1.0 + dblU * dblU) / std::atan(dblU);
+            }
+            fjac(i, 0) = dblIa * p.dblEx * dblLnE1PerS * (-p.dblKp / p.dblMu);
+            fjac(i, 1) = dblIa * p.dblEx * std::log(dblE1);
+            fjac(i, 2) = -dblIa;
+            fjac(i, 3) = blnKpFree ? dblIa * p.dblEx * (dblLnE1PerS * dblS - 1.0) : 0.0;
+            fjac(i, 4) = blnKvbFree ? dblIa * dblLnKvb : 0.0;
+        }
+        return 0;
+    }
+};
+
+// The least-squares scale s of y ~ s * f; 0 when f is all zero.
+double LeastSquaresScale(const std::vector<double>& f, const std::vector<double>& y)
+{
+    double dblFy = 0, dblFf = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+        dblFy += f[i] * y[i];
+        dblFf += f[i] * f[i];
+    }
+    return dblFf > 0.0 ? dblFy / dblFf : 0.0;
+}
+
+// KG2 by least squares on Is, with MU and EX given; 0 when no point has a screen term.
+double FitKg2(const std::vector<FitPoint>& points, const KorenParams& p)
+{
+    std::vector<double> f, y;
+    for (const FitPoint& point : points) {
+        if (!(point.dblIs > 0.0))
+            continue;
+        KorenParams unit = p;
+        unit.dblKg2 = 1.0;
+        f.push_back(
+            KorenCurrents(TubeModelKind::Pentode, unit, point.dblVa, point.dblVs, point.dblVg)
+                .dblIs);
+        y.push_back(point.dblIs);
+    }
+    const double dblScale = LeastSquaresScale(f, y);
+    return dblScale > 0.0 ? 1.0 / dblScale : 0.0;
+}
+
+// The voltage MU divides: the anode's for a triode, the screen's for a pentode.
+double ControlVoltage(TubeModelKind kind, const FitPoint& point)
+{
+    return kind == TubeModelKind::Triode ? point.dblVa : point.dblVs;
+}
+
+// Where a curve passes the current dblI: its Va and Vg, interpolated between the two points
+// around it. False when it does not.
+bool CrossingAt(const std::vector<FitPoint>& points, int intCurve, double dblI, double& dblVa,
+                double& dblVg)
+{
+    const FitPoint* prev = nullptr;
+    for (const FitPoint& point : points) {
+        if (point.intCurve != intCurve)
+            continue;
+        if (prev && (prev->dblIa - dblI) * (point.dblIa - dblI) <= 0.0 &&
+            prev->dblIa != point.dblIa) {
+            const double dblT = (dblI - prev->dblIa) / (point.dblIa - prev->dblIa);
+            dblVa = prev->dblVa + dblT * (point.dblVa - prev->dblVa);
+            dblVg = prev->dblVg + dblT * (point.dblVg - prev->dblVg);
+            return true;
+        }
+        prev = &point;
+    }
+    return false;
+}
+
+// MU from the anode-voltage difference at equal current between the two curves of most
+// current (for Ia(Va) curves the two least negative grid voltages): MU = -dVa/dVg there.
+// 0 when the curves give none.
+double MuFromTwoCurves(const std::vector<FitPoint>& points, int intCurves)
+{
+    std::vector<double> maxima(static_cast<size_t>(intCurves), 0.0);
+    for (const FitPoint& point : points)
+        maxima[static_cast<size_t>(point.intCurve)] =
+            std::max(maxima[static_cast<size_t>(point.intCurve)], point.dblIa);
+    std::vector<int> order(static_cast<size_t>(intCurves));
+    for (int i = 0; i < intCurves; ++i)
+        order[static_cast<size_t>(i)] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return maxima[static_cast<size_t>(a)] > maxima[static_cast<size_t>(b)];
+    });
+    const double dblI = 0.5 * std::min(maxima[static_cast<size_t>(order[0])],
+                                       maxima[static_cast<size_t>(order[1])]);
+    double dblVa1 = 0, dblVg1 = 0, dblVa2 = 0, dblVg2 = 0;
+    if (!(dblI > 0.0) || !CrossingAt(points, order[0], dblI, dblVa1, dblVg1) ||
+        !CrossingAt(points, order[1], dblI, dblVa2, dblVg2) || dblVg1 == dblVg2)
+        return 0.0;
+    const double dblMu = -(dblVa2 - dblVa1) / (dblVg2 - dblVg1);
+    return dblMu > 0.0 && std::isfinite(dblMu) ? dblMu : 0.0;
+}
+
+// The points of the power-law region that the log-linear regression reads: well above
+// cut-off and, for a pentode, above the knee.
+std::vector<const FitPoint*> RegressionPoints(TubeModelKind kind,
+                                              const std::vector<FitPoint>& points)
+{
+    double dblMaxI = 0, dblMaxVa = 0;
+    for (const FitPoint& point : points) {
+        dblMaxI = std::max(dblMaxI, point.dblIa);
+        dblMaxVa = std::max(dblMaxVa, point.dblVa);
+    }
+    std::vector<const FitPoint*> chosen;
+    for (const FitPoint& point : points)
+        if (point.dblIa >= 0.1 * dblMaxI &&
+            (kind == TubeModelKind::Triode || point.dblVa >= 0.6 * dblMaxVa))
+            chosen.push_back(&point);
+    return chosen;
+}
+
+// ln Ia = a + EX * ln(Vc/MU + Vg) by least squares (EX held when dblFixedEx > 0); the sum of
+// squared residuals, or a huge number when fewer than three points have Vc/MU + Vg > 0.
+double LogLinearRegression(TubeModelKind kind, const std::vector<const FitPoint*>& points,
+                           double dblMu, double& dblA, double& dblEx, double dblFixedEx)
+{
+    double dblN = 0, dblSx = 0, dblSy = 0, dblSxx = 0, dblSxy = 0, dblSyy = 0;
+    for (const FitPoint* point : points) {
+        const double dblBase = ControlVoltage(kind, *point) / dblMu + point->dblVg;
+        if (!(dblBase > 0.0))
+            continue;
+        const double dblX = std::log(dblBase), dblY = std::log(point->dblIa / 1000.0);
+        dblN += 1;
+        dblSx += dblX;
+        dblSy += dblY;
+        dblSxx += dblX * dblX;
+        dblSxy += dblX * dblY;
+        dblSyy += dblY * dblY;
+    }
+    const double dblDet = dblN * dblSxx - dblSx * dblSx;
+    if (dblN < 3 || !(dblDet > 0.0))
+        return 1e300;
+    dblEx = dblFixedEx > 0.0 ? dblFixedEx : (dblN * dblSxy - dblSx * dblSy) / dblDet;
+    dblA = (dblSy - dblEx * dblSx) / dblN;
+    // Residual sum of squares, plus a cost for every point left without a power-law base,
+    // so that a MU that cuts points off does not look better for it.
+    const double dblMissing = static_cast<double>(points.size()) - dblN;
+    double dblSum = 0;
+    for (const FitPoint* point : points) {
+        const double dblBase = ControlVoltage(kind, *point) / dblMu + point->dblVg;
+        if (dblBase > 0.0) {
+            const double dblR = std::log(point->dblIa / 1000.0) - dblA - dblEx * std::log(dblBase);
+            dblSum += dblR * dblR;
+        }
+    }
+    return dblSum + dblMissing * 10.0;
+}
+
+// The minimum of cost over [dblLo, dblHi] by golden-section search.
+template <class Cost> double GoldenSection(Cost cost, double dblLo, double dblHi)
+{
+    const double dblPhi = (std::sqrt(5.0) - 1.0) / 2.0;
+    double dblX1 = dblHi - dblPhi * (dblHi - dblLo), dblX2 = dblLo + dblPhi * (dblHi - dblLo);
+    double dblF1 = cost(dblX1), dblF2 = cost(dblX2);
+    for (int i = 0; i < 60 && dblHi - dblLo > 1e-4; ++i) {
+        if (dblF1 < dblF2) {
+            dblHi = dblX2;
+            dblX2 = dblX1;
+            dblF2 = dblF1;
+            dblX1 = dblHi - dblPhi * (dblHi - dblLo);
+            dblF1 = cost(dblX1);
+        } else {
+            dblLo = dblX1;
+            dblX1 = dblX2;
+            dblF1 = dblF2;
+            dblX2 = dblLo + dblPhi * (dblHi - dblLo);
+            dblF2 = cost(dblX2);
+        }
+    }
+    return 0.5 * (dblLo + dblHi);
+}
+
+// MU by a golden-section search over ln MU of the regression's residual.
+double RefineMu(TubeModelKind kind, const std::vector<const FitPoint*>& points, double dblLow,
+                double dblHigh, double dblFixedEx)
+{
+    double dblA = 0, dblEx = 0;
+    auto cost = [&](double dblLogMu) {
+        return LogLinearRegression(kind, points, std::exp(dblLogMu), dblA, dblEx, dblFixedEx);
+    };
+    return std::exp(GoldenSection(cost, std::log(dblLow), std::log(dblHigh)));
+}
+
+// Squared error of Ia with KG1 set by least squares for the other parameters of p.
+double ErrorWithBestKg1(TubeModelKind kind, KorenParams& p, const std::vector<FitPoint>& points)
+{
+    p.dblKg1 = 1.0;
+    std::vector<double> f, y;
+    f.reserve(points.size());
+    y.reserve(points.size());
+    for (const FitPoint& point : points) {
+        f.push_back(ModelIa(kind, p, point));
+        y.push_back(point.dblIa);
+    }
+    const double dblScale = LeastSquaresScale(f, y);
+    if (!(dblScale > 0.0))
+        return 1e300;
+    p.dblKg1 = 1.0 / dblScale;
+    double dblSum = 0;
+    for (size_t i = 0; i < f.size(); ++i)
+        dblSum += (dblScale * f[i] - y[i]) * (dblScale * f[i] - y[i]);
+    return dblSum;
+}
+
+// KP and KVB: the best pair of a coarse grid for the MU and EX of p, KG1 set by least squares
+// for each.
+KorenParams ScanKpAndKvb(TubeModelKind kind, const KorenParams& p,
+                         const std::vector<FitPoint>& points)
+{
+    double dblBest = 1e300;
+    KorenParams best = p;
+    for (double dblKp = 1.0; dblKp <= 1000.0; dblKp *= 1.6) {
+        for (double dblKvb = MinKvb; dblKvb <= 10000.0; dblKvb *= 3.0) {
+            KorenParams trial = p;
+            trial.dblKp = dblKp;
+            trial.dblKvb = dblKvb;
+            const double dblError = ErrorWithBestKg1(kind, trial, points);
+            if (dblError < dblBest) {
+                dblBest = dblError;
+                best = trial;
+            }
+        }
+    }
+    if (kind == TubeModelKind::Pentode)
+        best.dblKg2 = FitKg2(points, best);
+    return best;
+}
+
+// Start values, the usual sequence first: MU from the two curves of most current (a pentode
+// at one screen voltage has only the grid's cut-off to tell it, so there MU comes from the
+// regression alone), refined with the exponent of ln Ia = ln(2/KG1) + EX ln(Vc/MU + Vg) on
+// the power-law points, then KP and KVB. The regression ignores the soft cut-off that KP
+// sets, and MU and EX trade against each other along it, so further starts hold EX at
+// typical values and take MU from the regression for each.
+std::vector<KorenParams> StartValues(TubeModelKind kind, const std::vector<FitPoint>& points,
+                                     int intCurves)
+{
+    const std::vector<const FitPoint*> regression = RegressionPoints(kind, points);
+    const double dblMuTwoCurves =
+        kind == TubeModelKind::Triode ? MuFromTwoCurves(points, intCurves) : 0.0;
+    const double dblMuLow = dblMuTwoCurves > 0.0 ? dblMuTwoCurves / 3.0 : 1.0;
+    const double dblMuHigh = dblMuTwoCurves > 0.0 ? dblMuTwoCurves * 3.0 : 1000.0;
+    std::vector<KorenParams> starts;
+    for (double dblFixedEx : {0.0, 1.2, 1.4, 1.6}) {
+        KorenParams p;
+        p.dblMu = RefineMu(kind, regression, dblMuLow, dblMuHigh, dblFixedEx);
+        double dblA = 0, dblEx = dblFixedEx;
+        LogLinearRegression(kind, regression, p.dblMu, dblA, dblEx, dblFixedEx);
+        p.dblEx = std::clamp(dblEx, 1.0, 2.5);
+        p.dblKg1 = (kind == TubeModelKind::Triode ? 2.0 : std::numbers::pi) / std::exp(dblA);
+        starts.push_back(ScanKpAndKvb(kind, p, points));
+    }
+    return starts;
+}
+
+// The solver's end is a tube's parameters, not a run-off toward 0 or infinity.
+bool ParamsSane(const KorenParams& p)
+{
+    for (double dbl : {p.dblMu, p.dblEx, p.dblKg1, p.dblKp, p.dblKvb})
+        if (!std::isfinite(dbl) || dbl < 1e-6 || dbl > 1e12)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TubeModelKind EffectiveModelKind(const CurveFamily& family, TubeModelKind kind)
+{
+    return TiedAnodeAndScreen(family) ? TubeModelKind::Triode : kind;
+}
+
+bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
+                      std::vector<FitPoint>& points, int& intLeftOut, std::string& strMessage)
+{
+    points.clear();
+    intLeftOut = 0;
+    if (family.swept == Electrode::Vf || family.stepped == Electrode::Vf) {
+        strMessage =
+            std::string("A tube model is fitted to curves over Va, Vg or Vs; this family ") +
+            (family.swept == Electrode::Vf ? "sweeps" : "steps") + " the filament.";
+        return false;
+    }
+    if (family.curves.size() < 2) {
+        strMessage = "The fit needs at least two curves; this family has " +
+                     std::to_string(family.curves.size()) + ".";
+        return false;
+    }
+    kind = EffectiveModelKind(family, kind);
+    const bool blnTied = TiedAnodeAndScreen(family);
+    int intScreenPoints = 0, intWithoutScreen = 0;
+    std::set<int> curvesWithCurrent;
+    for (size_t c = 0; c < family.curves.size(); ++c) {
+        const Curve& curve = family.curves[c];
+        for (size_t i = 0; i < curve.points.size(); ++i) {
+            const CurvePoint& cp = curve.points[i];
+            FitPoint point;
+            point.intCurve = static_cast<int>(c);
+            point.intPoint = static_cast<int>(i);
+            point.dblVa = cp.dblVa;
+            point.dblVg = cp.dblVg;
+            point.dblVs = blnTied ? cp.dblVa : cp.dblVs;
+            point.dblIa = blnTied ? cp.dblIa + cp.dblIs : cp.dblIa;
+            point.dblIs = kind == TubeModelKind::Pentode ? cp.dblIs : 0.0;
+            if (!(point.dblIa > 0.0))
+                continue;
+            if (kind == TubeModelKind::Pentode && !(point.dblVs > 0.0)) {
+                ++intWithoutScreen;
+                continue;
+            }
+            if (options.dblMaxDissipationW > 0.0 &&
+                point.dblVa * point.dblIa / 1000.0 > options.dblMaxDissipationW) {
+                ++intLeftOut;
+                continue;
+            }
+            if (point.dblIs > 0.0)
+                ++intScreenPoints;
+            curvesWithCurrent.insert(point.intCurve);
+            points.push_back(point);
+        }
+    }
+    if (points.empty()) {
+        strMessage = intWithoutScreen > 0
+                         ? "The pentode model needs a screen voltage above zero, and no point "
+                           "with current has one; fit the triode model instead."
+                     : intLeftOut > 0
+                         ? "Every point with current lies beyond the dissipation limit."
+                         : "No point of the family has a current above zero.";
+        return false;
+    }
+    if (curvesWithCurrent.size() < 2) {
+        strMessage = "The fit needs current on at least two curves; only one curve has any.";
+        return false;
+    }
+    if (points.size() < static_cast<size_t>(MinFitPoints)) {
+        strMessage =
+            "Too few points with a current above zero to fit: " + std::to_string(points.size()) +
+            " (at least " + std::to_string(MinFitPoints) + ").";
+        return false;
+    }
+    if (kind == TubeModelKind::Pentode && intScreenPoints == 0) {
+        strMessage = "No screen current was measured, so KG2 cannot be fitted; fit the triode "
+                     "model instead.";
+        return false;
+    }
+    strMessage.clear();
+    return true;
+}
+
+bool FitStartValues(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
+                    KorenParams& start, std::string& strMessage)
+{
+    std::vector<FitPoint> points;
+    int intLeftOut = 0;
+    if (!CollectFitPoints(family, kind, options, points, intLeftOut, strMessage))
+        return false;
+    start = StartValues(EffectiveModelKind(family, kind), points,
+                        static_cast<int>(family.curves.size()))
+                .front();
+    return true;
+}
+
+ModelError ModelErrors(const CurveFamily& family, TubeModelKind kind, const KorenParams& params,
+                       const FitOptions& options)
+{
+    ModelError error;
+    for (const Curve& curve : family.curves)
+        error.curves.push_back({curve.dblStep, 0, 0.0});
+    std::vector<FitPoint> points;
+    std::string strMessage;
+    if (!CollectFitPoints(family, kind, options, points, error.intLeftOut, strMessage))
+        return error;
+    kind = EffectiveModelKind(family, kind);
+    double dblSum = 0, dblWorst = -1, dblScreenSum = 0, dblMaxIs = 0;
+    for (const FitPoint& point : points) {
+        const ModelCurrents model =
+            KorenCurrents(kind, params, point.dblVa, point.dblVs, point.dblVg);
+        const double dblDiff = model.dblIa - point.dblIa;
+        dblSum += dblDiff * dblDiff;
+        CurveError& curve = error.curves[static_cast<size_t>(point.intCurve)];
+        ++curve.intPoints;
+        curve.dblRmsMa += dblDiff * dblDiff; // a sum until the end
+        error.dblMaxCurrentMa = std::max(error.dblMaxCurrentMa, point.dblIa);
+        if (std::fabs(dblDiff) > dblWorst) {
+            dblWorst = std::fabs(dblDiff);
+            error.worst = point;
+            error.dblWorstModelMa = model.dblIa;
+        }
+        if (kind == TubeModelKind::Pentode && point.dblIs > 0.0) {
+            const double dblScreenDiff = model.dblIs - point.dblIs;
+            dblScreenSum += dblScreenDiff * dblScreenDiff;
+            dblMaxIs = std::max(dblMaxIs, point.dblIs);
+            ++error.intScreenPoints;
+        }
+    }
+    error.intPoints = static_cast<int>(points.size());
+    error.dblRmsMa = std::sqrt(dblSum / error.intPoints);
+    error.dblRmsPercent = 100.0 * error.dblRmsMa / error.dblMaxCurrentMa;
+    for (CurveError& curve : error.curves)
+        curve.dblRmsMa = curve.intPoints > 0 ? std::sqrt(curve.dblRmsMa / curve.intPoints) : 0.0;
+    if (error.intScreenPoints > 0) {
+        error.dblScreenRmsMa = std::sqrt(dblScreenSum / error.intScreenPoints);
+        error.dblScreenRmsPercent = 100.0 * error.dblScreenRmsMa / dblMaxIs;
+    }
+    return error;
+}
+
+FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitOptions& options)
+{
+    FitResult result;
+    std::vector<FitPoint> points;
+    int intLeftOut = 0;
+    if (!CollectFitPoints(family, kind, options, points, intLeftOut, result.strMessage))
+        return result;
+    result.blnOk = true;
+    result.kind = EffectiveModelKind(family, kind);
+    result.blnTriodeConnected = TiedAnodeAndScreen(family);
+    const std::vector<KorenParams> starts =
+        StartValues(result.kind, points, static_cast<int>(family.curves.size()));
+
+    // The solver from each start; the best converged end is the fit.
+    IaResiduals functor{result.kind, &points};
+    bool blnAnyDone = false, blnRanAway = false;
+    double dblBestNorm = 0;
+    KorenParams fitted;
+    for (const KorenParams& start : starts) {
+        Eigen::LevenbergMarquardt<IaResiduals, double> solver(functor);
+        solver.parameters.maxfev = std::max(1, options.intMaxEvaluations);
+        const std::array<double, SolvedParams> logs = ToLogs(start);
+        Eigen::VectorXd x(SolvedParams);
+        for (int i = 0; i < SolvedParams; ++i)
+            x[i] = logs[static_cast<size_t>(i)];
+        const Eigen::LevenbergMarquardtSpace::Status status = solver.minimize(x);
+        result.intEvaluations += static_cast<int>(solver.nfev + solver.njev);
+        using namespace Eigen::LevenbergMarquardtSpace;
+        const bool blnDone =
+            status == RelativeReductionTooSmall || status == RelativeErrorTooSmall ||
+            status == RelativeErrorAndReductionTooSmall || status == CosinusTooSmall ||
+            status == FtolTooSmall || status == XtolTooSmall || status == GtolTooSmall;
+        const KorenParams end = FromLogs(x, 0.0);
+        if (!blnDone)
+            continue;
+        if (!ParamsSane(end)) {
+            blnRanAway = true;
+            continue;
+        }
+        if (!blnAnyDone || solver.fnorm < dblBestNorm) {
+            blnAnyDone = true;
+            dblBestNorm = solver.fnorm;
+            fitted = end;
+            result.start = start;
+        }
+    }
+    if (!blnAnyDone) {
+        result.strMessage = blnRanAway ? "The fit did not converge: the parameters ran off to "
+                                         "values no tube has."
+                                       : "The fit did not converge within " +
+                                             std::to_string(options.intMaxEvaluations) +
+                                             " model evaluations.";
+        return result;
+    }
+    if (result.kind == TubeModelKind::Pentode) {
+        fitted.dblKg2 = FitKg2(points, fitted);
+        if (!(fitted.dblKg2 > 0.0 && std::isfinite(fitted.dblKg2))) {
+            result.strMessage = "The fit did not converge: the screen current gives no KG2.";
+            return result;
+        }
+    }
+    result.blnConverged = true;
+    result.params = fitted;
+    result.error = ModelErrors(family, result.kind, fitted, options);
+    return result;
+}
+
+CurveFamily ModelFamily(const CurveFamily& family, TubeModelKind kind, const KorenParams& params,
+                        int intSamples)
+{
+    kind = EffectiveModelKind(family, kind);
+    const bool blnTied = TiedAnodeAndScreen(family);
+    CurveFamily model;
+    model.swept = family.swept;
+    model.stepped = family.stepped;
+    model.strSource = "model";
+    for (const Curve& curve : family.curves) {
+        Curve out;
+        out.dblStep = curve.dblStep;
+        std::vector<CurvePoint> voltages = curve.points;
+        if (intSamples >= 2 && curve.points.size() >= 2) {
+            const CurvePoint first = curve.points.front(), last = curve.points.back();
+            voltages.clear();
+            for (int i = 0; i < intSamples; ++i) {
+                const double dblT = static_cast<double>(i) / (intSamples - 1);
+                CurvePoint p = first;
+                p.dblVa = first.dblVa + dblT * (last.dblVa - first.dblVa);
+                p.dblVg = first.dblVg + dblT * (last.dblVg - first.dblVg);
+                p.dblVs = first.dblVs + dblT * (last.dblVs - first.dblVs);
+                p.dblVf = first.dblVf + dblT * (last.dblVf - first.dblVf);
+                voltages.push_back(p);
+            }
+        }
+        for (CurvePoint p : voltages) {
+            const ModelCurrents currents =
+                KorenCurrents(kind, params, p.dblVa, blnTied ? p.dblVa : p.dblVs, p.dblVg);
+            p.dblIa = currents.dblIa;
+            p.dblIs = currents.dblIs;
+            out.points.push_back(p);
+        }
+        model.curves.push_back(out);
+    }
+    return model;
+}

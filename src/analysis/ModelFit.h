@@ -1,0 +1,94 @@
+#pragma once
+
+#include "CurveFamily.h"
+#include "TubeModels.h"
+
+#include <string>
+#include <vector>
+
+// Fitting Koren's models to a measured family.
+//
+// Least squares on Ia in mA over the points with a current above zero; for the pentode then
+// KG2 on Is with MU and EX as fitted. A family with anode and screen tied (Va=Vs) is a
+// triode-connected pentode: it is fitted as a triode on the current of the tied electrodes,
+// Ia + Is. Start values by the usual sequence (MU from the anode-voltage difference at equal
+// current between the two curves of most current, EX and KG1 from a log-linear regression of
+// ln Ia against ln(Va/MU + Vg), then KP and KVB by a coarse search), then Eigen's
+// Levenberg-Marquardt over the logarithms of the parameters, which keeps them positive.
+
+struct FitOptions {
+    // Anode dissipation limit, W: points with Va * Ia above it are left out (0: none).
+    double dblMaxDissipationW = 0;
+    // Most model evaluations the solver may spend.
+    int intMaxEvaluations = 4000;
+};
+
+// What the family yields for a model: the points it is fitted on and what is left out.
+struct FitPoint {
+    int intCurve = 0; // index into family.curves
+    int intPoint = 0; // index into the curve's points
+    double dblVa = 0, dblVg = 0, dblVs = 0;
+    double dblIa = 0; // mA: Ia, or Ia + Is when anode and screen are tied
+    double dblIs = 0; // mA, pentode
+};
+
+struct CurveError {
+    double dblStep = 0;  // the curve's stepped value
+    int intPoints = 0;   // points of the curve in the fit
+    double dblRmsMa = 0; // 0 when intPoints is 0
+};
+
+// How far a model lies from the measured currents.
+struct ModelError {
+    int intPoints = 0;        // points compared
+    int intLeftOut = 0;       // points beyond the dissipation limit
+    double dblRmsMa = 0;      // Ia
+    double dblRmsPercent = 0; // of the largest Ia compared
+    double dblMaxCurrentMa = 0;
+    FitPoint worst; // the point of the largest |model - measured| Ia
+    double dblWorstModelMa = 0;
+    std::vector<CurveError> curves; // one per curve of the family, in its order
+    // Pentode: the screen current, over the points with Is above zero.
+    int intScreenPoints = 0;
+    double dblScreenRmsMa = 0;
+    double dblScreenRmsPercent = 0; // of the largest Is compared
+};
+
+struct FitResult {
+    bool blnOk = false;        // false: refused, strMessage says why; nothing else is set
+    bool blnConverged = false; // false: the solver did not converge; params are not a fit
+    std::string strMessage;    // why it was refused or did not converge, else empty
+    TubeModelKind kind = TubeModelKind::Triode; // the model fitted
+    bool blnTriodeConnected = false;            // Va=Vs family fitted as a triode on Ia + Is
+    KorenParams start;                          // the start values
+    KorenParams params;                         // the fitted parameters (when blnConverged)
+    ModelError error;                           // of params (when blnConverged)
+    int intEvaluations = 0;                     // model evaluations of the solver
+};
+
+// The model a family is fitted with when kind is asked for: a Va=Vs family is a triode.
+TubeModelKind EffectiveModelKind(const CurveFamily& family, TubeModelKind kind);
+
+// The points a model is fitted on, or false with a message when the family cannot be fitted
+// with that model: Vf swept or stepped, fewer than two curves, too few points with current,
+// a pentode without screen current.
+bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
+                      std::vector<FitPoint>& points, int& intLeftOut, std::string& strMessage);
+
+// Start values for the solver, or false with a message (as CollectFitPoints).
+bool FitStartValues(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
+                    KorenParams& start, std::string& strMessage);
+
+// The error of given parameters against the family (parameters edited by hand, or a fit's).
+ModelError ModelErrors(const CurveFamily& family, TubeModelKind kind, const KorenParams& params,
+                       const FitOptions& options);
+
+// Start values, then the solver. kind is the model asked for; see EffectiveModelKind.
+FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind,
+                       const FitOptions& options = {});
+
+// The model's curves for the family's stepped values: each measured curve's voltages with
+// the model's currents, swept at intSamples points evenly over the curve's swept range
+// (intSamples < 2: at the measured points).
+CurveFamily ModelFamily(const CurveFamily& family, TubeModelKind kind, const KorenParams& params,
+                        int intSamples = 0);

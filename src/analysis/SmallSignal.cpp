@@ -1,0 +1,282 @@
+#include "SmallSignal.h"
+
+#include "FamilyGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// How the family is laid out; only these three give parameters.
+enum class Layout { AnodeSwept, GridSwept, FilamentSwept, Other };
+
+bool IsAnode(Electrode e)
+{
+    return e == Electrode::Va || e == Electrode::VaVs;
+}
+
+Layout LayoutOf(const CurveFamily& f)
+{
+    if (IsAnode(f.swept) && f.stepped == Electrode::Vg)
+        return Layout::AnodeSwept;
+    if (f.swept == Electrode::Vg && IsAnode(f.stepped))
+        return Layout::GridSwept;
+    if (f.swept == Electrode::Vf && f.stepped == Electrode::Vg)
+        return Layout::FilamentSwept;
+    return Layout::Other;
+}
+
+std::optional<double> GivenFor(const OperatingPoint& point, Electrode e)
+{
+    switch (e) {
+    case Electrode::Va:
+    case Electrode::VaVs:
+        return point.dblVa;
+    case Electrode::Vg:
+        return point.dblVg;
+    case Electrode::Vf:
+        return point.dblVf;
+    case Electrode::Vs:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string Named(Electrode e, double dblValue)
+{
+    return std::string(ElectrodeName(e)) + " " + FormatNumber(dblValue) + " V";
+}
+
+// Finds u where the current equals dblTarget, u the swept value (blnSwept) at stepped
+// dblKnown, or the stepped value at swept dblKnown: the sign change between measured values of
+// u, then bisection on the interpolated current.
+bool Solve(const FamilyGrid& grid, bool blnSwept, double dblKnown, double dblTarget, double& u,
+           std::string& strError)
+{
+    std::vector<double> nodes;
+    for (const FamilyGrid::Line& l : grid.Lines()) {
+        if (blnSwept)
+            nodes.insert(nodes.end(), l.x.begin(), l.x.end());
+        else
+            nodes.push_back(l.dblStep);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    auto valueAt = [&](double v, double& dblI) {
+        return blnSwept ? grid.ValueAt(v, dblKnown, dblI) : grid.ValueAt(dblKnown, v, dblI);
+    };
+    std::vector<std::pair<double, double>> f; // (u, current)
+    for (double v : nodes) {
+        double dblI = 0;
+        if (valueAt(v, dblI))
+            f.emplace_back(v, dblI);
+    }
+    const Electrode known = blnSwept ? grid.Stepped() : grid.Swept();
+    if (f.empty()) {
+        // The known voltage itself lies outside: At words it.
+        FamilyGrid::Reading r;
+        if (blnSwept)
+            grid.At(grid.XLow(), dblKnown, r, strError);
+        else
+            grid.At(dblKnown, grid.SLow(), r, strError);
+        if (strError.empty())
+            strError = "The family holds no measured points at " + Named(known, dblKnown);
+        return false;
+    }
+    double dblLow = f.front().second, dblHigh = f.front().second;
+    for (const auto& [v, dblI] : f) {
+        dblLow = std::min(dblLow, dblI);
+        dblHigh = std::max(dblHigh, dblI);
+    }
+    if (dblTarget < dblLow || dblTarget > dblHigh) {
+        strError = OutsideMessage("Ia", "mA", dblTarget, dblLow, dblHigh) + " at " +
+                   Named(known, dblKnown);
+        return false;
+    }
+    for (size_t k = 0; k < f.size(); ++k) {
+        if (f[k].second == dblTarget) {
+            u = f[k].first;
+            return true;
+        }
+        if (k + 1 < f.size() && (f[k].second - dblTarget) * (f[k + 1].second - dblTarget) < 0) {
+            double a = f[k].first, b = f[k + 1].first;
+            const double dblSignA = f[k].second - dblTarget;
+            for (int n = 0; n < 80 && b - a > 1e-12 * std::max(1.0, std::fabs(a)); ++n) {
+                const double m = 0.5 * (a + b);
+                double dblI = 0;
+                if (!valueAt(m, dblI))
+                    break;
+                if ((dblI - dblTarget) * dblSignA > 0)
+                    a = m;
+                else
+                    b = m;
+            }
+            u = 0.5 * (a + b);
+            return true;
+        }
+    }
+    // Consecutive values straddle the target only across a gap of unmeasured voltages.
+    strError = "Ia " + FormatNumber(dblTarget) + " mA is not reached between measured points at " +
+               Named(known, dblKnown);
+    return false;
+}
+
+// The held voltages of the measured point nearest (x, s).
+CurvePoint NearestPoint(const CurveFamily& family, double x, double s)
+{
+    CurvePoint best;
+    double dblBestStep = std::numeric_limits<double>::infinity();
+    double dblBestX = std::numeric_limits<double>::infinity();
+    for (const Curve& c : family.curves) {
+        const double dblStep = std::fabs(c.dblStep - s);
+        if (dblStep > dblBestStep)
+            continue;
+        for (const CurvePoint& p : c.points) {
+            const double dblX = std::fabs(Voltage(p, family.swept) - x);
+            if (dblStep < dblBestStep || dblX < dblBestX) {
+                dblBestStep = dblStep;
+                dblBestX = dblX;
+                best = p;
+            }
+        }
+    }
+    return best;
+}
+
+void SetVoltage(Parameters& p, Electrode e, double v)
+{
+    switch (e) {
+    case Electrode::Va:
+        p.dblVa = v;
+        break;
+    case Electrode::VaVs:
+        p.dblVa = v;
+        p.dblVs = v;
+        break;
+    case Electrode::Vg:
+        p.dblVg = v;
+        break;
+    case Electrode::Vs:
+        p.dblVs = v;
+        break;
+    case Electrode::Vf:
+        p.dblVf = v;
+        break;
+    }
+}
+
+// gm, ra and mu from the reading: the slope across the curves or along them, whichever is
+// the grid's; a slope that could not be read (one curve, or one point) is an error.
+bool ReadSmallSignal(Layout layout, const FamilyGrid& grid, double x, double s, SmallSignal& out,
+                     std::string& strError)
+{
+    FamilyGrid::Reading r;
+    if (!grid.At(x, s, r, strError))
+        return false;
+    out.dblI = r.dblI;
+    out.dblSpreadI = r.dblSpreadI;
+    out.dblGm = out.dblRa = out.dblMu = out.dblEmission = NaN;
+    out.dblSpreadGm = out.dblSpreadRa = out.dblSpreadMu = out.dblSpreadEmission = NaN;
+    if (std::isnan(r.dblDx)) {
+        strError = std::string("A slope along the curves needs two points or more on each "
+                               "curve that reaches ") +
+                   Named(grid.Swept(), x);
+        return false;
+    }
+    if (layout == Layout::FilamentSwept) {
+        out.dblEmission = r.dblDx;
+        out.dblSpreadEmission = r.dblSpreadDx;
+        return true;
+    }
+    if (std::isnan(r.dblDs)) {
+        strError = std::string(layout == Layout::AnodeSwept ? "gm" : "ra") +
+                   " needs two curves or more that reach " + Named(grid.Swept(), x) +
+                   "; one was measured there";
+        return false;
+    }
+    const bool blnAnode = layout == Layout::AnodeSwept;
+    out.dblGm = blnAnode ? r.dblDs : r.dblDx;
+    out.dblSpreadGm = blnAnode ? r.dblSpreadDs : r.dblSpreadDx;
+    const double g = blnAnode ? r.dblDx : r.dblDs; // 1 / ra, mA/V
+    const double dblSpreadG = blnAnode ? r.dblSpreadDx : r.dblSpreadDs;
+    out.dblRa = 1 / g;
+    out.dblSpreadRa = dblSpreadG / (g * g);
+    out.dblMu = out.dblGm * out.dblRa;
+    out.dblSpreadMu = std::fabs(out.dblMu) * (out.dblSpreadGm / std::fabs(out.dblGm) +
+                                              out.dblSpreadRa / std::fabs(out.dblRa));
+    return true;
+}
+
+} // namespace
+
+std::string FamilyKind(const CurveFamily& family)
+{
+    return std::string("Ia(") + ElectrodeName(family.swept) + ") per " +
+           ElectrodeName(family.stepped);
+}
+
+Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point)
+{
+    Parameters p;
+    const Layout layout = LayoutOf(family);
+    if (layout == Layout::Other) {
+        p.strError = "Parameters are read from Ia(Va) or Ia(Va=Vs) per Vg, Ia(Vg) per Va or "
+                     "Va=Vs, and Ia(Vf) per Vg; this family is " +
+                     FamilyKind(family);
+        return p;
+    }
+    const FamilyGrid grid(family, Current::Ia);
+    if (grid.Empty()) {
+        p.strError = "The family holds no measured points";
+        return p;
+    }
+    std::optional<double> x = GivenFor(point, family.swept);
+    std::optional<double> s = GivenFor(point, family.stepped);
+    const std::optional<double> ia = point.dblIa;
+    // An Ia(Vf) family of one curve needs no Vg.
+    if (layout == Layout::FilamentSwept && x && !s && !ia && grid.Lines().size() == 1)
+        s = grid.Lines().front().dblStep;
+    const int intGiven = (x ? 1 : 0) + (s ? 1 : 0) + (ia ? 1 : 0);
+    if (intGiven != 2) {
+        const std::string strNames =
+            layout == Layout::FilamentSwept ? "Vf, Vg and Ia" : "Va, Vg and Ia";
+        p.strError =
+            "The operating point needs two of " + strNames + (intGiven > 2 ? ", not three" : "");
+        return p;
+    }
+    double dblX = 0, dblS = 0;
+    if (x && s) {
+        dblX = *x;
+        dblS = *s;
+    } else if (x) {
+        dblX = *x;
+        if (!Solve(grid, false, dblX, *ia, dblS, p.strError))
+            return p;
+    } else {
+        dblS = *s;
+        if (!Solve(grid, true, dblS, *ia, dblX, p.strError))
+            return p;
+    }
+
+    if (!ReadSmallSignal(layout, grid, dblX, dblS, p.anode, p.strError))
+        return p;
+    p.blnEmission = layout == Layout::FilamentSwept;
+    if (HasScreenCurrent(family)) {
+        const FamilyGrid cathode(family, Current::Ik);
+        std::string strCathode;
+        p.blnCathode = ReadSmallSignal(layout, cathode, dblX, dblS, p.cathode, strCathode);
+    }
+    const CurvePoint held = NearestPoint(family, dblX, dblS);
+    p.dblVa = held.dblVa;
+    p.dblVg = held.dblVg;
+    p.dblVs = held.dblVs;
+    p.dblVf = held.dblVf;
+    SetVoltage(p, family.swept, dblX);
+    SetVoltage(p, family.stepped, dblS);
+    return p;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CurveFamily.h"
+
+#include <optional>
+#include <string>
+
+// Small-signal parameters read from a family at an operating point, never extrapolated.
+//
+// Along a curve the current is read from the quadratic through the three measured points
+// nearest the point that enclose it; across the curves the readings of the curves that reach
+// the point are interpolated (quadratic through three where there are three). Ia(Va) families
+// (curves per Vg) and Ia(Vg) families (curves per Va, or per Va = Vs) give gm, ra and mu; an
+// Ia(Vf) family gives the emission slope dIa/dVf.
+
+// Two of Va, Vg and Ia fix the point; for an Ia(Vf) family, Vf and Vg (Vg may be left out when
+// the family has one curve). Vs and Vf are those measured.
+struct OperatingPoint {
+    std::optional<double> dblVa; // V
+    std::optional<double> dblVg; // V
+    std::optional<double> dblIa; // mA
+    std::optional<double> dblVf; // V
+};
+
+// The parameters of one current (Ia, or the cathode current Ia + Is). Each spread is the
+// difference between the estimates from either side; NaN where it cannot be known (two points
+// or two curves only). Values that do not apply to the family are NaN.
+struct SmallSignal {
+    double dblI = 0;        // mA at the point
+    double dblGm = 0;       // dI/dVg at constant Va, mA/V
+    double dblRa = 0;       // dVa/dI at constant Vg, kOhm
+    double dblMu = 0;       // gm * ra
+    double dblEmission = 0; // dI/dVf at constant Vg, mA/V (Ia(Vf) families)
+    double dblSpreadI = 0;
+    double dblSpreadGm = 0;
+    double dblSpreadRa = 0;
+    double dblSpreadMu = 0;
+    double dblSpreadEmission = 0;
+};
+
+struct Parameters {
+    std::string strError; // empty when the parameters were read
+    // The point as read: all four voltages (Vs and Vf as measured nearest to it).
+    double dblVa = 0, dblVg = 0, dblVs = 0, dblVf = 0;
+    bool blnEmission = false; // an Ia(Vf) family: dblEmission holds the result, not gm, ra, mu
+    SmallSignal anode;        // Ia
+    bool blnCathode = false;  // a screen current was measured: cathode holds Ia + Is
+    SmallSignal cathode;
+};
+
+// The parameters at the point, or strError: the point outside what was measured ("The
+// operating point Va 450 V lies outside the measured 20 to 400 V"), a point not fixed by two
+// values, a family with too few curves or points to read a slope from.
+Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point);
+
+// "Ia(Va) per Vg": what the family holds.
+std::string FamilyKind(const CurveFamily& family);

@@ -1,0 +1,152 @@
+#include "SpiceExport.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace
+{
+
+// A number as SPICE reads it, with the precision of a double.
+std::string Num(double dbl)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.12g", dbl);
+    return buf;
+}
+
+std::string Fixed(double dbl, int intDecimals)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*f", intDecimals, dbl);
+    return buf;
+}
+
+// softplus(x) = max(x, 0) + ln(1 + e^-|x|), written so that no exponential overflows.
+std::string SoftPlusText(const std::string& strX, SpiceDialect dialect)
+{
+    if (dialect == SpiceDialect::Ngspice)
+        return "(uramp(" + strX + ")+ln(1+exp(-abs(" + strX + "))))";
+    return "(MAX(" + strX + ",0)+LOG(1+EXP(-ABS(" + strX + "))))";
+}
+
+// One element line, broken into continuation lines ("+ ...") of at most 80 characters after
+// a '*' or '/' (else a ','), which no number or name contains; SPICE joins them again.
+std::string Wrapped(const std::string& strLine)
+{
+    constexpr size_t Width = 80;
+    std::string strOut;
+    size_t intStart = 0;
+    while (strLine.size() - intStart > Width) {
+        size_t intBreak = strLine.find_last_of("*/", intStart + Width - 1);
+        if (intBreak == std::string::npos || intBreak <= intStart + Width / 2)
+            intBreak = strLine.find_last_of(",*/", intStart + Width - 1);
+        if (intBreak == std::string::npos || intBreak <= intStart + 2)
+            break;
+        strOut += strLine.substr(intStart, intBreak + 1 - intStart) + "\n+ ";
+        intStart = intBreak + 1;
+    }
+    return strOut + strLine.substr(intStart) + "\n";
+}
+
+} // namespace
+
+const char* SpiceDialectName(SpiceDialect dialect)
+{
+    return dialect == SpiceDialect::Ngspice ? "ngspice" : "ltspice";
+}
+
+std::string DefaultModelName(const std::string& strFileName)
+{
+    std::string strBase = strFileName;
+    const size_t intSlash = strBase.find_last_of("/\\");
+    if (intSlash != std::string::npos)
+        strBase.erase(0, intSlash + 1);
+    const size_t intDot = strBase.find_last_of('.');
+    if (intDot != std::string::npos && intDot > 0)
+        strBase.erase(intDot);
+    return SpiceName(strBase);
+}
+
+std::string SpiceName(const std::string& strTyped)
+{
+    std::string strName;
+    for (char c : strTyped) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        strName += std::isalnum(u) || c == '_' || c == '-' ? c : '_';
+    }
+    return strName.empty() ? "TUBE" : strName;
+}
+
+std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
+{
+    const KorenParams& p = info.params;
+    const bool blnTriode = info.kind == TubeModelKind::Triode;
+    const bool blnNg = dialect == SpiceDialect::Ngspice;
+    const std::string strName = SpiceName(info.strName);
+    std::string s;
+    s += "* " + strName + ": Koren " + ModelKindName(info.kind) + " model, " +
+         (blnNg ? "ngspice dialect (B-sources)" : "LTspice/PSpice dialect (G sources)") + "\n";
+    if (blnTriode) {
+        s += "*   E1 = (Va/KP)*ln(1+exp(KP*(1/MU+Vg/sqrt(KVB+Va^2))))\n";
+        s += "*   Ia = 2*E1^EX/KG1 for E1 > 0, else 0 (amperes)\n";
+    } else {
+        s += "*   E1 = (Vs/KP)*ln(1+exp(KP*(1/MU+Vg/Vs)))\n";
+        s += "*   Ia = 2*E1^EX/KG1*atan(Va/KVB) for E1 > 0, else 0 (amperes)\n";
+        s += "*   Is = (Vs/MU+Vg)^EX/KG2 for Vs/MU+Vg > 0, else 0 (amperes)\n";
+    }
+    s += "*   MU=" + Num(p.dblMu) + " EX=" + Num(p.dblEx) + " KG1=" + Num(p.dblKg1);
+    if (!blnTriode)
+        s += " KG2=" + Num(p.dblKg2);
+    s += " KP=" + Num(p.dblKp) + " KVB=" + Num(p.dblKvb) + "\n";
+    if (info.blnFitted) {
+        s += "*   Fitted: Ia RMS error " + Fixed(info.error.dblRmsMa, 4) + " mA (" +
+             Fixed(info.error.dblRmsPercent, 3) + " % of " + Fixed(info.error.dblMaxCurrentMa, 2) +
+             " mA) over " + std::to_string(info.error.intPoints) + " points";
+        if (!blnTriode && info.error.intScreenPoints > 0)
+            s += "; Is RMS error " + Fixed(info.error.dblScreenRmsMa, 4) + " mA (" +
+                 Fixed(info.error.dblScreenRmsPercent, 3) + " %)";
+        s += "\n";
+    } else {
+        s += "*   Parameters set by hand, not fitted\n";
+    }
+    if (!info.strSource.empty())
+        s += "*   Measurement: " + info.strSource + "\n";
+    s += blnTriode ? "*   Pins: A G K\n" : "*   Pins: A G2 G K\n";
+    s += "*   A DC sweep follows the equations to the simulator's RELTOL (0.1 % by default)\n";
+    s += ".subckt " + strName + (blnTriode ? " A G K" : " A G2 G K") + "\n";
+
+    const std::string strMu = Num(p.dblMu), strEx = Num(p.dblEx), strKg1 = Num(p.dblKg1),
+                      strKg2 = Num(p.dblKg2), strKp = Num(p.dblKp), strKvb = Num(p.dblKvb);
+    const std::string strSqrt = blnNg ? "sqrt" : "SQRT";
+    const std::string strArg =
+        blnTriode
+            ? strKp + "*(1/" + strMu + "+V(G,K)/" + strSqrt + "(" + strKvb + "+V(A,K)*V(A,K)))"
+            : strKp + "*(1/" + strMu + "+V(G,K)/" + (blnNg ? "max" : "MAX") + "(V(G2,K),1e-9))";
+    const std::string strE1 = (blnTriode ? "V(A,K)" : "V(G2,K)") + std::string("/") + strKp + "*" +
+                              SoftPlusText(strArg, dialect);
+    const std::string strScreenBase = "V(G2,K)/" + strMu + "+V(G,K)";
+    // E1 is written into each source rather than onto a node of its own: a node's voltage
+    // is solved only to the simulator's absolute voltage tolerance (1 uV), far too coarse for
+    // E1 near cut-off, while a source's value is exact at the voltages of its pins.
+    if (blnNg) {
+        s += Wrapped("Ba A K I=2*pow(uramp(" + strE1 + ")," + strEx + ")/" + strKg1 +
+                     (blnTriode ? "" : "*atan(uramp(V(A,K))/" + strKvb + ")"));
+        if (!blnTriode)
+            s += Wrapped("Bs G2 K I=pow(uramp(" + strScreenBase + ")," + strEx + ")/" + strKg2);
+    } else {
+        s += Wrapped("G1 A K VALUE={(PWR(" + strE1 + "," + strEx + ")+PWRS(" + strE1 + "," + strEx +
+                     "))/" + strKg1 + (blnTriode ? "" : "*ATAN(MAX(V(A,K),0)/" + strKvb + ")") +
+                     "}");
+        if (!blnTriode)
+            s += Wrapped("G2 G2 K VALUE={(PWR(" + strScreenBase + "," + strEx + ")+PWRS(" +
+                         strScreenBase + "," + strEx + "))/(2*" + strKg2 + ")}");
+    }
+    if (info.blnGridDiode) {
+        const std::string strModel = "DG_" + strName;
+        s += "* Grid current: a diode from G to K, IS = 1 nA, N = 1, 1 ohm in series\n";
+        s += "Dg G K " + strModel + "\n";
+        s += ".model " + strModel + " D(IS=1n N=1 RS=1)\n";
+    }
+    s += ".ends " + strName + "\n";
+    return s;
+}

@@ -1,0 +1,382 @@
+#include "AnalysisWindow.h"
+
+#include "CursorReadout.h"
+#include "FamilyBuild.h"
+#include "FamilyGrid.h"
+#include "Matching.h"
+#include "ModelFitPanel.h"
+#include "NumberText.h"
+#include "PlotView.h"
+#include "SmallSignal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+namespace
+{
+
+const QStringList SourceNames = {QStringLiteral("Current measurement"),
+                                 QStringLiteral("Stored curves"), QStringLiteral("Opened file")};
+
+QString Fixed(double dblValue, int intDecimals)
+{
+    return QString::fromStdString(FormatFixed(dblValue, intDecimals));
+}
+
+QString Volts(const char* strName, double dblValue)
+{
+    return QStringLiteral("%1 %2 V").arg(QLatin1String(strName),
+                                         QString::fromStdString(FormatNumber(dblValue)));
+}
+
+void AddSmallSignal(std::vector<QStringList>& rows, const SmallSignal& s, bool blnEmission,
+                    const QString& strOf)
+{
+    if (blnEmission) {
+        rows.push_back({QStringLiteral("dIa/dVf") + strOf, Fixed(s.dblEmission, 3),
+                        Fixed(s.dblSpreadEmission, 3), QStringLiteral("mA/V")});
+        return;
+    }
+    rows.push_back({QStringLiteral("gm") + strOf, Fixed(s.dblGm, 3), Fixed(s.dblSpreadGm, 3),
+                    QStringLiteral("mA/V")});
+    rows.push_back({QStringLiteral("ra") + strOf, Fixed(s.dblRa, 2), Fixed(s.dblSpreadRa, 2),
+                    QString::fromUtf8("k\u03a9")});
+    rows.push_back({QString::fromUtf8("\u00b5") + strOf, Fixed(s.dblMu, 1), Fixed(s.dblSpreadMu, 1),
+                    QString()});
+}
+
+void AddDifference(std::vector<QStringList>& rows, const QString& strName, const Difference& d)
+{
+    rows.push_back({strName + QStringLiteral(" RMS"), Fixed(d.dblRmsPercent, 2),
+                    Fixed(d.dblRms, 3) + QStringLiteral(" mA"), QStringLiteral("%")});
+    rows.push_back({strName + QStringLiteral(" largest"), Fixed(d.dblMaxPercent, 2),
+                    Fixed(d.dblMax, 3) + QStringLiteral(" mA"), QStringLiteral("%")});
+}
+
+} // namespace
+
+AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveFamily>& file,
+                               PlotView* plotView, QWidget* parent)
+    : QWidget(parent, Qt::Tool), st(state), opened(file), plot(plotView)
+{
+    setWindowTitle(QStringLiteral("Curve Analysis"));
+    setObjectName(QStringLiteral("frmAnalysis"));
+
+    cboSource = new QComboBox(this);
+    cboSource->setObjectName(QStringLiteral("cboSource"));
+    cboSource->addItems(SourceNames);
+    cboReference = new QComboBox(this);
+    cboReference->setObjectName(QStringLiteral("cboReference"));
+    cboReference->addItem(QStringLiteral("None"));
+    cboReference->addItems(SourceNames);
+
+    auto field = [this](const char* strName, const QString& strTip) {
+        auto* txt = new QLineEdit(this);
+        txt->setObjectName(QLatin1String(strName));
+        txt->setToolTip(strTip);
+        connect(txt, &QLineEdit::textChanged, this, &AnalysisWindow::Refresh);
+        return txt;
+    };
+    txtVa = field("txtVa", QStringLiteral("Anode voltage, V"));
+    txtVg = field("txtVg", QStringLiteral("Control grid voltage, V"));
+    txtIa = field("txtIa", QStringLiteral("Anode current, mA"));
+    txtVf = field("txtVf", QStringLiteral("Filament voltage, V (Ia(Vf) families)"));
+    txtTolerance = field("txtTolerance", QStringLiteral("Tolerance of the match, %"));
+    {
+        const QSignalBlocker quiet(txtTolerance);
+        txtTolerance->setText(QStringLiteral("5"));
+    }
+
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    grdResults = new QTableWidget(0, 4, this);
+    grdResults->setObjectName(QStringLiteral("grdResults"));
+    grdResults->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Value"), QStringLiteral("Spread"), QStringLiteral("Unit")});
+    grdResults->verticalHeader()->hide();
+    grdResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdResults->horizontalHeader()->setStretchLastSection(true);
+    auto* cmdCopy = new QPushButton(QStringLiteral("Copy"), this);
+    cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
+    connect(cmdCopy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(ResultsText()); });
+
+    pnlModel = new ModelFitPanel([this] { return Family(cboSource->currentIndex()); }, this);
+    pnlModel->setObjectName(QStringLiteral("pnlModel"));
+    connect(pnlModel, &ModelFitPanel::modelChanged, this, &AnalysisWindow::overlayChanged);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Source"), cboSource);
+    form->addRow(QStringLiteral("Match against"), cboReference);
+    auto* point = new QHBoxLayout;
+    for (auto [strName, txt] : {std::pair{"Va", txtVa}, std::pair{"Vg", txtVg},
+                                std::pair{"Ia", txtIa}, std::pair{"Vf", txtVf}}) {
+        point->addWidget(new QLabel(QLatin1String(strName), this));
+        point->addWidget(txt);
+    }
+    form->addRow(QStringLiteral("Operating point"), point);
+    form->addRow(QStringLiteral("Tolerance (%)"), txtTolerance);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Two of Va, Vg and Ia fix the point; a click on "
+                                                "the plot sets the swept voltage and Ia."),
+                                 this));
+    layout->addWidget(lblMessage);
+    layout->addWidget(grdResults, 1);
+    layout->addWidget(cmdCopy, 0, Qt::AlignRight);
+    layout->addWidget(pnlModel);
+    resize(460, 700);
+
+    connect(cboSource, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
+    connect(cboReference, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
+    if (plot)
+        connect(plot, &PlotView::pointClicked, this, [this](QPointF pt) {
+            if (isVisible())
+                SetPointFromPlot(pt);
+        });
+    tmrFollow.setInterval(RefreshMs);
+    connect(&tmrFollow, &QTimer::timeout, this, &AnalysisWindow::Follow);
+}
+
+std::optional<CurveFamily> AnalysisWindow::Family(int intSource) const
+{
+    switch (intSource) {
+    case 0:
+        return FamilyFromMatrix(st.tables.dblMatrix, st.setup.intMeasType, "current");
+    case 1: {
+        // The stored table holds no type of its own: the current type's electrodes unless its
+        // values show others (a file of another type opened into it).
+        CurveFamily f = FamilyFromMatrix(st.tables.dblMatrixStored, st.setup.intMeasType, "stored");
+        std::string strIgnored;
+        CurveFamily inferred = f;
+        if (InferElectrodes(inferred, strIgnored))
+            return inferred;
+        return f;
+    }
+    case 2:
+        return opened;
+    default:
+        return std::nullopt;
+    }
+}
+
+size_t AnalysisWindow::TablesSignature() const
+{
+    const auto bytes = [](const MeasMatrix& m) {
+        return std::string_view(reinterpret_cast<const char*>(m.Values().data()),
+                                sizeof(double) * m.Values().size());
+    };
+    const std::hash<std::string_view> hash;
+    return hash(bytes(st.tables.dblMatrix)) ^ (hash(bytes(st.tables.dblMatrixStored)) << 1) ^
+           (static_cast<size_t>(st.setup.intMeasType) << 3) ^ (opened ? 1u << 7 : 0u);
+}
+
+void AnalysisWindow::Follow()
+{
+    const size_t intNow = TablesSignature();
+    if (intNow != intSignature)
+        Refresh();
+}
+
+void AnalysisWindow::showEvent(QShowEvent* event)
+{
+    if (!blnPlaced && parentWidget()) {
+        // Beside the main window, on its right where the screen has room.
+        blnPlaced = true;
+        const QRect main = parentWidget()->frameGeometry();
+        QPoint pt(main.right() + 8, main.top());
+        if (const QScreen* scr = parentWidget()->screen())
+            if (pt.x() + width() > scr->availableGeometry().right())
+                pt.setX(std::max(scr->availableGeometry().left(), main.left() - width() - 8));
+        move(pt);
+    }
+    QWidget::showEvent(event);
+    Refresh();
+    tmrFollow.start();
+    if (pnlModel->ModelShown())
+        emit overlayChanged();
+}
+
+std::vector<OverlayCurve> AnalysisWindow::ModelOverlay() const
+{
+    return isVisible() ? pnlModel->Overlay() : std::vector<OverlayCurve>{};
+}
+
+void AnalysisWindow::hideEvent(QHideEvent* event)
+{
+    tmrFollow.stop();
+    QWidget::hideEvent(event);
+    if (pnlModel->ModelShown())
+        emit overlayChanged();
+}
+
+void AnalysisWindow::SetPointFromPlot(QPointF pt)
+{
+    if (!plot)
+        return;
+    const std::optional<QPointF> value = PlotValueAt(st.axes, pt, plot->size());
+    const std::optional<CurveFamily> f = Family(cboSource->currentIndex());
+    if (!value || !f)
+        return;
+    const QString strX = NumberText(std::round(value->x() * 100) / 100);
+    const QString strY = NumberText(std::round(value->y() * 1000) / 1000);
+    const QSignalBlocker a(txtVa), g(txtVg), i(txtIa), v(txtVf);
+    txtVa->clear();
+    txtVg->clear();
+    txtVf->clear();
+    switch (f->swept) {
+    case Electrode::Vg:
+        txtVg->setText(strX);
+        break;
+    case Electrode::Vf:
+        txtVf->setText(strX);
+        break;
+    default:
+        txtVa->setText(strX);
+        break;
+    }
+    txtIa->setText(strY);
+    Refresh();
+}
+
+void AnalysisWindow::Refresh()
+{
+    intSignature = TablesSignature();
+    rows.clear();
+    QStringList strMessages;
+    const std::optional<CurveFamily> family = Family(cboSource->currentIndex());
+    if (!family) {
+        strMessages << QStringLiteral("No data file has been opened");
+    } else {
+        rows.push_back({QStringLiteral("Source"), cboSource->currentText(),
+                        QString::fromStdString(FamilyKind(*family)),
+                        QStringLiteral("%1 curves, %2 points")
+                            .arg(family->curves.size())
+                            .arg(PointCount(*family))});
+
+        // The operating point from the fields that hold a value.
+        OperatingPoint point;
+        bool blnAny = false;
+        bool blnFieldsGood = true;
+        for (auto [strName, txt, slot] :
+             {std::tuple{"Va", txtVa, &point.dblVa}, std::tuple{"Vg", txtVg, &point.dblVg},
+              std::tuple{"Ia", txtIa, &point.dblIa}, std::tuple{"Vf", txtVf, &point.dblVf}}) {
+            if (txt->text().trimmed().isEmpty())
+                continue;
+            const std::optional<double> dblValue = ReadNumber(txt->text());
+            if (!dblValue) {
+                strMessages
+                    << QStringLiteral("%1: a number is expected").arg(QLatin1String(strName));
+                blnFieldsGood = false;
+                continue;
+            }
+            *slot = dblValue;
+            blnAny = true;
+        }
+        const std::optional<double> dblTolerance = ReadNumber(txtTolerance->text());
+        if (!dblTolerance || *dblTolerance <= 0) {
+            strMessages << QStringLiteral("Tolerance: a percentage above 0 is expected");
+            blnFieldsGood = false;
+        }
+
+        bool blnPointRead = false;
+        if (blnFieldsGood && blnAny) {
+            const Parameters p = ParametersAt(*family, point);
+            blnPointRead = p.strError.empty();
+            if (!blnPointRead) {
+                strMessages << QString::fromStdString(p.strError);
+            } else {
+                rows.push_back({QStringLiteral("Operating point"), Volts("Va", p.dblVa),
+                                Volts("Vg", p.dblVg),
+                                QStringLiteral("Ia %1 mA").arg(Fixed(p.anode.dblI, 3))});
+                rows.push_back({QString(), Volts("Vs", p.dblVs), Volts("Vf", p.dblVf), QString()});
+                AddSmallSignal(rows, p.anode, p.blnEmission, QString());
+                if (p.blnCathode) {
+                    rows.push_back({QStringLiteral("Ia+Is"), Fixed(p.cathode.dblI, 3),
+                                    Fixed(p.cathode.dblSpreadI, 3), QStringLiteral("mA")});
+                    AddSmallSignal(rows, p.cathode, p.blnEmission, QStringLiteral(" (Ia+Is)"));
+                }
+            }
+        }
+
+        const int intReference = cboReference->currentIndex() - 1;
+        if (blnFieldsGood && intReference >= 0) {
+            const std::optional<CurveFamily> reference = Family(intReference);
+            if (!reference) {
+                strMessages << QStringLiteral("No data file has been opened to match against");
+            } else {
+                // A point refused above is not repeated: the curves are compared without it.
+                const Comparison c = CompareFamilies(
+                    *reference, *family,
+                    blnPointRead ? std::optional<OperatingPoint>(point) : std::nullopt,
+                    *dblTolerance);
+                if (!c.strError.empty()) {
+                    strMessages << QString::fromStdString(c.strError);
+                } else {
+                    rows.push_back({QStringLiteral("Match against"), cboReference->currentText(),
+                                    QStringLiteral("%1 points compared").arg(c.ia.intPoints),
+                                    QString()});
+                    AddDifference(rows, QStringLiteral("Ia"), c.ia);
+                    if (c.blnScreen)
+                        AddDifference(rows, QStringLiteral("Is"), c.is);
+                    for (const CurveComparison& cc : c.curves)
+                        rows.push_back({QStringLiteral("Curve %1")
+                                            .arg(Volts(ElectrodeName(family->stepped), cc.dblStep)),
+                                        Fixed(cc.ia.dblRmsPercent, 2),
+                                        Fixed(cc.ia.dblMaxPercent, 2),
+                                        QStringLiteral("% RMS, largest")});
+                    if (c.blnPoint) {
+                        rows.push_back({QString::fromUtf8("\u0394Ia"), Fixed(c.dblIaPercent, 2),
+                                        QString(), QStringLiteral("%")});
+                        rows.push_back({QString::fromUtf8("\u0394gm"), Fixed(c.dblGmPercent, 2),
+                                        QString(), QStringLiteral("%")});
+                    }
+                    rows.push_back({QStringLiteral("Verdict"), QString::fromStdString(c.strVerdict),
+                                    QString(), QString()});
+                }
+            }
+        }
+    }
+
+    lblMessage->setText(strMessages.join(QLatin1Char('\n')));
+    lblMessage->setVisible(!strMessages.isEmpty());
+    grdResults->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < 4; ++c) {
+            const QString strCell = c < rows[r].size() ? rows[r][c] : QString();
+            QTableWidgetItem* item = grdResults->item(r, c);
+            if (!item)
+                grdResults->setItem(r, c, new QTableWidgetItem(strCell));
+            else if (item->text() != strCell)
+                item->setText(strCell);
+        }
+}
+
+QString AnalysisWindow::ResultsText() const
+{
+    QString s;
+    for (const QStringList& row : rows)
+        s += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    if (!Message().isEmpty())
+        s += Message() + QLatin1Char('\n');
+    return s;
+}
+
+QString AnalysisWindow::Message() const
+{
+    return lblMessage->text();
+}

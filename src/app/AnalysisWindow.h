@@ -1,0 +1,87 @@
+#pragma once
+
+#include "AppState.h"
+#include "CurveFamily.h"
+#include "OverlayCurves.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class ModelFitPanel;
+class PlotView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+// "Curve Analysis": the tool window beside the main window. A thin shell over the analysis
+// core: the source family (current measurement, stored curves or the opened file), the
+// reference to match against, the operating point as fields or by a click on the plot, the
+// parameters with their spreads, the comparison with its verdict, and "Copy" of all results
+// as tab-separated text; below, the tube model (ModelFitPanel) fitted to the source family,
+// whose curves the main plot draws over its own while the window is shown. While shown it
+// follows the tables a few times a second through a
+// timer that only reads them; it never talks to the instrument.
+class AnalysisWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // st and opened are read, never written; clicks on plot set the operating point.
+    AnalysisWindow(const AppState& st, const std::optional<CurveFamily>& opened, PlotView* plot,
+                   QWidget* parent);
+
+    // Reads the tables and the fields again and shows the results.
+    void Refresh();
+    // The results as rows of cells, and as tab-separated lines (what "Copy" copies).
+    const std::vector<QStringList>& Rows() const { return rows; }
+    QString ResultsText() const;
+    // The refusal or field warning shown above the results; empty when there is none.
+    QString Message() const;
+
+    // The families the window reads: 0 current, 1 stored, 2 the opened file.
+    std::optional<CurveFamily> Family(int intSource) const;
+
+    // Sets the operating point from a click at pixel pt of the plot: the swept voltage and the
+    // current under it.
+    void SetPointFromPlot(QPointF pt);
+
+    // The tube model part, and the model's curves the main plot draws over its picture:
+    // none unless the window is shown with "Show model" ticked.
+    ModelFitPanel* Model() const { return pnlModel; }
+    std::vector<OverlayCurve> ModelOverlay() const;
+
+    static constexpr int RefreshMs = 300; // at most a few times a second
+
+signals:
+    // The curves of ModelOverlay changed: the plot draws its picture again.
+    void overlayChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void Follow();
+    size_t TablesSignature() const;
+
+    const AppState& st;
+    const std::optional<CurveFamily>& opened;
+    PlotView* plot;
+    QComboBox* cboSource;
+    QComboBox* cboReference;
+    QLineEdit* txtVa;
+    QLineEdit* txtVg;
+    QLineEdit* txtIa;
+    QLineEdit* txtVf;
+    QLineEdit* txtTolerance;
+    QLabel* lblMessage;
+    QTableWidget* grdResults;
+    ModelFitPanel* pnlModel;
+    QTimer tmrFollow;
+    size_t intSignature = 0;
+    bool blnPlaced = false;
+    std::vector<QStringList> rows;
+};

@@ -1,0 +1,367 @@
+#include "ModelFitPanel.h"
+
+#include "SaveFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <cmath>
+
+namespace
+{
+
+// Points per model curve over the plot: smooth, and segments long enough to show dashes.
+constexpr int OverlaySamples = 41;
+
+const char* const ParamNames[] = {"MU", "EX", "KG1", "KG2", "KP", "KVB"};
+
+double KorenParams::*const ParamMembers[] = {&KorenParams::dblMu,  &KorenParams::dblEx,
+                                             &KorenParams::dblKg1, &KorenParams::dblKg2,
+                                             &KorenParams::dblKp,  &KorenParams::dblKvb};
+
+constexpr int Kg2Index = 3;
+
+// A number typed under the user's locale or with a decimal point.
+bool ReadNumber(const QString& strText, double& dbl)
+{
+    bool blnOk = false;
+    dbl = QLocale().toDouble(strText.trimmed(), &blnOk);
+    if (!blnOk)
+        dbl = QLocale::c().toDouble(strText.trimmed(), &blnOk);
+    return blnOk && std::isfinite(dbl);
+}
+
+// A number in the user's locale, without group separators.
+QString Number(double dbl, int intDigits, char chFormat = 'f')
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(dbl, chFormat, intDigits);
+}
+
+std::pair<QString, QString> AskSavePath(QWidget* parent, const QString& strSuggested)
+{
+    QFileDialog dialog(parent, QStringLiteral("Export SPICE Model"), strSuggested);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({ModelFitPanel::FilterNgspice(), ModelFitPanel::FilterLTspice()});
+    dialog.selectNameFilter(ModelFitPanel::FilterNgspice());
+    dialog.setDefaultSuffix(QStringLiteral("cir"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f == ModelFitPanel::FilterLTspice() ? QStringLiteral("lib")
+                                                                    : QStringLiteral("cir"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
+}
+
+// What the header says the model came from.
+std::string MeasurementText(const CurveFamily& family)
+{
+    if (family.strSource == "current")
+        return "the current measurement";
+    if (family.strSource == "stored")
+        return "the stored curves";
+    return QFileInfo(QString::fromStdString(family.strSource)).fileName().toStdString();
+}
+
+bool IsFileSource(const CurveFamily& family)
+{
+    return !family.strSource.empty() && family.strSource != "current" &&
+           family.strSource != "stored";
+}
+
+} // namespace
+
+QString ModelFitPanel::FilterNgspice()
+{
+    return QStringLiteral("ngspice subcircuit (*.cir)");
+}
+
+QString ModelFitPanel::FilterLTspice()
+{
+    return QStringLiteral("LTspice/PSpice subcircuit (*.lib *.sub *.cir)");
+}
+
+ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
+    : QGroupBox(QStringLiteral("Tube model"), parent), source(std::move(source)),
+      saveDialog(AskSavePath)
+{
+    auto* grid = new QGridLayout(this);
+    cboModel = new QComboBox(this);
+    cboModel->setObjectName(QStringLiteral("cboModel"));
+    cboModel->addItems({QStringLiteral("triode"), QStringLiteral("pentode")});
+    txtMaxDissipation = new QLineEdit(this);
+    txtMaxDissipation->setObjectName(QStringLiteral("txtMaxDissipation"));
+    txtMaxDissipation->setPlaceholderText(QStringLiteral("no limit"));
+    txtMaxDissipation->setToolTip(
+        QStringLiteral("Points with Va × Ia above this anode dissipation (W) are left out"));
+    cmdFit = new QPushButton(QStringLiteral("Fit"), this);
+    cmdFit->setObjectName(QStringLiteral("cmdFit"));
+    grid->addWidget(new QLabel(QStringLiteral("Model"), this), 0, 0);
+    grid->addWidget(cboModel, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Pa max (W)"), this), 0, 2);
+    grid->addWidget(txtMaxDissipation, 0, 3);
+    grid->addWidget(cmdFit, 0, 5);
+
+    for (int i = 0; i < 6; ++i) {
+        auto* txt = new QLineEdit(this);
+        txt->setObjectName(QStringLiteral("txt%1").arg(QString::fromLatin1(ParamNames[i])));
+        grid->addWidget(new QLabel(QString::fromLatin1(ParamNames[i]), this), 1 + i / 3,
+                        2 * (i % 3));
+        grid->addWidget(txt, 1 + i / 3, 2 * (i % 3) + 1);
+        connect(txt, &QLineEdit::editingFinished, this, [this, txt] {
+            if (txt->isModified()) {
+                txt->setModified(false);
+                ParamsEdited();
+            }
+        });
+        txtParams.push_back(txt);
+    }
+
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblModelMessage"));
+    lblMessage->setWordWrap(true);
+    lblFitResult = new QLabel(this);
+    lblFitResult->setObjectName(QStringLiteral("lblFitResult"));
+    lblFitResult->setWordWrap(true);
+    lblFitResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(lblMessage, 3, 0, 1, 6);
+    grid->addWidget(lblFitResult, 4, 0, 1, 6);
+
+    chkShowModel = new QCheckBox(QStringLiteral("Show model"), this);
+    chkShowModel->setObjectName(QStringLiteral("chkShowModel"));
+    txtModelName = new QLineEdit(QStringLiteral("TUBE"), this);
+    txtModelName->setObjectName(QStringLiteral("txtModelName"));
+    txtModelName->setToolTip(QStringLiteral("The name of the SPICE subcircuit"));
+    chkGridDiode = new QCheckBox(QStringLiteral("Grid diode"), this);
+    chkGridDiode->setObjectName(QStringLiteral("chkGridDiode"));
+    chkGridDiode->setChecked(true);
+    chkGridDiode->setToolTip(
+        QStringLiteral("Grid current in the SPICE model: a diode from G to K, 1 nA, 1 Ω"));
+    cmdExportSpice = new QPushButton(QStringLiteral("Export SPICE Model…"), this);
+    cmdExportSpice->setObjectName(QStringLiteral("cmdExportSpice"));
+    grid->addWidget(chkShowModel, 5, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Name"), this), 5, 2);
+    grid->addWidget(txtModelName, 5, 3);
+    grid->addWidget(chkGridDiode, 5, 4, 1, 2);
+    grid->addWidget(cmdExportSpice, 6, 4, 1, 2);
+    for (int intColumn : {1, 3, 5})
+        grid->setColumnStretch(intColumn, 1);
+
+    connect(cmdFit, &QPushButton::clicked, this, &ModelFitPanel::Fit);
+    connect(cmdExportSpice, &QPushButton::clicked, this, &ModelFitPanel::AskAndExport);
+    connect(chkShowModel, &QCheckBox::toggled, this, &ModelFitPanel::modelChanged);
+    connect(cboModel, &QComboBox::currentIndexChanged, this, [this](int intIndex) {
+        // The grid diode is usual for a triode's model, not for a pentode's.
+        chkGridDiode->setChecked(intIndex == 0);
+        txtParams[Kg2Index]->setEnabled(intIndex == 1);
+    });
+    txtParams[Kg2Index]->setEnabled(false);
+}
+
+void ModelFitPanel::SetMessage(const QString& strText)
+{
+    lblMessage->setText(strText);
+}
+
+QString ModelFitPanel::Message() const
+{
+    return lblMessage->text();
+}
+
+QString ModelFitPanel::ErrorText() const
+{
+    return lblFitResult->text();
+}
+
+std::optional<KorenParams> ModelFitPanel::Params() const
+{
+    return params;
+}
+
+void ModelFitPanel::Fit()
+{
+    const std::optional<CurveFamily> source_family = source ? source() : std::nullopt;
+    if (!source_family || source_family->curves.empty()) {
+        SetMessage(QStringLiteral("There are no curves to fit in the chosen source."));
+        return;
+    }
+    FitOptions options;
+    const QString strLimit = txtMaxDissipation->text().trimmed();
+    if (!strLimit.isEmpty() &&
+        (!ReadNumber(strLimit, options.dblMaxDissipationW) || options.dblMaxDissipationW <= 0)) {
+        SetMessage(QStringLiteral("The dissipation limit must be a number of watts above zero, "
+                                  "or empty for none."));
+        return;
+    }
+    const TubeModelKind asked =
+        cboModel->currentIndex() == 1 ? TubeModelKind::Pentode : TubeModelKind::Triode;
+    fit = FitTubeModel(*source_family, asked, options);
+    // Nothing is shown as fitted unless the fit converged.
+    params.reset();
+    blnFitted = false;
+    family.reset();
+    for (QLineEdit* txt : txtParams)
+        txt->clear();
+    lblFitResult->clear();
+    if (!fit.blnOk || !fit.blnConverged) {
+        SetMessage(QString::fromStdString(fit.strMessage));
+        emit modelChanged();
+        return;
+    }
+    family = source_family;
+    kind = fit.kind;
+    if (kind != asked)
+        SetMessage(QStringLiteral("Anode and screen are tied (Va=Vs): fitted as a triode on "
+                                  "Ia + Is."));
+    else
+        SetMessage(QString());
+    {
+        const QSignalBlocker blocker(cboModel);
+        cboModel->setCurrentIndex(kind == TubeModelKind::Pentode ? 1 : 0);
+        txtParams[Kg2Index]->setEnabled(kind == TubeModelKind::Pentode);
+    }
+    params = fit.params;
+    blnFitted = true;
+    error = fit.error;
+    if (IsFileSource(*family))
+        txtModelName->setText(QString::fromStdString(DefaultModelName(family->strSource)));
+    ShowParams(*params);
+    ShowErrors(error, true);
+    emit modelChanged();
+}
+
+void ModelFitPanel::ShowParams(const KorenParams& p)
+{
+    for (int i = 0; i < 6; ++i) {
+        if (i == Kg2Index && kind == TubeModelKind::Triode)
+            txtParams[size_t(i)]->clear();
+        else
+            txtParams[size_t(i)]->setText(Number(p.*ParamMembers[i], 6, 'g'));
+        txtParams[size_t(i)]->setModified(false);
+    }
+}
+
+void ModelFitPanel::ParamsEdited()
+{
+    if (!family) {
+        SetMessage(QStringLiteral("Fit a model first; its parameters can then be edited."));
+        return;
+    }
+    KorenParams p;
+    for (int i = 0; i < 6; ++i) {
+        if (i == Kg2Index && kind == TubeModelKind::Triode)
+            continue;
+        double dbl = 0;
+        if (!ReadNumber(txtParams[size_t(i)]->text(), dbl) || !(dbl > 0)) {
+            SetMessage(QStringLiteral("%1 must be a number above zero.")
+                           .arg(QString::fromLatin1(ParamNames[i])));
+            return;
+        }
+        p.*ParamMembers[i] = dbl;
+    }
+    params = p;
+    blnFitted = false;
+    FitOptions options;
+    ReadNumber(txtMaxDissipation->text(), options.dblMaxDissipationW);
+    error = ModelErrors(*family, kind, p, options);
+    SetMessage(QString());
+    ShowErrors(error, false);
+    emit modelChanged();
+}
+
+void ModelFitPanel::ShowErrors(const ModelError& e, bool blnFit)
+{
+    QString s =
+        QStringLiteral("%1: Ia RMS %2 mA (%3 % of %4 mA) over %5 points")
+            .arg(blnFit ? QStringLiteral("Fitted") : QStringLiteral("Edited"),
+                 Number(e.dblRmsMa, 4), Number(e.dblRmsPercent, 2), Number(e.dblMaxCurrentMa, 2))
+            .arg(e.intPoints);
+    if (e.intLeftOut > 0)
+        s += QStringLiteral(" (%1 beyond the dissipation limit left out)").arg(e.intLeftOut);
+    if (e.intPoints > 0)
+        s += QStringLiteral("; worst: curve %1, point %2 (Va %3 V, Vg %4 V): %5 mA measured, "
+                            "%6 mA model")
+                 .arg(e.worst.intCurve + 1)
+                 .arg(e.worst.intPoint + 1)
+                 .arg(Number(e.worst.dblVa, 1), Number(e.worst.dblVg, 2), Number(e.worst.dblIa, 3),
+                      Number(e.dblWorstModelMa, 3));
+    QStringList curves;
+    for (const CurveError& c : e.curves)
+        curves << (c.intPoints > 0 ? Number(c.dblRmsMa, 3) : QStringLiteral("–"));
+    s += QStringLiteral(".\nRMS per curve (mA): %1.").arg(curves.join(QStringLiteral(", ")));
+    if (kind == TubeModelKind::Pentode && e.intScreenPoints > 0)
+        s += QStringLiteral("\nIs RMS %1 mA (%2 % of the largest Is) over %3 points.")
+                 .arg(Number(e.dblScreenRmsMa, 4), Number(e.dblScreenRmsPercent, 2))
+                 .arg(e.intScreenPoints);
+    lblFitResult->setText(s);
+}
+
+std::vector<OverlayCurve> ModelFitPanel::Overlay() const
+{
+    std::vector<OverlayCurve> curves;
+    if (!chkShowModel->isChecked() || !params || !family)
+        return curves;
+    const CurveFamily model = ModelFamily(*family, kind, *params, OverlaySamples);
+    for (size_t c = 0; c < model.curves.size(); ++c) {
+        OverlayCurve curve;
+        curve.intCurve = int(c) + 1;
+        curve.blnScreen = kind == TubeModelKind::Pentode;
+        for (const CurvePoint& p : model.curves[c].points)
+            curve.points.push_back({Voltage(p, model.swept), p.dblIa, p.dblIs});
+        curves.push_back(std::move(curve));
+    }
+    return curves;
+}
+
+bool ModelFitPanel::ExportSpice(const QString& strPath, SpiceDialect dialect)
+{
+    if (!params || !family) {
+        SetMessage(QStringLiteral("Fit a model first; then it can be exported."));
+        return false;
+    }
+    SpiceModelInfo info;
+    info.strName = SpiceName(txtModelName->text().trimmed().toStdString());
+    info.strSource = MeasurementText(*family);
+    info.kind = kind;
+    info.params = *params;
+    info.blnFitted = blnFitted;
+    info.error = error;
+    info.blnGridDiode = chkGridDiode->isChecked();
+    QString strError;
+    if (!WriteFileAtomically(strPath, QByteArray::fromStdString(SpiceModelText(info, dialect)),
+                             strError)) {
+        SetMessage(QStringLiteral("%1 could not be written: %2")
+                       .arg(QDir::toNativeSeparators(strPath), strError));
+        return false;
+    }
+    SetMessage(QStringLiteral("Subcircuit %1 written to %2 (%3).")
+                   .arg(QString::fromStdString(info.strName), QDir::toNativeSeparators(strPath),
+                        dialect == SpiceDialect::Ngspice ? QStringLiteral("ngspice")
+                                                         : QStringLiteral("LTspice/PSpice")));
+    return true;
+}
+
+void ModelFitPanel::AskAndExport()
+{
+    if (!params || !family) {
+        SetMessage(QStringLiteral("Fit a model first; then it can be exported."));
+        return;
+    }
+    const QString strSuggested =
+        SpiceName(txtModelName->text().trimmed().toStdString()).c_str() + QStringLiteral(".cir");
+    const auto [strPath, strFilter] = saveDialog(this, strSuggested);
+    if (strPath.isEmpty())
+        return;
+    ExportSpice(strPath,
+                strFilter == FilterLTspice() ? SpiceDialect::LTspice : SpiceDialect::Ngspice);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "CurveFamily.h"
+#include "ModelFit.h"
+#include "OverlayCurves.h"
+#include "SpiceExport.h"
+
+#include <QGroupBox>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The tube model part of the analysis window: "Fit" of Koren's triode or pentode model to the
+// source family, the parameters (editable: the errors and the curves follow), the errors,
+// "Show model" (the model's curves dashed over the measured ones in the main plot, off at
+// start) and "Export SPICE Model…" (the dialect by the save dialog's filter). It only reads
+// the family it is given.
+class ModelFitPanel : public QGroupBox
+{
+    Q_OBJECT
+public:
+    using FamilySource = std::function<std::optional<CurveFamily>()>;
+    // The save dialog: the path chosen and the name filter it was chosen with; an empty path
+    // when cancelled.
+    using SaveDialog =
+        std::function<std::pair<QString, QString>(QWidget* parent, const QString& strSuggested)>;
+
+    ModelFitPanel(FamilySource source, QWidget* parent);
+
+    // Fits the chosen model to the source family now.
+    void Fit();
+    // The model's curves to draw over the plot: empty unless "Show model" is ticked and the
+    // panel holds a model.
+    std::vector<OverlayCurve> Overlay() const;
+    bool ModelShown() const { return !Overlay().empty(); }
+    // The refusal or warning shown, the fit's result and the parameters in force.
+    QString Message() const;
+    QString ErrorText() const;
+    const FitResult& Result() const { return fit; }
+    std::optional<KorenParams> Params() const;
+    TubeModelKind Kind() const { return kind; }
+
+    // Writes the model in force to strPath; false with the reason shown and returned.
+    bool ExportSpice(const QString& strPath, SpiceDialect dialect);
+    void SetSaveDialog(SaveDialog dialog) { saveDialog = std::move(dialog); }
+
+    static QString FilterNgspice();
+    static QString FilterLTspice();
+
+signals:
+    // The model's curves changed (a fit, an edit, "Show model"): the plot draws them again.
+    void modelChanged();
+
+private:
+    void ShowParams(const KorenParams& p);
+    void ParamsEdited();
+    void ShowErrors(const ModelError& e, bool blnFitted);
+    void SetMessage(const QString& strText);
+    void AskAndExport();
+
+    FamilySource source;
+    SaveDialog saveDialog;
+    QComboBox* cboModel;
+    QLineEdit* txtMaxDissipation;
+    QPushButton* cmdFit;
+    std::vector<QLineEdit*> txtParams; // MU, EX, KG1, KG2, KP, KVB
+    QLabel* lblMessage;
+    QLabel* lblFitResult;
+    QCheckBox* chkShowModel;
+    QLineEdit* txtModelName;
+    QCheckBox* chkGridDiode;
+    QPushButton* cmdExportSpice;
+
+    FitResult fit;
+    std::optional<CurveFamily> family; // what the model is held against
+    TubeModelKind kind = TubeModelKind::Triode;
+    std::optional<KorenParams> params; // in force: fitted or edited
+    bool blnFitted = false;            // params are the fit's, not edited
+    ModelError error;                  // of params against family
+};

@@ -1,0 +1,113 @@
+#include "OpenData.h"
+
+#include "DataFileReader.h"
+#include "FamilyBuild.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace
+{
+
+// The one local file of a drag, or nothing.
+QString DroppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return {};
+    return urls.front().toLocalFile();
+}
+
+} // namespace
+
+bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWarning)
+{
+    const QString strShown = QDir::toNativeSeparators(strPath);
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        strWarning = QStringLiteral("The data file %1 could not be opened: %2")
+                         .arg(strShown, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        strWarning = QStringLiteral("The data file %1 could not be opened: %2")
+                         .arg(strShown, file.errorString());
+        return false;
+    }
+    std::string strError;
+    if (!ReadDataFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                      QFileInfo(strPath).fileName().toStdString(), family, strError)) {
+        strWarning = QStringLiteral("The data file %1 could not be read: %2")
+                         .arg(strShown, QString::fromStdString(strError));
+        return false;
+    }
+    return true;
+}
+
+void ShowStoredFamily(TableState& tables, Ui& ui, const CurveFamily& family)
+{
+    tables.dblMatrixStored = MatrixFromFamily(family);
+    tables.blnRecall = true;
+    ui.SetText(Ctl::cmdRecall, QStringLiteral("Dismiss"));
+    ui.DrawPicture();
+}
+
+bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, CurveFamily& opened)
+{
+    CurveFamily family;
+    QString strWarning;
+    if (!ReadDataFamily(strPath, family, strWarning)) {
+        ui.ShowWarning(strWarning);
+        return false;
+    }
+    ShowStoredFamily(tables, ui, family);
+    opened = std::move(family);
+    return true;
+}
+
+QString DataFileFilter()
+{
+    return QStringLiteral("Orvalo datafile (*.ovd)");
+}
+
+DataFileDrop::DataFileDrop(QWidget* w, std::function<void(const QString&)> onDrop)
+    : QObject(w), widget(w), onFile(std::move(onDrop))
+{
+    widget->setAcceptDrops(true);
+    widget->installEventFilter(this);
+}
+
+bool DataFileDrop::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != widget)
+        return false;
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!DroppedFile(drag->mimeData()).isEmpty())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString strPath = DroppedFile(drop->mimeData());
+        if (strPath.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        // Opened once the drop has ended, so that a warning box does not hold the drag.
+        QMetaObject::invokeMethod(
+            this, [this, strPath] { onFile(strPath); }, Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AppState.h"
+#include "CurveFamily.h"
+#include "Ui.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Open Data: a data file's curves go where Store puts a table and are shown as Recall shows
+// them, so that a tube measured today is compared with one measured before.
+
+// Reads the file at strPath; false with the warning to show (the file name and, for a
+// malformed file, the line and what is wrong).
+bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWarning);
+
+// The family into the stored table, shown with the caption "Dismiss".
+void ShowStoredFamily(TableState& tables, Ui& ui, const CurveFamily& family);
+
+// Both: true when the file was opened (its family in opened). A file that cannot be read or
+// is malformed shows one warning; nothing shown changes.
+bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, CurveFamily& opened);
+
+// The filter of the open dialog, the save dialog's.
+QString DataFileFilter();
+
+// Takes a local file dropped on the widget and passes its path on; other drops are refused.
+class DataFileDrop : public QObject
+{
+    Q_OBJECT
+public:
+    DataFileDrop(QWidget* widget, std::function<void(const QString&)> onFile);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* widget;
+    std::function<void(const QString&)> onFile;
+};

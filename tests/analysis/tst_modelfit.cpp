@@ -1,0 +1,284 @@
+// Fitting Koren's models: round trips from the simulator's tubes, measured with its converter
+// noise, back to their parameters; a family no Koren parameters fit exactly; the families
+// that cannot be fitted; the dissipation limit; a solver cut short.
+#include "ModelFit.h"
+#include "SimScale.h"
+#include "TubeModel.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+
+// What the instrument reads for a current: the sense code with the simulator's Gaussian noise
+// of sigma codes, rounded, read back through the same resistance. mA.
+double Measured(double dblMa, double dblOhms, double dblSigma, std::mt19937& random)
+{
+    const double dblRef = 0.5 * 40; // half the fixed reference code, as the instrument adds
+    double dblCode = dblMa / 1000.0 * dblOhms / SimScale::VoltsPerSenseCode + dblRef;
+    dblCode += std::normal_distribution<double>(0.0, dblSigma)(random);
+    dblCode = std::clamp(std::floor(dblCode + 0.5), 0.0, double(SimScale::CodeMax));
+    return (dblCode - dblRef) * SimScale::VoltsPerSenseCode / dblOhms * 1000.0;
+}
+
+struct FamilySetUp {
+    Electrode swept, stepped;
+    double dblStart, dblStop;
+    int intIntervals;
+    QList<double> steps;
+    double dblVs; // held screen voltage (Va=Vs families: ignored)
+};
+
+// A family measured on a simulated tube: the current ranges chosen as a user would (high
+// when the low range would overflow), one code of noise.
+CurveFamily MeasureFamily(const TubeParams& tube, const FamilySetUp& setUp, uint32_t intSeed)
+{
+    CurveFamily family;
+    family.swept = setUp.swept;
+    family.stepped = setUp.stepped;
+    double dblMaxIa = 0, dblMaxIs = 0;
+    for (double dblStep : setUp.steps) {
+        Curve curve;
+        curve.dblStep = dblStep;
+        for (int i = 0; i <= setUp.intIntervals; ++i) {
+            const double dblSwept =
+                setUp.dblStart + (setUp.dblStop - setUp.dblStart) * i / setUp.intIntervals;
+            CurvePoint p;
+            p.dblVf = 6.3;
+            p.dblVs = setUp.dblVs;
+            for (auto [electrode, dblV] :
+                 {std::pair{setUp.swept, dblSwept}, std::pair{setUp.stepped, dblStep}}) {
+                if (electrode == Electrode::Vg)
+                    p.dblVg = dblV;
+                else
+                    p.dblVa = dblV;
+                if (electrode == Electrode::VaVs)
+                    p.dblVs = dblV;
+            }
+            const TubeCurrents c = TubeModelCurrents(tube, p.dblVa, p.dblVs, p.dblVg, p.dblVf);
+            p.dblIa = c.dblIa;
+            p.dblIs = c.dblIs;
+            dblMaxIa = std::max(dblMaxIa, c.dblIa);
+            dblMaxIs = std::max(dblMaxIs, c.dblIs);
+            curve.points.push_back(p);
+        }
+        family.curves.push_back(curve);
+    }
+    const double dblLowFull =
+        (SimScale::CodeMax - 20) * SimScale::VoltsPerSenseCode * 1000.0; // mA * ohm
+    const double dblRa =
+        dblMaxIa * SimScale::RaLow < dblLowFull ? SimScale::RaLow : SimScale::RaHigh;
+    const double dblRs =
+        dblMaxIs * SimScale::RsLow < dblLowFull ? SimScale::RsLow : SimScale::RsHigh;
+    std::mt19937 random(intSeed);
+    for (Curve& curve : family.curves)
+        for (CurvePoint& p : curve.points) {
+            p.dblIa = Measured(p.dblIa, dblRa, 1.0, random);
+            if (tube.blnPentode)
+                p.dblIs = Measured(p.dblIs, dblRs, 1.0, random);
+        }
+    return family;
+}
+
+const FamilySetUp TriodePlate{
+    Electrode::Va, Electrode::Vg, 20, 300, 14, {0, -1, -2, -3, -4, -5, -6, -7, -8, -10, -12}, 0};
+
+} // namespace
+
+class TestModelFit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void powerLawFamily();
+    void refusesFamilies_data();
+    void refusesFamilies();
+    void dissipationLimitLeavesPointsOut();
+    void solverCutShortIsNotAFit();
+};
+
+void TestModelFit::roundTrip_data()
+{
+    QTest::addColumn<QString>("strTube");
+    QTest::addColumn<int>("intSetUp");
+    QTest::addColumn<int>("intAsked"); // TubeModelKind
+    QTest::addColumn<int>("intFitted");
+    const int T = int(TubeModelKind::Triode), P = int(TubeModelKind::Pentode);
+    QTest::newRow("12AU7, Ia(Va) per Vg") << "12AU7" << 0 << T << T;
+    QTest::newRow("12AX7, Ia(Va) per Vg") << "12AX7" << 1 << T << T;
+    QTest::newRow("12AU7, Ia(Vg) per Va") << "12AU7" << 2 << T << T;
+    QTest::newRow("EL34, Ia(Va) per Vg at Vs 250 V") << "EL34" << 3 << P << P;
+    QTest::newRow("EL34 triode-connected, pentode asked") << "EL34" << 4 << P << T;
+}
+
+void TestModelFit::roundTrip()
+{
+    QFETCH(QString, strTube);
+    QFETCH(int, intSetUp);
+    QFETCH(int, intAsked);
+    QFETCH(int, intFitted);
+    const FamilySetUp setUps[] = {
+        TriodePlate,
+        {Electrode::Va, Electrode::Vg, 20, 400, 19, {0, -0.5, -1, -1.5, -2, -2.5, -3, -3.5}, 0},
+        {Electrode::Vg, Electrode::Va, -16, 0, 16, {50, 100, 150, 200, 250, 300}, 0},
+        {Electrode::Va, Electrode::Vg, 20, 400, 19, {-4, -6, -8, -10, -12, -14, -16, -20}, 250},
+        {Electrode::VaVs, Electrode::Vg, 20, 300, 14, {-5, -10, -15, -20, -25, -30, -35}, 0},
+    };
+    const TubeParams& tube = *FindTube(strTube.toStdString());
+    const CurveFamily family = MeasureFamily(tube, setUps[intSetUp], 7);
+
+    const FitResult fit = FitTubeModel(family, TubeModelKind(intAsked));
+    QVERIFY2(fit.blnOk && fit.blnConverged, fit.strMessage.c_str());
+    QCOMPARE(int(fit.kind), intFitted);
+    const double dblMuError = std::fabs(fit.params.dblMu / tube.dblMu - 1.0);
+    qInfo("MU %.3f (tube %.3f, %.2f %%), EX %.3f, KG1 %.1f, KG2 %.1f, KP %.1f, KVB %.1f; "
+          "Ia RMS %.4f mA = %.3f %% of %.1f mA; Is RMS %.4f mA = %.2f %%; %d evaluations",
+          fit.params.dblMu, tube.dblMu, 100 * dblMuError, fit.params.dblEx, fit.params.dblKg1,
+          fit.params.dblKg2, fit.params.dblKp, fit.params.dblKvb, fit.error.dblRmsMa,
+          fit.error.dblRmsPercent, fit.error.dblMaxCurrentMa, fit.error.dblScreenRmsMa,
+          fit.error.dblScreenRmsPercent, fit.intEvaluations);
+    QVERIFY(dblMuError < 0.03);
+    QVERIFY(fit.error.dblRmsPercent < 1.0);
+    QCOMPARE(fit.error.curves.size(), family.curves.size());
+    // The stated errors are those of the fitted model against the measured points.
+    double dblSum = 0, dblWorst = 0;
+    for (const FitPoint& p : [&] {
+             std::vector<FitPoint> points;
+             int intLeftOut = 0;
+             std::string strMessage;
+             CollectFitPoints(family, fit.kind, {}, points, intLeftOut, strMessage);
+             return points;
+         }()) {
+        const double dblDiff =
+            KorenCurrents(fit.kind, fit.params, p.dblVa, p.dblVs, p.dblVg).dblIa - p.dblIa;
+        dblSum += dblDiff * dblDiff;
+        dblWorst = std::max(dblWorst, std::fabs(dblDiff));
+    }
+    QVERIFY(std::fabs(std::sqrt(dblSum / fit.error.intPoints) - fit.error.dblRmsMa) < 1e-9);
+    QVERIFY(std::fabs(std::fabs(fit.error.dblWorstModelMa - fit.error.worst.dblIa) - dblWorst) <
+            1e-9);
+}
+
+void TestModelFit::powerLawFamily()
+{
+    // Child's 3/2-power law with an abrupt cut-off, Ia = 2 (Va/20 + Vg)^1.5 mA: the Koren triode
+    // only reaches it in the limit of KP and 1/KVB without bound, so the fit converges near it.
+    CurveFamily family;
+    for (double dblVg : {0.0, -2.0, -4.0, -6.0, -8.0, -10.0}) {
+        Curve curve;
+        curve.dblStep = dblVg;
+        for (double dblVa = 0; dblVa <= 300; dblVa += 15) {
+            CurvePoint p;
+            p.dblVa = dblVa;
+            p.dblVg = dblVg;
+            p.dblIa = 0.02 * std::pow(std::max(dblVa / 20 + dblVg, 0.0), 1.5);
+            curve.points.push_back(p);
+        }
+        family.curves.push_back(curve);
+    }
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
+    QVERIFY2(fit.blnConverged, fit.strMessage.c_str());
+    qInfo("MU %.3f EX %.4f KG1 %.2f KP %.1f KVB %.3g: RMS %.5f mA = %.4f %% of %.2f mA",
+          fit.params.dblMu, fit.params.dblEx, fit.params.dblKg1, fit.params.dblKp,
+          fit.params.dblKvb, fit.error.dblRmsMa, fit.error.dblRmsPercent,
+          fit.error.dblMaxCurrentMa);
+    QVERIFY(std::fabs(fit.params.dblMu / 20 - 1) < 0.02);
+    QVERIFY(std::fabs(fit.params.dblEx / 1.5 - 1) < 0.02);
+    QVERIFY(fit.error.dblRmsPercent > 0 && fit.error.dblRmsPercent < 0.5);
+    const ModelError again = ModelErrors(family, TubeModelKind::Triode, fit.params, {});
+    QCOMPARE(again.dblRmsMa, fit.error.dblRmsMa);
+}
+
+void TestModelFit::refusesFamilies_data()
+{
+    QTest::addColumn<int>("intCase");
+    QTest::addColumn<int>("intKind");
+    QTest::addColumn<QString>("strMessage");
+    const int T = int(TubeModelKind::Triode), P = int(TubeModelKind::Pentode);
+    QTest::newRow("one curve") << 0 << T << "The fit needs at least two curves; this family has 1.";
+    QTest::newRow("all currents zero")
+        << 1 << T << "No point of the family has a current above zero.";
+    QTest::newRow("current on one curve only")
+        << 2 << T << "The fit needs current on at least two curves; only one curve has any.";
+    QTest::newRow("filament swept") << 3 << T
+                                    << "A tube model is fitted to curves over Va, Vg or Vs; this "
+                                       "family sweeps the filament.";
+    QTest::newRow("pentode without screen current")
+        << 4 << P
+        << "No screen current was measured, so KG2 cannot be fitted; fit the triode model instead.";
+}
+
+void TestModelFit::refusesFamilies()
+{
+    QFETCH(int, intCase);
+    QFETCH(int, intKind);
+    QFETCH(QString, strMessage);
+    CurveFamily family = MeasureFamily(*FindTube("12AU7"), TriodePlate, 1);
+    switch (intCase) {
+    case 0:
+        family.curves.resize(1);
+        break;
+    case 1:
+    case 2:
+        for (size_t c = intCase == 1 ? 0 : 1; c < family.curves.size(); ++c)
+            for (CurvePoint& p : family.curves[c].points)
+                p.dblIa = 0;
+        break;
+    case 3:
+        family.swept = Electrode::Vf;
+        break;
+    case 4: // a pentode's anode current measured without its screen current
+        for (Curve& curve : family.curves)
+            for (CurvePoint& p : curve.points)
+                p.dblVs = 150;
+        break;
+    }
+    KorenParams start;
+    std::string strStartMessage;
+    QVERIFY(!FitStartValues(family, TubeModelKind(intKind), {}, start, strStartMessage));
+    QCOMPARE(QString::fromStdString(strStartMessage), strMessage);
+    const FitResult fit = FitTubeModel(family, TubeModelKind(intKind));
+    QVERIFY(!fit.blnOk && !fit.blnConverged);
+    QCOMPARE(QString::fromStdString(fit.strMessage), strMessage);
+}
+
+void TestModelFit::dissipationLimitLeavesPointsOut()
+{
+    const CurveFamily family = MeasureFamily(*FindTube("12AU7"), TriodePlate, 3);
+    const double dblLimitW = 2.75; // the 12AU7's rated anode dissipation
+    int intBeyond = 0;
+    for (const Curve& curve : family.curves)
+        for (const CurvePoint& p : curve.points)
+            intBeyond += p.dblIa > 0 && p.dblVa * p.dblIa / 1000 > dblLimitW;
+    QVERIFY(intBeyond > 10);
+    FitOptions options;
+    options.dblMaxDissipationW = dblLimitW;
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Triode, options);
+    QVERIFY2(fit.blnConverged, fit.strMessage.c_str());
+    QCOMPARE(fit.error.intLeftOut, intBeyond);
+    const FitResult all = FitTubeModel(family, TubeModelKind::Triode);
+    QCOMPARE(fit.error.intPoints + intBeyond, all.error.intPoints);
+    QVERIFY(fit.error.dblMaxCurrentMa < all.error.dblMaxCurrentMa);
+}
+
+void TestModelFit::solverCutShortIsNotAFit()
+{
+    const CurveFamily family =
+        MeasureFamily(*FindTube("EL34"),
+                      {Electrode::Va, Electrode::Vg, 20, 400, 19, {-4, -8, -12, -16, -20}, 250}, 5);
+    FitOptions options;
+    options.intMaxEvaluations = 12;
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Pentode, options);
+    QVERIFY(fit.blnOk);
+    QVERIFY(!fit.blnConverged);
+    QVERIFY2(QString::fromStdString(fit.strMessage).startsWith("The fit did not converge"),
+             fit.strMessage.c_str());
+    QCOMPARE(fit.params.dblMu, 0.0); // nothing shown as fitted
+}
+
+QTEST_APPLESS_MAIN(TestModelFit)
+#include "tst_modelfit.moc"

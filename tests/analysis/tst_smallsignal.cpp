@@ -1,0 +1,238 @@
+#include "FamilyBuild.h"
+#include "KorenFamily.h"
+#include "SmallSignal.h"
+
+#include <QTest>
+#include <cmath>
+
+Q_DECLARE_METATYPE(OperatingPoint)
+
+namespace
+{
+
+// Grid voltages 0.5 V apart, anode voltages 20 V apart, as the instrument measures them.
+CurveFamily AnodeFamily(double dblScreenShare = 0)
+{
+    return KorenFamily(true, Steps(-4, 0, 0.5), Steps(20, 400, 20), dblScreenShare);
+}
+CurveFamily GridFamily(double dblScreenShare = 0)
+{
+    return KorenFamily(false, Steps(100, 400, 20), Steps(-4, 0, 0.5), dblScreenShare);
+}
+
+OperatingPoint VaVg(double va, double vg)
+{
+    OperatingPoint p;
+    p.dblVa = va;
+    p.dblVg = vg;
+    return p;
+}
+
+void CompareRelative(double dblActual, double dblExpected, double dblTolerance, const char* what)
+{
+    const double dblError = std::fabs(dblActual / dblExpected - 1);
+    if (dblError > dblTolerance)
+        QFAIL(qPrintable(QStringLiteral("%1: %2, model %3 (%4 %)")
+                             .arg(QLatin1String(what))
+                             .arg(dblActual)
+                             .arg(dblExpected)
+                             .arg(dblError * 100)));
+}
+
+} // namespace
+
+class TstSmallSignal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void AgainstTheModel_data()
+    {
+        QTest::addColumn<bool>("blnAnodeSwept");
+        QTest::addColumn<double>("va");
+        QTest::addColumn<double>("vg");
+        // On a curve: the stepped value is one measured; between curves: it is not.
+        QTest::newRow("Ia(Va), on a curve and a point") << true << 240.0 << -2.0;
+        QTest::newRow("Ia(Va), on a curve, between points") << true << 250.0 << -2.0;
+        QTest::newRow("Ia(Va), between curves") << true << 250.0 << -1.75;
+        QTest::newRow("Ia(Va), between curves, high current") << true << 330.0 << -0.8;
+        QTest::newRow("Ia(Vg), on a curve") << false << 240.0 << -2.0;
+        QTest::newRow("Ia(Vg), on a curve, between points") << false << 240.0 << -1.8;
+        QTest::newRow("Ia(Vg), between curves") << false << 250.0 << -1.75;
+        QTest::newRow("Ia(Vg), between curves, high current") << false << 370.0 << -0.6;
+    }
+    void AgainstTheModel()
+    {
+        QFETCH(bool, blnAnodeSwept);
+        QFETCH(double, va);
+        QFETCH(double, vg);
+        const CurveFamily f = blnAnodeSwept ? AnodeFamily() : GridFamily();
+        const Parameters p = ParametersAt(f, VaVg(va, vg));
+        QVERIFY2(p.strError.empty(), p.strError.c_str());
+        const KorenTriode::Value m = KorenTriode().At(va, vg);
+        CompareRelative(p.anode.dblI, m.ia, 0.015, "Ia");
+        CompareRelative(p.anode.dblGm, m.dVg, 0.015, "gm");
+        CompareRelative(p.anode.dblRa, 1 / m.dVa, 0.015, "ra");
+        CompareRelative(p.anode.dblMu, m.dVg / m.dVa, 0.015, "mu");
+        // The spreads are known, not zero where the one-sided estimates happen to cross, and
+        // small beside the values on this grid.
+        for (double dblSpread :
+             {p.anode.dblSpreadGm / p.anode.dblGm, p.anode.dblSpreadRa / p.anode.dblRa,
+              p.anode.dblSpreadMu / p.anode.dblMu})
+            QVERIFY2(dblSpread > 0 && dblSpread < 0.1, qPrintable(QString::number(dblSpread)));
+        QCOMPARE(p.dblVa, va);
+        QCOMPARE(p.dblVg, vg);
+        QCOMPARE(p.dblVf, 12.6);
+        QVERIFY(!p.blnCathode);
+    }
+
+    // Is = 0.25 Ia: the cathode current's gm is 1.25 times that of Ia, its ra 1/1.25 of it.
+    void CathodeCurrent()
+    {
+        for (bool blnAnodeSwept : {true, false}) {
+            const CurveFamily f = blnAnodeSwept ? AnodeFamily(0.25) : GridFamily(0.25);
+            const Parameters p = ParametersAt(f, VaVg(250, -1.75));
+            QVERIFY2(p.strError.empty(), p.strError.c_str());
+            QVERIFY(p.blnCathode);
+            QVERIFY(std::fabs(p.cathode.dblI / p.anode.dblI - 1.25) < 1e-9);
+            QVERIFY(std::fabs(p.cathode.dblGm / p.anode.dblGm - 1.25) < 1e-9);
+            QVERIFY(std::fabs(p.cathode.dblRa * 1.25 / p.anode.dblRa - 1) < 1e-9);
+        }
+    }
+
+    // (Va, Ia): the grid voltage at which the current flows, then the parameters there.
+    void PointGivenByCurrent()
+    {
+        const KorenTriode::Value m = KorenTriode().At(250, -1.75);
+        for (bool blnAnodeSwept : {true, false}) {
+            OperatingPoint point;
+            point.dblVa = 250;
+            point.dblIa = m.ia;
+            const Parameters p = ParametersAt(blnAnodeSwept ? AnodeFamily() : GridFamily(), point);
+            QVERIFY2(p.strError.empty(), p.strError.c_str());
+            QVERIFY2(std::fabs(p.dblVg + 1.75) < 0.01, qPrintable(QString::number(p.dblVg)));
+            CompareRelative(p.anode.dblI, m.ia, 0.005, "Ia");
+            CompareRelative(p.anode.dblGm, m.dVg, 0.015, "gm");
+        }
+        // (Vg, Ia): the anode voltage.
+        OperatingPoint point;
+        point.dblVg = -1.75;
+        point.dblIa = m.ia;
+        const Parameters p = ParametersAt(AnodeFamily(), point);
+        QVERIFY2(p.strError.empty(), p.strError.c_str());
+        QVERIFY2(std::fabs(p.dblVa - 250) < 1, qPrintable(QString::number(p.dblVa)));
+    }
+
+    void Refusals_data()
+    {
+        QTest::addColumn<bool>("blnAnodeSwept");
+        QTest::addColumn<OperatingPoint>("point");
+        QTest::addColumn<QString>("strError");
+        QTest::newRow("Va above the sweep")
+            << true << VaVg(450, -2)
+            << "The operating point Va 450 V lies outside the measured 20 to 400 V";
+        QTest::newRow("Vg below the curves")
+            << true << VaVg(250, -4.5)
+            << "The operating point Vg -4.5 V lies outside the measured -4 to 0 V";
+        QTest::newRow("Va below the curves of an Ia(Vg) family")
+            << false << VaVg(90, -2)
+            << "The operating point Va 90 V lies outside the measured 100 to 400 V";
+        QTest::newRow("Vg above the sweep of an Ia(Vg) family")
+            << false << VaVg(250, 0.5)
+            << "The operating point Vg 0.5 V lies outside the measured -4 to 0 V";
+        OperatingPoint current;
+        current.dblVa = 250;
+        current.dblIa = 50;
+        QTest::newRow("a current not reached")
+            << true << current
+            << "The operating point Ia 50 mA lies outside the measured 0.004 to 6.809 mA at Va "
+               "250 V";
+        OperatingPoint one;
+        one.dblVa = 250;
+        QTest::newRow("one value")
+            << true << one << "The operating point needs two of Va, Vg and Ia";
+        OperatingPoint three = VaVg(250, -2);
+        three.dblIa = 1;
+        QTest::newRow("three values")
+            << true << three << "The operating point needs two of Va, Vg and Ia, not three";
+    }
+    void Refusals()
+    {
+        QFETCH(bool, blnAnodeSwept);
+        QFETCH(OperatingPoint, point);
+        QFETCH(QString, strError);
+        const Parameters p = ParametersAt(blnAnodeSwept ? AnodeFamily() : GridFamily(), point);
+        QCOMPARE(QString::fromStdString(p.strError), strError);
+    }
+
+    // A family still being measured: the last curve reaches only part of the sweep. Points the
+    // short curve does not reach are read from the curves that do; none is extrapolated.
+    void CurveInProgress()
+    {
+        CurveFamily f = AnodeFamily();
+        f.curves.back().points.resize(5); // Vg 0 up to Va 100 V
+        const Parameters inside = ParametersAt(f, VaVg(250, -1.75));
+        QVERIFY2(inside.strError.empty(), inside.strError.c_str());
+        const Parameters beyond = ParametersAt(f, VaVg(250, -0.25));
+        QCOMPARE(QString::fromStdString(beyond.strError),
+                 QStringLiteral("The operating point Vg -0.25 V lies outside the measured -4 to "
+                                "-0.5 V"));
+    }
+
+    // One curve: gm cannot be read across curves, and says so.
+    void OneCurve()
+    {
+        const CurveFamily f = KorenFamily(true, {-2}, Steps(20, 400, 20));
+        const Parameters p = ParametersAt(f, VaVg(250, -2));
+        QCOMPARE(QString::fromStdString(p.strError),
+                 QStringLiteral("gm needs two curves or more that reach Va 250 V; one was "
+                                "measured there"));
+    }
+
+    // Ia(Vf): the emission slope, against a smooth model Ia = 5 (1 + tanh(Vf - 4)).
+    void EmissionSlope()
+    {
+        CurveFamily f;
+        f.swept = Electrode::Vf;
+        f.stepped = Electrode::Vg;
+        Curve c;
+        c.dblStep = -1;
+        for (double vf : Steps(0, 7, 0.25)) {
+            CurvePoint pt;
+            pt.dblVf = vf;
+            pt.dblVg = -1;
+            pt.dblVa = 200;
+            pt.dblIa = 5 * (1 + std::tanh(vf - 4));
+            c.points.push_back(pt);
+        }
+        f.curves.push_back(c);
+        OperatingPoint point;
+        point.dblVf = 4.1;
+        const Parameters p = ParametersAt(f, point);
+        QVERIFY2(p.strError.empty(), p.strError.c_str());
+        QVERIFY(p.blnEmission);
+        const double dblModel = 5 / std::pow(std::cosh(0.1), 2);
+        CompareRelative(p.anode.dblEmission, dblModel, 0.015, "dIa/dVf");
+        QVERIFY(std::isnan(p.anode.dblGm));
+        QCOMPARE(p.dblVa, 200.0);
+    }
+
+    // A measured table of type 2 and of type 0 give the same parameters as the family.
+    void FromTheTable()
+    {
+        for (int intType : {2, 0}) {
+            const CurveFamily f = intType == 2 ? AnodeFamily() : GridFamily();
+            const MeasMatrix m = MatrixFromFamily(f);
+            CurveFamily fromTable = FamilyFromMatrix(m, intType, "current");
+            QCOMPARE(fromTable.swept, f.swept);
+            QCOMPARE(fromTable.curves.size(), f.curves.size());
+            const Parameters a = ParametersAt(f, VaVg(250, -1.75));
+            const Parameters b = ParametersAt(fromTable, VaVg(250, -1.75));
+            QVERIFY2(b.strError.empty(), b.strError.c_str());
+            QCOMPARE(b.anode.dblGm, a.anode.dblGm);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TstSmallSignal)
+#include "tst_smallsignal.moc"

@@ -1,0 +1,162 @@
+// The tube model part of the analysis window: Fit fills the parameters and errors, the model's
+// curves are drawn only with "Show model", edited parameters move them, a family that cannot
+// be fitted shows nothing as fitted, and the export's dialect follows the dialog's filter.
+#include "ModelFitPanel.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+const KorenParams Tube{21.5, 1.3, 1180, 0, 84, 300}; // a 12AU7
+
+// Ia(Va) curves of the model itself, six grid voltages.
+CurveFamily TriodeFamily(const std::string& strSource)
+{
+    CurveFamily family;
+    family.strSource = strSource;
+    for (double dblVg : {0.0, -2.0, -4.0, -6.0, -8.0, -10.0}) {
+        Curve curve;
+        curve.dblStep = dblVg;
+        for (double dblVa = 20; dblVa <= 300; dblVa += 20) {
+            CurvePoint p;
+            p.dblVa = dblVa;
+            p.dblVg = dblVg;
+            p.dblVf = 6.3;
+            p.dblIa = KorenCurrents(TubeModelKind::Triode, Tube, dblVa, 0, dblVg).dblIa;
+            curve.points.push_back(p);
+        }
+        family.curves.push_back(curve);
+    }
+    return family;
+}
+
+QLineEdit* Field(ModelFitPanel& panel, const char* strName)
+{
+    return panel.findChild<QLineEdit*>(QString::fromLatin1(strName));
+}
+
+void Type(QLineEdit* txt, const QString& strText)
+{
+    txt->setFocus();
+    txt->selectAll();
+    QTest::keyClicks(txt, strText);
+    QTest::keyClick(txt, Qt::Key_Return);
+}
+
+} // namespace
+
+class TstModelFitPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fitThenShowThenEdit();
+    void refusedFamilyShowsNothingAsFitted();
+    void exportDialectFromTheFilter_data();
+    void exportDialectFromTheFilter();
+};
+
+void TstModelFitPanel::fitThenShowThenEdit()
+{
+    ModelFitPanel panel([] { return TriodeFamily("current"); }, nullptr);
+    panel.show();
+    QSignalSpy changed(&panel, &ModelFitPanel::modelChanged);
+    auto* chkShow = panel.findChild<QCheckBox*>("chkShowModel");
+    QVERIFY(!chkShow->isChecked()); // off at start
+
+    QTest::mouseClick(panel.findChild<QPushButton*>("cmdFit"), Qt::LeftButton);
+    QVERIFY2(panel.Result().blnConverged, qPrintable(panel.Message()));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(std::fabs(QLocale().toDouble(Field(panel, "txtMU")->text()) / Tube.dblMu - 1) < 0.01);
+    QVERIFY(Field(panel, "txtKG2")->text().isEmpty()); // a triode has none
+    QVERIFY2(panel.ErrorText().startsWith("Fitted: Ia RMS "), qPrintable(panel.ErrorText()));
+    QVERIFY(panel.Overlay().empty()); // not shown until asked for
+
+    chkShow->click();
+    QCOMPARE(changed.count(), 2);
+    const std::vector<OverlayCurve> shown = panel.Overlay();
+    QCOMPARE(int(shown.size()), 6);
+    QCOMPARE(shown[2].intCurve, 3);
+    // The first curve from Va 20 V to 300 V, at the fitted model's currents.
+    const OverlayPoint& last = shown[0].points.back();
+    QCOMPARE(last.dblX, 300.0);
+    const double dblTrue = KorenCurrents(TubeModelKind::Triode, Tube, 300, 0, 0).dblIa;
+    QVERIFY(std::fabs(last.dblIa / dblTrue - 1) < 1e-3);
+
+    // MU edited by hand: the curves follow, the errors are those of the edited model.
+    Type(Field(panel, "txtMU"), QLocale().toString(2 * Tube.dblMu));
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(std::fabs(panel.Params()->dblMu - 2 * Tube.dblMu) < 1e-9);
+    QVERIFY(panel.Overlay()[0].points.back().dblIa < 0.9 * dblTrue);
+    QVERIFY2(panel.ErrorText().startsWith("Edited: Ia RMS "), qPrintable(panel.ErrorText()));
+    // A value that is not a positive number is refused and changes nothing.
+    Type(Field(panel, "txtEX"), "-1");
+    QCOMPARE(panel.Message(), QString("EX must be a number above zero."));
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(panel.Params()->dblEx > 0);
+}
+
+void TstModelFitPanel::refusedFamilyShowsNothingAsFitted()
+{
+    CurveFamily family = TriodeFamily("current");
+    family.curves.resize(1);
+    ModelFitPanel panel([&] { return family; }, nullptr);
+    panel.findChild<QCheckBox*>("chkShowModel")->setChecked(true);
+    panel.Fit();
+    QCOMPARE(panel.Message(), QString("The fit needs at least two curves; this family has 1."));
+    QVERIFY(Field(panel, "txtMU")->text().isEmpty());
+    QVERIFY(panel.ErrorText().isEmpty());
+    QVERIFY(panel.Overlay().empty());
+    QVERIFY(!panel.ExportSpice(QDir::temp().filePath("never.cir"), SpiceDialect::Ngspice));
+    QVERIFY(!QFile::exists(QDir::temp().filePath("never.cir")));
+}
+
+void TstModelFitPanel::exportDialectFromTheFilter_data()
+{
+    QTest::addColumn<QString>("strFilter");
+    QTest::addColumn<QString>("strFirstLine");
+    QTest::addColumn<QString>("strSource");
+    QTest::newRow("ngspice") << ModelFitPanel::FilterNgspice()
+                             << "* 12AU7_b: Koren triode model, ngspice dialect (B-sources)"
+                             << "Ba A K I=";
+    QTest::newRow("LTspice/PSpice")
+        << ModelFitPanel::FilterLTspice()
+        << "* 12AU7_b: Koren triode model, LTspice/PSpice dialect (G sources)"
+        << "G1 A K VALUE={(PWR(";
+}
+
+void TstModelFitPanel::exportDialectFromTheFilter()
+{
+    QFETCH(QString, strFilter);
+    QFETCH(QString, strFirstLine);
+    QFETCH(QString, strSource);
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath("model.cir");
+    ModelFitPanel panel([] { return TriodeFamily("/data/tubes/12AU7 b.ovd"); }, nullptr);
+    QString strSuggested;
+    panel.SetSaveDialog([&](QWidget*, const QString& s) {
+        strSuggested = s;
+        return std::pair{strPath, strFilter};
+    });
+    panel.Fit();
+    QVERIFY(panel.Result().blnConverged);
+    QTest::mouseClick(panel.findChild<QPushButton*>("cmdExportSpice"), Qt::LeftButton);
+    QCOMPARE(strSuggested, QString("12AU7_b.cir")); // the name from the file
+    QFile file(strPath);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(panel.Message()));
+    const QString strText = QString::fromUtf8(file.readAll());
+    QCOMPARE(strText.section('\n', 0, 0), strFirstLine);
+    QVERIFY(strText.contains("\n" + strSource));
+    QVERIFY(strText.contains("*   Measurement: 12AU7 b.ovd\n"));
+    QVERIFY(strText.contains("\nDg G K DG_12AU7_b\n")); // the triode's grid diode, on by default
+}
+
+QTEST_MAIN(TstModelFitPanel)
+#include "tst_modelfitpanel.moc"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Form1.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+
+// The real window for tests and benchmarks. Its Ui calls stay as they are, except those that
+// would block: a warning is recorded (shown in the real box too when blnRealWarnings, printed
+// on standard error when blnPrintWarnings, then passed to onWarning), the data file's save
+// dialog answers strSavePath after noting what it was asked, the plot's save dialog
+// plotAnswer, the dialog that opens a data file strOpenPath. The plot's drawings and the run's
+// event processing are counted and timed.
+class TestWindow : public Form1
+{
+public:
+    using Form1::Form1;
+
+    QStringList warnings;
+    bool blnRealWarnings = false;
+    bool blnPrintWarnings = false;
+    std::function<void(const QString&)> onWarning; // what happens while the box would be open
+    QString strSavePath;
+    QString strAskedFolder, strAskedFilter;
+    PlotFileChoice plotAnswer;
+    int intPlotAsked = 0;
+    QString strOpenPath;
+    int intDraws = 0;
+    double dblDrawSeconds = 0;
+
+    void ShowWarning(const QString& strMessage) override
+    {
+        warnings << strMessage;
+        if (blnPrintWarnings)
+            std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
+        if (blnRealWarnings)
+            Form1::ShowWarning(strMessage);
+        if (onWarning)
+            onWarning(strMessage);
+    }
+    QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
+    {
+        strAskedFolder = strFolder;
+        strAskedFilter = strFilter;
+        return strSavePath;
+    }
+    PlotFileChoice AskPlotFile() override
+    {
+        ++intPlotAsked;
+        return plotAnswer;
+    }
+    QString AskDataFile() override { return strOpenPath; }
+    void DrawPicture() override
+    {
+        ++intDraws;
+        QElapsedTimer timer;
+        timer.start();
+        Form1::DrawPicture();
+        dblDrawSeconds += static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    }
+
+    EventPump& Pump() override { return timedPump; }
+    // Seconds spent in the once-per-point event processing of runs.
+    double EventsSeconds() const { return timedPump.dblSeconds; }
+
+private:
+    // The window's own pump, with its event processing timed.
+    class TimedPump : public EventPump
+    {
+    public:
+        explicit TimedPump(EventPump& inner) : inner(inner) {}
+        double dblSeconds = 0;
+        void ProcessEvents() override
+        {
+            QElapsedTimer timer;
+            timer.start();
+            inner.ProcessEvents();
+            dblSeconds += static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        }
+        bool WaitEvents(double dblWait, const std::function<bool()>& blnStop) override
+        {
+            return inner.WaitEvents(dblWait, blnStop);
+        }
+        void WakeWaits() override { inner.WakeWaits(); }
+
+    private:
+        EventPump& inner;
+    };
+    TimedPump timedPump{Form1::Pump()};
+};

@@ -1,0 +1,213 @@
+#include "AnalyseOptions.h"
+#include "DataFile.h"
+#include "DataFileReader.h"
+#include "FamilyBuild.h"
+#include "KorenFamily.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+struct Run {
+    int intExit = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Analyse(const QStringList& strArgs)
+{
+    QProcess p;
+    p.start(QStringLiteral(ORVALO_ANALYSE), strArgs);
+    Run r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.intExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// A data file of the triode model as the writer writes it, currents scaled by dblScale.
+QByteArray TubeFile(double dblScale)
+{
+    return DataFileBytes(
+        MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0, dblScale)),
+        QLocale::c());
+}
+
+} // namespace
+
+class TstAnalyse : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString strRef, strMate, strBroken;
+
+    QString Write(const QString& strName, const QByteArray& bytes)
+    {
+        const QString strPath = dir.filePath(strName);
+        QFile f(strPath);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(strPath));
+        return strPath;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        strRef = Write(QStringLiteral("ref.ovd"), TubeFile(1));
+        strMate = Write(QStringLiteral("mate.ovd"), TubeFile(1.03));
+        strBroken = Write(QStringLiteral("broken.ovd"),
+                          TubeFile(1).replace("\r\n3        1 ", "\r\n3        2 "));
+    }
+
+    void Arguments_data()
+    {
+        QTest::addColumn<QStringList>("strArgs");
+        QTest::addColumn<QString>("strError");
+        auto row = [](const char* name, const QStringList& a, const char* e) {
+            QTest::newRow(name) << a << QString::fromUtf8(e);
+        };
+        row("point, match, tolerance, json",
+            {"--point", "Va=250,Ia=1.2", "--match", "--tolerance=2.5", "--json", "a", "b"}, "");
+        row("no file", {"--json"}, "no data file given (try --help)");
+        row("match with one file", {"--match", "a"},
+            "--match compares the files after the first with it; give two files or more");
+        row("unknown option", {"--pointe", "a"}, "unknown option \"--pointe\" (try --help)");
+        row("point without value", {"a", "--point"}, "--point needs a value");
+        row("point with another name", {"--point", "Va=250,Vk=2", "a"},
+            "--point Va=250,Vk=2: \"Vk\" is not one of Va, Vg, Ia and Vf (for example --point "
+            "Va=250,Vg=-2)");
+        row("point with a decimal comma", {"--point", "Va=250,Vg=-2,5", "a"},
+            "--point Va=250,Vg=-2,5: \"5\" is not one of Va, Vg, Ia and Vf (for example --point "
+            "Va=250,Vg=-2)");
+        row("point value not a number", {"--point=Va=x,Vg=-2", "a"},
+            "--point Va=x,Vg=-2: Va needs a number after \"=\" (with a decimal point)");
+        row("point name twice", {"--point", "Va=1,Va=2", "a"},
+            "--point Va=1,Va=2: Va is given twice");
+        row("point with three values", {"--point", "Va=250,Vg=-2,Ia=1", "a"},
+            "--point Va=250,Vg=-2,Ia=1: two of Va, Vg and Ia fix the point, not 3");
+        row("tolerance 0", {"--tolerance", "0", "a"},
+            "--tolerance 0: a percentage above 0 is expected, for example --tolerance 5");
+    }
+    void Arguments()
+    {
+        QFETCH(QStringList, strArgs);
+        QFETCH(QString, strError);
+        const AnalyseArguments a = ParseAnalyseArguments(strArgs);
+        QCOMPARE(a.strError, strError);
+        if (strError.isEmpty()) {
+            QCOMPARE(a.options.strFiles, QStringList({"a", "b"}));
+            QVERIFY(a.options.blnMatch && a.options.blnJson);
+            QCOMPARE(a.options.dblTolerance, 2.5);
+            QCOMPARE(*a.options.point->dblVa, 250.0);
+            QCOMPARE(*a.options.point->dblIa, 1.2);
+            QVERIFY(!a.options.point->dblVg);
+        }
+    }
+
+    // The JSON object of two files matched at a point: the numbers are the core's for the
+    // file as read, the mate 3 % up is matched within 5 % and not within 2 %.
+    void JsonOfAMatch()
+    {
+        for (const char* strTolerance : {"5", "2"}) {
+            const Run r = Analyse({"--point", "Va=250,Vg=-1.75", "--match", "--tolerance",
+                                   strTolerance, "--json", strRef, strMate});
+            QCOMPARE(r.intExit, 0);
+            QCOMPARE(r.err, QByteArray());
+            QJsonParseError e;
+            const QJsonDocument doc = QJsonDocument::fromJson(r.out, &e);
+            QVERIFY2(e.error == QJsonParseError::NoError, qPrintable(e.errorString()));
+            const QJsonArray files = doc.object().value("files").toArray();
+            QCOMPARE(files.size(), 2);
+            const QJsonObject first = files[0].toObject();
+            QCOMPARE(first.value("file").toString(), strRef);
+            QCOMPARE(first.value("swept").toString(), QStringLiteral("Va"));
+            QCOMPARE(first.value("stepped").toString(), QStringLiteral("Vg"));
+            QCOMPARE(first.value("curves").toInt(), 7);
+            QCOMPARE(first.value("points").toInt(), 7 * 19);
+            QVERIFY(!first.contains("match"));
+
+            CurveFamily f;
+            std::string strError;
+            QVERIFY(ReadDataFile(TubeFile(1).toStdString(), "", f, strError));
+            OperatingPoint op;
+            op.dblVa = 250;
+            op.dblVg = -1.75;
+            const Parameters p = ParametersAt(f, op);
+            const QJsonObject point = first.value("point").toObject();
+            QCOMPARE(point.value("Va").toDouble(), 250.0);
+            QCOMPARE(point.value("Vg").toDouble(), -1.75);
+            QCOMPARE(point.value("Ia").toDouble(), p.anode.dblI);
+            QCOMPARE(first.value("gm_mA_per_V").toDouble(), p.anode.dblGm);
+            QCOMPARE(first.value("ra_kohm").toDouble(), p.anode.dblRa);
+            QCOMPARE(first.value("mu").toDouble(), p.anode.dblMu);
+            const QJsonObject spread = first.value("spread").toObject();
+            QCOMPARE(spread.value("gm_mA_per_V").toDouble(), p.anode.dblSpreadGm);
+            QCOMPARE(spread.value("ra_kohm").toDouble(), p.anode.dblSpreadRa);
+            QCOMPARE(spread.value("mu").toDouble(), p.anode.dblSpreadMu);
+
+            const QJsonObject match = files[1].toObject().value("match").toObject();
+            // Currents are written cut to 0.01 mA: 3 % within what that allows at the point.
+            QVERIFY(std::fabs(match.value("max_percent").toDouble() - 3) < 0.1);
+            QVERIFY(match.value("rms_percent").toDouble() > 0.3);
+            QVERIFY(std::fabs(match.value("dIa_percent").toDouble() - 3) < 0.8);
+            QVERIFY(std::fabs(match.value("dgm_percent").toDouble() - 3) < 1);
+            QCOMPARE(match.value("matched").toBool(), strTolerance == QLatin1String("5"));
+        }
+    }
+
+    // Without --json: one line per family, more with a point.
+    void Text()
+    {
+        const Run r = Analyse({strRef});
+        QCOMPARE(r.intExit, 0);
+        QCOMPARE(r.out, strRef.toUtf8() + ": Ia(Va) per Vg, 7 curves, 133 points\n");
+    }
+
+    void Refused_data()
+    {
+        QTest::addColumn<QStringList>("strArgs");
+        QTest::addColumn<QString>("strError");
+        QTest::newRow("bad argument") << QStringList{"--tolerance", "x", "ref.ovd"}
+                                      << "--tolerance x: a percentage above 0 is expected, for "
+                                         "example --tolerance 5";
+        QTest::newRow("unreadable file") << QStringList{"--json", "REF", "NOFILE"}
+                                         << "NOFILE: cannot be read: No such file or directory";
+        QTest::newRow("malformed file")
+            << QStringList{"--json", "BROKEN"}
+            << "BROKEN: line 4: curve 2 starts with point 3; point 1 is expected";
+        QTest::newRow("point outside")
+            << QStringList{"--point", "Va=450,Vg=-2", "--json", "REF"}
+            << "REF: The operating point Va 450 V lies outside the measured 40 to 400 V";
+        QTest::newRow("current outside")
+            << QStringList{"--point", "Va=250,Ia=90", "REF"}
+            << "REF: The operating point Ia 90 mA lies outside the measured 0.08 to 6.808 mA at Va "
+               "250 V";
+    }
+    void Refused()
+    {
+        QFETCH(QStringList, strArgs);
+        QFETCH(QString, strError);
+        const QString strNoFile = dir.filePath(QStringLiteral("none.ovd"));
+        for (QString& a : strArgs)
+            a = a == "REF" ? strRef : a == "BROKEN" ? strBroken : a == "NOFILE" ? strNoFile : a;
+        strError.replace("NOFILE", strNoFile).replace("BROKEN", strBroken).replace("REF", strRef);
+        const Run r = Analyse(strArgs);
+        QCOMPARE(r.intExit, 2);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.err), "orvalo-analyse: " + strError + "\n");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAnalyse)
+#include "tst_analyse.moc"

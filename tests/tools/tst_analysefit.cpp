@@ -1,0 +1,190 @@
+// orvalo-analyse --fit, --spice and --dialect run as scripts run them: the "fit" member of the
+// JSON, the SPICE file in each dialect named after the data file, and the refusals (one line
+// on standard error, status 2, nothing on standard output and no SPICE file).
+#include "AnalyseOptions.h"
+#include "DataFile.h"
+#include "FamilyBuild.h"
+#include "KorenFamily.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+struct Run {
+    int intExit = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Analyse(const QStringList& strArgs)
+{
+    QProcess p;
+    p.start(QStringLiteral(ORVALO_ANALYSE), strArgs);
+    Run r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.intExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+class TstAnalyseFit : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString strTube, strOneCurve;
+
+    QString Write(const QString& strName, const CurveFamily& family)
+    {
+        const QString strPath = dir.filePath(strName);
+        QFile f(strPath);
+        const QByteArray bytes = DataFileBytes(MatrixFromFamily(family), QLocale::c());
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(strPath));
+        return strPath;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // The 12AX7-like triode of KorenFamily.h: MU 100, EX 1.4, KG1 1060, KP 600, KVB 300.
+        strTube = Write("12AX7 a.ovd", KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20)));
+        strOneCurve = Write("one.ovd", KorenFamily(true, {-1}, Steps(40, 400, 20)));
+    }
+
+    void fitAndSpiceFile_data()
+    {
+        QTest::addColumn<QStringList>("strDialect");
+        QTest::addColumn<QString>("strHeader");
+        QTest::addColumn<QString>("strSource");
+        QTest::newRow("ngspice by default")
+            << QStringList() << "* 12AX7_a: Koren triode model, ngspice dialect"
+            << "Ba A K I=";
+        QTest::newRow("ltspice") << QStringList{"--dialect", "ltspice"}
+                                 << "* 12AX7_a: Koren triode model, LTspice/PSpice dialect"
+                                 << "G1 A K VALUE={(PWR(";
+    }
+    void fitAndSpiceFile()
+    {
+        QFETCH(QStringList, strDialect);
+        QFETCH(QString, strHeader);
+        QFETCH(QString, strSource);
+        const QString strOut = dir.filePath("model.cir");
+        QFile::remove(strOut);
+        const Run r = Analyse(QStringList{"--json", "--fit", "triode", "--spice", strOut} +
+                              strDialect + QStringList{strTube});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject file =
+            QJsonDocument::fromJson(r.out).object().value("files").toArray()[0].toObject();
+        const QJsonObject fit = file.value("fit").toObject();
+        QStringList keys = fit.keys();
+        keys.sort();
+        QStringList expected{"model", "MU",  "EX",     "KG1",         "KG2",
+                             "KP",    "KVB", "rms_mA", "rms_percent", "converged"};
+        expected.sort();
+        QCOMPARE(keys, expected);
+        QCOMPARE(fit.value("model").toString(), QString("triode"));
+        QVERIFY(fit.value("converged").toBool());
+        QVERIFY(fit.value("KG2").isNull());
+        QVERIFY(qAbs(fit.value("MU").toDouble() / 100 - 1) < 0.01);
+        QVERIFY(qAbs(fit.value("EX").toDouble() / 1.4 - 1) < 0.01);
+        // The data file keeps two decimals, so the fit is off by about that much.
+        QVERIFY(fit.value("rms_mA").toDouble() > 0 && fit.value("rms_mA").toDouble() < 0.01);
+        QVERIFY(fit.value("rms_percent").toDouble() < 0.2);
+
+        QFile spice(strOut);
+        QVERIFY(spice.open(QIODevice::ReadOnly));
+        const QString strText = QString::fromUtf8(spice.readAll());
+        QVERIFY2(strText.startsWith(strHeader), qPrintable(strText.left(80)));
+        QVERIFY(strText.contains("\n.subckt 12AX7_a A G K\n"));
+        QVERIFY(strText.contains("\n" + strSource));
+        QVERIFY(strText.contains("*   Measurement: 12AX7 a.ovd\n"));
+        QVERIFY(strText.contains(
+            QString("Ia RMS error %1 mA").arg(fit.value("rms_mA").toDouble(), 0, 'f', 4)));
+    }
+
+    void textReport()
+    {
+        const Run r = Analyse({"--fit", "triode", strTube});
+        QCOMPARE(r.intExit, 0);
+        const QString strOut = QString::fromUtf8(r.out);
+        const QRegularExpressionMatch m =
+            QRegularExpression("\n  fit \\(triode\\): MU ([0-9.]+), EX ").match(strOut);
+        QVERIFY2(m.hasMatch(), qPrintable(strOut));
+        QVERIFY(qAbs(m.captured(1).toDouble() / 100 - 1) < 0.01);
+        QVERIFY(strOut.contains("\n  fit error: Ia RMS "));
+        QVERIFY(strOut.contains("\n  fit RMS per curve (mA): "));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("strArgs");
+        QTest::addColumn<QString>("strError");
+        QTest::newRow("unknown model") << QStringList{"--fit", "hexode", "a.ovd"}
+                                       << "--fit hexode: triode or pentode is expected";
+        QTest::newRow("unknown dialect")
+            << QStringList{"--fit", "triode", "--spice", "o.cir", "--dialect", "spice3", "a.ovd"}
+            << "--dialect spice3: ngspice or ltspice is expected";
+        QTest::newRow("spice without fit")
+            << QStringList{"--spice", "o.cir", "a.ovd"}
+            << "--spice writes the fitted model: give --fit triode or --fit pentode too";
+        QTest::newRow("spice of two files")
+            << QStringList{"--fit", "triode", "--spice", "o.cir", "a.ovd", "b.ovd"}
+            << "--spice writes the model of one file; give one file";
+        QTest::newRow("dialect without spice")
+            << QStringList{"--fit", "triode", "--dialect", "ltspice", "a.ovd"}
+            << "--dialect is the dialect of --spice OUT.cir; give --spice too";
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, strArgs);
+        QFETCH(QString, strError);
+        QCOMPARE(ParseAnalyseArguments(strArgs).strError, strError);
+    }
+
+    // A family the model cannot be fitted to, and a pentode fit of a family without screen
+    // current: one line, status 2, nothing else and no SPICE file.
+    void familiesRefused_data()
+    {
+        QTest::addColumn<QString>("strModel");
+        QTest::addColumn<bool>("blnOneCurve");
+        QTest::addColumn<QString>("strReason");
+        QTest::newRow("one curve")
+            << "triode" << true << "The fit needs at least two curves; this family has 1.";
+        QTest::newRow("pentode without Vs")
+            << "pentode" << false
+            << "The pentode model needs a screen voltage above zero, and no point with current "
+               "has one; fit the triode model instead.";
+    }
+    void familiesRefused()
+    {
+        QFETCH(QString, strModel);
+        QFETCH(bool, blnOneCurve);
+        QFETCH(QString, strReason);
+        const QString strOut = dir.filePath("refused.cir");
+        const QString strFile = blnOneCurve ? strOneCurve : strTube;
+        const Run r = Analyse({"--json", "--fit", strModel, "--spice", strOut, strFile});
+        QCOMPARE(r.intExit, 2);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.err).trimmed(),
+                 QString("orvalo-analyse: %1: %2").arg(strFile, strReason));
+        QVERIFY(!QFile::exists(strOut));
+    }
+};
+
+QTEST_APPLESS_MAIN(TstAnalyseFit)
+#include "tst_analysefit.moc"

@@ -1,0 +1,107 @@
+#include "AnalyseFit.h"
+
+#include "SaveFile.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace
+{
+
+QJsonValue Number(double dblValue, bool blnKnown = true)
+{
+    return blnKnown && std::isfinite(dblValue) ? QJsonValue(dblValue)
+                                               : QJsonValue(QJsonValue::Null);
+}
+
+QString Fixed(double dblValue, int intDecimals)
+{
+    return QString::number(dblValue, 'f', intDecimals);
+}
+
+QString Significant(double dblValue)
+{
+    return QString::number(dblValue, 'g', 5);
+}
+
+} // namespace
+
+QJsonObject FitJson(const FitResult& fit)
+{
+    const bool blnFit = fit.blnConverged;
+    const bool blnPentode = fit.kind == TubeModelKind::Pentode;
+    QJsonObject o;
+    o[QStringLiteral("model")] = QString::fromLatin1(ModelKindName(fit.kind));
+    o[QStringLiteral("MU")] = Number(fit.params.dblMu, blnFit);
+    o[QStringLiteral("EX")] = Number(fit.params.dblEx, blnFit);
+    o[QStringLiteral("KG1")] = Number(fit.params.dblKg1, blnFit);
+    o[QStringLiteral("KG2")] = Number(fit.params.dblKg2, blnFit && blnPentode);
+    o[QStringLiteral("KP")] = Number(fit.params.dblKp, blnFit);
+    o[QStringLiteral("KVB")] = Number(fit.params.dblKvb, blnFit);
+    o[QStringLiteral("rms_mA")] = Number(fit.error.dblRmsMa, blnFit);
+    o[QStringLiteral("rms_percent")] = Number(fit.error.dblRmsPercent, blnFit);
+    o[QStringLiteral("converged")] = blnFit;
+    return o;
+}
+
+QString FitText(const FitResult& fit)
+{
+    const QString strModel = QString::fromLatin1(ModelKindName(fit.kind));
+    if (!fit.blnConverged)
+        return QStringLiteral("  fit (%1): %2\n")
+            .arg(strModel, QString::fromStdString(fit.strMessage));
+    const KorenParams& p = fit.params;
+    const ModelError& e = fit.error;
+    QString s = QStringLiteral("  fit (%1%2): MU %3, EX %4, KG1 %5")
+                    .arg(strModel,
+                         fit.blnTriodeConnected ? QStringLiteral(", Ia + Is of Va=Vs") : QString(),
+                         Significant(p.dblMu), Significant(p.dblEx), Significant(p.dblKg1));
+    if (fit.kind == TubeModelKind::Pentode)
+        s += QStringLiteral(", KG2 %1").arg(Significant(p.dblKg2));
+    s += QStringLiteral(", KP %1, KVB %2\n").arg(Significant(p.dblKp), Significant(p.dblKvb));
+    s += QStringLiteral("  fit error: Ia RMS %1 mA (%2 % of %3 mA) over %4 points")
+             .arg(Fixed(e.dblRmsMa, 4), Fixed(e.dblRmsPercent, 3), Fixed(e.dblMaxCurrentMa, 2))
+             .arg(e.intPoints);
+    if (e.intLeftOut > 0)
+        s += QStringLiteral(", %1 beyond the dissipation limit left out").arg(e.intLeftOut);
+    s += QStringLiteral("; worst: curve %1 point %2 (Va %3 V, Vg %4 V) %5 mA measured, %6 mA "
+                        "model\n")
+             .arg(e.worst.intCurve + 1)
+             .arg(e.worst.intPoint + 1)
+             .arg(Significant(e.worst.dblVa), Significant(e.worst.dblVg), Fixed(e.worst.dblIa, 3),
+                  Fixed(e.dblWorstModelMa, 3));
+    QStringList curves;
+    for (const CurveError& c : e.curves)
+        curves << (c.intPoints > 0 ? Fixed(c.dblRmsMa, 4) : QStringLiteral("-"));
+    s += QStringLiteral("  fit RMS per curve (mA): %1\n").arg(curves.join(QLatin1Char(' ')));
+    if (fit.kind == TubeModelKind::Pentode)
+        s += QStringLiteral("  fit error: Is RMS %1 mA (%2 %) over %3 points\n")
+                 .arg(Fixed(e.dblScreenRmsMa, 4), Fixed(e.dblScreenRmsPercent, 3))
+                 .arg(e.intScreenPoints);
+    return s;
+}
+
+bool WriteSpiceModel(const QString& strPath, SpiceDialect dialect, const FitResult& fit,
+                     const QString& strSource, QString& strError)
+{
+    if (!fit.blnConverged) {
+        strError =
+            QString::fromStdString(fit.strMessage) + QStringLiteral(" No SPICE model written.");
+        return false;
+    }
+    SpiceModelInfo info;
+    info.strName = DefaultModelName(strSource.toStdString());
+    info.strSource = QFileInfo(strSource).fileName().toStdString();
+    info.kind = fit.kind;
+    info.params = fit.params;
+    info.blnFitted = true;
+    info.error = fit.error;
+    info.blnGridDiode = fit.kind == TubeModelKind::Triode;
+    const std::string strText = SpiceModelText(info, dialect);
+    QString strWhy;
+    if (!WriteFileAtomically(strPath, QByteArray::fromStdString(strText), strWhy)) {
+        strError = QStringLiteral("%1: cannot be written: %2").arg(strPath, strWhy);
+        return false;
+    }
+    return true;
+}

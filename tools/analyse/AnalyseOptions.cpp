@@ -1,0 +1,208 @@
+#include "AnalyseOptions.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace
+{
+
+// A number as scripts write it: C locale, no group separators, finite.
+std::optional<double> ScriptNumber(const QString& strText)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool blnOk = false;
+    const double dblValue = c.toDouble(strText.trimmed(), &blnOk);
+    if (!blnOk || !std::isfinite(dblValue))
+        return std::nullopt;
+    return dblValue;
+}
+
+// The value of an option: after "=" in the same argument, else the next argument.
+bool TakeValue(const QStringList& strArgs, qsizetype& i, const QString& strName, QString& strValue,
+               QString& strError)
+{
+    const QString& strArg = strArgs[i];
+    if (strArg.size() > strName.size()) {
+        strValue = strArg.mid(strName.size() + 1);
+        return true;
+    }
+    if (i + 1 >= strArgs.size()) {
+        strError = QStringLiteral("%1 needs a value").arg(strName);
+        return false;
+    }
+    strValue = strArgs[++i];
+    return true;
+}
+
+// "--point" and "--point=..." but not "--pointer".
+bool IsOption(const QString& strArg, const QString& strName)
+{
+    return strArg == strName || strArg.startsWith(strName + QLatin1Char('='));
+}
+
+} // namespace
+
+std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strError)
+{
+    OperatingPoint p;
+    const QStringList strParts = strValue.split(QLatin1Char(','));
+    for (const QString& strPart : strParts) {
+        const qsizetype intEq = strPart.indexOf(QLatin1Char('='));
+        const QString strKey = strPart.left(intEq).trimmed();
+        const std::optional<double> dblValue =
+            intEq < 0 ? std::nullopt : ScriptNumber(strPart.mid(intEq + 1));
+        std::optional<double>* slot = strKey == QLatin1String("Va")   ? &p.dblVa
+                                      : strKey == QLatin1String("Vg") ? &p.dblVg
+                                      : strKey == QLatin1String("Ia") ? &p.dblIa
+                                      : strKey == QLatin1String("Vf") ? &p.dblVf
+                                                                      : nullptr;
+        if (!slot) {
+            strError = QStringLiteral("--point %1: \"%2\" is not one of Va, Vg, Ia and Vf "
+                                      "(for example --point Va=250,Vg=-2)")
+                           .arg(strValue, strKey);
+            return std::nullopt;
+        }
+        if (!dblValue) {
+            strError = QStringLiteral("--point %1: %2 needs a number after \"=\" (with a "
+                                      "decimal point)")
+                           .arg(strValue, strKey);
+            return std::nullopt;
+        }
+        if (slot->has_value()) {
+            strError = QStringLiteral("--point %1: %2 is given twice").arg(strValue, strKey);
+            return std::nullopt;
+        }
+        *slot = dblValue;
+    }
+    const int intGiven =
+        (p.dblVa ? 1 : 0) + (p.dblVg ? 1 : 0) + (p.dblIa ? 1 : 0) + (p.dblVf ? 1 : 0);
+    if (intGiven > 2) {
+        strError = QStringLiteral("--point %1: two of Va, Vg and Ia fix the point, not %2")
+                       .arg(strValue)
+                       .arg(intGiven);
+        return std::nullopt;
+    }
+    return p;
+}
+
+AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
+{
+    AnalyseArguments r;
+    AnalyseOptions& o = r.options;
+    bool blnFilesOnly = false; // after "--" every argument is a file
+    bool blnDialect = false;   // --dialect given
+    for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
+        const QString& strArg = strArgs[i];
+        QString strValue;
+        if (blnFilesOnly || !strArg.startsWith(QLatin1Char('-')) || strArg == QLatin1String("-")) {
+            o.strFiles << strArg;
+        } else if (strArg == QLatin1String("--")) {
+            blnFilesOnly = true;
+        } else if (strArg == QLatin1String("--help") || strArg == QLatin1String("-h")) {
+            o.blnHelp = true;
+        } else if (strArg == QLatin1String("--match")) {
+            o.blnMatch = true;
+        } else if (strArg == QLatin1String("--json")) {
+            o.blnJson = true;
+        } else if (IsOption(strArg, QStringLiteral("--point"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--point"), strValue, r.strError))
+                o.point = ParsePoint(strValue, r.strError);
+        } else if (IsOption(strArg, QStringLiteral("--tolerance"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--tolerance"), strValue, r.strError)) {
+                const std::optional<double> dblTolerance = ScriptNumber(strValue);
+                if (!dblTolerance || *dblTolerance <= 0)
+                    r.strError = QStringLiteral("--tolerance %1: a percentage above 0 is "
+                                                "expected, for example --tolerance 5")
+                                     .arg(strValue);
+                else
+                    o.dblTolerance = *dblTolerance;
+            }
+        } else if (IsOption(strArg, QStringLiteral("--fit"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--fit"), strValue, r.strError)) {
+                if (strValue == QLatin1String("triode"))
+                    o.fit = TubeModelKind::Triode;
+                else if (strValue == QLatin1String("pentode"))
+                    o.fit = TubeModelKind::Pentode;
+                else
+                    r.strError =
+                        QStringLiteral("--fit %1: triode or pentode is expected").arg(strValue);
+            }
+        } else if (IsOption(strArg, QStringLiteral("--spice"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--spice"), strValue, r.strError)) {
+                o.strSpice = strValue;
+                if (o.strSpice.isEmpty())
+                    r.strError = QStringLiteral("--spice needs the name of the file to write");
+            }
+        } else if (IsOption(strArg, QStringLiteral("--dialect"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--dialect"), strValue, r.strError)) {
+                blnDialect = true;
+                if (strValue == QLatin1String("ngspice"))
+                    o.dialect = SpiceDialect::Ngspice;
+                else if (strValue == QLatin1String("ltspice"))
+                    o.dialect = SpiceDialect::LTspice;
+                else
+                    r.strError = QStringLiteral("--dialect %1: ngspice or ltspice is expected")
+                                     .arg(strValue);
+            }
+        } else {
+            r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
+        }
+    }
+    if (!r.strError.isEmpty() || o.blnHelp)
+        return r;
+    if (o.strFiles.isEmpty())
+        r.strError = QStringLiteral("no data file given (try --help)");
+    else if (o.blnMatch && o.strFiles.size() < 2)
+        r.strError = QStringLiteral("--match compares the files after the first with it; "
+                                    "give two files or more");
+    else if (!o.strSpice.isEmpty() && !o.fit)
+        r.strError = QStringLiteral("--spice writes the fitted model: give --fit triode or "
+                                    "--fit pentode too");
+    else if (!o.strSpice.isEmpty() && o.strFiles.size() != 1)
+        r.strError = QStringLiteral("--spice writes the model of one file; give one file");
+    else if (blnDialect && o.strSpice.isEmpty())
+        r.strError = QStringLiteral("--dialect is the dialect of --spice OUT.cir; give --spice "
+                                    "too");
+    return r;
+}
+
+QString AnalyseUsage(const QString& strProgram)
+{
+    return QStringLiteral(
+               "Usage: %1 [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] "
+               "[--tolerance 5]\n"
+               "       [--json] [--fit triode|pentode [--spice OUT.cir] "
+               "[--dialect ngspice|ltspice]]\n"
+               "       FILE.ovd [FILE.ovd ...]\n\n"
+               "Reads data files of the Orvalo and reports each one's curve family (swept and "
+               "stepped\nvoltage, curves, points).\n\n"
+               "  --point P        the small-signal parameters at P, given by two of Va, Vg "
+               "(V) and\n"
+               "                   Ia (mA); Vf and Vg for a family swept in Vf: gm (mA/V), "
+               "ra (kOhm)\n"
+               "                   and mu, or the emission slope, each with its spread\n"
+               "  --match          compare every further file with the first: RMS and "
+               "largest\n"
+               "                   difference of Ia, and at --point dIa and dgm, with a "
+               "verdict\n"
+               "  --tolerance PCT  the verdict's tolerance in % (default 5)\n"
+               "  --json           print one JSON object instead of text\n"
+               "  --fit MODEL      fit Koren's triode or pentode model to each file: the "
+               "parameters,\n"
+               "                   the RMS error of Ia and the worst point (a Va=Vs family "
+               "is fitted\n"
+               "                   as a triode on Ia + Is)\n"
+               "  --spice OUT.cir  write the fitted model of the one file as a SPICE "
+               "subcircuit,\n"
+               "                   named after the file\n"
+               "  --dialect D      the subcircuit's dialect: ngspice (B-sources, the "
+               "default) or\n"
+               "                   ltspice (LTspice/PSpice, G sources with PWR and PWRS)\n"
+               "  --help           show this text\n\n"
+               "A bad argument, an unreadable file, a point outside the curves, a family the "
+               "model\ncannot be fitted to, or a SPICE model that cannot be written (the fit "
+               "did not\nconverge, or the file) prints one line on standard error and ends "
+               "with status 2.\n")
+        .arg(strProgram);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SmallSignal.h"
+#include "SpiceExport.h"
+#include "TubeModels.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The command line of orvalo-analyse:
+//   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
+//                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
+//                  FILE.ovd [FILE.ovd ...]
+// An option with a value takes it as the next argument or after "=" (--tolerance=5).
+//
+// To add an option: a member here, one branch in ParseAnalyseArguments (with its error line),
+// a line of AnalyseUsage; what it computes goes into FileAnalysis (AnalyseReport.h) and its
+// JSON member into FileJson.
+struct AnalyseOptions {
+    std::optional<OperatingPoint> point; // --point: the parameters there
+    bool blnMatch = false;               // --match: every further file against the first
+    double dblTolerance = 5;             // --tolerance, % for the verdict
+    bool blnJson = false;                // --json: one JSON object instead of text
+    std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
+    QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
+    SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
+    bool blnHelp = false;
+    QStringList strFiles;
+};
+
+struct AnalyseArguments {
+    AnalyseOptions options;
+    QString strError; // one line naming the bad argument; empty when the line is good
+};
+
+// Reads the arguments after the program name.
+AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs);
+
+// "Va=250,Vg=-2" (also Ia in mA and Vf; numbers with a decimal point): the point, or an error
+// line.
+std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strError);
+
+// The text of --help.
+QString AnalyseUsage(const QString& strProgram);

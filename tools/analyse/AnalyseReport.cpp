@@ -1,0 +1,205 @@
+#include "AnalyseReport.h"
+
+#include "AnalyseFit.h"
+#include "DataFileReader.h"
+#include "FamilyGrid.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cmath>
+
+namespace
+{
+
+QJsonValue Number(double dblValue)
+{
+    return std::isfinite(dblValue) ? QJsonValue(dblValue) : QJsonValue(QJsonValue::Null);
+}
+
+QString Text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// gm, ra, mu (or the emission slope) of one current with their spreads.
+void PutSmallSignal(QJsonObject& o, const SmallSignal& s, bool blnEmission)
+{
+    QJsonObject spread;
+    if (blnEmission) {
+        o[QStringLiteral("emission_mA_per_V")] = Number(s.dblEmission);
+        spread[QStringLiteral("emission_mA_per_V")] = Number(s.dblSpreadEmission);
+    }
+    o[QStringLiteral("gm_mA_per_V")] = Number(s.dblGm);
+    o[QStringLiteral("ra_kohm")] = Number(s.dblRa);
+    o[QStringLiteral("mu")] = Number(s.dblMu);
+    spread[QStringLiteral("Ia")] = Number(s.dblSpreadI);
+    spread[QStringLiteral("gm_mA_per_V")] = Number(s.dblSpreadGm);
+    spread[QStringLiteral("ra_kohm")] = Number(s.dblSpreadRa);
+    spread[QStringLiteral("mu")] = Number(s.dblSpreadMu);
+    o[QStringLiteral("spread")] = spread;
+}
+
+QString Value(double dblValue, int intDecimals)
+{
+    return Text(FormatFixed(dblValue, intDecimals));
+}
+
+// "gm 1.67 mA/V (spread 0.09), ra 53.7 kOhm (spread 0.6), mu 89.6 (spread 5.6)"
+QString SmallSignalText(const SmallSignal& s, bool blnEmission)
+{
+    if (blnEmission)
+        return QStringLiteral("dIa/dVf %1 mA/V (spread %2)")
+            .arg(Value(s.dblEmission, 3), Value(s.dblSpreadEmission, 3));
+    return QStringLiteral("gm %1 mA/V (spread %2), ra %3 kOhm (spread %4), mu %5 (spread %6)")
+        .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Value(s.dblRa, 2), Value(s.dblSpreadRa, 2),
+             Value(s.dblMu, 1), Value(s.dblSpreadMu, 1));
+}
+
+} // namespace
+
+bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& results,
+                  QString& strError)
+{
+    results.clear();
+    for (const QString& strFile : options.strFiles) {
+        FileAnalysis a;
+        a.strFile = strFile;
+        QFile file(strFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, file.errorString());
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, file.errorString());
+            return false;
+        }
+        std::string strWhy;
+        if (!ReadDataFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                          strFile.toStdString(), a.family, strWhy)) {
+            strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
+            return false;
+        }
+        if (options.point) {
+            a.blnPoint = true;
+            a.parameters = ParametersAt(a.family, *options.point);
+            if (!a.parameters.strError.empty()) {
+                strError = QStringLiteral("%1: %2").arg(strFile, Text(a.parameters.strError));
+                return false;
+            }
+        }
+        if (options.blnMatch && !results.empty()) {
+            a.blnMatch = true;
+            a.match = CompareFamilies(results.front().family, a.family, options.point,
+                                      options.dblTolerance);
+            if (!a.match.strError.empty()) {
+                strError = QStringLiteral("%1: %2").arg(strFile, Text(a.match.strError));
+                return false;
+            }
+        }
+        if (options.fit) {
+            a.blnFit = true;
+            a.fit = FitTubeModel(a.family, *options.fit);
+            if (!a.fit.blnOk) {
+                strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
+                return false;
+            }
+            if (!options.strSpice.isEmpty() && !a.fit.blnConverged) {
+                strError = QStringLiteral("%1: %2 No SPICE model written.")
+                               .arg(strFile, Text(a.fit.strMessage));
+                return false;
+            }
+        }
+        results.push_back(std::move(a));
+    }
+    return true;
+}
+
+QJsonObject FileJson(const FileAnalysis& a)
+{
+    QJsonObject o;
+    o[QStringLiteral("file")] = a.strFile;
+    o[QStringLiteral("swept")] = QString::fromLatin1(ElectrodeName(a.family.swept));
+    o[QStringLiteral("stepped")] = QString::fromLatin1(ElectrodeName(a.family.stepped));
+    o[QStringLiteral("curves")] = static_cast<int>(a.family.curves.size());
+    o[QStringLiteral("points")] = PointCount(a.family);
+    if (a.blnPoint) {
+        const Parameters& p = a.parameters;
+        QJsonObject point;
+        point[QStringLiteral("Va")] = Number(p.dblVa);
+        point[QStringLiteral("Vg")] = Number(p.dblVg);
+        point[QStringLiteral("Ia")] = Number(p.anode.dblI);
+        point[QStringLiteral("Vs")] = Number(p.dblVs);
+        point[QStringLiteral("Vf")] = Number(p.dblVf);
+        o[QStringLiteral("point")] = point;
+        PutSmallSignal(o, p.anode, p.blnEmission);
+        if (p.blnCathode) {
+            QJsonObject cathode;
+            cathode[QStringLiteral("Ik")] = Number(p.cathode.dblI);
+            PutSmallSignal(cathode, p.cathode, p.blnEmission);
+            o[QStringLiteral("cathode")] = cathode;
+        }
+    }
+    if (a.blnMatch) {
+        const Comparison& c = a.match;
+        QJsonObject match;
+        match[QStringLiteral("rms_percent")] = Number(c.ia.dblRmsPercent);
+        match[QStringLiteral("max_percent")] = Number(c.ia.dblMaxPercent);
+        match[QStringLiteral("dIa_percent")] = Number(c.blnPoint ? c.dblIaPercent : NAN);
+        match[QStringLiteral("dgm_percent")] = Number(c.blnPoint ? c.dblGmPercent : NAN);
+        match[QStringLiteral("matched")] = c.blnMatched;
+        match[QStringLiteral("verdict")] = Text(c.strVerdict);
+        o[QStringLiteral("match")] = match;
+    }
+    if (a.blnFit)
+        o[QStringLiteral("fit")] = FitJson(a.fit);
+    return o;
+}
+
+QByteArray JsonReport(const std::vector<FileAnalysis>& results)
+{
+    QJsonArray files;
+    for (const FileAnalysis& a : results)
+        files.append(FileJson(a));
+    QJsonObject root;
+    root[QStringLiteral("files")] = files;
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QString FileText(const FileAnalysis& a)
+{
+    QString s = QStringLiteral("%1: %2, %3 curves, %4 points\n")
+                    .arg(a.strFile, Text(FamilyKind(a.family)))
+                    .arg(a.family.curves.size())
+                    .arg(PointCount(a.family));
+    if (a.blnPoint) {
+        const Parameters& p = a.parameters;
+        s += QStringLiteral("  at Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V: Ia %5 mA\n")
+                 .arg(Text(FormatNumber(p.dblVa)), Text(FormatNumber(p.dblVg)),
+                      Text(FormatNumber(p.dblVs)), Text(FormatNumber(p.dblVf)),
+                      Value(p.anode.dblI, 3));
+        s += QStringLiteral("  Ia: %1\n").arg(SmallSignalText(p.anode, p.blnEmission));
+        if (p.blnCathode)
+            s += QStringLiteral("  Ia+Is %1 mA: %2\n")
+                     .arg(Value(p.cathode.dblI, 3), SmallSignalText(p.cathode, p.blnEmission));
+    }
+    if (a.blnMatch) {
+        const Comparison& c = a.match;
+        s += QStringLiteral("  against the first file: Ia RMS %1 %, largest %2 % (%3 points); %4\n")
+                 .arg(Value(c.ia.dblRmsPercent, 2), Value(c.ia.dblMaxPercent, 2))
+                 .arg(c.ia.intPoints)
+                 .arg(Text(c.strVerdict));
+    }
+    if (a.blnFit)
+        s += FitText(a.fit);
+    return s;
+}
+
+QString TextReport(const std::vector<FileAnalysis>& results)
+{
+    QString s;
+    for (const FileAnalysis& a : results)
+        s += FileText(a);
+    return s;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "AnalyseOptions.h"
+#include "CurveFamily.h"
+#include "Matching.h"
+#include "ModelFit.h"
+#include "SmallSignal.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <vector>
+
+// What orvalo-analyse found in one file. A further result (a fit, say) is a member here, set
+// in AnalyseFiles and written by FileJson and FileText.
+struct FileAnalysis {
+    QString strFile; // as given on the command line
+    CurveFamily family;
+    bool blnPoint = false; // --point: parameters holds the result
+    Parameters parameters;
+    bool blnMatch = false; // --match and not the first file: match holds the comparison
+    Comparison match;
+    bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
+    FitResult fit;
+};
+
+// Reads every file and computes what the options ask for. False with one line ("FILE: line 3:
+// ...", "FILE: The operating point ...") at the first file that cannot be read or analysed.
+bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& results,
+                  QString& strError);
+
+// One file's JSON object: file, swept, stepped, curves, points, and with a point: point {Va,
+// Vg, Ia}, gm_mA_per_V, ra_kohm, mu, spread {...}; with --match: match {rms_percent,
+// max_percent, dIa_percent, dgm_percent, matched}; with --fit: fit {model, MU, EX, KG1, KG2,
+// KP, KVB, rms_mA, rms_percent, converged}. Numbers that are not known are null.
+QJsonObject FileJson(const FileAnalysis& analysis);
+// {"files": [...]}
+QByteArray JsonReport(const std::vector<FileAnalysis>& results);
+
+// The same as text for people, a few lines per file.
+QString FileText(const FileAnalysis& analysis);
+QString TextReport(const std::vector<FileAnalysis>& results);
