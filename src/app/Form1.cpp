@@ -13,13 +13,14 @@
 #include "FieldCommit.h"
 #include "FormLayout.h"
 #include "HelpDialog.h"
-#include "ImageSurface.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
 #include "OverlayCurves.h"
+#include "PlotPicture.h"
 #include "PlotView.h"
 #include "PortsDialog.h"
+#include "RepaintPacer.h"
 #include "RunControl.h"
 #include "ScreenFit.h"
 #include "Shortcuts.h"
@@ -61,8 +62,10 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         widgets[static_cast<size_t>(i)] = w;
     }
     picScreen = qobject_cast<PlotView*>(Widget(Ctl::picScreen));
-    surface = std::make_unique<ImageSurface>(picScreen->size());
-    picScreen->SetImage(surface->Image());
+    plot = std::make_unique<PlotPicture>(picScreen->size());
+    picScreen->SetImage(plot->Image());
+    pacer = std::make_unique<RepaintPacer>(this, clock);
+    pump.HoldRepaints(pacer.get());
     setWindowIcon(OrvaloIcon());
     WireEvents();
     new CursorReadout(picScreen, [this](QPointF pt) {
@@ -81,6 +84,7 @@ Form1::~Form1()
         w->removeEventFilter(this);
         w->disconnect(this);
     }
+    pump.HoldRepaints(nullptr);
     // Nothing may be sent once the window is gone.
     port->Close();
 }
@@ -355,21 +359,32 @@ int Form1::ListIndex(Ctl ctl) const
 
 void Form1::RepaintNow(Ctl ctl)
 {
-    Widget(ctl)->repaint();
+    pacer->Repaint(Widget(ctl));
+}
+
+void Form1::CatchUpRepaints()
+{
+    pacer->PaintIfDue();
 }
 
 void Form1::DrawPicture()
 {
-    ::DrawPicture(st, *this, *surface);
+    picScreen->ReleaseImage();
     // The tube model's curves of the analysis window, in a pass of their own over the
-    // finished picture; without them the picture is DrawPicture's alone.
-    if (analysis) {
-        const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
-        if (!overlay.empty())
-            DrawOverlayCurves(st.axes, *surface, overlay, IsChecked(Ctl::chkIa),
-                              IsChecked(Ctl::chkIs));
+    // finished picture; without them the picture is DrawPicture's alone, and a new point
+    // redraws only what it adds.
+    const std::vector<OverlayCurve> overlay =
+        analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+    QRect rectChanged;
+    if (overlay.empty()) {
+        rectChanged = plot->Draw(st, *this);
+    } else {
+        rectChanged = plot->DrawAll(st, *this);
+        DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
+                          IsChecked(Ctl::chkIs));
+        plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
-    picScreen->SetImage(surface->Image());
+    picScreen->SetImage(plot->Image(), rectChanged);
 }
 
 void Form1::ShowWindow()
