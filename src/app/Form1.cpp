@@ -166,7 +166,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !(key->modifiers() & Qt::ControlModifier)) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    ::CommitField(st, *this, static_cast<Ctl>(i));
+                    CommitField(st, *this, static_cast<Ctl>(i));
         }
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -175,7 +175,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !w->isHidden()) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    ::CommitField(st, *this, static_cast<Ctl>(i));
+                    CommitField(st, *this, static_cast<Ctl>(i));
         }
     }
     return false;
@@ -365,7 +365,8 @@ void Form1::DrawPicture()
     if (analysis) {
         const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
         if (!overlay.empty())
-            DrawOverlayCurves(st, *surface, overlay, IsChecked(Ctl::chkIa), IsChecked(Ctl::chkIs));
+            DrawOverlayCurves(st.axes, *surface, overlay, IsChecked(Ctl::chkIa),
+                              IsChecked(Ctl::chkIs));
     }
     picScreen->SetImage(surface->Image());
 }

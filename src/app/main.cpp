@@ -51,12 +51,8 @@ int main(int argc, char* argv[])
     AppSettings settings;
     std::array<QString, 4> strDevices = StartDevices(settings, cmd.options);
     if (cmd.options.blnSimulate) {
-        const QStringList strTubes = SimulatorTubes();
-        const QString strTube = !cmd.options.strTube.isEmpty() ? cmd.options.strTube
-                                : strTubes.isEmpty()           ? QString()
-                                                               : strTubes.first();
         QString strDevice, strError;
-        if (!LaunchSimulator(strTube, &app, strDevice, strError)) {
+        if (!LaunchSimulator(cmd.options.strTube, &app, strDevice, strError)) {
             err << strProgram << ": --simulate: " << strError << Qt::endl;
             return 2;
         }
