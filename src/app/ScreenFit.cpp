@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 
 namespace
@@ -21,6 +20,7 @@ QList<QWidget*> FocusChain(QWidget* window)
             chain << w;
     return chain;
 }
+
 // Moves the window's controls onto a page of the window's size inside a new scroll area.
 QScrollArea* WrapInScrollArea(QWidget* window)
 {
