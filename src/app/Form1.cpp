@@ -6,7 +6,6 @@
 #include "AxisSettings.h"
 #include "CleanExit.h"
 #include "ClosePrompt.h"
-#include "CommandLine.h"
 #include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
@@ -34,11 +33,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -146,7 +143,9 @@ void Form1::WireEvents()
     auto* cboComNumber = Widget(Ctl::cboComNumber);
     cboComNumber->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cboComNumber, &QWidget::customContextMenuRequested, this,
-            [this](QPoint pt) { ShowPortMenu(pt); });
+            [this, cboComNumber](QPoint pt) {
+                ::ShowPortMenu(cboComNumber, pt, [this] { ShowPortsDialog(); });
+            });
 
     ShortcutHandlers keys;
     keys.openData = [this] { OpenData(); };
@@ -403,32 +402,9 @@ void Form1::ShowWindow()
         PlaceOnScreen();
 }
 
-// Where the window was last closed, when that place is still wholly on a screen; else the
-// middle of its screen.
 void Form1::PlaceOnScreen()
 {
-    if (settings) {
-        if (const std::optional<QPoint> pt = settings->WindowPosition()) {
-            const QRect rc(*pt, frameGeometry().size());
-            for (const QScreen* scr : QGuiApplication::screens()) {
-                if (scr->availableGeometry().contains(rc)) {
-                    move(*pt);
-                    return;
-                }
-            }
-        }
-    }
-    CentreOnScreen();
-}
-
-void Form1::CentreOnScreen()
-{
-    const QScreen* scr = screen();
-    if (!scr)
-        return;
-    QRect r(QPoint(0, 0), frameGeometry().size());
-    r.moveCenter(scr->availableGeometry().center());
-    move(r.topLeft());
+    ::PlaceOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
 }
 
 PlotFileChoice Form1::AskPlotFile()
@@ -440,17 +416,6 @@ PlotFileChoice Form1::AskPlotFile()
     if (settings)
         settings->SetFolderFrom(AppSettings::Folder::SavePlot, choice.strPath);
     return choice;
-}
-
-void Form1::ShowPortMenu(QPoint ptLocal)
-{
-    QWidget* cbo = Widget(Ctl::cboComNumber);
-    auto* menu = new QMenu(cbo);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* act =
-        menu->addAction(QStringLiteral("Serial Ports\u2026"), this, [this] { ShowPortsDialog(); });
-    act->setShortcut(SerialPortsKey());
-    menu->popup(cbo->mapToGlobal(ptLocal));
 }
 
 void Form1::ShowPortsDialog()
@@ -470,16 +435,8 @@ void Form1::ShowPortsDialog()
 
 void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
 {
-    if (settings) {
-        // Only what was changed here is kept: a device given with --port for this start stays
-        // out of the settings unless it is chosen again.
-        std::array<QString, 4> strKept = settings->PortDevices({});
-        for (int n = 0; n < 4; ++n)
-            if (strDevices[n] != io.strDevices[n])
-                strKept[n] = strDevices[n] == DefaultDevice(n + 1) ? QString() : strDevices[n];
-        settings->SetPortDevices(strKept);
-        settings->Sync();
-    }
+    if (settings)
+        settings->KeepChangedPorts(io.strDevices, strDevices);
     io.strDevices = strDevices;
     ShowPortTooltips(qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber)), io.strDevices);
 }

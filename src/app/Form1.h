@@ -100,9 +100,7 @@ protected:
 private:
     void WireEvents();
     void CloseIfAsked();
-    void CentreOnScreen();
     void PlaceOnScreen();
-    void ShowPortMenu(QPoint ptLocal);
 
     AppState st;
     MonotonicClock clock;
