@@ -248,7 +248,8 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat("image/svg+xml"));
     }
 
-    // The Menu key and Shift+F10 open the plot's menu, or the focused field's own menu.
+    // The Menu key and Shift+F10 open the plot's menu, or the focused control's own menu (an
+    // entry field's editing menu, the port list's).
     void menuKeys_data()
     {
         QTest::addColumn<int>("key");
@@ -276,6 +277,14 @@ private slots:
         QTRY_VERIFY(OpenPopup());
         QVERIFY(!ActionTexts(OpenPopup()).contains("Copy Plot"));
         QVERIFY(ActionTexts(OpenPopup()).join('|').remove('&').contains("Select All"));
+        OpenPopup()->close();
+        QTRY_VERIFY(!OpenPopup());
+
+        QWidget* cbo = form->Widget(Ctl::cboComNumber);
+        cbo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cbo, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QTRY_VERIFY(OpenPopup());
+        QCOMPARE(ActionTexts(OpenPopup()), QStringList{QStringLiteral("Serial Ports\u2026")});
     }
 
     // F1: the first steps and the README; About from there: version, licence, Qt version. Both
