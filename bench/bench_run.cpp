@@ -103,6 +103,9 @@ Outcome Run(const Setup& setup, SimServer& server)
     Type(form, Ctl::txtMeasNintv, setup.strIntervals);
     Type(form, Ctl::txtVar2, setup.strSteps);
     Type(form, Ctl::txtDelay, setup.strDelay);
+    // The default tube's anode current near Vg 0 V is beyond the low range; the overload warning
+    // would count as a failed run.
+    form.SetChecked(Ctl::chkIa20mA, true);
     if (setup.blnAnalysis) {
         form.ShowAnalysis();
         form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVa"))->setText("175");
