@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cboMeasType_Click(st, ui);
     ui.warnings.clear();
     ui.C(Ctl::txtVar2).strText = strText;
-    ProcessVar2String(st, ui);
+    ProcessVar2String(st.setup, ui);
 
     // At most eleven values, each strictly inside the type's limits, or the default alone.
     Check(st.setup.intVar2Count >= 1 && st.setup.intVar2Count <= AppState::MaxVar2, "count");
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // no value is added.
     const int intCount = st.setup.intVar2Count;
     ui.warnings.clear();
-    ProcessVar2String(st, ui);
+    ProcessVar2String(st.setup, ui);
     Check(!ui.warnings.contains(WarnNonNumeric()), "shown list not numeric");
     Check(st.setup.intVar2Count <= intCount, "shown list grew");
     QLocale::setDefault(QLocale::c());

@@ -1,4 +1,5 @@
 #include "AppInfo.h"
+#include "AppSettings.h"
 #include "CommandLine.h"
 #include "Form1.h"
 #include "QtSerialPort.h"
@@ -46,19 +47,18 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationVersion(QStringLiteral(ORVALO_VERSION));
     // The windows belong to the desktop entry of that id (task bars, Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalo.Orvalo"));
 
-    std::array<QString, 4> strDevices = cmd.options.strDevices;
+    // The kept port mapping; --port and --simulate override it for this start only.
+    AppSettings settings;
+    std::array<QString, 4> strDevices = StartDevices(settings, cmd.options);
     if (cmd.options.blnSimulate) {
-        const QStringList strTubes = SimulatorTubes();
-        const QString strTube = !cmd.options.strTube.isEmpty() ? cmd.options.strTube
-                                : strTubes.isEmpty()           ? QString()
-                                                               : strTubes.first();
         QString strDevice, strError;
-        if (!LaunchSimulator(strTube, &app, strDevice, strError)) {
+        if (!LaunchSimulator(cmd.options.strTube, &app, strDevice, strError)) {
             // The menu entry's "Simulated instrument" ends here when the simulator is missing
             // or cannot start: without a terminal the reason is shown in a box as well.
             ReportStartError(strProgram,
@@ -71,6 +71,7 @@ int main(int argc, char* argv[])
     }
 
     Form1 form(std::make_unique<QtSerialPort>(), strDevices);
+    form.UseSettings(&settings);
     form.Form_Load();
     // SIGTERM (logout, a process manager), SIGINT and SIGHUP end the program as closing the
     // window does, from the event loop.

@@ -210,7 +210,7 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
     // alone.
     const bool blnOpen = OpenPort(ui, io);
     if (blnOpen) {
-        SetRelais(st, ui, io);
+        SetRelais(st.tables, st.run, ui, io);
         WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
     }
 
