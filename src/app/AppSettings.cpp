@@ -53,6 +53,17 @@ void AppSettings::SetPortDevices(const std::array<QString, 4>& strDevices)
     }
 }
 
+void AppSettings::KeepChangedPorts(const std::array<QString, 4>& strBefore,
+                                   const std::array<QString, 4>& strAfter)
+{
+    std::array<QString, 4> strKept = PortDevices({});
+    for (int n = 0; n < 4; ++n)
+        if (strAfter[n] != strBefore[n])
+            strKept[n] = strAfter[n] == DefaultDevice(n + 1) ? QString() : strAfter[n];
+    SetPortDevices(strKept);
+    Sync();
+}
+
 QString AppSettings::FolderOf(Folder folder, const QString& strFallback) const
 {
     const QString strKept = settings->value(FolderKey(folder)).toString();

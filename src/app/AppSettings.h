@@ -28,6 +28,11 @@ public:
     std::array<QString, 4> PortDevices(const std::array<QString, 4>& strDefaults) const;
     // Keeps the device of every entry that is not empty; an empty one is forgotten.
     void SetPortDevices(const std::array<QString, 4>& strDevices);
+    // Keeps the entries that strAfter changes against strBefore (what this start had behind
+    // them): a device given with --port for one start stays out unless it is chosen again; an
+    // entry changed to its default device is forgotten.
+    void KeepChangedPorts(const std::array<QString, 4>& strBefore,
+                          const std::array<QString, 4>& strAfter);
 
     // The folder last used by that dialog; strFallback when none was kept or it is gone.
     QString FolderOf(Folder folder, const QString& strFallback) const;

@@ -6,20 +6,20 @@
 #include "AxisSettings.h"
 #include "CleanExit.h"
 #include "ClosePrompt.h"
-#include "CommandLine.h"
 #include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
 #include "FormLayout.h"
 #include "HelpDialog.h"
-#include "ImageSurface.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
 #include "OverlayCurves.h"
+#include "PlotPicture.h"
 #include "PlotView.h"
 #include "PortsDialog.h"
+#include "RepaintPacer.h"
 #include "RunControl.h"
 #include "ScreenFit.h"
 #include "Shortcuts.h"
@@ -33,11 +33,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -61,8 +59,10 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         widgets[static_cast<size_t>(i)] = w;
     }
     picScreen = qobject_cast<PlotView*>(Widget(Ctl::picScreen));
-    surface = std::make_unique<ImageSurface>(picScreen->size());
-    picScreen->SetImage(surface->Image());
+    plot = std::make_unique<PlotPicture>(picScreen->size());
+    picScreen->SetImage(plot->Image());
+    pacer = std::make_unique<RepaintPacer>(this, clock);
+    pump.HoldRepaints(pacer.get());
     setWindowIcon(OrvaloIcon());
     WireEvents();
     new CursorReadout(picScreen, [this](QPointF pt) {
@@ -81,6 +81,7 @@ Form1::~Form1()
         w->removeEventFilter(this);
         w->disconnect(this);
     }
+    pump.HoldRepaints(nullptr);
     // Nothing may be sent once the window is gone.
     port->Close();
 }
@@ -142,7 +143,9 @@ void Form1::WireEvents()
     auto* cboComNumber = Widget(Ctl::cboComNumber);
     cboComNumber->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cboComNumber, &QWidget::customContextMenuRequested, this,
-            [this](QPoint pt) { ShowPortMenu(pt); });
+            [this, cboComNumber](QPoint pt) {
+                ::ShowPortMenu(cboComNumber, pt, [this] { ShowPortsDialog(); });
+            });
 
     ShortcutHandlers keys;
     keys.openData = [this] { OpenData(); };
@@ -355,21 +358,32 @@ int Form1::ListIndex(Ctl ctl) const
 
 void Form1::RepaintNow(Ctl ctl)
 {
-    Widget(ctl)->repaint();
+    pacer->Repaint(Widget(ctl));
+}
+
+void Form1::CatchUpRepaints()
+{
+    pacer->PaintIfDue();
 }
 
 void Form1::DrawPicture()
 {
-    ::DrawPicture(st, *this, *surface);
+    picScreen->ReleaseImage();
     // The tube model's curves of the analysis window, in a pass of their own over the
-    // finished picture; without them the picture is DrawPicture's alone.
-    if (analysis) {
-        const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
-        if (!overlay.empty())
-            DrawOverlayCurves(st.axes, *surface, overlay, IsChecked(Ctl::chkIa),
-                              IsChecked(Ctl::chkIs));
+    // finished picture; without them the picture is DrawPicture's alone, and a new point
+    // redraws only what it adds.
+    const std::vector<OverlayCurve> overlay =
+        analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+    QRect rectChanged;
+    if (overlay.empty()) {
+        rectChanged = plot->Draw(st, *this);
+    } else {
+        rectChanged = plot->DrawAll(st, *this);
+        DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
+                          IsChecked(Ctl::chkIs));
+        plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
-    picScreen->SetImage(surface->Image());
+    picScreen->SetImage(plot->Image(), rectChanged);
 }
 
 void Form1::ShowWindow()
@@ -388,32 +402,9 @@ void Form1::ShowWindow()
         PlaceOnScreen();
 }
 
-// Where the window was last closed, when that place is still wholly on a screen; else the
-// middle of its screen.
 void Form1::PlaceOnScreen()
 {
-    if (settings) {
-        if (const std::optional<QPoint> pt = settings->WindowPosition()) {
-            const QRect rc(*pt, frameGeometry().size());
-            for (const QScreen* scr : QGuiApplication::screens()) {
-                if (scr->availableGeometry().contains(rc)) {
-                    move(*pt);
-                    return;
-                }
-            }
-        }
-    }
-    CentreOnScreen();
-}
-
-void Form1::CentreOnScreen()
-{
-    const QScreen* scr = screen();
-    if (!scr)
-        return;
-    QRect r(QPoint(0, 0), frameGeometry().size());
-    r.moveCenter(scr->availableGeometry().center());
-    move(r.topLeft());
+    ::PlaceOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
 }
 
 PlotFileChoice Form1::AskPlotFile()
@@ -425,17 +416,6 @@ PlotFileChoice Form1::AskPlotFile()
     if (settings)
         settings->SetFolderFrom(AppSettings::Folder::SavePlot, choice.strPath);
     return choice;
-}
-
-void Form1::ShowPortMenu(QPoint ptLocal)
-{
-    QWidget* cbo = Widget(Ctl::cboComNumber);
-    auto* menu = new QMenu(cbo);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* act =
-        menu->addAction(QStringLiteral("Serial Ports\u2026"), this, [this] { ShowPortsDialog(); });
-    act->setShortcut(SerialPortsKey());
-    menu->popup(cbo->mapToGlobal(ptLocal));
 }
 
 void Form1::ShowPortsDialog()
@@ -455,16 +435,8 @@ void Form1::ShowPortsDialog()
 
 void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
 {
-    if (settings) {
-        // Only what was changed here is kept: a device given with --port for this start stays
-        // out of the settings unless it is chosen again.
-        std::array<QString, 4> strKept = settings->PortDevices({});
-        for (int n = 0; n < 4; ++n)
-            if (strDevices[n] != io.strDevices[n])
-                strKept[n] = strDevices[n] == DefaultDevice(n + 1) ? QString() : strDevices[n];
-        settings->SetPortDevices(strKept);
-        settings->Sync();
-    }
+    if (settings)
+        settings->KeepChangedPorts(io.strDevices, strDevices);
     io.strDevices = strDevices;
     ShowPortTooltips(qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber)), io.strDevices);
 }

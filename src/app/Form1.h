@@ -19,8 +19,9 @@
 
 class AnalysisWindow;
 class AppSettings;
-class ImageSurface;
+class PlotPicture;
 class PlotView;
+class RepaintPacer;
 class QMenu;
 
 // The one window. It owns the program state, the clock, the serial port, the event pump and the
@@ -66,6 +67,7 @@ public:
     void SetChecked(Ctl ctl, bool blnChecked) override;
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl ctl) override;
+    void CatchUpRepaints() override;
     void DrawPicture() override;
     void ShowWindow() override;
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override;
@@ -98,16 +100,15 @@ protected:
 private:
     void WireEvents();
     void CloseIfAsked();
-    void CentreOnScreen();
     void PlaceOnScreen();
-    void ShowPortMenu(QPoint ptLocal);
 
     AppState st;
     MonotonicClock clock;
     std::unique_ptr<SerialPort> port;
     LinkIo io;
     WindowEventPump pump;
-    std::unique_ptr<ImageSurface> surface;
+    std::unique_ptr<PlotPicture> plot;
+    std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     PlotView* picScreen = nullptr;
     bool blnLoaded = false;

@@ -1,6 +1,7 @@
 #include "PortsDialog.h"
 
 #include "CommandLine.h"
+#include "Shortcuts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSerialPortInfo>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -57,6 +59,16 @@ void ShowPortTooltips(QComboBox* cboComNumber, const std::array<QString, 4>& str
         strTips << strTip;
     }
     cboComNumber->setToolTip(strTips.join(QLatin1Char('\n')));
+}
+
+QMenu* ShowPortMenu(QWidget* cboComNumber, QPoint ptLocal, const std::function<void()>& onPorts)
+{
+    auto* menu = new QMenu(cboComNumber);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* act = menu->addAction(QStringLiteral("Serial Ports\u2026"), menu, onPorts);
+    act->setShortcut(SerialPortsKey());
+    menu->popup(cboComNumber->mapToGlobal(ptLocal));
+    return menu;
 }
 
 PortsDialog::PortsDialog(const std::array<QString, 4>& strDevices,

@@ -5,7 +5,10 @@
 #include <QString>
 #include <array>
 
+#include <functional>
+
 class QComboBox;
+class QMenu;
 class QTableWidget;
 
 // A serial adapter the system reports, as offered in "Serial Ports…".
@@ -28,6 +31,10 @@ QList<SerialAdapter> FindAdapters(const QString& strFolder = StableNameFolder())
 
 // The port list's tooltips: each entry "COMn → DEVICE", the whole list on the box.
 void ShowPortTooltips(QComboBox* cboComNumber, const std::array<QString, 4>& strDevices);
+
+// The port list's context menu at ptLocal, with "Serial Ports…" (its key shown). It deletes
+// itself when closed; returned for tests.
+QMenu* ShowPortMenu(QWidget* cboComNumber, QPoint ptLocal, const std::function<void()>& onPorts);
 
 // "Serial Ports…": one editable box per list entry COM1..COM4 offering the adapters found
 // (by their stable name where there is one) or a typed path, above a table of the adapters with

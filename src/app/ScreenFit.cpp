@@ -1,12 +1,12 @@
 #include "ScreenFit.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 
 namespace
@@ -20,6 +20,7 @@ QList<QWidget*> FocusChain(QWidget* window)
             chain << w;
     return chain;
 }
+
 // Moves the window's controls onto a page of the window's size inside a new scroll area.
 QScrollArea* WrapInScrollArea(QWidget* window)
 {
@@ -96,4 +97,24 @@ QScrollArea* FitWindowToScreen(QWidget* window)
     if (window->size() != sizeWindow)
         window->setFixedSize(sizeWindow);
     return scroll;
+}
+
+void PlaceOnScreen(QWidget* window, std::optional<QPoint> ptKept)
+{
+    const QSize sizeOuter = window->frameGeometry().size();
+    if (ptKept) {
+        const QRect rc(*ptKept, sizeOuter);
+        for (const QScreen* scr : QGuiApplication::screens()) {
+            if (scr->availableGeometry().contains(rc)) {
+                window->move(*ptKept);
+                return;
+            }
+        }
+    }
+    const QScreen* scr = window->screen();
+    if (!scr)
+        return;
+    QRect rc(QPoint(0, 0), sizeOuter);
+    rc.moveCenter(scr->availableGeometry().center());
+    window->move(rc.topLeft());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPoint>
 #include <QSize>
+#include <optional>
 
 class QScrollArea;
 class QWidget;
@@ -15,3 +17,7 @@ bool ExceedsScreen(QSize sizeClient, QSize sizeFrame, QSize sizeAvailable);
 // Called again (once the frame is known, or on another screen) it sizes the window anew.
 // Returns the scroll area once it is there (also when made by an earlier call), else nullptr.
 QScrollArea* FitWindowToScreen(QWidget* window);
+
+// Where the window goes when shown: ptKept (where it was last closed) when the window lies
+// wholly inside a screen's available area there, else the middle of its own screen's.
+void PlaceOnScreen(QWidget* window, std::optional<QPoint> ptKept);

@@ -31,6 +31,8 @@ struct AxisState {
     int16_t intYminor = 0;
     double dblYlow = 0;
     double dblYhigh = 0;
+
+    bool operator==(const AxisState&) const = default;
 };
 
 // Measurement set-up: Var1 swept, Var2 stepped (one curve each), Const1 and Const2 held.

@@ -24,9 +24,9 @@
 
 namespace
 {
-// Echoes every character and answers each measure command with a result whose readings all
-// lie inside the converters' range (a reading at code 0 or 1023 would end the run with the
-// overload warning).
+// Echoes every character and answers each measure command with zero currents: each first
+// sense reading half its reference, as the instrument reads no current, and clear of the
+// converter's limits.
 void ActLikeInstrument(FakeSerialPort& port)
 {
     auto strLine = std::make_shared<QByteArray>();
@@ -35,8 +35,15 @@ void ActLikeInstrument(FakeSerialPort& port)
         *strLine += c;
         if (strLine->size() == 18) {
             if (strLine->startsWith("10"))
-                port.Feed("000200010000800040"
-                          "01F200F903000200");
+                port.Feed("00"
+                          "0100"
+                          "0200"
+                          "0100"
+                          "0200"
+                          "0000"
+                          "0000"
+                          "0000"
+                          "0000");
             strLine->clear();
         }
     };
@@ -241,7 +248,8 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat("image/svg+xml"));
     }
 
-    // The Menu key and Shift+F10 open the plot's menu, or the focused field's own menu.
+    // The Menu key and Shift+F10 open the plot's menu, or the focused control's own menu (an
+    // entry field's editing menu, the port list's).
     void menuKeys_data()
     {
         QTest::addColumn<int>("key");
@@ -269,6 +277,14 @@ private slots:
         QTRY_VERIFY(OpenPopup());
         QVERIFY(!ActionTexts(OpenPopup()).contains("Copy Plot"));
         QVERIFY(ActionTexts(OpenPopup()).join('|').remove('&').contains("Select All"));
+        OpenPopup()->close();
+        QTRY_VERIFY(!OpenPopup());
+
+        QWidget* cbo = form->Widget(Ctl::cboComNumber);
+        cbo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cbo, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        QTRY_VERIFY(OpenPopup());
+        QCOMPARE(ActionTexts(OpenPopup()), QStringList{QStringLiteral("Serial Ports\u2026")});
     }
 
     // F1: the first steps and the README; About from there: version, licence, Qt version. Both
@@ -368,7 +384,7 @@ private slots:
         }
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QCOMPARE(form->State().tables.dblMatrix.Curve(0), 1);
-        QVERIFY(form->warnings.isEmpty());
+        QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join("|")));
         if (fromButton)
             QCOMPARE(strFocusDuring, QStringLiteral("cmdMeasStop")); // the button was hidden
         QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);

@@ -54,6 +54,8 @@ private slots:
                                QStringLiteral("/dev/fake3"), QStringLiteral("/dev/fake4")});
         form->Form_Load();
         form->ShowWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow(); // nobody else does on a display without a window manager
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
     void cleanup()

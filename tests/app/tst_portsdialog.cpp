@@ -1,6 +1,7 @@
 // "Serial Ports…": the stable adapter names found through their links, the dialog's boxes and
-// table, the mapping kept in a temporary settings file and --port overriding it for one start,
-// and the window opening the dialog from the port list's menu and its key.
+// table, the mapping (and the dialogs' folders) kept in a temporary settings file and --port
+// overriding the mapping for one start, and the window opening the dialog from the port list's
+// menu and its key.
 #include "AppSettings.h"
 #include "CommandLine.h"
 #include "FakeClock.h"
@@ -134,6 +135,20 @@ private slots:
                                          DefaultDevice(4)}));
         QCOMPARE(StartDevices(settings, ParseCommandLine({}).options)[0],
                  QStringLiteral("/dev/ttyACM0"));
+
+        // A kept folder that is gone gives way to the dialog's own start folder.
+        auto dirGone = std::make_unique<QTemporaryDir>();
+        QTemporaryDir dirStays;
+        settings.SetFolderFrom(AppSettings::Folder::SaveData, dirGone->filePath("a.ovd"));
+        settings.SetFolderFrom(AppSettings::Folder::OpenData, dirStays.filePath("b.ovd"));
+        settings.Sync();
+        const QString strGone = dirGone->path();
+        dirGone.reset();
+        AppSettings again;
+        QCOMPARE(again.FolderOf(AppSettings::Folder::SaveData, "/fallback"), QString("/fallback"));
+        QCOMPARE(again.FolderOf(AppSettings::Folder::OpenData, "/fallback"), dirStays.path());
+        QCOMPARE(again.FolderOf(AppSettings::Folder::SavePlot, "/fallback"), QString("/fallback"));
+        QVERIFY(!QFileInfo::exists(strGone));
     }
 
     // Through the window: the port list's menu and Ctrl+Shift+P open the dialog; OK puts the

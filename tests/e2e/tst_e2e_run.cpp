@@ -1,3 +1,6 @@
+#include "DrawPicture.h"
+#include "ImageSurface.h"
+#include "PlotView.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
 #include "TestWindow.h"
@@ -24,6 +27,25 @@ namespace
 
 const QString WarnAborted =
     QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
+
+// The shared test window, checking after every drawing that picScreen shows what a full
+// DrawPicture of the state paints, though the window draws only what a new point adds.
+class CheckedWindow : public TestWindow
+{
+public:
+    using TestWindow::TestWindow;
+    int intPictureDiffers = 0; // drawings after which picScreen showed another picture
+
+    void DrawPicture() override
+    {
+        TestWindow::DrawPicture();
+        const QImage& imgShown = qobject_cast<PlotView*>(Widget(Ctl::picScreen))->Image();
+        ImageSurface fresh(imgShown.size());
+        ::DrawPicture(State(), *this, fresh);
+        if (fresh.Image() != imgShown)
+            ++intPictureDiffers;
+    }
+};
 
 // A command as the simulator saw it: its code and, for a measure command, the result sent.
 struct Seen {
@@ -122,7 +144,7 @@ private:
                             const QList<double>& steps, double dblVs, double dblVf) const;
 
     std::unique_ptr<SimServer> server;
-    TestWindow* form = nullptr;
+    CheckedWindow* form = nullptr;
     QList<QTimer*> timers;
     QTemporaryDir dir;
 };
@@ -139,8 +161,8 @@ void TstE2eRun::StartSimulator(const SimOptions& options)
     std::string strError;
     QVERIFY2(server->Start(strError), strError.c_str());
     const QString strDevice = QString::fromStdString(server->DevicePath());
-    form = new TestWindow(std::make_unique<QtSerialPort>(),
-                          {strDevice, QString(), QString(), QString()});
+    form = new CheckedWindow(std::make_unique<QtSerialPort>(),
+                             {strDevice, QString(), QString(), QString()});
     form->Form_Load();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -162,11 +184,13 @@ void TstE2eRun::cleanup()
             f.write(QByteArray::fromStdString(server->TranscriptText()));
         qWarning("wire transcript written to %s", qPrintable(strName));
     }
+    const int intPictureDiffers = form ? form->intPictureDiffers : 0;
     delete form;
     form = nullptr;
     if (server)
         server->Stop();
     server.reset();
+    QCOMPARE(intPictureDiffers, 0);
 }
 
 void TstE2eRun::Type(Ctl ctl, const QString& strText)
