@@ -256,6 +256,10 @@ private slots:
                                 "400 V"));
         QVERIFY(row("gm").isEmpty());
         QVERIFY(!row("Verdict").isEmpty()); // the curves are still compared
+        // Not a number under the user's settings (the tests run in the C locale): the message
+        // names the separator that is taken.
+        w->findChild<QLineEdit*>("txtVa")->setText("250,5");
+        QCOMPARE(w->Message(), QStringLiteral("Va: a number is expected (decimal separator '.')"));
 
         // A click at Va 250 V, Ia 2 mA sets the point by its current.
         const QSize size = picScreen->size();
