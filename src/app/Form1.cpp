@@ -69,7 +69,7 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         return CursorReadoutText(st, *this, pt, picScreen->size());
     });
     new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
-    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this, [this] { ShowAnalysis(); });
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()

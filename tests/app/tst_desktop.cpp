@@ -7,6 +7,7 @@
 #include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestWindow.h"
+#include "WindowActive.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -108,7 +109,7 @@ private slots:
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form->Form_Load();
         form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
     }
     void cleanup()
     {
@@ -343,7 +344,7 @@ private slots:
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(form->isVisible());
         form->activateWindow(); // as the window manager does after the box
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!form->isVisible());
@@ -403,7 +404,7 @@ private slots:
             first->Form_Load();
             first->ShowWindow();
             first->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(first.get()));
+            QVERIFY(WaitWindowActive(first.get()));
             first->move(100, 120);
             QTRY_COMPARE(first->pos(), QPoint(100, 120));
             SaveThroughDialog(*first, Ctl::cmdSave, dirData.filePath("a.ovd"), QString());
@@ -422,7 +423,7 @@ private slots:
             second->Form_Load();
             second->ShowWindow();
             second->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(second.get()));
+            QVERIFY(WaitWindowActive(second.get()));
             QCOMPARE(second->pos(), QPoint(100, 120));
             SaveThroughDialog(*second, Ctl::cmdSave, dirData.filePath("b.ovd"), dirData.path());
             SavePlotThroughMenu(*second, dirPlots.filePath("b.svg"), dirPlots.path());
@@ -474,7 +475,7 @@ private:
             dialog->accept();
         });
         f.activateWindow(); // as the window manager does after a dialog
-        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(WaitWindowActive(&f));
         QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         if (!strFolder.isEmpty())
             QCOMPARE(strSeen, QDir(strFolder).absolutePath());
@@ -491,7 +492,7 @@ private:
             dialog->accept();
         });
         f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(WaitWindowActive(&f));
         QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_O, Qt::ControlModifier);
         if (!strFolder.isEmpty())
             QCOMPARE(strSeen, QDir(strFolder).absolutePath());
