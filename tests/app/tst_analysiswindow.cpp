@@ -196,6 +196,11 @@ private slots:
         QVERIFY(CursorReadoutText(st, *form, PlotPixelOf(intXscale(st, q), intIascale(st, q), size),
                                   size)
                     .contains(QStringLiteral("curve 5, Vgs \u22121 V, point 19: Va 400 V")));
+        // That point lies on the right axis: from just beyond it, the point alone.
+        QVERIFY(CursorReadoutText(
+                    st, *form,
+                    PlotPixelOf(intXscale(st, q), intIascale(st, q), size) + QPointF(3, 0), size)
+                    .startsWith(QStringLiteral("curve 5, Vgs \u22121 V, point 19: Va 400 V")));
 
         const QImage imgBefore = picScreen->Image();
         QTest::mouseMove(picScreen, px.toPoint());
