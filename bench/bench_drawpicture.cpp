@@ -1,8 +1,10 @@
 // Time of one DrawPicture of a full table on the window's picture: 200 rows in 11 curves,
-// Ia and Is, stored curves shown, markers and grid on, 500 x 329 pixels.
+// Ia and Is, stored curves shown, markers and grid on, 500 x 329 pixels. Then the same table
+// measured point by point into the window's retained picture (PlotPicture), as a run draws it.
 #include "DrawPicture.h"
 #include "ImageSurface.h"
 #include "PlotAxes.h"
+#include "PlotPicture.h"
 
 #include <QElapsedTimer>
 #include <QFont>
@@ -87,14 +89,37 @@ int main(int argc, char** argv)
         surface.Image(); // the picture complete, as the window shows it
         dblMs.push_back(timer.nsecsElapsed() / 1e6);
     }
-    double dblSum = 0;
-    for (double d : dblMs)
-        dblSum += d;
-    std::sort(dblMs.begin(), dblMs.end());
-    std::printf("DrawPicture 500 x 329, 200 rows, 11 curves, Ia+Is, stored, markers, grid\n");
-    std::printf(
-        "runs %d  mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms  (goal <= 2 ms)\n",
-        intRuns, dblSum / intRuns, dblMs[dblMs.size() / 2],
-        dblMs[std::min(dblMs.size() - 1, dblMs.size() * 99 / 100)], dblMs.back());
+    auto Print = [](const char* strWhat, std::vector<double>& dblTimes) {
+        double dblTotal = 0;
+        for (double d : dblTimes)
+            dblTotal += d;
+        std::sort(dblTimes.begin(), dblTimes.end());
+        std::printf("%s\n  runs %zu  mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms\n",
+                    strWhat, dblTimes.size(), dblTotal / static_cast<double>(dblTimes.size()),
+                    dblTimes[dblTimes.size() / 2],
+                    dblTimes[std::min(dblTimes.size() - 1, dblTimes.size() * 99 / 100)],
+                    dblTimes.back());
+    };
+    Print("DrawPicture 500 x 329, 200 rows, 11 curves, Ia+Is, stored, markers, grid "
+          "(goal <= 2 ms)",
+          dblMs);
+
+    // A run: the table pending, then one row measured and drawn at a time.
+    const MeasMatrix full = st.tables.dblMatrix;
+    PlotPicture plot(QSize(500, 329));
+    std::vector<double> dblPointMs;
+    for (int intPass = 0; intPass < std::max(1, intRuns / 100); ++intPass) {
+        for (int r = 0; r < MeasMatrix::Rows; ++r)
+            st.tables.dblMatrix(r, ColCurve) = -full(r, ColCurve);
+        plot.Draw(st, ui);
+        for (int r = 0; r < MeasMatrix::MaxPoints; ++r) {
+            st.tables.dblMatrix(r, ColCurve) = full(r, ColCurve);
+            timer.start();
+            plot.Draw(st, ui);
+            plot.Image();
+            dblPointMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    Print("the same, point by point into the retained picture, per point", dblPointMs);
     return 0;
 }

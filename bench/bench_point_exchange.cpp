@@ -1,12 +1,15 @@
 // One point exchange as a run does it: ComposeMeasString for "10", SndString with echo check,
 // RecString of the 34-character result and DeComposeString, with the panel labels updated and
-// repainted on real widgets (offscreen platform), against an instant peer on a
-// pseudo-terminal. Prints the time per point; the 9600-baud line itself would need 72.9 ms.
+// repainted on real widgets (on the platform QT_QPA_PLATFORM names, offscreen when unset),
+// against an instant peer on a pseudo-terminal. The labels are repainted at once on every
+// request, or paced to the display's frame as the window does it (RepaintPacer), or not at all.
+// Prints the time per point; the 9600-baud line itself would need 72.9 ms.
 
 #include "CommandString.h"
 #include "EchoProtocol.h"
 #include "PtyPeer.h"
 #include "QtSerialPort.h"
+#include "RepaintPacer.h"
 #include "ResultString.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace
@@ -25,6 +29,8 @@ namespace
 
 const QByteArray Result =
     QByteArrayLiteral("000200010000800040") + QByteArrayLiteral("01F200F903000200");
+
+enum class Repaints { AtOnce, Paced, None };
 
 // A window of one label per control: enough of the real panel to measure text changes and
 // immediate repaints.
@@ -58,27 +64,43 @@ public:
     int ListIndex(Ctl ctl) const override { return ctl == Ctl::cboComNumber ? 0 : -1; }
     void RepaintNow(Ctl ctl) override
     {
-        if (blnRepaint)
+        if (repaints == Repaints::AtOnce)
             L(ctl)->repaint();
+        else if (repaints == Repaints::Paced)
+            pacer->Repaint(L(ctl));
+    }
+    void CatchUpRepaints() override
+    {
+        if (repaints == Repaints::Paced)
+            pacer->PaintIfDue();
     }
     void DrawPicture() override {}
     void ShowWindow() override {}
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }
 
     int intWarnings = 0;
-    bool blnRepaint = true;
+    // How RepaintNow repaints from now on; only the paced way watches the window's updates.
+    void SetRepaints(Repaints how)
+    {
+        repaints = how;
+        pacer = how == Repaints::Paced ? std::make_unique<RepaintPacer>(&window, clock) : nullptr;
+    }
 
 private:
     QLabel* L(Ctl ctl) const { return labels[static_cast<size_t>(ctl)]; }
     QWidget window;
     std::array<QLabel*, static_cast<size_t>(Ctl::Count)> labels{};
+    MonotonicClock clock;
+    Repaints repaints = Repaints::AtOnce;
+    std::unique_ptr<RepaintPacer> pacer;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int intPoints = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
 
@@ -100,7 +122,7 @@ int main(int argc, char** argv)
     int intFaults = 0;
 
     // Runs intPoints points over the table and prints their times.
-    auto Run = [&](const char* strWhat, bool blnAllChange, bool blnRepaint) {
+    auto Run = [&](const char* strWhat, bool blnAllChange, Repaints repaints) {
         for (int r = 0; r < MeasMatrix::MaxPoints; ++r) {
             const bool blnOdd = blnAllChange && r % 2 == 1;
             st.tables.dblMatrix(r, ColCurve) = -1;
@@ -109,7 +131,7 @@ int main(int argc, char** argv)
             st.tables.dblMatrix(r, ColVg) = -0.02 * r;
             st.tables.dblMatrix(r, ColVf) = blnOdd ? 6 : 6.3;
         }
-        ui.blnRepaint = blnRepaint;
+        ui.SetRepaints(repaints);
         auto Point = [&](int i) {
             QString strCommandString, strResult;
             bool blnFault = false;
@@ -146,9 +168,11 @@ int main(int argc, char** argv)
     std::printf("point exchange (\"10\" + echo + 34-character result), %d points each, "
                 "time per point:\n",
                 intPoints);
-    Run("sweep: one electrode changes per point", false, true);
-    Run("every set-point changes per point", true, true);
-    Run("link alone (labels set, not repainted)", false, false);
+    Run("sweep, labels repainted at once", false, Repaints::AtOnce);
+    Run("every set-point changes, repainted at once", true, Repaints::AtOnce);
+    Run("sweep, repaints paced to the display's frame", false, Repaints::Paced);
+    Run("every set-point changes, paced", true, Repaints::Paced);
+    Run("link alone (labels set, not repainted)", false, Repaints::None);
     std::printf("goal <= 2 ms per point; the 9600-baud line needs 72.9 ms\n");
     std::printf("faults %d, warnings %d, bytes at the peer %lld\n", intFaults, ui.intWarnings,
                 static_cast<long long>(peer.Received().size()));

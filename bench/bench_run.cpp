@@ -1,18 +1,21 @@
 // Whole runs of the real window and serial port against the simulated instrument on a
-// pseudo-terminal, paced at 9600 baud (offscreen platform).
+// pseudo-terminal, on the platform QT_QPA_PLATFORM names (offscreen when unset; xcb puts the
+// window on a real X display).
 //
-//   line: a 200-point run at delay 0. Prints the run's time without the 1 s relay settle wait,
-//         and its ratio to the line's own limit for the same traffic: the characters the
-//         instrument sent (echoes and results), one per 10 bits at 9600 baud. The full
-//         half-duplex figure, with the program's own characters on the line too, is printed
-//         beside it.
-//   cpu:  a run of a few points at a 5 s delay. Prints the CPU time of the program's thread
-//         (the simulator serves from a thread of its own) as a share of the run's wall time.
-//
+//   line:     a 200-point run at delay 0 against the simulator paced at 9600 baud. Prints the
+//             run's time without the 1 s relay settle wait and its ratio to a minimal client of
+//             this benchmark's own that, in the same run and against the same simulator, sends
+//             the same commands character by character with echo and reads the same
+//             34-character results, without any window. Also the ratio to the line's own limit
+//             for the traffic: the characters the instrument sent, one per 10 bits at 9600 baud.
 //   analysis: the line run once more with the Curve Analysis window open at an operating point,
-//         following the run as it goes.
+//             following the run as it goes.
+//   instant:  the same run against the simulator answering at once: the program's own time per
+//             point, whole window and plot included, beside the minimal client's.
+//   cpu:      a run of a few points at a 5 s delay. Prints the CPU time of the program's thread
+//             (the simulator serves from a thread of its own) as a share of the run's wall time.
 //
-// Usage: bench_run [line|cpu|analysis]   (all when no argument is given)
+// Usage: bench_run [line|analysis|instant|cpu]   (all when no argument is given)
 
 #include "AnalysisWindow.h"
 #include "QtSerialPort.h"
@@ -24,9 +27,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -61,68 +67,138 @@ struct Outcome {
     long long intProgramChars = 0;
     int intPoints = 0;
     double dblDraw = 0, dblEvents = 0;
+    std::vector<std::string> commands; // what the program sent in the run, in order
     bool blnOk = false;
 };
 
-Outcome Run(const Setup& setup)
+// A simulator that outlives the window, so the minimal client can follow on the same line.
+struct Line {
+    explicit Line(bool blnPaced) : server(Options(blnPaced), SimServer::Config{false, -1})
+    {
+        std::string strError;
+        blnOk = server.Start(strError);
+        if (!blnOk)
+            std::fprintf(stderr, "simulator: %s\n", strError.c_str());
+    }
+    ~Line() { server.Stop(); }
+    static SimOptions Options(bool blnPaced)
+    {
+        SimOptions options;
+        options.blnPace9600 = blnPaced;
+        return options;
+    }
+    SimServer server;
+    bool blnOk = false;
+};
+
+Outcome Run(const Setup& setup, SimServer& server)
 {
     Outcome out;
-    SimOptions options;
-    options.blnPace9600 = true;
-    SimServer server(options);
-    std::string strError;
-    if (!server.Start(strError)) {
-        std::fprintf(stderr, "simulator: %s\n", strError.c_str());
-        return out;
-    }
-    {
-        TestWindow form(
-            std::make_unique<QtSerialPort>(),
-            {QString::fromStdString(server.DevicePath()), QString(), QString(), QString()});
-        form.blnPrintWarnings = true;
-        form.Form_Load();
-        form.show();
+    TestWindow form(std::make_unique<QtSerialPort>(),
+                    {QString::fromStdString(server.DevicePath()), QString(), QString(), QString()});
+    form.blnPrintWarnings = true;
+    form.Form_Load();
+    form.show();
+    QApplication::processEvents();
+    Type(form, Ctl::txtMeasNintv, setup.strIntervals);
+    Type(form, Ctl::txtVar2, setup.strSteps);
+    Type(form, Ctl::txtDelay, setup.strDelay);
+    if (setup.blnAnalysis) {
+        form.ShowAnalysis();
+        form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVa"))->setText("175");
+        form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVg"))->setText("-5");
         QApplication::processEvents();
-        Type(form, Ctl::txtMeasNintv, setup.strIntervals);
-        Type(form, Ctl::txtVar2, setup.strSteps);
-        Type(form, Ctl::txtDelay, setup.strDelay);
-        if (setup.blnAnalysis) {
-            form.ShowAnalysis();
-            form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVa"))->setText("175");
-            form.Analysis()->findChild<QLineEdit*>(QStringLiteral("txtVg"))->setText("-5");
-            QApplication::processEvents();
-        }
-        auto* start = qobject_cast<QPushButton*>(form.Widget(Ctl::cmdMeasStart));
-        start->click(); // filament on
-        const size_t intBefore = server.Commands().size();
-
-        QElapsedTimer timer;
-        const double dblCpu0 = ThreadCpuSeconds();
-        timer.start();
-        start->click(); // the run, inside the click
-        out.dblWall = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-        out.dblCpu = ThreadCpuSeconds() - dblCpu0;
-        out.dblDraw = form.dblDrawSeconds;
-        out.dblEvents = form.EventsSeconds();
-
-        const auto commands = server.Commands();
-        for (size_t n = intBefore; n < commands.size(); ++n) {
-            out.intInstrumentChars += static_cast<long long>(commands[n].strSent.size());
-            out.intProgramChars += static_cast<long long>(commands[n].strReceived.size());
-        }
-        for (int k = 0; k < MeasMatrix::Rows && form.State().tables.dblMatrix.Curve(k) > 0; ++k)
-            ++out.intPoints;
-        out.blnOk = form.warnings.isEmpty();
     }
-    server.Stop();
+    auto* start = qobject_cast<QPushButton*>(form.Widget(Ctl::cmdMeasStart));
+    start->click(); // filament on
+    const size_t intBefore = server.Commands().size();
+
+    QElapsedTimer timer;
+    const double dblCpu0 = ThreadCpuSeconds();
+    timer.start();
+    start->click(); // the run, inside the click
+    out.dblWall = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    out.dblCpu = ThreadCpuSeconds() - dblCpu0;
+    out.dblDraw = form.dblDrawSeconds;
+    out.dblEvents = form.EventsSeconds();
+
+    const auto commands = server.Commands();
+    for (size_t n = intBefore; n < commands.size(); ++n) {
+        out.intInstrumentChars += static_cast<long long>(commands[n].strSent.size());
+        out.intProgramChars += static_cast<long long>(commands[n].strReceived.size());
+        out.commands.push_back(commands[n].strReceived);
+    }
+    for (int k = 0; k < MeasMatrix::Rows && form.State().tables.dblMatrix.Curve(k) > 0; ++k)
+        ++out.intPoints;
+    out.blnOk = form.warnings.isEmpty();
+    form.Form_Unload();
     return out;
 }
 
+// The least a program can do for the same traffic: every command character by character, each
+// echo read and compared before the next, the 34-character result read after every measuring
+// command; no window, no labels, no plot. Seconds from the first character to the last.
+double MinimalClient(const SimServer& server, const std::vector<std::string>& commands, bool& blnOk)
+{
+    constexpr int WaitMs = 3000;
+    QtSerialPort port;
+    QString strError;
+    blnOk = port.Open(QString::fromStdString(server.DevicePath()), strError);
+    if (!blnOk) {
+        std::fprintf(stderr, "minimal client: %s\n", qPrintable(strError));
+        return 0;
+    }
+    auto ReadOne = [&port](char& c) {
+        while (port.InBufferCount() == 0)
+            if (!port.WaitForData(WaitMs))
+                return false;
+        return port.Input(c);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (const std::string& strCommand : commands) {
+        for (char c : strCommand) {
+            char e = 0;
+            if (!port.Write(c) || !ReadOne(e) || e != c) {
+                blnOk = false;
+                return 0;
+            }
+        }
+        if (strCommand.rfind("10", 0) == 0)
+            for (int n = 0; n < 34; ++n) {
+                char r = 0;
+                if (!ReadOne(r)) {
+                    blnOk = false;
+                    return 0;
+                }
+            }
+    }
+    const double dblSeconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    port.Close();
+    return dblSeconds;
+}
+
+// The better of two runs of the minimal client: the ratio to it errs against the program.
+double BestMinimal(const SimServer& server, const std::vector<std::string>& commands, bool& blnOk)
+{
+    bool blnSecondOk = false;
+    const double dblFirst = MinimalClient(server, commands, blnOk);
+    const double dblSecond = MinimalClient(server, commands, blnSecondOk);
+    blnOk = blnOk && blnSecondOk;
+    return std::min(dblFirst, dblSecond);
+}
+
+const Setup RunOf200{QStringLiteral("50"), QStringLiteral("100 150 200 250"), QStringLiteral("0")};
+
 void BenchLine(bool blnAnalysis)
 {
-    const Outcome r = Run({QStringLiteral("50"), QStringLiteral("100 150 200 250"),
-                           QStringLiteral("0"), blnAnalysis});
-    if (!r.blnOk) {
+    Line line(true);
+    Setup setup = RunOf200;
+    setup.blnAnalysis = blnAnalysis;
+    const Outcome r = line.blnOk ? Run(setup, line.server) : Outcome{};
+    bool blnMinimalOk = false;
+    const double dblMinimal = r.blnOk ? BestMinimal(line.server, r.commands, blnMinimalOk) : 0;
+    if (!r.blnOk || !blnMinimalOk) {
         std::printf("line: run failed\n");
         return;
     }
@@ -130,24 +206,47 @@ void BenchLine(bool blnAnalysis)
         std::printf("line, with the Curve Analysis window following the run:\n");
     const double dblRun = r.dblWall - 1.0; // without the relay settle wait
     const double dblLimit = static_cast<double>(r.intInstrumentChars) * CharSeconds;
-    const double dblHalfDuplex =
-        static_cast<double>(r.intInstrumentChars + r.intProgramChars) * CharSeconds;
-    std::printf("line: %d points at delay 0, run %.3f s without the 1 s settle wait\n", r.intPoints,
-                dblRun);
-    std::printf("line: instrument sent %lld characters, line limit %.3f s, ratio %.3f "
-                "(goal <= 1.05)\n",
+    std::printf("line: %d points at delay 0 at 9600 baud, run %.3f s without the 1 s settle wait\n",
+                r.intPoints, dblRun);
+    std::printf(
+        "line: minimal client, same %zu commands on the same line, best of two: %.3f s; ratio %.3f "
+        "(goal <= 1.03)\n",
+        r.commands.size(), dblMinimal, dblRun / dblMinimal);
+    std::printf("line: instrument sent %lld characters, line limit %.3f s, ratio %.3f\n",
                 r.intInstrumentChars, dblLimit, dblRun / dblLimit);
-    std::printf("line: with the program's %lld characters on the line too: limit %.3f s, "
-                "ratio %.3f\n",
-                r.intProgramChars, dblHalfDuplex, dblRun / dblHalfDuplex);
-    std::printf("line: %.2f ms per point, of which redraw %.2f ms and event processing %.2f ms\n",
-                dblRun * 1000.0 / r.intPoints, r.dblDraw * 1000.0 / r.intPoints,
+    std::printf("line: %.2f ms per point (minimal client %.2f ms), of which redraw %.2f ms and "
+                "event processing %.2f ms\n",
+                dblRun * 1000.0 / r.intPoints, dblMinimal * 1000.0 / r.intPoints,
+                r.dblDraw * 1000.0 / r.intPoints, r.dblEvents * 1000.0 / r.intPoints);
+}
+
+void BenchInstant()
+{
+    Line line(false);
+    const Outcome r = line.blnOk ? Run(RunOf200, line.server) : Outcome{};
+    bool blnMinimalOk = false;
+    const double dblMinimal = r.blnOk ? BestMinimal(line.server, r.commands, blnMinimalOk) : 0;
+    if (!r.blnOk || !blnMinimalOk) {
+        std::printf("instant: run failed\n");
+        return;
+    }
+    const double dblRun = r.dblWall - 1.0;
+    std::printf("instant: %d points at delay 0, instrument answering at once: %.3f ms per point, "
+                "whole window and plot (goal <= 2 ms)\n",
+                r.intPoints, dblRun * 1000.0 / r.intPoints);
+    std::printf("instant: minimal client %.3f ms per point; redraw %.3f ms and event processing "
+                "%.3f ms per point\n",
+                dblMinimal * 1000.0 / r.intPoints, r.dblDraw * 1000.0 / r.intPoints,
                 r.dblEvents * 1000.0 / r.intPoints);
 }
 
 void BenchCpu()
 {
-    const Outcome r = Run({QStringLiteral("2"), QStringLiteral("200"), QStringLiteral("5")});
+    Line line(true);
+    const Outcome r =
+        line.blnOk
+            ? Run({QStringLiteral("2"), QStringLiteral("200"), QStringLiteral("5")}, line.server)
+            : Outcome{};
     if (!r.blnOk) {
         std::printf("cpu: run failed\n");
         return;
@@ -169,6 +268,8 @@ int main(int argc, char** argv)
         BenchLine(false);
     if (strWhat.isEmpty() || strWhat == QLatin1String("analysis"))
         BenchLine(true);
+    if (strWhat.isEmpty() || strWhat == QLatin1String("instant"))
+        BenchInstant();
     if (strWhat.isEmpty() || strWhat == QLatin1String("cpu"))
         BenchCpu();
     return 0;

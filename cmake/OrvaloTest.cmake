@@ -1,18 +1,58 @@
-# orvalo_add_test(NAME SOURCES file... LIBS lib... [GUI])
-# One Qt Test binary, registered with CTest. GUI tests run on the offscreen platform.
+# orvalo_add_test(NAME SOURCES file... LIBS lib... [GUI] [TIMEOUT seconds])
+# One Qt Test binary, registered with CTest, on Qt's offscreen platform. GUI tests (the window
+# and end to end) carry the label "gui". When ctest runs with ORVALO_GUI_PLATFORM set, each GUI
+# test is registered a second time as NAME.PLATFORM with the label "display", on that platform
+# (xcb under Xvfb, as scripts/test does), one at a time, as they share the display's focus:
+#   ORVALO_GUI_PLATFORM=xcb ctest -L display
 function(orvalo_add_test name)
     cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     add_test(NAME ${name} COMMAND ${name})
-    set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+    # The offscreen platform's own screen (800 x 800) is narrower than the window; GUI tests
+    # see a desktop's screen, on which the window fits.
+    set(env "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screen-1920x1080.json"
+            "LC_ALL=C.UTF-8")
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
-    if(T_TIMEOUT)
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
-    else()
-        set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
     endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    if(T_GUI)
+        set_tests_properties(${name} PROPERTIES LABELS gui)
+        _orvalo_gui_on_display(${name} ${T_TIMEOUT})
+    endif()
+endfunction()
+
+# Notes a GUI test of the calling folder for the file that ctest reads there at test time
+# (written when the folder has been read, so that it names every binary).
+function(_orvalo_gui_on_display name timeout)
+    get_property(listed DIRECTORY PROPERTY ORVALO_GUI_TESTS)
+    if(NOT listed)
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                     ${CMAKE_CURRENT_BINARY_DIR}/gui_on_display.cmake)
+        cmake_language(DEFER CALL _orvalo_write_gui_on_display)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY ORVALO_GUI_TESTS "${name}:${timeout}")
+endfunction()
+
+function(_orvalo_write_gui_on_display)
+    get_property(listed DIRECTORY PROPERTY ORVALO_GUI_TESTS)
+    set(content "# Written by orvalo_add_test: the GUI tests on ORVALO_GUI_PLATFORM.\n")
+    string(APPEND content "if(DEFINED ENV{ORVALO_GUI_PLATFORM})\n")
+    foreach(entry IN LISTS listed)
+        string(REPLACE ":" ";" parts "${entry}")
+        list(GET parts 0 name)
+        list(GET parts 1 timeout)
+        string(APPEND content
+               "    add_test(${name}.\$ENV{ORVALO_GUI_PLATFORM} \"$<TARGET_FILE:${name}>\")\n"
+               "    set_tests_properties(${name}.\$ENV{ORVALO_GUI_PLATFORM} PROPERTIES\n"
+               "        ENVIRONMENT \"QT_QPA_PLATFORM=\$ENV{ORVALO_GUI_PLATFORM};LC_ALL=C.UTF-8\"\n"
+               "        LABELS display RUN_SERIAL TRUE TIMEOUT ${timeout})\n")
+    endforeach()
+    string(APPEND content "endif()\n")
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/gui_on_display.cmake CONTENT "${content}")
 endfunction()
 
 # orvalo_add_library(NAME DEPS lib...)

@@ -18,7 +18,12 @@
 namespace
 {
 
-const QString WarnNonNumeric = QStringLiteral("Stepping var contains non-numeric values");
+// The warning names the decimal separator of the locale in use.
+QString WarnNonNumeric()
+{
+    return QStringLiteral("Stepping var contains non-numeric values (decimal separator '%1')")
+        .arg(QLocale().decimalPoint());
+}
 
 void Check(bool blnHolds, const char* what)
 {
@@ -54,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cboMeasType_Click(st, ui);
     ui.warnings.clear();
     ui.C(Ctl::txtVar2).strText = strText;
-    ProcessVar2String(st, ui);
+    ProcessVar2String(st.setup, ui);
 
     // At most eleven values, each strictly inside the type's limits, or the default alone.
     Check(st.setup.intVar2Count >= 1 && st.setup.intVar2Count <= AppState::MaxVar2, "count");
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blnEmpty = blnEmpty || strPart.isEmpty();
         intWords += !strPart.isEmpty() && !ReadNumber(strPart);
     }
-    Check(ui.warnings.count(WarnNonNumeric) == intWords + (blnEmpty ? 1 : 0),
+    Check(ui.warnings.count(WarnNonNumeric()) == intWords + (blnEmpty ? 1 : 0),
           "warnings for parts that are not numbers");
     Check(ui.warnings.size() <= strParts.size(), "more warnings than parts");
 
@@ -84,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // no value is added.
     const int intCount = st.setup.intVar2Count;
     ui.warnings.clear();
-    ProcessVar2String(st, ui);
-    Check(!ui.warnings.contains(WarnNonNumeric), "shown list not numeric");
+    ProcessVar2String(st.setup, ui);
+    Check(!ui.warnings.contains(WarnNonNumeric()), "shown list not numeric");
     Check(st.setup.intVar2Count <= intCount, "shown list grew");
     QLocale::setDefault(QLocale::c());
     return 0;

@@ -117,6 +117,7 @@ CommandLineResult ParseCommandLine(const QStringList& strArgs)
         if (!r.strError.isEmpty())
             return r;
     }
+    o.blnPortGiven = blnGiven;
     if (o.blnSimulate && blnGiven[0])
         r.strError = QStringLiteral("--simulate puts the simulated instrument on COM1; "
                                     "--port COM1=%1 cannot be used with it")
@@ -136,9 +137,12 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
     s += QStringLiteral("The front end of the Orvalo, which measures the static characteristics "
                         "of vacuum\ntubes. The window's port list offers COM1 to COM4; the entry "
                         "chosen there is\nopened at the first exchange with the instrument.\n\n");
-    s += QStringLiteral("  --port COMn=DEVICE  Use DEVICE for list entry COMn (n = 1..4). Without "
-                        "it COMn\n                      means %1 for n = 1, %2 for n = 2, and "
-                        "so on.\n                      Example: %3 --port COM1=/dev/ttyUSB0\n")
+    s += QStringLiteral("  --port COMn=DEVICE  Use DEVICE for list entry COMn (n = 1..4) for this "
+                        "start,\n"
+                        "                      over the mapping kept from Serial Ports.\n"
+                        "                      An entry neither mapped nor given means %1\n"
+                        "                      for n = 1, %2 for n = 2, and so on.\n"
+                        "                      Example: %3 --port COM1=/dev/ttyUSB0\n")
              .arg(DefaultDevice(1), DefaultDevice(2), strProgram);
     s += QStringLiteral("  --simulate[=TUBE]   Start the simulated instrument with tube TUBE "
                         "(default: the\n                      first one) and put it on COM1.\n"
@@ -150,7 +154,7 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
         "curves are\n                      kept as Store keeps them and shown "
         "as Recall shows them.\n");
     s += QStringLiteral("  --help              Show this text and exit.\n"
-                        "  --version           Show the version and exit.\n\n"
+                        "  --version           Show the version and the licence and exit.\n\n"
                         "Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are "
                         "accepted too.\n");
     return s;

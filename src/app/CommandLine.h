@@ -6,9 +6,10 @@
 
 // What the command line asks for.
 struct CommandLineOptions {
-    std::array<QString, 4> strDevices; // the device behind each list entry COM1..COM4
-    bool blnSimulate = false;          // COM1 is the simulated instrument
-    QString strTube;                   // its tube; empty means the simulator's first tube
+    std::array<QString, 4> strDevices;  // the device behind each list entry COM1..COM4
+    std::array<bool, 4> blnPortGiven{}; // that entry's device came with --port
+    bool blnSimulate = false;           // COM1 is the simulated instrument
+    QString strTube;                    // its tube; empty means the simulator's default tube
     bool blnHelp = false;
     bool blnVersion = false;
     QString strDataFile; // a data file to open at start-up, as Open Data does; empty for none

@@ -2,20 +2,27 @@
 
 #include "AnalysisWindow.h"
 #include "AppIcon.h"
+#include "AppSettings.h"
 #include "AxisSettings.h"
 #include "CleanExit.h"
+#include "ClosePrompt.h"
 #include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
 #include "FormLayout.h"
-#include "ImageSurface.h"
+#include "HelpDialog.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
 #include "OverlayCurves.h"
+#include "PlotPicture.h"
 #include "PlotView.h"
+#include "PortsDialog.h"
+#include "RepaintPacer.h"
 #include "RunControl.h"
+#include "ScreenFit.h"
+#include "Shortcuts.h"
 #include "StoredCurves.h"
 
 #include <QApplication>
@@ -32,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTextStream>
 #include <QTimer>
@@ -51,8 +59,10 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         widgets[static_cast<size_t>(i)] = w;
     }
     picScreen = qobject_cast<PlotView*>(Widget(Ctl::picScreen));
-    surface = std::make_unique<ImageSurface>(picScreen->size());
-    picScreen->SetImage(surface->Image());
+    plot = std::make_unique<PlotPicture>(picScreen->size());
+    picScreen->SetImage(plot->Image());
+    pacer = std::make_unique<RepaintPacer>(this, clock);
+    pump.HoldRepaints(pacer.get());
     setWindowIcon(OrvaloIcon());
     WireEvents();
     new CursorReadout(picScreen, [this](QPointF pt) {
@@ -71,6 +81,7 @@ Form1::~Form1()
         w->removeEventFilter(this);
         w->disconnect(this);
     }
+    pump.HoldRepaints(nullptr);
     // Nothing may be sent once the window is gone.
     port->Close();
 }
@@ -89,7 +100,15 @@ void Form1::WireEvents()
 
     // A close that came while the handler talked to the instrument goes ahead once it returns.
     connect(button(Ctl::cmdMeasStart), &QPushButton::clicked, this, [this] {
+        // A run hides the start button, which passes the focus on to Abort; the focus comes
+        // back when the run ends, so that the next Space does not switch the filament off.
+        QWidget* start = Widget(Ctl::cmdMeasStart);
+        const bool blnRun = st.run.intRunState == RunFilamentOn && !st.run.blnInRun;
+        const bool blnFocused = focusWidget() == start;
         cmdMeasStart_Click(st, *this, Pump(), io);
+        if (blnRun && blnFocused && start->isVisible() && start->isEnabled() &&
+            (focusWidget() == nullptr || focusWidget() == Widget(Ctl::cmdMeasStop)))
+            start->setFocus(Qt::OtherFocusReason);
         CloseIfAsked();
     });
     connect(button(Ctl::cmdMeasStop), &QPushButton::clicked, this, [this] {
@@ -120,6 +139,24 @@ void Form1::WireEvents()
             [this] { cmdRecall_Click(st.tables, *this); });
     connect(button(Ctl::cmdSave), &QPushButton::clicked, this,
             [this] { cmdSave_Click(st.tables, *this); });
+
+    auto* cboComNumber = Widget(Ctl::cboComNumber);
+    cboComNumber->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cboComNumber, &QWidget::customContextMenuRequested, this,
+            [this, cboComNumber](QPoint pt) {
+                ::ShowPortMenu(cboComNumber, pt, [this] { ShowPortsDialog(); });
+            });
+
+    ShortcutHandlers keys;
+    keys.openData = [this] { OpenData(); };
+    keys.saveData = [this] { cmdSave_Click(st.tables, *this); };
+    keys.savePlot = [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); };
+    keys.copyPlot = [this] { CopyPlot(st, *this, picScreen->size()); };
+    keys.serialPorts = [this] { ShowPortsDialog(); };
+    keys.quit = [this] { close(); };
+    keys.help = [this] { ShowHelp(this); };
+    keys.plotMenu = [this](QPoint pt) { ShowPlotMenu(pt); };
+    InstallShortcuts(this, picScreen, keys);
 }
 
 // Enter (key code 13) typed into an entry field commits it and still reaches the field; leaving
@@ -133,7 +170,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !(key->modifiers() & Qt::ControlModifier)) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    ::CommitField(st, *this, static_cast<Ctl>(i));
+                    CommitField(st, *this, static_cast<Ctl>(i));
         }
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -142,7 +179,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             !w->isHidden()) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched)
-                    ::CommitField(st, *this, static_cast<Ctl>(i));
+                    CommitField(st, *this, static_cast<Ctl>(i));
         }
     }
     return false;
@@ -165,15 +202,9 @@ void Form1::Form_Load()
     // The port list; each entry's tooltip names its device.
     auto* cboComNumber = qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber));
     cboComNumber->clear();
-    QStringList strTips;
-    for (int n = 0; n < 4; ++n) {
-        const QString strEntry = QStringLiteral("COM%1").arg(n + 1);
-        const QString strTip = strEntry + QStringLiteral(" \u2192 ") + io.strDevices[n];
-        cboComNumber->addItem(strEntry);
-        cboComNumber->setItemData(n, strTip, Qt::ToolTipRole);
-        strTips << strTip;
-    }
-    cboComNumber->setToolTip(strTips.join(QLatin1Char('\n')));
+    for (int n = 0; n < 4; ++n)
+        cboComNumber->addItem(QStringLiteral("COM%1").arg(n + 1));
+    ShowPortTooltips(cboComNumber, io.strDevices);
     cboComNumber->setCurrentIndex(0);
     // The traffic labels.
     SetText(Ctl::lblStringSend, QString());
@@ -198,8 +229,24 @@ void Form1::closeEvent(QCloseEvent* event)
             SetRunState(st.run, *this, Pump(), RunFilamentOn);
         return;
     }
-    if (blnEndOnSignal)
+    if (blnEndOnSignal) {
         SwitchOffAndClose(st, *this, Pump(), io);
+    } else if (FilamentIsOn(st.run)) {
+        switch (AskCloseWithFilamentOn(this)) {
+        case CloseAnswer::Cancel:
+            event->ignore();
+            return;
+        case CloseAnswer::SwitchOff:
+            SwitchOffAndClose(st, *this, Pump(), io);
+            break;
+        case CloseAnswer::LeaveOn:
+            break;
+        }
+    }
+    if (settings) {
+        settings->SetWindowPosition(pos());
+        settings->Sync();
+    }
     Form_Unload();
     event->accept();
     if (blnEndOnSignal)
@@ -215,6 +262,18 @@ void Form1::EndOnSignal()
             dlg->reject();
     // Once the dismissed dialogs have returned: closing during a run ends the run first.
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+// Once the window manager has framed the window its frame is known: a window that fits only
+// without its frame goes into the scroll area then.
+void Form1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (!blnFitToScreen || !isVisible())
+        return;
+    const QSize sizeBefore = size();
+    if (FitWindowToScreen(this) && size() != sizeBefore)
+        PlaceOnScreen();
 }
 
 void Form1::CloseIfAsked()
@@ -299,20 +358,32 @@ int Form1::ListIndex(Ctl ctl) const
 
 void Form1::RepaintNow(Ctl ctl)
 {
-    Widget(ctl)->repaint();
+    pacer->Repaint(Widget(ctl));
+}
+
+void Form1::CatchUpRepaints()
+{
+    pacer->PaintIfDue();
 }
 
 void Form1::DrawPicture()
 {
-    ::DrawPicture(st, *this, *surface);
+    picScreen->ReleaseImage();
     // The tube model's curves of the analysis window, in a pass of their own over the
-    // finished picture; without them the picture is DrawPicture's alone.
-    if (analysis) {
-        const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
-        if (!overlay.empty())
-            DrawOverlayCurves(st, *surface, overlay, IsChecked(Ctl::chkIa), IsChecked(Ctl::chkIs));
+    // finished picture; without them the picture is DrawPicture's alone, and a new point
+    // redraws only what it adds.
+    const std::vector<OverlayCurve> overlay =
+        analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+    QRect rectChanged;
+    if (overlay.empty()) {
+        rectChanged = plot->Draw(st, *this);
+    } else {
+        rectChanged = plot->DrawAll(st, *this);
+        DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
+                          IsChecked(Ctl::chkIs));
+        plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
-    picScreen->SetImage(surface->Image());
+    picScreen->SetImage(plot->Image(), rectChanged);
 }
 
 void Form1::ShowWindow()
@@ -321,23 +392,53 @@ void Form1::ShowWindow()
         Form_Load();
     if (isVisible())
         return;
-    CentreOnScreen();
+    blnFitToScreen = true;
+    FitWindowToScreen(this);
+    PlaceOnScreen();
     show();
+    // Where the platform frames the window at once, the frame is known now.
+    const QSize sizeShown = size();
+    if (FitWindowToScreen(this) && size() != sizeShown)
+        PlaceOnScreen();
 }
 
-void Form1::CentreOnScreen()
+void Form1::PlaceOnScreen()
 {
-    const QScreen* scr = screen();
-    if (!scr)
-        return;
-    QRect r(QPoint(0, 0), size());
-    r.moveCenter(scr->availableGeometry().center());
-    move(r.topLeft());
+    ::PlaceOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
 }
 
 PlotFileChoice Form1::AskPlotFile()
 {
-    return ::AskPlotFile(this, QDir::currentPath());
+    const QString strFolder =
+        settings ? settings->FolderOf(AppSettings::Folder::SavePlot, QDir::currentPath())
+                 : QDir::currentPath();
+    const PlotFileChoice choice = ::AskPlotFile(this, strFolder);
+    if (settings)
+        settings->SetFolderFrom(AppSettings::Folder::SavePlot, choice.strPath);
+    return choice;
+}
+
+void Form1::ShowPortsDialog()
+{
+    QString strNote;
+    if (port->IsOpen())
+        strNote = QStringLiteral("A port is open now: a changed device is used the next time a "
+                                 "port is opened, after the program is started again or after "
+                                 "the open device was lost.");
+    // Modal to the window only and without an event loop of its own, so that a run goes on.
+    auto* dialog = new PortsDialog(io.strDevices, FindAdapters(), strNote, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { ApplyPortDevices(dialog->Devices()); });
+    dialog->open();
+}
+
+void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
+{
+    if (settings)
+        settings->KeepChangedPorts(io.strDevices, strDevices);
+    io.strDevices = strDevices;
+    ShowPortTooltips(qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber)), io.strDevices);
 }
 
 QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
@@ -365,8 +466,14 @@ void Form1::OpenData()
 
 QString Form1::AskDataFile()
 {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("Open Data"), QDir::currentPath(),
-                                        DataFileFilter());
+    const QString strFolder =
+        settings ? settings->FolderOf(AppSettings::Folder::OpenData, QDir::currentPath())
+                 : QDir::currentPath();
+    const QString strPath = QFileDialog::getOpenFileName(this, QStringLiteral("Open Data"),
+                                                         strFolder, DataFileFilter());
+    if (settings)
+        settings->SetFolderFrom(AppSettings::Folder::OpenData, strPath);
+    return strPath;
 }
 
 void Form1::ShowAnalysis()
@@ -382,5 +489,11 @@ void Form1::ShowAnalysis()
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)
 {
-    return QFileDialog::getSaveFileName(this, QString(), strFolder, QtFileFilter(strFilter));
+    const QString strStart =
+        settings ? settings->FolderOf(AppSettings::Folder::SaveData, strFolder) : strFolder;
+    const QString strPath =
+        QFileDialog::getSaveFileName(this, QString(), strStart, QtFileFilter(strFilter));
+    if (settings)
+        settings->SetFolderFrom(AppSettings::Folder::SaveData, strPath);
+    return strPath;
 }

@@ -18,8 +18,10 @@
 #include <vector>
 
 class AnalysisWindow;
-class ImageSurface;
+class AppSettings;
+class PlotPicture;
 class PlotView;
+class RepaintPacer;
 class QMenu;
 
 // The one window. It owns the program state, the clock, the serial port, the event pump and the
@@ -38,6 +40,9 @@ public:
     void Form_Load();
     // Shut-down: closes the serial port, whether or not it was opened.
     void Form_Unload();
+    // Remembers the window's position, the dialogs' folders and the port mapping in settings
+    // from now on; without it nothing is kept. Before ShowWindow.
+    void UseSettings(AppSettings* appSettings) { settings = appSettings; }
     // Ends the program as closing the window does, asking nothing, for a signal: the run ends
     // at the point in progress, the filament is switched off if it is on, the port is closed
     // and the application quits. Open dialogs are dismissed and warnings meanwhile go to
@@ -62,6 +67,7 @@ public:
     void SetChecked(Ctl ctl, bool blnChecked) override;
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl ctl) override;
+    void CatchUpRepaints() override;
     void DrawPicture() override;
     void ShowWindow() override;
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override;
@@ -70,6 +76,10 @@ public:
     virtual PlotFileChoice AskPlotFile();
     // The plot's context menu at ptLocal of picScreen; returned for tests.
     QMenu* ShowPlotMenu(QPoint ptLocal);
+    // "Serial Ports…": the devices behind COM1..COM4, chosen in a dialog; OK applies them.
+    void ShowPortsDialog();
+    // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
+    void ApplyPortDevices(const std::array<QString, 4>& strDevices);
 
     // Open Data: the file's curves kept as Store keeps them and shown as Recall shows them; a
     // file that cannot be read shows one warning and nothing changes. OpenData asks for the
@@ -84,24 +94,28 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void WireEvents();
     void CloseIfAsked();
-    void CentreOnScreen();
+    void PlaceOnScreen();
 
     AppState st;
     MonotonicClock clock;
     std::unique_ptr<SerialPort> port;
     LinkIo io;
     WindowEventPump pump;
-    std::unique_ptr<ImageSurface> surface;
+    std::unique_ptr<PlotPicture> plot;
+    std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     PlotView* picScreen = nullptr;
     bool blnLoaded = false;
     bool blnCloseAfterRun = false;           // the window was closed during a run
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
+    AppSettings* settings = nullptr;
+    bool blnFitToScreen = false; // shown by ShowWindow: kept within the screen's free area
     bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
 };

@@ -18,6 +18,13 @@ void PlotView::SetImage(const QImage& imgPicture)
     update();
 }
 
+void PlotView::SetImage(const QImage& imgPicture, const QRect& rectChanged)
+{
+    image = imgPicture;
+    if (!rectChanged.isEmpty())
+        update(rectChanged);
+}
+
 void PlotView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);

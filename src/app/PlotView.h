@@ -14,6 +14,11 @@ public:
 
     // The picture to show from now on; repainted with the next paint event.
     void SetImage(const QImage& imgPicture);
+    // The same picture with only rectChanged drawn anew: only that part is repainted.
+    void SetImage(const QImage& imgPicture, const QRect& rectChanged);
+    // Lets go of the picture while its owner draws on it, so that the drawing copies nothing;
+    // SetImage follows before anything is painted.
+    void ReleaseImage() { image = QImage(); }
     const QImage& Image() const { return image; }
 
 signals:

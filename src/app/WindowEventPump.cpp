@@ -1,5 +1,7 @@
 #include "WindowEventPump.h"
 
+#include "RepaintPacer.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -9,7 +11,11 @@
 
 void WindowEventPump::ProcessEvents()
 {
+    if (pacer)
+        pacer->Hold(true);
     QCoreApplication::processEvents();
+    if (pacer)
+        pacer->Hold(false);
 }
 
 // The stop condition is tested after every wake-up: the deadline, WakeWaits, or any event

@@ -1,8 +1,11 @@
+#include "AppSettings.h"
+#include "AppInfo.h"
 #include "CommandLine.h"
 #include "Form1.h"
 #include "QtSerialPort.h"
 #include "SignalWatch.h"
 #include "SimulatorLaunch.h"
+#include "StartError.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -29,7 +32,9 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (cmd.options.blnVersion) {
-        out << "Orvalo " << ORVALO_VERSION << Qt::endl;
+        out << "Orvalo " << ORVALO_VERSION << Qt::endl
+            << "Licence: " << LicenceText() << Qt::endl
+            << "There is NO WARRANTY, to the extent permitted by law." << Qt::endl;
         return 0;
     }
 
@@ -42,24 +47,31 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationVersion(QStringLiteral(ORVALO_VERSION));
+    // The windows belong to the desktop entry of that id (task bars, Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalo.Orvalo"));
 
-    std::array<QString, 4> strDevices = cmd.options.strDevices;
+    // The kept port mapping; --port and --simulate override it for this start only.
+    AppSettings settings;
+    std::array<QString, 4> strDevices = StartDevices(settings, cmd.options);
     if (cmd.options.blnSimulate) {
-        const QStringList strTubes = SimulatorTubes();
-        const QString strTube = !cmd.options.strTube.isEmpty() ? cmd.options.strTube
-                                : strTubes.isEmpty()           ? QString()
-                                                               : strTubes.first();
         QString strDevice, strError;
-        if (!LaunchSimulator(strTube, &app, strDevice, strError)) {
-            err << strProgram << ": --simulate: " << strError << Qt::endl;
+        if (!LaunchSimulator(cmd.options.strTube, &app, strDevice, strError)) {
+            // The menu entry's "Simulated instrument" ends here when the simulator is missing
+            // or cannot start: without a terminal the reason is shown in a box as well.
+            ReportStartError(strProgram,
+                             QStringLiteral("--simulate: the simulated instrument could not be "
+                                            "started: %1")
+                                 .arg(strError));
             return 2;
         }
         strDevices[0] = strDevice;
     }
 
     Form1 form(std::make_unique<QtSerialPort>(), strDevices);
+    form.UseSettings(&settings);
     form.Form_Load();
     // SIGTERM (logout, a process manager), SIGINT and SIGHUP end the program as closing the
     // window does, from the event loop.

@@ -31,6 +31,8 @@ struct AxisState {
     int16_t intYminor = 0;
     double dblYlow = 0;
     double dblYhigh = 0;
+
+    bool operator==(const AxisState&) const = default;
 };
 
 // Measurement set-up: Var1 swept, Var2 stepped (one curve each), Const1 and Const2 held.
@@ -65,9 +67,22 @@ struct SetupState {
     double dblDelayHigh = 0;
 };
 
+// What the decoding of a row's result saw beyond the currents: whether a current's sense
+// reading sat at the converter's limit (code 0 or 1023), where it cannot be told from a
+// larger current, and which range that current was read in.
+struct RowSense {
+    bool blnIaAtLimit = false;
+    bool blnIaHigh = false; // read with "Ia > 20 mA" ticked
+    bool blnIsAtLimit = false;
+    bool blnIsHigh = false; // read with "Is > 5 mA" ticked
+};
+
 // The measurement table and the copy kept by Store.
 struct TableState {
-    MeasMatrix dblMatrix;       // planned set-points and measured currents
+    MeasMatrix dblMatrix; // planned set-points and measured currents
+    // Per row of dblMatrix, cleared when the table is planned and written when the row's
+    // result is decoded.
+    std::array<RowSense, MeasMatrix::Rows> rowSense{};
     MeasMatrix dblMatrixStored; // the copy taken by Store
     bool blnRecall = false;     // stored curves shown
 };

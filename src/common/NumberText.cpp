@@ -88,8 +88,14 @@ std::optional<double> ReadNumber(const QString& strText, const QLocale& locale)
     return dblValue;
 }
 
-QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh)
+QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh, bool blnWhole,
+                              const QLocale& locale)
 {
-    return QStringLiteral("%1: a number from %2 to %3 is expected")
-        .arg(strField, NumberText(dblLow), NumberText(dblHigh));
+    const QString strText =
+        QStringLiteral("%1: a number from %2 to %3 is expected")
+            .arg(strField, NumberText(dblLow, locale), NumberText(dblHigh, locale));
+    if (blnWhole)
+        return strText;
+    // "6.3" under a German locale is not a number: the warning says which separator counts.
+    return strText + QStringLiteral(" (decimal separator '%1')").arg(locale.decimalPoint());
 }

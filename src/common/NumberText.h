@@ -17,6 +17,9 @@ QString IntText(long long intValue);
 // group separator, and values that are not finite ("nan", "inf", "1e999").
 std::optional<double> ReadNumber(const QString& strText, const QLocale& locale = QLocale());
 
-// The warning for a field whose text cannot be taken over, with the field's limits:
-// "Nintervals: a number from 1 to 50 is expected".
-QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh);
+// The warning for a field whose text cannot be taken over, with the field's limits and, for a
+// field that takes decimals, the separator that ReadNumber expects under the locale:
+// "Nintervals: a number from 1 to 50 is expected" (blnWhole),
+// "Vf: a number from 0 to 19 is expected (decimal separator ',')".
+QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh, bool blnWhole,
+                              const QLocale& locale = QLocale());

@@ -34,8 +34,13 @@ public:
     // Selected index of a drop-down list, -1 when nothing is selected.
     virtual int ListIndex(Ctl ctl) const = 0;
 
-    // Repaints one control at once, without waiting for the event loop.
+    // Repaints one control without waiting for the event loop: at once when the display is
+    // due its next frame, otherwise with that frame (at most one painting a frame, always of
+    // the latest state).
     virtual void RepaintNow(Ctl ctl) = 0;
+    // Paints what is waiting for the display's frame if that frame is due; called where the
+    // program has time to spare, such as while a result comes in.
+    virtual void CatchUpRepaints() {}
 
     // Redraws the plot on picScreen from the program state.
     virtual void DrawPicture() = 0;

@@ -4,8 +4,6 @@
 #include "NumberText.h"
 #include "Rounding.h"
 
-#include <QList>
-
 #include <cmath>
 
 namespace
@@ -37,20 +35,12 @@ struct SetPointLabels {
     Ctl value, integer, text;
 };
 
-// Sets a label and notes it for the repaint when its text changed.
-void SetLabel(Ui& ui, Ctl ctl, const QString& strText, QList<Ctl>& changed)
-{
-    if (ui.Text(ctl) != strText)
-        changed << ctl;
-    ui.SetText(ctl, strText);
-}
-
 void ShowSetPoint(Ui& ui, const SetPointLabels& labels, double dblShown, long long intCode,
-                  const QString& strHex, QList<Ctl>& changed)
+                  const QString& strHex)
 {
-    SetLabel(ui, labels.value, NumberText(dblShown), changed);
-    SetLabel(ui, labels.integer, IntText(intCode), changed);
-    SetLabel(ui, labels.text, strHex, changed);
+    ui.SetText(labels.value, NumberText(dblShown));
+    ui.SetText(labels.integer, IntText(intCode));
+    ui.SetText(labels.text, strHex);
 }
 
 } // namespace
@@ -104,31 +94,27 @@ void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandStr
     const double dblVg = m(i, ColVg);
     const double dblVf = m(i, ColVf);
 
-    QList<Ctl> changed; // labels whose text changes with this point
     const long long intVa = VaCode(dblVa);
     const QString strVa = HexText(intVa);
     ShowSetPoint(ui, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa}, Decimals(dblVa, 1),
-                 intVa, strVa, changed);
+                 intVa, strVa);
 
     const long long intVs = VsCode(dblVs);
     const QString strVs = HexText(intVs);
     ShowSetPoint(ui, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs}, Decimals(dblVs, 1),
-                 intVs, strVs, changed);
+                 intVs, strVs);
 
     const long long intVg = VgCode(dblVg, st.run.blnRangeRelais);
     const QString strVg = HexText(intVg);
     ShowSetPoint(ui, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg}, Decimals(dblVg, 2),
-                 intVg, strVg, changed);
+                 intVg, strVg);
 
     const long long intVf = VfCode(dblVf);
     const QString strVf = HexText(intVf);
     ShowSetPoint(ui, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf}, Decimals(dblVf, 2),
-                 intVf, strVf, changed);
+                 intVf, strVf);
 
-    // The panel shows the new set-points before anything is sent. A label whose text stayed
-    // as it was shows it already.
-    for (Ctl ctl : changed)
-        ui.RepaintNow(ctl);
-
+    // The block is painted as one with the command's first character (SndString), so that no
+    // repaint waits before it goes out.
     strCommandString = strCommand + strVa + strVs + strVg + strVf;
 }

@@ -25,7 +25,8 @@ QString HexText(long long intCode);
 void RepaintSetPointBlock(Ui& ui);
 
 // Builds the 18-character command string for row i of dblMatrix and shows every voltage, its
-// code and its hexadecimal text in the set-point block, then repaints at once every label of
-// the block whose text changed. A row outside 0..200 composes the end row (all set-points 0).
+// code and its hexadecimal text in the set-point block; the labels whose text changed are
+// painted with the command's first character. A row outside 0..200 composes the end row (all
+// set-points 0).
 void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandString,
                        const QString& strCommand);

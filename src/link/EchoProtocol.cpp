@@ -118,11 +118,12 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
 {
     const ExchangeMark mark(io);
     const bool blnOpen = OpenPort(ui, io);
+    // The emptied labels are painted with the first character, not before it goes out.
     ui.SetText(Ctl::lblStringSend, QString());
     ui.SetText(Ctl::lblStringEcho, QString());
-    ui.RepaintNow(Ctl::lblStringSend);
-    ui.RepaintNow(Ctl::lblStringEcho);
     if (!blnOpen) {
+        ui.RepaintNow(Ctl::lblStringSend);
+        ui.RepaintNow(Ctl::lblStringEcho);
         blnFault = true;
         return;
     }
@@ -136,12 +137,13 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         const QChar qc = strCommandString.at(p);
         const char c = static_cast<char>(qc.toLatin1());
         strSent += qc;
-        ui.SetText(Ctl::lblStringSend, strSent);
-        // The character goes out first; the label is repainted while it travels to the
-        // instrument and back, which hides the repaint inside the echo's round trip.
+        // The character goes out as soon as the previous echo has been checked; the labels of
+        // both are repainted while it travels to the instrument and back.
         const bool blnWritten = io.port.Write(c);
         const double dblStart = io.clock.Now();
+        ui.SetText(Ctl::lblStringSend, strSent);
         ui.RepaintNow(Ctl::lblStringSend);
+        ui.RepaintNow(Ctl::lblStringEcho);
         char e = 0;
         if (!blnWritten || !WaitForCharacter(io, dblStart, EchoTimeout) || !io.port.Input(e)) {
             DropLostPort(io);
@@ -152,13 +154,16 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         }
         strEcho += QChar::fromLatin1(e);
         ui.SetText(Ctl::lblStringEcho, strEcho);
-        ui.RepaintNow(Ctl::lblStringEcho);
         if (e != c) {
             io.blnOutOfStep = true;
+            ui.RepaintNow(Ctl::lblStringEcho); // the wrong character shows with the warning
             ui.ShowWarning(WarnWrongEcho);
             blnFault = true;
         }
     }
+    // The last echo of a whole command: painted now or with the display's next frame.
+    if (!strEcho.isEmpty() && !blnFault)
+        ui.RepaintNow(Ctl::lblStringEcho);
 }
 
 void SndEsc(Ui& ui, LinkIo& io)
@@ -181,6 +186,9 @@ void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
         if (blnFault)
             break;
         const double dblStart = io.clock.Now();
+        // While the instrument is still sending, the window catches up on its repaints.
+        if (io.port.InBufferCount() == 0)
+            ui.CatchUpRepaints();
         char c = 0;
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);

@@ -20,12 +20,14 @@ bool OpenPort(Ui& ui, LinkIo& io);
 void BackInStep(LinkIo& io);
 
 // Sends the first 18 characters of strCommandString one at a time, each echoed and compared
-// before the next; lblStringSend and lblStringEcho grow with them. Opens the port if needed.
-// Sets blnFault on a failure (after its warning) and never clears it.
+// before the next; lblStringSend and lblStringEcho grow with them, repainted after each
+// character has gone out, so no repaint waits between an echo and the next character. Opens
+// the port if needed. Sets blnFault on a failure (after its warning) and never clears it.
 void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFault);
 
 // Opens the port if needed and sends the escape character "'" (code 39), unchecked.
 void SndEsc(Ui& ui, LinkIo& io);
 
-// Receives up to 34 result characters, each within 30 s.
+// Receives up to 34 result characters, each within 30 s. While it waits for one, the window
+// may catch up on its repaints.
 void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault);

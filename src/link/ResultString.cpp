@@ -9,6 +9,16 @@ namespace
 {
 
 constexpr int FieldCount = 8;
+constexpr int FieldChars = 4;
+constexpr double SenseCodeMax = 1023; // the current-sense converters have 10 bits
+
+// A current-sense reading at either end of the converter's range stands for that reading or
+// anything beyond it. Only a field received whole counts: a cut result reads 0 for what is
+// missing, and that is a communication fault, not an overload.
+bool AtConverterLimit(const QString& strField, double r)
+{
+    return strField.size() == FieldChars && (r <= 0 || r >= SenseCodeMax);
+}
 
 int HexDigit(QChar qc)
 {
@@ -69,10 +79,12 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
     ui.SetText(Ctl::lblStat, strResultString.left(2));
 
     double V[FieldCount + 1] = {};
+    bool blnAtLimit[FieldCount + 1] = {};
     for (int k = 1; k <= FieldCount; ++k) {
         // mid() gives the empty text for a field wholly beyond the end, the rest when cut short.
-        const QString strField = strResultString.mid(4 * k - 2, 4);
+        const QString strField = strResultString.mid(4 * k - 2, FieldChars);
         const double r = ReadHexField(strField);
+        blnAtLimit[k] = AtConverterLimit(strField, r);
         ui.SetText(LblStr(k), strField);
         ui.SetText(LblInt(k), IntText(static_cast<long long>(r)));
         if (k <= 4)
@@ -90,14 +102,22 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
     const double dblAnodeSense = V[1] - (0.0005 / 0.001) * V[2];
     ui.SetText(LblVal(1), NumberText(Decimals(V[1], 3)));
     ui.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
-    const double Ra = ui.IsChecked(Ctl::chkIa20mA) ? 22.1 : 296.1;
+    const bool blnIaHigh = ui.IsChecked(Ctl::chkIa20mA);
+    const double Ra = blnIaHigh ? 22.1 : 296.1;
     if (blnRow)
         tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
 
     const double dblScreenSense = V[3] - (0.0005 / 0.001) * V[4];
     ui.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
     ui.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
-    const double Rs = ui.IsChecked(Ctl::chkIs5mA) ? 121.0 : 1331.0;
+    const bool blnIsHigh = ui.IsChecked(Ctl::chkIs5mA);
+    const double Rs = blnIsHigh ? 121.0 : 1331.0;
     if (blnRow)
         tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;
+
+    // Ia comes from fields 1 and 2, Is from fields 3 and 4: either reading at its limit makes
+    // the current a bound only. The table keeps the decoded values as they are.
+    if (blnRow)
+        tables.rowSense[static_cast<size_t>(i)] = {blnAtLimit[1] || blnAtLimit[2], blnIaHigh,
+                                                   blnAtLimit[3] || blnAtLimit[4], blnIsHigh};
 }

@@ -11,5 +11,6 @@
 double ReadHexField(const QString& strField);
 
 // Decodes a result string into Ia and Is of row i and shows every field in the result block.
-// Accepts any text: shorter, longer, lower case, control characters.
+// Also records in rowSense[i] which current had a sense reading at the converter's limit and
+// the ranges it was read in. Accepts any text: shorter, longer, lower case, control characters.
 void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString);

@@ -50,6 +50,14 @@ Limits TickLimits(const AppState&)
 {
     return {TicksLow, TicksHigh};
 }
+void CheckSetup(AppState& st, Ui& ui)
+{
+    CheckMeasFields(st.setup, ui);
+}
+void ReadSteppingList(AppState& st, Ui& ui)
+{
+    ProcessVar2String(st.setup, ui);
+}
 void CheckXRange(AppState& st, Ui& ui)
 {
     checkXminmax(st.axes, ui);
@@ -71,27 +79,27 @@ void CheckYTicks(AppState& st, Ui& ui)
 const std::array<FieldRow, 15> Fields{{
     // Set-up: the whole set-up is checked after each commit.
     {Ctl::txtMeasStart, "Start", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.setup.dblVar1Start; }, nullptr, Var1Limits, CheckMeasFields, false},
+     [](AppState& st) { return &st.setup.dblVar1Start; }, nullptr, Var1Limits, CheckSetup, false},
     {Ctl::txtMeasStop, "Stop", Ctl::Count, FieldKind::Number,
-     [](AppState& st) { return &st.setup.dblVar1Stop; }, nullptr, Var1Limits, CheckMeasFields, false},
+     [](AppState& st) { return &st.setup.dblVar1Stop; }, nullptr, Var1Limits, CheckSetup, false},
     {Ctl::txtMeasNintv, "Nintervals", Ctl::Count, FieldKind::Int16,
      nullptr, [](AppState& st) { return &st.setup.intNintervals; },
      [](const AppState& st) { return Limits{1, double(st.setup.intNintervalsMax)}; },
-     CheckMeasFields, false},
+     CheckSetup, false},
     {Ctl::txtVar2, "Stepping var", Ctl::Count, FieldKind::List,
-     nullptr, nullptr, nullptr, ProcessVar2String, false},
+     nullptr, nullptr, nullptr, ReadSteppingList, false},
     {Ctl::txtConst1, "Const1", Ctl::lblNameConst1, FieldKind::Number,
      [](AppState& st) { return &st.setup.dblConst1; }, nullptr,
      [](const AppState& st) { return Limits{st.setup.dblConst1Low, st.setup.dblConst1High}; },
-     CheckMeasFields, false},
+     CheckSetup, false},
     {Ctl::txtConst2, "Const2", Ctl::lblNameConst2, FieldKind::Number,
      [](AppState& st) { return &st.setup.dblConst2; }, nullptr,
      [](const AppState& st) { return Limits{st.setup.dblConst2Low, st.setup.dblConst2High}; },
-     CheckMeasFields, false},
+     CheckSetup, false},
     {Ctl::txtDelay, "Delay", Ctl::Count, FieldKind::Int16, // whole seconds, kept as a double
      [](AppState& st) { return &st.setup.dblDelay; }, nullptr,
      [](const AppState& st) { return Limits{st.setup.dblDelayLow, st.setup.dblDelayHigh}; },
-     CheckMeasFields, false},
+     CheckSetup, false},
     // Axes: the axis's range or ticks are checked, then the plot is redrawn.
     {Ctl::txtXmin, "Xmin", Ctl::Count, FieldKind::Number,
      [](AppState& st) { return &st.axes.dblXmin; }, nullptr, XLimits, CheckXRange, true},
@@ -157,7 +165,8 @@ void CommitField(AppState& st, Ui& ui, Ctl ctl)
     const std::optional<int16_t> intRead = dblRead ? ToInt16(*dblRead) : std::nullopt;
     if (!dblRead || (row.kind == FieldKind::Int16 && !intRead)) {
         const Limits limits = row.limits(st);
-        ui.ShowWarning(NumberExpectedWarning(FieldName(ui, row), limits.dblLow, limits.dblHigh));
+        ui.ShowWarning(NumberExpectedWarning(FieldName(ui, row), limits.dblLow, limits.dblHigh,
+                                             row.kind == FieldKind::Int16));
         ui.SetText(ctl, ValueText(st, row));
     } else {
         if (row.intTarget)

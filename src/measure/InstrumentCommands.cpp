@@ -68,23 +68,23 @@ void TurnOffFilament(Ui& ui, LinkIo& io)
             "The filament was not turned off due to a communication error with the Orvalo"));
 }
 
-void SetRelais(AppState& st, Ui& ui, LinkIo& io)
+void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io)
 {
     if (!OpenPort(ui, io))
         return;
     // The wide grid range is needed as soon as one planned point lies below -15 V; the scan
     // ends at the table's end marker.
-    st.run.blnRangeRelais = false;
-    for (int j = 0; j < MeasMatrix::Rows && st.tables.dblMatrix.Curve(j) != 0; ++j)
-        if (st.tables.dblMatrix(j, ColVg) < -15.0)
-            st.run.blnRangeRelais = true;
+    run.blnRangeRelais = false;
+    for (int j = 0; j < MeasMatrix::Rows && tables.dblMatrix.Curve(j) != 0; ++j)
+        if (tables.dblMatrix(j, ColVg) < -15.0)
+            run.blnRangeRelais = true;
 
     int intCode = RelaisBase;
     if (ui.IsChecked(Ctl::chkIa20mA))
         intCode += RelaisIaHigh;
     if (ui.IsChecked(Ctl::chkIs5mA))
         intCode += RelaisIsHigh;
-    if (!st.run.blnRangeRelais)
+    if (!run.blnRangeRelais)
         intCode += RelaisGridNarrow;
     const QString strCode = QStringLiteral("%1").arg(intCode, 2, 16, QLatin1Char('0')).toUpper();
 

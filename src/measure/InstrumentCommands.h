@@ -14,4 +14,4 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io);
 // "400000000000000000".
 void TurnOffFilament(Ui& ui, LinkIo& io);
 // Decides blnRangeRelais from the planned grid voltages and sends "30".."37".
-void SetRelais(AppState& st, Ui& ui, LinkIo& io);
+void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io);

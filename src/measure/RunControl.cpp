@@ -7,6 +7,8 @@
 #include "Rounding.h"
 #include "SweepMatrix.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <functional>
 
@@ -37,6 +39,55 @@ void WaitSeconds(RunStatus& run, Ui& ui, EventPump& pump, const Clock& clock, do
             return;
         }
     }
+}
+
+QString Points(int n)
+{
+    return n == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(n);
+}
+
+// The warning at the end of a run with points whose Ia or Is sense reading sat at the
+// converter's limit: how many, on which current, and which range box helps. Empty when the
+// measured points have none. The status byte is not read: its bits are the instrument's own.
+QString OverloadWarning(const TableState& tables)
+{
+    int intMeasured = 0, intOverloaded = 0;
+    int intIaLow = 0, intIaHigh = 0, intIsLow = 0, intIsHigh = 0;
+    for (int i = 0; i < MeasMatrix::Rows; ++i) {
+        if (tables.dblMatrix.Curve(i) <= 0)
+            continue; // pending or beyond the table: nothing was measured there
+        ++intMeasured;
+        const RowSense& sense = tables.rowSense[static_cast<size_t>(i)];
+        intOverloaded += sense.blnIaAtLimit || sense.blnIsAtLimit;
+        if (sense.blnIaAtLimit)
+            ++(sense.blnIaHigh ? intIaHigh : intIaLow);
+        if (sense.blnIsAtLimit)
+            ++(sense.blnIsHigh ? intIsHigh : intIsLow);
+    }
+    if (intOverloaded == 0)
+        return {};
+
+    QStringList strLines;
+    strLines << QStringLiteral("Overload at %1 of %2 measured %3: a current's reading sat at the "
+                               "limit of the converter, where a larger current reads the same.")
+                    .arg(intOverloaded)
+                    .arg(intMeasured)
+                    .arg(intMeasured == 1 ? QStringLiteral("point") : QStringLiteral("points"));
+    const auto Advise = [&strLines](const QString& strCurrent, const QString& strBox,
+                                    const QString& strWhat, int intLow, int intHigh) {
+        if (intLow > 0)
+            strLines << QStringLiteral("%1 at %2: tick \"%3\" and measure again.")
+                            .arg(strCurrent, Points(intLow), strBox);
+        if (intHigh > 0)
+            strLines << QStringLiteral("%1 at %2: the %3 exceeds even the high range (\"%4\" is "
+                                       "ticked).")
+                            .arg(strCurrent, Points(intHigh), strWhat, strBox);
+    };
+    Advise(QStringLiteral("Ia"), QStringLiteral("Ia > 20 mA"), QStringLiteral("anode current"),
+           intIaLow, intIaHigh);
+    Advise(QStringLiteral("Is"), QStringLiteral("Is > 5 mA"), QStringLiteral("screen-grid current"),
+           intIsLow, intIsHigh);
+    return strLines.join(QLatin1Char('\n'));
 }
 
 // blnInRun for the time the point loop is on the stack. On the way out the button rules are
@@ -159,7 +210,7 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
     // alone.
     const bool blnOpen = OpenPort(ui, io);
     if (blnOpen) {
-        SetRelais(st, ui, io);
+        SetRelais(st.tables, st.run, ui, io);
         WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
     }
 
@@ -206,4 +257,8 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         ui.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
+    // One warning for the whole run, after the points are in, whatever ended it.
+    const QString strOverload = OverloadWarning(st.tables);
+    if (!strOverload.isEmpty())
+        ui.ShowWarning(strOverload);
 }

@@ -3,67 +3,65 @@
 #include "MeasTypes.h"
 #include "NumberText.h"
 
-void CheckMeasFields(AppState& st, Ui& ui)
+void CheckMeasFields(SetupState& setup, Ui& ui)
 {
     QString strMessage;
-    if (st.setup.dblVar1Start >= st.setup.dblVar1Stop) {
+    if (setup.dblVar1Start >= setup.dblVar1Stop) {
         strMessage = QStringLiteral("Var1 Start has to less than Stop value");
-        st.setup.dblVar1Start = st.setup.dblVar1Low;
-        st.setup.dblVar1Stop = st.setup.dblVar1High;
-    } else if (st.setup.dblVar1Stop > st.setup.dblVar1High) {
-        strMessage = QStringLiteral("Var1 Stop value has to be less than ") +
-                     NumberText(st.setup.dblVar1High);
-        st.setup.dblVar1Stop = st.setup.dblVar1High;
-    } else if (st.setup.dblVar1Start < st.setup.dblVar1Low) {
+        setup.dblVar1Start = setup.dblVar1Low;
+        setup.dblVar1Stop = setup.dblVar1High;
+    } else if (setup.dblVar1Stop > setup.dblVar1High) {
+        strMessage =
+            QStringLiteral("Var1 Stop value has to be less than ") + NumberText(setup.dblVar1High);
+        setup.dblVar1Stop = setup.dblVar1High;
+    } else if (setup.dblVar1Start < setup.dblVar1Low) {
         strMessage = QStringLiteral("Var1 Start value has to be larger than ") +
-                     NumberText(st.setup.dblVar1Low);
-        st.setup.dblVar1Start = st.setup.dblVar1Low;
-    } else if (st.setup.intNintervals < 1) {
+                     NumberText(setup.dblVar1Low);
+        setup.dblVar1Start = setup.dblVar1Low;
+    } else if (setup.intNintervals < 1) {
         strMessage = QStringLiteral("The number of steps in Var1 has to be larger than one");
-        st.setup.intNintervals = st.setup.intNintervalsDefault;
-    } else if (st.setup.intNintervals > st.setup.intNintervalsMax) {
+        setup.intNintervals = setup.intNintervalsDefault;
+    } else if (setup.intNintervals > setup.intNintervalsMax) {
         strMessage = QStringLiteral("The number of intervals in Var1 has to be smaller than ") +
-                     IntText(st.setup.intNintervalsMax);
-        st.setup.intNintervals = st.setup.intNintervalsDefault;
-    } else if (st.setup.dblConst1 < st.setup.dblConst1Low) {
+                     IntText(setup.intNintervalsMax);
+        setup.intNintervals = setup.intNintervalsDefault;
+    } else if (setup.dblConst1 < setup.dblConst1Low) {
         strMessage =
-            QStringLiteral("Const1 has to be larger than ") + NumberText(st.setup.dblConst1Low);
-        st.setup.dblConst1 = st.setup.dblConst1Low;
-    } else if (st.setup.dblConst1 > st.setup.dblConst1High) {
+            QStringLiteral("Const1 has to be larger than ") + NumberText(setup.dblConst1Low);
+        setup.dblConst1 = setup.dblConst1Low;
+    } else if (setup.dblConst1 > setup.dblConst1High) {
         strMessage =
-            QStringLiteral("Const1 has to be less than ") + NumberText(st.setup.dblConst1High);
-        st.setup.dblConst1 = st.setup.dblConst1High;
-    } else if (st.setup.dblDelay < st.setup.dblDelayLow) {
+            QStringLiteral("Const1 has to be less than ") + NumberText(setup.dblConst1High);
+        setup.dblConst1 = setup.dblConst1High;
+    } else if (setup.dblDelay < setup.dblDelayLow) {
+        strMessage = QStringLiteral("Dealy has to be larger than ") + NumberText(setup.dblDelayLow);
+        setup.dblDelay = setup.dblDelayLow;
+    } else if (setup.dblDelay > setup.dblDelayHigh) {
+        strMessage = QStringLiteral("Delay has to be less than ") + NumberText(setup.dblDelayHigh);
+        setup.dblDelay = setup.dblDelayHigh;
+    } else if (ui.IsVisible(Ctl::txtConst2) && setup.dblConst2 < setup.dblConst2Low) {
         strMessage =
-            QStringLiteral("Dealy has to be larger than ") + NumberText(st.setup.dblDelayLow);
-        st.setup.dblDelay = st.setup.dblDelayLow;
-    } else if (st.setup.dblDelay > st.setup.dblDelayHigh) {
+            QStringLiteral("Const2 has to be larger than ") + NumberText(setup.dblConst2Low);
+        setup.dblConst2 = setup.dblConst2Low;
+    } else if (ui.IsVisible(Ctl::txtConst2) && setup.dblConst2 > setup.dblConst2High) {
         strMessage =
-            QStringLiteral("Delay has to be less than ") + NumberText(st.setup.dblDelayHigh);
-        st.setup.dblDelay = st.setup.dblDelayHigh;
-    } else if (ui.IsVisible(Ctl::txtConst2) && st.setup.dblConst2 < st.setup.dblConst2Low) {
-        strMessage =
-            QStringLiteral("Const2 has to be larger than ") + NumberText(st.setup.dblConst2Low);
-        st.setup.dblConst2 = st.setup.dblConst2Low;
-    } else if (ui.IsVisible(Ctl::txtConst2) && st.setup.dblConst2 > st.setup.dblConst2High) {
-        strMessage =
-            QStringLiteral("Const2 has to be less than ") + NumberText(st.setup.dblConst2High);
-        st.setup.dblConst2 = st.setup.dblConst2High;
+            QStringLiteral("Const2 has to be less than ") + NumberText(setup.dblConst2High);
+        setup.dblConst2 = setup.dblConst2High;
     } else {
         return;
     }
     ui.ShowWarning(strMessage);
-    UpdateMeasFields(st.setup, ui);
+    UpdateMeasFields(setup, ui);
 }
 
-void ProcessVar2String(AppState& st, Ui& ui)
+void ProcessVar2String(SetupState& setup, Ui& ui)
 {
     const QString strText = ui.Text(Ctl::txtVar2);
     // Every single blank separates; an empty text has no part at all.
     const QStringList strParts =
         strText.isEmpty() ? QStringList() : strText.split(QLatin1Char(' '), Qt::KeepEmptyParts);
 
-    st.setup.intVar2Count = 0;
+    setup.intVar2Count = 0;
     bool blnFullShown = false;
     bool blnEmptyShown = false;
     for (const QString& strPart : strParts) {
@@ -72,22 +70,24 @@ void ProcessVar2String(AppState& st, Ui& ui)
             // Empty parts (blanks in a row, at the start or the end) share one warning per
             // commit: a pasted list with many blanks must not open a box for each.
             if (!strPart.isEmpty() || !blnEmptyShown)
-                ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values"));
+                ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values (decimal "
+                                              "separator '%1')")
+                                   .arg(QLocale().decimalPoint()));
             blnEmptyShown = blnEmptyShown || strPart.isEmpty();
             continue;
         }
         const double v = *dblValue;
-        if (v <= st.setup.dblVar2Low) {
+        if (v <= setup.dblVar2Low) {
             ui.ShowWarning(QStringLiteral("Stepping var has to be larger than ") +
-                           NumberText(st.setup.dblVar2Low));
+                           NumberText(setup.dblVar2Low));
             continue;
         }
-        if (v >= st.setup.dblVar2High) {
+        if (v >= setup.dblVar2High) {
             ui.ShowWarning(QStringLiteral("Stepping var has to be smaller than ") +
-                           NumberText(st.setup.dblVar2High));
+                           NumberText(setup.dblVar2High));
             continue;
         }
-        if (st.setup.intVar2Count >= AppState::MaxVar2) {
+        if (setup.intVar2Count >= AppState::MaxVar2) {
             // The list is full: the first value too many is reported once, the rest dropped.
             if (!blnFullShown)
                 ui.ShowWarning(
@@ -95,12 +95,12 @@ void ProcessVar2String(AppState& st, Ui& ui)
             blnFullShown = true;
             continue;
         }
-        st.setup.dblVar2[static_cast<size_t>(st.setup.intVar2Count)] = v;
-        ++st.setup.intVar2Count;
+        setup.dblVar2[static_cast<size_t>(setup.intVar2Count)] = v;
+        ++setup.intVar2Count;
     }
-    if (st.setup.intVar2Count == 0) {
-        st.setup.dblVar2[0] = st.setup.dblVar2Default;
-        st.setup.intVar2Count = 1;
+    if (setup.intVar2Count == 0) {
+        setup.dblVar2[0] = setup.dblVar2Default;
+        setup.intVar2Count = 1;
     }
-    UpdateMeasFields(st.setup, ui);
+    UpdateMeasFields(setup, ui);
 }

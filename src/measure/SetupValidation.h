@@ -6,7 +6,7 @@
 // The set-up fields commit through CommitField (FieldCommit.h).
 
 // Checks the whole set-up; at the first broken rule one warning, a reset, UpdateMeasFields.
-void CheckMeasFields(AppState& st, Ui& ui);
+void CheckMeasFields(SetupState& setup, Ui& ui);
 
 // Parses the text of txtVar2 into dblVar2 and intVar2Count, then UpdateMeasFields.
-void ProcessVar2String(AppState& st, Ui& ui);
+void ProcessVar2String(SetupState& setup, Ui& ui);

@@ -44,6 +44,7 @@ void ComposeMatrix(const SetupState& setup, TableState& tables, const Ui& ui)
     // Only the row states are cleared; currents stay until their point is measured again.
     for (int r = 0; r < MeasMatrix::Rows; ++r)
         m(r, ColCurve) = 0;
+    tables.rowSense.fill({});
 
     const int n = setup.intNintervals;
     if (n < 1)

@@ -169,11 +169,18 @@ void DrawPicture(const PlotState& st, Ui& ui, Surface& surface)
     surface.SetCurrentXY(105, 110);
     surface.Print(ui.Text(Ctl::lblNameVar2));
     ForEachCurve(st.tables.dblMatrix, [&](int k, int r0, int rn) {
+        double dblLabel = 0;
+        QString strLabel; // the text of dblLabel, made once for the rows that share it
         for (int r = r0 + 1; r <= rn; ++r) {
+            const double dblValue =
+                Decimals(TableValue(st.tables.dblMatrix, r, st.axes.intCurveCol), 1);
+            if (strLabel.isNull() || dblValue != dblLabel) {
+                dblLabel = dblValue;
+                strLabel = PrintNumberText(dblValue);
+            }
             surface.SetCurrentXY(105, 105 - 7 * k);
             surface.SetForeColor(lngCurveColor(k));
-            surface.Print(PrintNumberText(
-                Decimals(TableValue(st.tables.dblMatrix, r, st.axes.intCurveCol), 1)));
+            surface.Print(strLabel);
             surface.SetForeColor(Black);
         }
     });

@@ -1,5 +1,7 @@
 #include "ImageSurface.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int DotsPerMeter(int intDpi)
@@ -41,4 +43,16 @@ void ImageSurface::Resize(QSize size)
     SetDevice(nullptr);
     image = BlankImage(size);
     SetDevice(&image);
+}
+
+void ImageSurface::CopyRect(const QImage& imgSource, const QRect& rect)
+{
+    Finish();
+    const QRect rc = rect & image.rect() & imgSource.rect();
+    if (rc.isEmpty() || imgSource.format() != image.format())
+        return;
+    const size_t intBytes = static_cast<size_t>(rc.width()) * 4; // 32 bits a pixel
+    for (int y = rc.top(); y <= rc.bottom(); ++y)
+        std::memcpy(image.scanLine(y) + rc.left() * 4, imgSource.constScanLine(y) + rc.left() * 4,
+                    intBytes);
 }

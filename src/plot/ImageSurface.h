@@ -17,6 +17,8 @@ public:
     const QImage& Image() const;
     // A new white image of the given size; the drawing state is kept, the picture is not.
     void Resize(QSize size);
+    // Takes the pixels of rect from imgSource, a picture of the same size and format.
+    void CopyRect(const QImage& imgSource, const QRect& rect);
 
     static constexpr int DotsPerInch = 96;
 

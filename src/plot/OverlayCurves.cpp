@@ -3,7 +3,7 @@
 #include "DrawPicture.h"
 #include "PlotMapping.h"
 
-void DrawOverlayCurves(const AppState& st, Surface& surface,
+void DrawOverlayCurves(const AxisState& axes, Surface& surface,
                        const std::vector<OverlayCurve>& curves, bool blnIa, bool blnIs)
 {
     surface.SetLineStyle(LineStyle::Dash);
@@ -12,14 +12,14 @@ void DrawOverlayCurves(const AppState& st, Surface& surface,
         for (size_t i = 1; i < curve.points.size(); ++i) {
             const OverlayPoint& a = curve.points[i - 1];
             const OverlayPoint& b = curve.points[i];
-            const double x1 = PlotPosition(a.dblX, st.axes.dblXmin, st.axes.dblXmax);
-            const double x2 = PlotPosition(b.dblX, st.axes.dblXmin, st.axes.dblXmax);
+            const double x1 = PlotPosition(a.dblX, axes.dblXmin, axes.dblXmax);
+            const double x2 = PlotPosition(b.dblX, axes.dblXmin, axes.dblXmax);
             if (blnIa)
-                surface.Line(x1, PlotPosition(a.dblIa, st.axes.dblYmin, st.axes.dblYmax), x2,
-                             PlotPosition(b.dblIa, st.axes.dblYmin, st.axes.dblYmax));
+                surface.Line(x1, PlotPosition(a.dblIa, axes.dblYmin, axes.dblYmax), x2,
+                             PlotPosition(b.dblIa, axes.dblYmin, axes.dblYmax));
             if (blnIs && curve.blnScreen)
-                surface.Line(x1, PlotPosition(a.dblIs, st.axes.dblYmin, st.axes.dblYmax), x2,
-                             PlotPosition(b.dblIs, st.axes.dblYmin, st.axes.dblYmax));
+                surface.Line(x1, PlotPosition(a.dblIs, axes.dblYmin, axes.dblYmax), x2,
+                             PlotPosition(b.dblIs, axes.dblYmin, axes.dblYmax));
         }
     }
     surface.SetForeColor(PlotColor::Black);

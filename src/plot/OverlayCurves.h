@@ -25,5 +25,5 @@ struct OverlayCurve {
 // positions in plot units 0..100 pinned to the edges like the measured points but not rounded to
 // whole units. The surface is left with foreground black and line style solid; its scale is the one
 // DrawPicture set.
-void DrawOverlayCurves(const AppState& st, Surface& surface,
+void DrawOverlayCurves(const AxisState& axes, Surface& surface,
                        const std::vector<OverlayCurve>& curves, bool blnIa, bool blnIs);

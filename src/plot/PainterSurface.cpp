@@ -128,8 +128,32 @@ void PainterSurface::UseFont()
     if (blnFontSet)
         return;
     painter.setFont(font);
-    dblAscent = QFontMetricsF(font, pDevice).ascent();
+    const QFontMetricsF metrics(font, pDevice);
+    dblAscent = metrics.ascent();
+    dblHeight = metrics.height();
     blnFontSet = true;
+}
+
+QRect PainterSurface::PixelBounds(double x1, double y1, double x2, double y2,
+                                  double dblRadius) const
+{
+    const QPointF ptFrom = Snap(x1, y1);
+    const QPointF ptTo = Snap(x2, y2);
+    // Antialiased edges reach a pixel beyond the pen; a sprite has a pixel spare all round.
+    const double dblReach = std::abs(Map(dblRadius, 0).x() - Map(0, 0).x()) + dblPenWidth + 3;
+    const QRectF rect =
+        QRectF(ptFrom, ptTo).normalized().adjusted(-dblReach, -dblReach, dblReach, dblReach);
+    return rect.toAlignedRect();
+}
+
+QRect PainterSurface::PixelsRightBelow(double x, double y) const
+{
+    const QPointF pt = Map(x, y);
+    const int intLeft = int(std::floor(pt.x())) - 2;
+    const int intTop = int(std::floor(pt.y())) - 2;
+    const int intW = pDevice ? pDevice->width() : 0;
+    const int intH = pDevice ? pDevice->height() : 0;
+    return QRect(QPoint(intLeft, intTop), QPoint(std::max(intLeft, intW), std::max(intTop, intH)));
 }
 
 void PainterSurface::Cls()
@@ -137,8 +161,13 @@ void PainterSurface::Cls()
     state.dblCurrentX = 0;
     state.dblCurrentY = 0;
     Forget();
-    if (QPainter* p = Painter())
-        p->fillRect(QRect(0, 0, pDevice->width(), pDevice->height()), QColor::fromRgb(BackColor));
+    if (QPainter* p = Painter()) {
+        // With a cull rectangle only its pixels are cleared: they are all that is painted.
+        QRect rect(0, 0, pDevice->width(), pDevice->height());
+        if (!rectCull.isEmpty())
+            rect &= rectCull;
+        p->fillRect(rect, QColor::fromRgb(BackColor));
+    }
 }
 
 void PainterSurface::Scale(double dblNewLeft, double dblNewTop, double dblNewRight,
@@ -180,8 +209,25 @@ void PainterSurface::Line(double x1, double y1, double x2, double y2, QRgb rgb)
     if (!p)
         return;
     Forget();
-    const QPointF ptFrom = Snap(x1, y1);
-    const QPointF ptTo = Snap(x2, y2);
+    QPointF ptFrom = Snap(x1, y1);
+    QPointF ptTo = Snap(x2, y2);
+    if (!rectCull.isEmpty()) {
+        if (Culled(PixelBounds(x1, y1, x2, y2, 0)))
+            return;
+        // A solid line along a pixel row or column is the same in every pixel between its
+        // ends: its part that reaches the cull rectangle is enough (frame, ticks, grid).
+        if (state.lineStyle == LineStyle::Solid) {
+            const QRectF rectNear = QRectF(rectCull).adjusted(-2.5, -2.5, 2.5, 2.5);
+            auto Clamp = [](double v, double lo, double hi) { return std::clamp(v, lo, hi); };
+            if (ptFrom.y() == ptTo.y()) {
+                ptFrom.setX(Clamp(ptFrom.x(), rectNear.left(), rectNear.right()));
+                ptTo.setX(Clamp(ptTo.x(), rectNear.left(), rectNear.right()));
+            } else if (ptFrom.x() == ptTo.x()) {
+                ptFrom.setY(Clamp(ptFrom.y(), rectNear.top(), rectNear.bottom()));
+                ptTo.setY(Clamp(ptTo.y(), rectNear.top(), rectNear.bottom()));
+            }
+        }
+    }
     UsePen(rgb);
     p->drawLine(ptFrom, ptTo);
 }
@@ -194,6 +240,8 @@ void PainterSurface::Circle(double x, double y, double dblRadius)
     Forget();
     const double dblPixels = std::abs(Map(dblRadius, 0).x() - Map(0, 0).x());
     const QPointF ptCentre = Snap(x, y);
+    if (!rectCull.isEmpty() && Culled(PixelBounds(x, y, x, y, dblRadius)))
+        return;
     constexpr double SpriteMaxPixels = 16;
     if (blnRaster && dblPixels <= SpriteMaxPixels) {
         const QImage& img = Sprite(dblPixels);
@@ -257,12 +305,17 @@ void PainterSurface::Print(const QString& strText)
     if (blnLastPrint && strText == strLastPrint && ptTopLeft == ptLastPrint &&
         state.rgbFore == rgbLastPrint && font == fontLastPrint)
         return; // already there, and nothing drawn over it since
-    // Text takes the foreground colour; the line style does not apply to it.
-    const LineStyle styleInForce = state.lineStyle;
-    state.lineStyle = LineStyle::Solid;
-    UsePen(state.rgbFore);
-    state.lineStyle = styleInForce;
-    p->drawText(QPointF(ptTopLeft.x(), ptTopLeft.y() + dblAscent), strText);
+    // A text reaches at most a line height below its top, plus room for glyphs that overhang.
+    const QRect rectText(ptTopLeft - QPoint(2, 2),
+                         QSize(pDevice->width() - ptTopLeft.x() + 4, int(dblHeight * 1.5) + 4));
+    if (rectCull.isEmpty() || !Culled(rectText)) {
+        // Text takes the foreground colour; the line style does not apply to it.
+        const LineStyle styleInForce = state.lineStyle;
+        state.lineStyle = LineStyle::Solid;
+        UsePen(state.rgbFore);
+        state.lineStyle = styleInForce;
+        p->drawText(QPointF(ptTopLeft.x(), ptTopLeft.y() + dblAscent), strText);
+    }
     blnLastPrint = true;
     strLastPrint = strText;
     ptLastPrint = ptTopLeft;

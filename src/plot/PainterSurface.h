@@ -20,6 +20,10 @@ class QPaintDevice;
 // the circle as it would be drawn), and a text written again at the
 // same place in the same font and colour, with nothing drawn in between, is not painted twice
 // (antialiased edges would darken with every pass).
+//
+// A cull rectangle limits the painting to what may reach it: an element whose pixels all lie
+// outside is skipped but counts as painted (a text after it is painted again), so every pixel
+// inside the rectangle comes out exactly as in a painting of everything.
 class PainterSurface : public Surface
 {
 public:
@@ -50,6 +54,14 @@ public:
     void SetCurrentXY(double x, double y) override;
     void Print(const QString& strText) override;
 
+    // Elements wholly outside rectPixels are not painted; an empty rectangle paints all.
+    void SetCullRect(const QRect& rectPixels) { rectCull = rectPixels; }
+    // The device pixels a segment from (x1, y1) to (x2, y2) in user units may touch with the
+    // pen in force, including circles of dblRadius (horizontal units) at its ends.
+    QRect PixelBounds(double x1, double y1, double x2, double y2, double dblRadius) const;
+    // The device pixels at or right of x and at or below y (user units), a text's room.
+    QRect PixelsRightBelow(double x, double y) const;
+
     // The background colour Cls paints.
     static constexpr QRgb BackColor = PlotColor::White;
 
@@ -67,6 +79,10 @@ private:
     QPointF Snap(double x, double y) const; // user units to the centre of their pixel
     void Forget() { blnLastPrint = false; } // something was drawn: a text may be covered
     const QImage& Sprite(double dblPixels); // the circle in the look in force, from the cache
+    bool Culled(const QRect& rectPixels) const
+    {
+        return !rectCull.isEmpty() && !rectCull.intersects(rectPixels);
+    }
 
     QPaintDevice* pDevice = nullptr;
     mutable QPainter painter;
@@ -77,6 +93,7 @@ private:
     // User scale; until Scale is called, one unit is one pixel from the top-left corner.
     double dblLeft = 0, dblTop = 0, dblRight = 0, dblBottom = 0;
     bool blnUserScale = false;
+    QRect rectCull; // device pixels; empty: everything is painted
 
     // What the open painter has been given, so unchanged state is not handed over again.
     mutable bool blnPenSet = false, blnBrushSet = false, blnFontSet = false;
@@ -87,6 +104,7 @@ private:
     QFont font;
     bool blnFontDirty = true;
     double dblAscent = 0;   // of the font in force, in device pixels
+    double dblHeight = 0;   // line height of the font in force, in device pixels
     bool blnRaster = false; // the painter paints into an image: sprites may be used
     double dblPenWidth = 1; // device pixels: one at 96 dpi, more on finer devices
 

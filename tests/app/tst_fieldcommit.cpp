@@ -43,6 +43,7 @@ void TstFieldCommit::init()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
     boxCloser = new QTimer(this);
     connect(boxCloser, &QTimer::timeout, this, [this] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

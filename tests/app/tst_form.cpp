@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
 #include "FormLayout.h"
+#include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestWindow.h"
 
@@ -53,6 +54,8 @@ private slots:
                                QStringLiteral("/dev/fake3"), QStringLiteral("/dev/fake4")});
         form->Form_Load();
         form->ShowWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow(); // nobody else does on a display without a window manager
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
     void cleanup()
@@ -359,7 +362,10 @@ private slots:
         QVERIFY(port->IsOpen());
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QVERIFY(form->warnings.isEmpty());
+        const qsizetype intWritten = port->written.size();
+        WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QVERIFY(form->close());
+        QCOMPARE(port->written.size(), intWritten);
         QVERIFY(!port->IsOpen());
         QVERIFY(!form->isVisible());
     }
@@ -374,6 +380,9 @@ private slots:
             if (!blnRefused)
                 blnRefused = !form->close() && form->isVisible() && port->IsOpen();
         };
+        // The filament may have come on for all the program knows: the window asks once the
+        // handler has returned.
+        WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // filament on
         QVERIFY(blnRefused);
         QCOMPARE(form->warnings.size(), 2); // the link's, then the filament command's
@@ -404,6 +413,8 @@ private slots:
             QVERIFY(form->isVisible());
             QVERIFY(port->IsOpen());
         });
+        // Once the run has returned, the filament is still on: the window asks.
+        WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // the run
         QVERIFY(blnRefused);
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
@@ -476,7 +487,9 @@ private slots:
         timer.start();
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // the run
         const qint64 intMs = timer.elapsed();
-        // Later tests need event loops that run: one exec resets the quit.
+        // Later tests need event loops that run: one exec resets the quit. The quit closes the
+        // window, which asks about the filament first.
+        WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         QCoreApplication::exec();
         QVERIFY2(intMs < 10000, qPrintable(QString::number(intMs)));

@@ -49,6 +49,8 @@ private slots:
         form = new TestWindow(std::move(fake), cmd.options.strDevices);
         form->Form_Load();
         form->ShowWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow(); // nobody else does on a display without a window manager
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
     void cleanup()

@@ -62,7 +62,7 @@ void TstModelOverlay::modelOverThePlot()
     QCOMPARE(int(overlay.size()), 7);
     ImageSurface expected(picScreen->size());
     ::DrawPicture(st, form, expected);
-    DrawOverlayCurves(st, expected, overlay, true, form.IsChecked(Ctl::chkIs));
+    DrawOverlayCurves(st.axes, expected, overlay, true, form.IsChecked(Ctl::chkIs));
     QCOMPARE(imgModel, expected.Image());
 
     // MU edited by hand: the curves follow.

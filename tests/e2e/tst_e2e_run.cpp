@@ -1,8 +1,13 @@
+#include "DrawPicture.h"
+#include "ImageSurface.h"
+#include "PlotView.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
 #include "TestWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,11 +28,40 @@ namespace
 const QString WarnAborted =
     QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
 
+// The shared test window, checking after every drawing that picScreen shows what a full
+// DrawPicture of the state paints, though the window draws only what a new point adds.
+class CheckedWindow : public TestWindow
+{
+public:
+    using TestWindow::TestWindow;
+    int intPictureDiffers = 0; // drawings after which picScreen showed another picture
+
+    void DrawPicture() override
+    {
+        TestWindow::DrawPicture();
+        const QImage& imgShown = qobject_cast<PlotView*>(Widget(Ctl::picScreen))->Image();
+        ImageSurface fresh(imgShown.size());
+        ::DrawPicture(State(), *this, fresh);
+        if (fresh.Image() != imgShown)
+            ++intPictureDiffers;
+    }
+};
+
 // A command as the simulator saw it: its code and, for a measure command, the result sent.
 struct Seen {
     QString strReceived;
     QString strResult;
 };
+
+// The simulator with the 12AU7, whose anode current stays inside the low range over the first
+// measurement type's default sweep up to a grid of -2 V at 200 V, so that a run ends without
+// the overload warning.
+SimOptions InRange()
+{
+    SimOptions options;
+    options.strTube = "12AU7";
+    return options;
+}
 
 // The result fields read as the instrument means them: four hexadecimal digits, two's
 // complement.
@@ -92,6 +126,7 @@ private slots:
     void StoreAndRecallDuringRun();
     void SaveDuringRun();
     void TwoHundredPointCap();
+    void OverloadWarning();
 
 private:
     void StartSimulator(const SimOptions& options);
@@ -109,7 +144,7 @@ private:
                             const QList<double>& steps, double dblVs, double dblVf) const;
 
     std::unique_ptr<SimServer> server;
-    TestWindow* form = nullptr;
+    CheckedWindow* form = nullptr;
     QList<QTimer*> timers;
     QTemporaryDir dir;
 };
@@ -126,8 +161,8 @@ void TstE2eRun::StartSimulator(const SimOptions& options)
     std::string strError;
     QVERIFY2(server->Start(strError), strError.c_str());
     const QString strDevice = QString::fromStdString(server->DevicePath());
-    form = new TestWindow(std::make_unique<QtSerialPort>(),
-                          {strDevice, QString(), QString(), QString()});
+    form = new CheckedWindow(std::make_unique<QtSerialPort>(),
+                             {strDevice, QString(), QString(), QString()});
     form->Form_Load();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -149,11 +184,13 @@ void TstE2eRun::cleanup()
             f.write(QByteArray::fromStdString(server->TranscriptText()));
         qWarning("wire transcript written to %s", qPrintable(strName));
     }
+    const int intPictureDiffers = form ? form->intPictureDiffers : 0;
     delete form;
     form = nullptr;
     if (server)
         server->Stop();
     server.reset();
+    QCOMPARE(intPictureDiffers, 0);
 }
 
 void TstE2eRun::Type(Ctl ctl, const QString& strText)
@@ -319,7 +356,7 @@ void TstE2eRun::FilamentMeasureSave()
 // further is sent, no warning; during the rest of the point the buttons are locked.
 void TstE2eRun::AbortDuringDelay()
 {
-    StartSimulator(PowerTube());
+    StartSimulator(InRange());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "2");
     Click(Ctl::cmdMeasStart);
@@ -348,7 +385,7 @@ void TstE2eRun::AbortDuringDelay()
 // the run ends in idle without a filament command.
 void TstE2eRun::EscDuringRun()
 {
-    StartSimulator(PowerTube());
+    StartSimulator(InRange());
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -383,7 +420,7 @@ void TstE2eRun::CommunicationFaults()
     QFETCH(int, intFault);
     QFETCH(QString, strLinkWarning);
     QFETCH(int, intMeasured);
-    SimOptions options = PowerTube();
+    SimOptions options = InRange();
     if (intFault == 1) {
         options.intNoEchoCommand = 3;
         options.intNoEchoChar = 1;
@@ -416,7 +453,8 @@ void TstE2eRun::CommunicationFaults()
 // to its end and nothing extra reaches the instrument.
 void TstE2eRun::StoreAndRecallDuringRun()
 {
-    StartSimulator(PowerTube());
+    StartSimulator(InRange());
+    Type(Ctl::txtMeasStop, "-2");
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -429,7 +467,7 @@ void TstE2eRun::StoreAndRecallDuringRun()
            });
     Click(Ctl::cmdMeasStart);
     QCOMPARE(intMeasuredAtStore, 2);
-    QVERIFY(form->warnings.isEmpty());
+    QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join(QLatin1Char(10))));
     QCOMPARE(Measured(), 4);
     QCOMPARE(Codes(), (QStringList{"40", "34", "20", "10", "20", "10", "20", "10", "20", "10"}));
     const MeasMatrix& stored = form->State().tables.dblMatrixStored;
@@ -442,7 +480,8 @@ void TstE2eRun::StoreAndRecallDuringRun()
 // Save during a run: the file holds the points measured up to the click; the run completes.
 void TstE2eRun::SaveDuringRun()
 {
-    StartSimulator(PowerTube());
+    StartSimulator(InRange());
+    Type(Ctl::txtMeasStop, "-2");
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1");
     Click(Ctl::cmdMeasStart);
@@ -451,7 +490,7 @@ void TstE2eRun::SaveDuringRun()
     QByteArray expected;
     During([&] { return Measured() == 1 && Codes().count("20") == 2; },
            [&] {
-               expected = ExpectedFile(-10, 0, 3, {200}, 200, 6.3);
+               expected = ExpectedFile(-10, -2, 3, {200}, 200, 6.3);
                Click(Ctl::cmdSave);
            });
     Click(Ctl::cmdMeasStart);
@@ -467,17 +506,72 @@ void TstE2eRun::SaveDuringRun()
 // A set-up of 4 curves of 51 points: 200 points are measured, then the run ends.
 void TstE2eRun::TwoHundredPointCap()
 {
-    StartSimulator(PowerTube());
+    StartSimulator(InRange());
+    Type(Ctl::txtMeasStop, "-2");
     Type(Ctl::txtMeasNintv, "50");
-    Type(Ctl::txtVar2, "100 150 200 250");
+    Type(Ctl::txtVar2, "100 125 150 200");
     Click(Ctl::cmdMeasStart);
     Click(Ctl::cmdMeasStart);
-    QVERIFY(form->warnings.isEmpty());
+    QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join(QLatin1Char(10))));
     QCOMPARE(Codes().count("10"), 200);
     QCOMPARE(Measured(), 200);
     QCOMPARE(form->State().tables.dblMatrix.Curve(200), 0);
     QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     QVERIFY(StartShown("Measure Curve"));
+}
+
+// An EL34 in the pentode type with the anode swept from 20 V: the simulator's readings clip at
+// the converter's limit, which it flags with status bit 01. The program does not read that
+// bit, yet its one warning at the end counts exactly those points; with the low ranges it
+// names the boxes to tick, with both high ranges ticked it says the high range is exceeded.
+void TstE2eRun::OverloadWarning()
+{
+    StartSimulator(PowerTube());
+    qobject_cast<QComboBox*>(W(Ctl::cboMeasType))->setCurrentIndex(2); // Ia against Va
+    Type(Ctl::txtMeasStart, "20");
+    Type(Ctl::txtMeasStop, "400");
+    Type(Ctl::txtMeasNintv, "9");
+    Type(Ctl::txtVar2, "-4 -20");
+    Type(Ctl::txtConst1, "200");
+    Type(Ctl::txtDelay, "0");
+    Click(Ctl::cmdMeasStart); // filament on
+
+    const QRegularExpression rxFirst(
+        QStringLiteral("^Overload at (\\d+) of 20 measured points: a current's reading sat at the "
+                       "limit of the converter, where a larger current reads the same\\.$"));
+    for (const bool blnHigh : {false, true}) {
+        qobject_cast<QCheckBox*>(W(Ctl::chkIa20mA))->setChecked(blnHigh);
+        qobject_cast<QCheckBox*>(W(Ctl::chkIs5mA))->setChecked(blnHigh);
+        const qsizetype intBefore = Commands().size();
+        form->warnings.clear();
+        Click(Ctl::cmdMeasStart);
+        QCOMPARE(form->State().run.intRunState, RunFilamentOn);
+        QCOMPARE(Measured(), 20);
+
+        int intFlagged = 0;
+        for (const Seen& seen : Commands().mid(intBefore))
+            if (!seen.strResult.isEmpty())
+                intFlagged += (seen.strResult.left(2).toInt(nullptr, 16) & 0x01) != 0;
+        QVERIFY(intFlagged > 0); // the sweep does reach beyond the ranges
+        QCOMPARE(form->warnings.size(), 1);
+        const QStringList strLines = form->warnings[0].split('\n');
+        const QRegularExpressionMatch m = rxFirst.match(strLines.value(0));
+        QVERIFY2(m.hasMatch(), qPrintable(form->warnings[0]));
+        QCOMPARE(m.captured(1).toInt(), intFlagged);
+        QVERIFY(strLines.size() >= 2);
+        for (const QString& strLine : strLines.mid(1)) {
+            const QRegularExpression rxLine(
+                blnHigh ? QStringLiteral("^(Ia|Is) at \\d+ points?: the (anode|screen-grid) "
+                                         "current exceeds even the high range "
+                                         "\\(\"(Ia > 20|Is > 5) mA\" is ticked\\)\\.$")
+                        : QStringLiteral("^(Ia|Is) at \\d+ points?: tick \"(Ia > 20|Is > 5) mA\" "
+                                         "and measure again\\.$"));
+            QVERIFY2(rxLine.match(strLine).hasMatch(), qPrintable(strLine));
+        }
+        // The panel still shows the status byte of the last point as received.
+        QCOMPARE(qobject_cast<QLabel*>(W(Ctl::lblStat))->text(),
+                 Commands().last().strResult.left(2));
+    }
 }
 
 QTEST_MAIN(TstE2eRun)

@@ -54,7 +54,8 @@ const QString WarnNoEcho =
 const QString WarnWrongEcho = QStringLiteral("Error, Orvalo echoed the wrong character");
 const QString WarnAborted =
     QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
-const QString WarnNonNumeric = QStringLiteral("Stepping var contains non-numeric values");
+const QString WarnNonNumeric =
+    QStringLiteral("Stepping var contains non-numeric values (decimal separator '.')");
 const QByteArray Result = QByteArray("000100004000800020") + "01F200F903000200";
 
 // Waits that pass at once on the fake clock.

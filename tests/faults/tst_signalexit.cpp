@@ -1,8 +1,8 @@
-#include "Form1.h"
 #include "QtSerialPort.h"
 #include "SerialLock.h"
 #include "SignalWatch.h"
 #include "SimServer.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,20 +13,6 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
-
-namespace
-{
-
-// The real window; warnings are recorded instead of blocking in a box.
-class TestForm : public Form1
-{
-public:
-    using Form1::Form1;
-    QStringList warnings;
-    void ShowWarning(const QString& strMessage) override { warnings << strMessage; }
-};
-
-} // namespace
 
 // A signal during a run ends the program as closing the window does: the point in progress
 // is completed, the filament-off command goes out, the port is closed and its lock is gone.
@@ -56,7 +42,7 @@ void TstSignalExit::SignalDuringRun()
     std::string strError;
     QVERIFY2(server.Start(strError), strError.c_str());
     const QString strDevice = QString::fromStdString(server.DevicePath());
-    TestForm form(std::make_unique<QtSerialPort>(), {strDevice, QString(), QString(), QString()});
+    TestWindow form(std::make_unique<QtSerialPort>(), {strDevice, QString(), QString(), QString()});
     form.Form_Load();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -18,8 +18,7 @@ private slots:
     void hexText();
     void compose_data();
     void compose();
-    void composeRepaintsBlockAfterFilling();
-    void composeRepaintsOnlyChangedLabels();
+    void composeLeavesPaintingToTheSend();
     void composeUsesLocaleSeparator();
 };
 
@@ -169,7 +168,7 @@ void TstCommandString::compose()
     QVERIFY(ui.warnings.isEmpty());
 }
 
-void TstCommandString::composeRepaintsBlockAfterFilling()
+void TstCommandString::composeLeavesPaintingToTheSend()
 {
     AppState st;
     st.tables.dblMatrix(0, ColVa) = 200;
@@ -177,45 +176,11 @@ void TstCommandString::composeRepaintsBlockAfterFilling()
     QString strCommandString;
     ComposeMeasString(st, ui, 0, strCommandString, CmdMeasure);
 
-    // Every label is set before the first repaint, and each of the twelve is repainted once.
-    qsizetype intFirstRepaint = 0;
-    while (intFirstRepaint < ui.log.size() && !ui.log[intFirstRepaint].startsWith("repaint:"))
-        ++intFirstRepaint;
-    QCOMPARE(intFirstRepaint, 12);
-    QStringList repainted = ui.Logged(QStringLiteral("repaint:"));
-    QCOMPARE(repainted.size(), 12);
-    repainted.sort();
-    QStringList set;
-    for (const QString& s : ui.Logged(QStringLiteral("text:")))
-        set << s.section(QLatin1Char('='), 0, 0);
-    set.sort();
-    QCOMPARE(repainted, set);
-}
-
-void TstCommandString::composeRepaintsOnlyChangedLabels()
-{
-    AppState st;
-    st.tables.dblMatrix(0, ColVa) = 200;
-    st.tables.dblMatrix(0, ColVg) = -2;
-    st.tables.dblMatrix(1, ColVa) = 200;
-    st.tables.dblMatrix(1, ColVg) = -2.5;
-    FakeUi ui;
-    QString strCommandString;
-    ComposeMeasString(st, ui, 0, strCommandString, CmdMeasure);
-    ui.log.clear();
-    ComposeMeasString(st, ui, 1, strCommandString, CmdMeasure);
-
-    // Only the grid column moved; the other nine labels already show their text.
-    QCOMPARE(ui.Logged(QStringLiteral("repaint:")),
-             (QStringList{"lblValueVg", "lblIntegerVg", "lblStringVg"}));
+    // The twelve labels of the block are set; none is repainted before the command goes out
+    // (its first character repaints the block with the send label).
     QCOMPARE(ui.Logged(QStringLiteral("text:")).size(), 12);
-    QCOMPARE(ui.Text(Ctl::lblValueVg), QStringLiteral("-2.5"));
-
-    // A label changed by someone else in between is repainted when it is set back.
-    ui.C(Ctl::lblStringVf).strText = QStringLiteral("---");
-    ui.log.clear();
-    ComposeMeasString(st, ui, 1, strCommandString, CmdMeasure);
-    QCOMPARE(ui.Logged(QStringLiteral("repaint:")), QStringList{"lblStringVf"});
+    QVERIFY(ui.Logged(QStringLiteral("repaint:")).isEmpty());
+    QCOMPARE(ui.Text(Ctl::lblValueVa), QStringLiteral("200"));
 }
 
 void TstCommandString::composeUsesLocaleSeparator()

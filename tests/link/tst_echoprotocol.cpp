@@ -18,7 +18,10 @@ class TstEchoProtocol : public QObject
 private slots:
     void sndString_data();
     void sndString();
-    void labelsGrowAndOnlyThemRepaint();
+    void repaintsFollowTheWrites_data();
+    void repaintsFollowTheWrites();
+    void resultWaitLetsWindowCatchUp_data();
+    void resultWaitLetsWindowCatchUp();
     void faultAlreadySet();
     void recStringAfterMeasure();
     void echoTimeoutFakeClock();
@@ -140,21 +143,94 @@ void TstEchoProtocol::sndString()
     QVERIFY(link.port.IsOpen());
 }
 
-void TstEchoProtocol::labelsGrowAndOnlyThemRepaint()
+void TstEchoProtocol::repaintsFollowTheWrites_data()
 {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("echoes");
+    QTest::addColumn<QStringList>("expected");
+
+    // Each character goes out first; the labels of it and of the previous echo are repainted
+    // while it travels, so no repaint sits between an echo and the next character.
+    QTest::newRow("whole command") << QStringLiteral("ab") << QByteArray("ab")
+                                   << QStringList{"text:lblStringSend=",
+                                                  "text:lblStringEcho=",
+                                                  "write:a",
+                                                  "text:lblStringSend=a",
+                                                  "repaint:lblStringSend",
+                                                  "repaint:lblStringEcho",
+                                                  "text:lblStringEcho=a",
+                                                  "write:b",
+                                                  "text:lblStringSend=ab",
+                                                  "repaint:lblStringSend",
+                                                  "repaint:lblStringEcho",
+                                                  "text:lblStringEcho=ab",
+                                                  "repaint:lblStringEcho"};
+    // A wrong echo is repainted before its warning, and nothing more is written.
+    QTest::newRow("wrong second echo") << QStringLiteral("abc") << QByteArray("aX")
+                                       << QStringList{"text:lblStringSend=",
+                                                      "text:lblStringEcho=",
+                                                      "write:a",
+                                                      "text:lblStringSend=a",
+                                                      "repaint:lblStringSend",
+                                                      "repaint:lblStringEcho",
+                                                      "text:lblStringEcho=a",
+                                                      "write:b",
+                                                      "text:lblStringSend=ab",
+                                                      "repaint:lblStringSend",
+                                                      "repaint:lblStringEcho",
+                                                      "text:lblStringEcho=aX",
+                                                      "repaint:lblStringEcho",
+                                                      "warn:" + WrongEcho};
+}
+
+void TstEchoProtocol::repaintsFollowTheWrites()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, echoes);
+    QFETCH(QStringList, expected);
+
     FakeLink link;
-    link.port.EchoAll();
+    link.port.onWrite = [&](char c) {
+        link.ui.log << QStringLiteral("write:") + QLatin1Char(c);
+        link.port.Feed(QByteArray(1, echoes.at(link.port.written.size() - 1)));
+    };
     link.ui.C(Ctl::lblStringSend).strText = QStringLiteral("old");
     bool blnFault = false;
-    SndString(link.ui, link.io, QStringLiteral("ab"), blnFault);
+    SndString(link.ui, link.io, command, blnFault);
+    QCOMPARE(link.ui.log, expected);
+    QCOMPARE(blnFault, echoes != "ab");
+    QCOMPARE(link.port.written, QByteArray("ab")); // never the third after a wrong echo
+}
 
-    QCOMPARE(
-        link.ui.Logged(QStringLiteral("")),
-        (QStringList{"text:lblStringSend=", "text:lblStringEcho=", "repaint:lblStringSend",
-                     "repaint:lblStringEcho", "text:lblStringSend=a", "repaint:lblStringSend",
-                     "text:lblStringEcho=a", "repaint:lblStringEcho", "text:lblStringSend=ab",
-                     "repaint:lblStringSend", "text:lblStringEcho=ab", "repaint:lblStringEcho"}));
-    QVERIFY(!blnFault);
+void TstEchoProtocol::resultWaitLetsWindowCatchUp_data()
+{
+    QTest::addColumn<bool>("resultSent");
+    QTest::addColumn<QStringList>("afterCommand");
+
+    // A result already waiting is read straight through; while the link has to wait, the
+    // window may catch up, before the wait and not after the character it waited for.
+    QTest::newRow("result waiting") << true << QStringList{};
+    QTest::newRow("no result") << false << QStringList{"catchup", "warn:" + Interrupted};
+}
+
+void TstEchoProtocol::resultWaitLetsWindowCatchUp()
+{
+    QFETCH(bool, resultSent);
+    QFETCH(QStringList, afterCommand);
+
+    FakeLink link;
+    link.port.onWrite = [&](char c) {
+        link.port.Feed(QByteArray(1, c));
+        if (resultSent && link.port.written.size() == Cmd.size())
+            link.port.Feed(Result34.toLatin1());
+    };
+    bool blnFault = false;
+    SndString(link.ui, link.io, Cmd, blnFault);
+    link.ui.log.clear();
+    QString strResult;
+    RecString(link.ui, link.io, strResult, blnFault);
+    QCOMPARE(link.ui.log, afterCommand);
+    QCOMPARE(strResult, resultSent ? Result34 : QString());
 }
 
 void TstEchoProtocol::faultAlreadySet()

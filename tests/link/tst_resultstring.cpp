@@ -19,6 +19,8 @@ private slots:
     void onlyCurrentsOfTheRowChange();
     void rangeBoxReadAtEveryPoint();
     void rowOutsideTableIgnored();
+    void senseAtLimit_data();
+    void senseAtLimit();
 };
 
 namespace
@@ -218,6 +220,61 @@ void TstResultString::rowOutsideTableIgnored()
     DeComposeString(st.tables, ui, MeasMatrix::Rows, Example);
     QVERIFY(st.tables.dblMatrix == before);
     QCOMPARE(ui.Text(Ctl::lblVal1), QStringLiteral("3.456"));
+}
+
+// Which current had a sense reading at the converter's limit, and in which range: either of
+// its two fields at code 0 or 1023 (or outside the 10 bits), received whole.
+void TstResultString::senseAtLimit_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("ia20");
+    QTest::addColumn<bool>("is5");
+    QTest::addColumn<bool>("iaAtLimit");
+    QTest::addColumn<bool>("isAtLimit");
+
+    const auto With = [](int intField, const QString& strText) {
+        QStringList fields{"0200", "0100", "0080", "0040", "01F2", "00F9", "0300", "0200"};
+        fields[intField - 1] = strText;
+        return Fields(QStringLiteral("00"), fields);
+    };
+    QTest::newRow("example") << Example << false << false << false << false;
+    QTest::newRow("field 1 at 1022") << With(1, "03FE") << false << false << false << false;
+    QTest::newRow("field 1 at 1023") << With(1, "03FF") << false << false << true << false;
+    QTest::newRow("field 1 at 1023, high") << With(1, "03FF") << true << false << true << false;
+    QTest::newRow("field 1 at 1") << With(1, "0001") << false << false << false << false;
+    QTest::newRow("field 1 at 0") << With(1, "0000") << false << false << true << false;
+    QTest::newRow("field 2 at 1023") << With(2, "03ff") << false << false << true << false;
+    QTest::newRow("field 3 at 1023") << With(3, "03FF") << false << true << false << true;
+    QTest::newRow("field 4 at 0") << With(4, "0000") << false << false << false << true;
+    QTest::newRow("field 1 beyond 10 bits") << With(1, "0400") << false << false << true << false;
+    QTest::newRow("field 1 FFFF") << With(1, "FFFF") << false << false << true << false;
+    QTest::newRow("voltage fields at 0") << With(5, "0000") << false << false << false << false;
+    // A result cut after field 2: the missing Is fields read 0, which is not an overload.
+    QTest::newRow("cut after field 2") << Example.left(10) << false << false << false << false;
+    QTest::newRow("cut in field 1") << QStringLiteral("0003") << false << false << false << false;
+}
+
+void TstResultString::senseAtLimit()
+{
+    QFETCH(QString, result);
+    QFETCH(bool, ia20);
+    QFETCH(bool, is5);
+    QFETCH(bool, iaAtLimit);
+    QFETCH(bool, isAtLimit);
+
+    TableState tables;
+    tables.rowSense[4] = {true, true, true, true}; // left from an earlier decoding
+    FakeUi ui;
+    ui.C(Ctl::chkIa20mA).blnChecked = ia20;
+    ui.C(Ctl::chkIs5mA).blnChecked = is5;
+    DeComposeString(tables, ui, 4, result);
+    const RowSense& sense = tables.rowSense[4];
+    QCOMPARE(sense.blnIaAtLimit, iaAtLimit);
+    QCOMPARE(sense.blnIsAtLimit, isAtLimit);
+    QCOMPARE(sense.blnIaHigh, ia20);
+    QCOMPARE(sense.blnIsHigh, is5);
+    QVERIFY(!tables.rowSense[3].blnIaAtLimit && !tables.rowSense[5].blnIaAtLimit);
+    QVERIFY(ui.warnings.isEmpty()); // the run warns once at its end, not each decoding
 }
 
 QTEST_GUILESS_MAIN(TstResultString)

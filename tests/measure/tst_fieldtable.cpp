@@ -57,18 +57,16 @@ void TstFieldTable::refused_data()
             return &QTest::newRow(qPrintable(loc + " " + name));
         };
         const QString strVf = blnDe ? "6,3" : "6.3";
+        // Fields that take decimals name the separator; whole-number fields do not.
+        const QString strSep = blnDe ? " (decimal separator ',')" : " (decimal separator '.')";
         *Row("empty start") << loc << Ctl::txtMeasStart << ""
-                            << "Start: a number from 20 to 400 is expected"
-                            << "20";
+                            << "Start: a number from 20 to 400 is expected" + strSep << "20";
         *Row("inf start") << loc << Ctl::txtMeasStart << "inf"
-                          << "Start: a number from 20 to 400 is expected"
-                          << "20";
+                          << "Start: a number from 20 to 400 is expected" + strSep << "20";
         *Row("blank stop") << loc << Ctl::txtMeasStop << "  "
-                           << "Stop: a number from 20 to 400 is expected"
-                           << "200";
+                           << "Stop: a number from 20 to 400 is expected" + strSep << "200";
         *Row("overflow stop") << loc << Ctl::txtMeasStop << "1e999"
-                              << "Stop: a number from 20 to 400 is expected"
-                              << "200";
+                              << "Stop: a number from 20 to 400 is expected" + strSep << "200";
         *Row("intervals 40000") << loc << Ctl::txtMeasNintv << "40000"
                                 << "Nintervals: a number from 1 to 50 is expected"
                                 << "10";
@@ -76,12 +74,11 @@ void TstFieldTable::refused_data()
                                      << "Nintervals: a number from 1 to 50 is expected"
                                      << "10";
         *Row("const1 letters") << loc << Ctl::txtConst1 << "abc"
-                               << "Vs: a number from 20 to 400 is expected"
-                               << "200";
+                               << "Vs: a number from 20 to 400 is expected" + strSep << "200";
         *Row("const2 nan") << loc << Ctl::txtConst2 << "nan"
-                           << "Vf: a number from 0 to 19 is expected" << strVf;
+                           << "Vf: a number from 0 to 19 is expected" + strSep << strVf;
         *Row("const2 other separator") << loc << Ctl::txtConst2 << (blnDe ? "6.5" : "6,5")
-                                       << "Vf: a number from 0 to 19 is expected" << strVf;
+                                       << "Vf: a number from 0 to 19 is expected" + strSep << strVf;
         *Row("delay -40000") << loc << Ctl::txtDelay << "-40000"
                              << "Delay: a number from 0 to 60 is expected"
                              << "0";
@@ -89,23 +86,20 @@ void TstFieldTable::refused_data()
                             << "Delay: a number from 0 to 60 is expected"
                             << "0";
         *Row("xmin empty") << loc << Ctl::txtXmin << ""
-                           << "Xmin: a number from 0 to 100 is expected"
+                           << "Xmin: a number from 0 to 100 is expected" + strSep
                            << (blnDe ? "12,5" : "12.5");
         *Row("xmin -inf") << loc << Ctl::txtXmin << "-inf"
-                          << "Xmin: a number from 0 to 100 is expected"
+                          << "Xmin: a number from 0 to 100 is expected" + strSep
                           << (blnDe ? "12,5" : "12.5");
         *Row("xmax abc") << loc << Ctl::txtXmax << "abc"
-                         << "Xmax: a number from 0 to 100 is expected"
-                         << "200";
-        *Row("xmax other separator") << loc << Ctl::txtXmax << (blnDe ? "150.5" : "150,5")
-                                     << "Xmax: a number from 0 to 100 is expected"
-                                     << "200";
+                         << "Xmax: a number from 0 to 100 is expected" + strSep << "200";
+        *Row("xmax other separator")
+            << loc << Ctl::txtXmax << (blnDe ? "150.5" : "150,5")
+            << "Xmax: a number from 0 to 100 is expected" + strSep << "200";
         *Row("ymin 1e999") << loc << Ctl::txtYmin << "1e999"
-                           << "Ymin: a number from 0 to 5 is expected"
-                           << "0";
+                           << "Ymin: a number from 0 to 5 is expected" + strSep << "0";
         *Row("ymax nan") << loc << Ctl::txtYmax << "nan"
-                         << "Ymax: a number from 0 to 5 is expected"
-                         << "10";
+                         << "Ymax: a number from 0 to 5 is expected" + strSep << "10";
         *Row("x major 40000") << loc << Ctl::txtXmajor << "40000"
                               << "X major ticks: a number from 1 to 10 is expected"
                               << "4";

@@ -114,7 +114,7 @@ void TstInstrumentCommands::setRelais()
     link.port.EchoAll();
     link.ui.C(Ctl::chkIa20mA).blnChecked = ia20;
     link.ui.C(Ctl::chkIs5mA).blnChecked = is5;
-    SetRelais(st, link.ui, link.io);
+    SetRelais(st.tables, st.run, link.ui, link.io);
 
     QCOMPARE(st.run.blnRangeRelais, wide);
     QCOMPARE(link.port.written, sent);
@@ -128,7 +128,7 @@ void TstInstrumentCommands::setRelaisFails()
     st.run.intRunState = RunMeasuring;
     PlanGrid(st, {-20});
     Link link; // nothing answers
-    SetRelais(st, link.ui, link.io);
+    SetRelais(st.tables, st.run, link.ui, link.io);
 
     QCOMPARE(link.ui.warnings, (QStringList{NoEcho, RelaisFailed}));
     QVERIFY(st.run.blnRangeRelais); // decided before the send, kept after the failure

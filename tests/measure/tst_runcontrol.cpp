@@ -87,6 +87,7 @@ struct Instrument {
     int intFaultChar = 0;     // 0-based character of that command (echo faults)
     int intCutAfter = 10;     // result characters sent before the cut
     bool blnMute = false;
+    std::function<QByteArray(int)> resultOf; // the result of each reading, Result() if unset
 
     Instrument(FakeSerialPort& port, FakeClock& clock, const AppState& st)
         : port(port), clock(clock), st(st)
@@ -127,7 +128,8 @@ struct Instrument {
             return;
         commands.last().dblDone = clock.dblNow;
         if (partial.startsWith("10")) {
-            QByteArray result = Result(intReadings++);
+            QByteArray result = resultOf ? resultOf(intReadings) : Result(intReadings);
+            ++intReadings;
             if (fault == CutResult && intIndex == intFaultCommand)
                 result = result.left(intCutAfter);
             port.Feed(result);
@@ -617,6 +619,92 @@ private slots:
         }
         if (intDelay > 0) // the delay wait ran after the failed send
             QVERIFY(f.clock.dblNow - dblFaultAt >= intDelay);
+    }
+
+    // Readings at the converter's limit: one warning at the end of the run with the number of
+    // such points, the current, and the range box to tick or the note that the high range is
+    // already in use. The table keeps the decoded currents and no command changes.
+    void OverloadWarning_data()
+    {
+        QTest::addColumn<QList<int>>("iaAtLimit"); // readings whose field 1 is 03FF
+        QTest::addColumn<QList<int>>("isAtLimit"); // readings whose field 4 is 0000
+        QTest::addColumn<bool>("blnIaHigh");
+        QTest::addColumn<bool>("blnIsHigh");
+        QTest::addColumn<int>("intTickIaAfter"); // tick "Ia > 20 mA" after this many readings
+        QTest::addColumn<int>("intCutResult");   // reading cut after 10 characters, -1 none
+        QTest::addColumn<QStringList>("warnings");
+        const QString strIaLow3 = "Ia at 3 points: tick \"Ia > 20 mA\" and measure again.";
+        QTest::newRow("none") << QList<int>{} << QList<int>{} << false << false << -1 << -1
+                              << QStringList{};
+        QTest::newRow("Ia, low range")
+            << QList<int>{1, 4, 7} << QList<int>{} << false << false << -1 << -1
+            << QStringList{"Overload at 3 of 8 measured points: a current's reading sat at the "
+                           "limit of the converter, where a larger current reads the same.\n" +
+                           strIaLow3};
+        QTest::newRow("Is, high range already")
+            << QList<int>{} << QList<int>{0} << false << true << -1 << -1
+            << QStringList{"Overload at 1 of 8 measured points: a current's reading sat at the "
+                           "limit of the converter, where a larger current reads the same.\n"
+                           "Is at 1 point: the screen-grid current exceeds even the high range "
+                           "(\"Is > 5 mA\" is ticked)."};
+        QTest::newRow("both currents, partly the same points")
+            << QList<int>{5, 6, 7} << QList<int>{6, 7} << false << false << -1 << -1
+            << QStringList{"Overload at 3 of 8 measured points: a current's reading sat at the "
+                           "limit of the converter, where a larger current reads the same.\n" +
+                           strIaLow3 + "\nIs at 2 points: tick \"Is > 5 mA\" and measure again."};
+        QTest::newRow("Ia box ticked during the run")
+            << QList<int>{0, 1, 2, 3, 4} << QList<int>{} << false << false << 3 << -1
+            << QStringList{"Overload at 5 of 8 measured points: a current's reading sat at the "
+                           "limit of the converter, where a larger current reads the same.\n" +
+                           strIaLow3 +
+                           "\nIa at 2 points: the anode current exceeds even the high range "
+                           "(\"Ia > 20 mA\" is ticked)."};
+        // Only measured points count: the cut third reading stays pending, and the missing
+        // screen fields of its result are no overload.
+        QTest::newRow("after a communication fault")
+            << QList<int>{0, 2} << QList<int>{} << false << false << -1 << 2
+            << QStringList{WarnInterrupted, WarnAborted,
+                           "Overload at 1 of 2 measured points: a current's reading sat at the "
+                           "limit of the converter, where a larger current reads the same.\n"
+                           "Ia at 1 point: tick \"Ia > 20 mA\" and measure again."};
+    }
+    void OverloadWarning()
+    {
+        QFETCH(QList<int>, iaAtLimit);
+        QFETCH(QList<int>, isAtLimit);
+        QFETCH(bool, blnIaHigh);
+        QFETCH(bool, blnIsHigh);
+        QFETCH(int, intTickIaAfter);
+        QFETCH(int, intCutResult);
+        QFETCH(QStringList, warnings);
+        Fixture f(3, 2, 0);
+        f.ui.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
+        f.ui.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
+        f.instrument.resultOf = [&](int n) {
+            QByteArray result = Instrument::Result(n);
+            if (iaAtLimit.contains(n))
+                result.replace(2, 4, "03FF");
+            if (isAtLimit.contains(n))
+                result.replace(14, 4, "0000");
+            return result;
+        };
+        if (intCutResult >= 0) {
+            f.instrument.fault = Instrument::CutResult;
+            f.instrument.intFaultCommand = 2 + intCutResult;
+        }
+        f.pump.onEvents = [&] {
+            if (intTickIaAfter >= 0 && f.instrument.intReadings == intTickIaAfter)
+                f.ui.C(Ctl::chkIa20mA).blnChecked = true;
+        };
+        f.Run();
+
+        QCOMPARE(f.ui.warnings, warnings);
+        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
+        const QStringList codes = f.instrument.Codes();
+        QCOMPARE(codes.count("10"), intCutResult >= 0 ? intCutResult + 1 : 8);
+        QCOMPARE(codes.mid(0, 2), (QStringList{"40", blnIsHigh ? "36" : "34"}));
+        if (!iaAtLimit.isEmpty()) // full scale stays in the table as decoded
+            QVERIFY(std::fabs(f.st.tables.dblMatrix(iaAtLimit[0], ColIa) - IaOf(0x3FF)) < 1e-9);
     }
 
     // chkDebug: a 3 s pause between the measure command and the reading, read for each point

@@ -205,13 +205,13 @@ void TstSetup::onlyFirstRuleFires()
     st.setup.dblConst1 = 10;    // rule 6
     st.setup.dblDelay = 99;     // rule 9
     st.setup.dblConst2 = 50;    // rule 11
-    CheckMeasFields(st, ui);
+    CheckMeasFields(st.setup, ui);
     QCOMPARE(ui.warnings, QStringList{"Var1 Stop value has to be less than 400"});
     QCOMPARE(st.setup.dblConst1, 10.0);
-    CheckMeasFields(st, ui);
-    CheckMeasFields(st, ui);
-    CheckMeasFields(st, ui);
-    CheckMeasFields(st, ui);
+    CheckMeasFields(st.setup, ui);
+    CheckMeasFields(st.setup, ui);
+    CheckMeasFields(st.setup, ui);
+    CheckMeasFields(st.setup, ui);
     const QStringList expected{"Var1 Stop value has to be less than 400",
                                "Const1 has to be larger than 20", "Delay has to be less than 60",
                                "Const2 has to be less than 19"};
@@ -228,7 +228,7 @@ void TstSetup::hiddenConst2NotChecked()
         Commit(st, ui, Ctl::txtConst2, "500");
         QVERIFY(ui.warnings.isEmpty());
         st.setup.dblConst2 = -500;
-        CheckMeasFields(st, ui);
+        CheckMeasFields(st.setup, ui);
         QVERIFY(ui.warnings.isEmpty());
     }
 }
@@ -241,7 +241,8 @@ void TstSetup::steppingList_data()
     QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<QString>("shown");
 
-    const QString strNonNum = "Stepping var contains non-numeric values";
+    const QString strNonNum = "Stepping var contains non-numeric values (decimal separator '.')";
+    const QString strNonNumDe = "Stepping var contains non-numeric values (decimal separator ',')";
     const QString strFull = "Stepping var holds at most 11 values";
     QTest::newRow("three values") << 2 << "C"
                                   << "-1 -2 -3" << QStringList{} << "-1 -2 -3";
@@ -294,7 +295,7 @@ void TstSetup::steppingList_data()
     QTest::newRow("german comma") << 2 << "de_DE"
                                   << "-1,5 -2" << QStringList{} << "-1,5 -2";
     QTest::newRow("german point") << 2 << "de_DE"
-                                  << "-1.5 -2" << QStringList{strNonNum} << "-2";
+                                  << "-1.5 -2" << QStringList{strNonNumDe} << "-2";
     QTest::newRow("C comma") << 2 << "C"
                              << "-1,5 -2" << QStringList{strNonNum} << "-2";
 }

@@ -29,7 +29,7 @@ void TstOverlayCurves::dashedOnThePlotAxes()
         RecordingSurface surface;
         surface.SetForeColor(PlotColor::Red);
         surface.Clear();
-        DrawOverlayCurves(st, surface, curves, true, blnIs);
+        DrawOverlayCurves(st.axes, surface, curves, true, blnIs);
         const auto lines = surface.Of(RecordingSurface::OpKind::Line);
         QCOMPARE(int(lines.size()), blnIs ? 7 : 4);
         for (const auto& line : lines)

@@ -22,7 +22,7 @@ public:
 
     std::array<Control, static_cast<size_t>(Ctl::Count)> controls{};
     QStringList warnings;
-    QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "draw"
+    QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "catchup", "draw"
     int intDrawCount = 0;
     bool blnWindowShown = false;
     QString strNextSaveName; // what AskSaveFileName answers
@@ -54,6 +54,7 @@ public:
     void SetChecked(Ctl ctl, bool blnChecked) override { C(ctl).blnChecked = blnChecked; }
     int ListIndex(Ctl ctl) const override { return C(ctl).intIndex; }
     void RepaintNow(Ctl ctl) override { log << QStringLiteral("repaint:") + CtlName(ctl); }
+    void CatchUpRepaints() override { log << QStringLiteral("catchup"); }
     void DrawPicture() override
     {
         ++intDrawCount;

@@ -12,7 +12,8 @@
 // on standard error when blnPrintWarnings, then passed to onWarning), the data file's save
 // dialog answers strSavePath after noting what it was asked, the plot's save dialog
 // plotAnswer, the dialog that opens a data file strOpenPath. The plot's drawings and the run's
-// event processing are counted and timed.
+// event processing are counted and timed. With blnRealDialogs the three file dialogs are the
+// window's own (a test answers them itself), still counted.
 class TestWindow : public Form1
 {
 public:
@@ -24,9 +25,12 @@ public:
     std::function<void(const QString&)> onWarning; // what happens while the box would be open
     QString strSavePath;
     QString strAskedFolder, strAskedFilter;
+    int intSaveAsked = 0;
     PlotFileChoice plotAnswer;
     int intPlotAsked = 0;
     QString strOpenPath;
+    int intOpenAsked = 0;
+    bool blnRealDialogs = false;
     int intDraws = 0;
     double dblDrawSeconds = 0;
 
@@ -42,16 +46,21 @@ public:
     }
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
     {
+        ++intSaveAsked;
         strAskedFolder = strFolder;
         strAskedFilter = strFilter;
-        return strSavePath;
+        return blnRealDialogs ? Form1::AskSaveFileName(strFolder, strFilter) : strSavePath;
     }
     PlotFileChoice AskPlotFile() override
     {
         ++intPlotAsked;
-        return plotAnswer;
+        return blnRealDialogs ? Form1::AskPlotFile() : plotAnswer;
     }
-    QString AskDataFile() override { return strOpenPath; }
+    QString AskDataFile() override
+    {
+        ++intOpenAsked;
+        return blnRealDialogs ? Form1::AskDataFile() : strOpenPath;
+    }
     void DrawPicture() override
     {
         ++intDraws;

@@ -62,12 +62,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption optType(QStringLiteral("type"), QStringLiteral("Measurement type."),
                                      QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption optStart(QStringLiteral("start"), QStringLiteral("Sweep start."),
-                                      QStringLiteral("volts"), QStringLiteral("20"));
+                                      QStringLiteral("volts"), QStringLiteral("60"));
     const QCommandLineOption optStop(QStringLiteral("stop"), QStringLiteral("Sweep stop."),
                                      QStringLiteral("volts"), QStringLiteral("400"));
     const QCommandLineOption optIntervals(QStringLiteral("intervals"),
                                           QStringLiteral("Number of intervals."),
-                                          QStringLiteral("n"), QStringLiteral("19"));
+                                          QStringLiteral("n"), QStringLiteral("17"));
     const QCommandLineOption optSteps(QStringLiteral("steps"), QStringLiteral("Stepping values."),
                                       QStringLiteral("list"), QStringLiteral("-4 -8 -12 -16 -20"));
     const QCommandLineOption optConst1(QStringLiteral("const1"), QStringLiteral("Const1."),

@@ -1,0 +1,18 @@
+# Run by cmake --install after the data files: refreshes the MIME and desktop-entry caches of
+# the prefix, unless a package is being staged (DESTDIR) or the tools are missing.
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    return()
+endif()
+if(IS_ABSOLUTE "${orvalo_datadir}")
+    set(share "${orvalo_datadir}")
+else()
+    set(share "${CMAKE_INSTALL_PREFIX}/${orvalo_datadir}")
+endif()
+find_program(update_mime update-mime-database)
+if(update_mime)
+    execute_process(COMMAND "${update_mime}" "${share}/mime" OUTPUT_QUIET ERROR_QUIET)
+endif()
+find_program(update_desktop update-desktop-database)
+if(update_desktop)
+    execute_process(COMMAND "${update_desktop}" "${share}/applications" OUTPUT_QUIET ERROR_QUIET)
+endif()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <memory>
+#include <optional>
+
+class QSettings;
+struct CommandLineOptions;
+
+// What the program remembers between starts, kept with QSettings under the application's
+// organisation and name (set in main): the window's position, the folders last used by the
+// file dialogs and the device behind each port list entry. The measurement set-up is not
+// kept: every start begins with the type's defaults.
+class AppSettings
+{
+public:
+    // The dialogs whose folder is remembered.
+    enum class Folder { SaveData, SavePlot, OpenData };
+
+    AppSettings();
+    ~AppSettings();
+    AppSettings(const AppSettings&) = delete;
+    AppSettings& operator=(const AppSettings&) = delete;
+
+    // The devices behind COM1..COM4: the kept mapping, strDefaults for entries never mapped.
+    std::array<QString, 4> PortDevices(const std::array<QString, 4>& strDefaults) const;
+    // Keeps the device of every entry that is not empty; an empty one is forgotten.
+    void SetPortDevices(const std::array<QString, 4>& strDevices);
+    // Keeps the entries that strAfter changes against strBefore (what this start had behind
+    // them): a device given with --port for one start stays out unless it is chosen again; an
+    // entry changed to its default device is forgotten.
+    void KeepChangedPorts(const std::array<QString, 4>& strBefore,
+                          const std::array<QString, 4>& strAfter);
+
+    // The folder last used by that dialog; strFallback when none was kept or it is gone.
+    QString FolderOf(Folder folder, const QString& strFallback) const;
+    // Keeps the folder of the file strPath.
+    void SetFolderFrom(Folder folder, const QString& strPath);
+
+    std::optional<QPoint> WindowPosition() const;
+    void SetWindowPosition(QPoint ptTopLeft);
+
+    // Writes what is pending to the settings file.
+    void Sync();
+
+private:
+    std::unique_ptr<QSettings> settings;
+};
+
+// The devices behind COM1..COM4 for this start: --port (and --simulate, on COM1) for the entries
+// it names, the kept mapping for the others, the system's default device for the rest.
+std::array<QString, 4> StartDevices(const AppSettings& settings, const CommandLineOptions& cmd);

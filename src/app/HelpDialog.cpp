@@ -1,0 +1,97 @@
+#include "HelpDialog.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtGlobal>
+
+QString ReadmePath()
+{
+    const QDir dirProgram(QCoreApplication::applicationDirPath());
+    const QStringList strCandidates = {
+        dirProgram.absoluteFilePath(QStringLiteral("../share/doc/orvalo/README.md")),
+        QStringLiteral(ORVALO_SOURCE_DIR "/README.md"),
+    };
+    for (const QString& strPath : strCandidates)
+        if (QFileInfo(strPath).isFile())
+            return QDir::cleanPath(strPath);
+    return {};
+}
+
+QString HelpText(const QString& strReadme)
+{
+    QString s = QStringLiteral(
+        "<p><b>First steps</b></p>"
+        "<ol>"
+        "<li>Choose the port the instrument is on in the port list (right-click it, or "
+        "Ctrl+Shift+P, for <i>Serial Ports\u2026</i> to put a USB adapter behind an entry).</li>"
+        "<li>Choose the measurement type and fill in the fields; tick <i>Ia &gt; 20 mA</i> or "
+        "<i>Is &gt; 5 mA</i> for large currents, and set the axes to match.</li>"
+        "<li><i>Turn on Filament</i>, let the tube warm up, then <i>Measure Curve</i>.</li>"
+        "<li>Save Data (Ctrl+S) writes the points to a .ovd file; Save Plot As (Ctrl+Shift+S) "
+        "and Copy Plot (Ctrl+Shift+C) give the picture; Open Data (Ctrl+O) draws a saved file "
+        "over the curves for comparison.</li>"
+        "</ol>"
+        "<p>Without the instrument, start <tt>orvalo --simulate</tt>.</p>");
+    if (strReadme.isEmpty())
+        s += QStringLiteral("<p>The README of the program's sources describes every step, the "
+                            "data file and serial troubleshooting.</p>");
+    else
+        s += QStringLiteral("<p>The README describes every step, the data file and serial "
+                            "troubleshooting:<br><tt>%1</tt></p>")
+                 .arg(QDir::toNativeSeparators(strReadme).toHtmlEscaped());
+    return s;
+}
+
+QString AboutText()
+{
+    return QStringLiteral("<p><b>Orvalo %1</b></p>"
+                          "<p>The front end of the Orvalo, which measures the static "
+                          "characteristics of vacuum tubes.</p>"
+                          "<p>Licence: GPL-3.0-or-later (GNU General Public License, version 3 "
+                          "or any later version).</p>"
+                          "<p>Qt %2</p>")
+        .arg(QStringLiteral(ORVALO_VERSION), QString::fromLatin1(qVersion()));
+}
+
+QDialog* ShowHelp(QWidget* parent)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("dlgHelp"));
+    dialog->setWindowTitle(QStringLiteral("Orvalo Help"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* lblText = new QLabel(HelpText(ReadmePath()), dialog);
+    lblText->setObjectName(QStringLiteral("lblHelp"));
+    lblText->setTextFormat(Qt::RichText);
+    lblText->setWordWrap(true);
+    lblText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblText->setMinimumWidth(420);
+    layout->addWidget(lblText);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QPushButton* btnAbout =
+        buttons->addButton(QStringLiteral("&About Orvalo"), QDialogButtonBox::ActionRole);
+    QObject::connect(btnAbout, &QPushButton::clicked, dialog, [dialog] { ShowAbout(dialog); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
+    dialog->open();
+    return dialog;
+}
+
+QDialog* ShowAbout(QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Orvalo"), AboutText(),
+                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("msgAbout"));
+    box->setTextFormat(Qt::RichText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}

@@ -1,0 +1,102 @@
+#include "PlotPicture.h"
+
+#include "DrawPicture.h"
+#include "PlotMapping.h"
+
+namespace
+{
+constexpr double MarkerRadius = 0.5;    // plot units, as DrawPicture draws them
+constexpr double LabelColumnLeft = 104; // plot units: the curve labels start at 105
+
+// The first row that is not part of a curve: the end of what DrawPicture draws.
+int DrawnRows(const MeasMatrix& m)
+{
+    int intRows = 0;
+    ForEachCurve(m, [&](int, int, int rn) { intRows = rn + 1; });
+    return intRows;
+}
+
+bool SameRows(const MeasMatrix& a, const MeasMatrix& b, int intRows)
+{
+    for (int c = 0; c < MeasMatrix::Cols; ++c)
+        for (int r = 0; r < intRows; ++r)
+            if (a(r, c) != b(r, c))
+                return false;
+    return true;
+}
+} // namespace
+
+PlotPicture::PlotPicture(QSize size) : picture(size), scratch(size) {}
+
+PlotPicture::Inputs PlotPicture::Read(const AppState& st, const Ui& ui)
+{
+    Inputs in;
+    in.axes = st.axes;
+    in.matrix = st.tables.dblMatrix;
+    in.intRows = DrawnRows(in.matrix);
+    in.blnRecall = st.tables.blnRecall;
+    if (in.blnRecall)
+        in.stored = st.tables.dblMatrixStored;
+    in.blnBoxes = {ui.IsChecked(Ctl::chkGrid), ui.IsChecked(Ctl::chkIa), ui.IsChecked(Ctl::chkIs),
+                   ui.IsChecked(Ctl::chkMarker)};
+    in.strNameVar2 = ui.Text(Ctl::lblNameVar2);
+    return in;
+}
+
+bool PlotPicture::OnlyNewRows(const Inputs& now) const
+{
+    return blnKnown && now.intRows >= drawn.intRows && now.axes == drawn.axes &&
+           now.blnRecall == drawn.blnRecall && now.blnBoxes == drawn.blnBoxes &&
+           now.strNameVar2 == drawn.strNameVar2 && (!now.blnRecall || now.stored == drawn.stored) &&
+           SameRows(now.matrix, drawn.matrix, drawn.intRows);
+}
+
+QRect PlotPicture::NewRowsRect(const AppState& st) const
+{
+    QRect rect;
+    const MeasMatrix& m = st.tables.dblMatrix;
+    ForEachCurve(m, [&](int, int r0, int rn) {
+        for (int r = std::max(r0, drawn.intRows); r <= rn; ++r) {
+            // The marker at r and the segment that ends there, of both currents.
+            const int p = r > r0 ? r - 1 : r;
+            rect |= picture.PixelBounds(intXscale(st, p), intIascale(st, p), intXscale(st, r),
+                                        intIascale(st, r), MarkerRadius);
+            rect |= picture.PixelBounds(intXscale(st, p), intIsscale(st, p), intXscale(st, r),
+                                        intIsscale(st, r), MarkerRadius);
+            // The curve's label is written from its second row on; it shows once unless the
+            // text changes from row to row.
+            const int intCol = st.axes.intCurveCol;
+            if (r == r0 + 1 || (r > r0 && TableValue(m, r, intCol) != TableValue(m, p, intCol)))
+                rect |= picture.PixelsRightBelow(LabelColumnLeft, 120);
+        }
+    });
+    return rect & picture.Image().rect();
+}
+
+QRect PlotPicture::Draw(const AppState& st, Ui& ui)
+{
+    Inputs now = Read(st, ui);
+    if (!OnlyNewRows(now)) {
+        ::DrawPicture(st, ui, picture);
+        drawn = std::move(now);
+        blnKnown = true;
+        return picture.Image().rect();
+    }
+    if (now.intRows == drawn.intRows) {
+        ui.ShowWindow(); // as DrawPicture would; the picture is already what it would paint
+        return {};
+    }
+    const QRect rect = NewRowsRect(st);
+    scratch.SetCullRect(rect);
+    ::DrawPicture(st, ui, scratch);
+    scratch.SetCullRect(QRect());
+    picture.CopyRect(scratch.Image(), rect);
+    drawn = std::move(now);
+    return rect;
+}
+
+QRect PlotPicture::DrawAll(const AppState& st, Ui& ui)
+{
+    blnKnown = false;
+    return Draw(st, ui);
+}

@@ -1,0 +1,50 @@
+cmake_minimum_required(VERSION 3.25)
+# The manual pages against the programs: each page formats without a troff warning, every long
+# option that the program's --help lists is in its page, and every option the page describes
+# (the heads of its tagged paragraphs) is one the program lists.
+# cmake -DPAGES=<folder of NAME.1> -DPROGRAMS=<program;...> -P ManPages.cmake
+find_program(groff groff)
+foreach(program IN LISTS PROGRAMS)
+    get_filename_component(name "${program}" NAME)
+    set(page "${PAGES}/${name}.1")
+    if(NOT EXISTS "${page}")
+        message(FATAL_ERROR "no manual page ${name}.1")
+    endif()
+    if(groff)
+        execute_process(COMMAND "${groff}" -man -ww -z "${page}" RESULT_VARIABLE rc
+                        ERROR_VARIABLE warnings)
+        if(NOT rc EQUAL 0 OR warnings)
+            message(FATAL_ERROR "${name}.1 (${rc}):\n${warnings}")
+        endif()
+    endif()
+
+    execute_process(COMMAND "${program}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${name} --help ended with ${rc}")
+    endif()
+    # In troff source an option's dashes are written \-.
+    file(READ "${page}" text)
+    string(REPLACE "\\-" "-" text "${text}")
+    string(REGEX MATCHALL "--[a-z][a-z0-9-]*" options "${help}")
+    list(REMOVE_DUPLICATES options)
+    if(NOT options)
+        message(FATAL_ERROR "${name} --help lists no option:\n${help}")
+    endif()
+    foreach(option IN LISTS options)
+        string(REGEX MATCH "${option}([^a-z0-9-]|$)" at "${text}")
+        if(NOT at)
+            message(FATAL_ERROR "${name}.1 does not describe ${option}")
+        endif()
+    endforeach()
+    # The line after each .TP is the head of an item.
+    string(REGEX MATCHALL "\n\.TP\n[^\n]*" heads "${text}")
+    foreach(head IN LISTS heads)
+        string(REGEX MATCHALL "--[a-z][a-z0-9-]*" described "${head}")
+        foreach(option IN LISTS described)
+            if(NOT option IN_LIST options)
+                message(FATAL_ERROR "${name}.1 describes ${option}, which ${name} --help does "
+                                    "not list")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
