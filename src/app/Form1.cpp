@@ -453,7 +453,7 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
-    if (::OpenDataFile(st.tables, *this, strPath, family))
+    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family))
         familyOpened = std::move(family);
 }
 

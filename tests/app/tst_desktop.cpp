@@ -63,13 +63,14 @@ std::unique_ptr<TestWindow> NewForm(FakeClock& clock)
 // A data file of one curve of two points.
 void WriteDataFile(const QString& strPath)
 {
+    // One Ia(Vg) curve, as the default type measures it: opened without a note.
     QFile f(strPath);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("Point    Curve     Ia (mA)        Is (mA)       Vg (V)          Va (V)         "
             "Vs (V)         Vf (V)\r\n"
             "1        1          1.5            0.5           -4              20             "
             "200            6.3\r\n"
-            "2        1          2.5            0.7           -4              40             "
+            "2        1          2.5            0.7           -2              20             "
             "200            6.3\r\n");
 }
 
