@@ -69,7 +69,7 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         return CursorReadoutText(st, *this, pt, picScreen->size());
     });
     new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
-    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this, [this] { ShowAnalysis(); });
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()
@@ -454,7 +454,7 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
-    if (::OpenDataFile(st.tables, *this, strPath, family))
+    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family))
         familyOpened = std::move(family);
 }
 

@@ -9,6 +9,10 @@
 #include <QPointer>
 #include <QProcess>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace
 {
 
@@ -65,6 +69,11 @@ bool LaunchSimulator(const QString& strTube, QObject* parent, QString& strDevice
 
     auto* process = new QProcess(parent);
     process->setProcessChannelMode(QProcess::SeparateChannels);
+#ifdef Q_OS_UNIX
+    // A process group of its own: Ctrl+C in the terminal reaches the program alone, which then
+    // still has the instrument to switch the filament off before it stops the simulator.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     process->start(strProgram,
                    {QStringLiteral("--tube"), strName, QStringLiteral("--exit-with-stdin")});
     QDeadlineTimer deadline(LaunchTimeoutMs);

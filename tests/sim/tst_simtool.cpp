@@ -10,6 +10,8 @@
 #include <QSerialPort>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -150,6 +152,13 @@ void TestSimTool::launchesBesideTheProgram()
     QString strDevice, strError;
     QVERIFY(LaunchSimulator("EL34", parent, strDevice, strError));
     QVERIFY(QFileInfo::exists(strDevice));
+    // In a process group of its own, so that Ctrl+C in the terminal does not stop it before
+    // the program has switched the filament off.
+    const auto* process = parent->findChild<QProcess*>();
+    QVERIFY(process);
+    const pid_t pid = static_cast<pid_t>(process->processId());
+    QCOMPARE(::getpgid(pid), pid);
+    QVERIFY(::getpgid(pid) != ::getpgrp());
     delete parent;
     QVERIFY(!QFileInfo::exists(strDevice));
 }
