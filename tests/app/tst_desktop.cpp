@@ -3,7 +3,7 @@
 // the folders of Save Data, Save Plot As and Open Data) in a temporary settings file.
 #include "AppSettings.h"
 #include "FakeClock.h"
-#include "FakeSerialPort.h"
+#include "FakeInstrument.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestWindow.h"
@@ -25,31 +25,6 @@
 
 namespace
 {
-// Echoes every character and answers each measure command with zero currents: each first
-// sense reading half its reference, as the instrument reads no current, and clear of the
-// converter's limits.
-void ActLikeInstrument(FakeSerialPort& port)
-{
-    auto strLine = std::make_shared<QByteArray>();
-    port.onWrite = [&port, strLine](char c) {
-        port.Feed(QByteArray(1, c));
-        *strLine += c;
-        if (strLine->size() == 18) {
-            if (strLine->startsWith("10"))
-                port.Feed("00"
-                          "0100"
-                          "0200"
-                          "0100"
-                          "0200"
-                          "0000"
-                          "0000"
-                          "0000"
-                          "0000");
-            strLine->clear();
-        }
-    };
-}
-
 // A window with the real file dialogs.
 std::unique_ptr<TestWindow> NewForm(FakeClock& clock)
 {
