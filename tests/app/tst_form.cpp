@@ -6,6 +6,7 @@
 #include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestWindow.h"
+#include "WindowActive.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,9 +39,7 @@ private slots:
                                QStringLiteral("/dev/fake3"), QStringLiteral("/dev/fake4")});
         form->Form_Load();
         form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        form->activateWindow(); // nobody else does on a display without a window manager
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
     }
     void cleanup()
     {
