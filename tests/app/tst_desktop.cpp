@@ -6,6 +6,7 @@
 #include "FakeInstrument.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
+#include "TestSettings.h"
 #include "TestWindow.h"
 #include "WindowActive.h"
 
@@ -72,13 +73,7 @@ class TstDesktop : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dirSettings.isValid());
-        QCoreApplication::setOrganizationName(QStringLiteral("OrvaloTest"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_desktop"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dirSettings.path());
-    }
+    void initTestCase() { QVERIFY(KeepSettingsIn(dirSettings, QStringLiteral("tst_desktop"))); }
     void init()
     {
         auto fake = std::make_unique<FakeSerialPort>(clock);
