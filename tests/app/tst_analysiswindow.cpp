@@ -14,6 +14,7 @@
 #include "Matching.h"
 #include "PlotMapping.h"
 #include "PlotView.h"
+#include "TestFile.h"
 #include "TestWindow.h"
 
 #include <QAction>
@@ -61,10 +62,7 @@ class TstAnalysisWindow : public QObject
 
     QString Write(const QString& strName, const QByteArray& bytes)
     {
-        QFile f(dir.filePath(strName));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(strName));
-        return f.fileName();
+        return WriteTestFile(dir, strName, bytes);
     }
 
     static CurveFamily Read(const QString& strPath)
