@@ -69,7 +69,7 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         return CursorReadoutText(st, *this, pt, picScreen->size());
     });
     new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
-    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this, [this] { ShowAnalysis(); });
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()
@@ -396,6 +396,9 @@ void Form1::ShowWindow()
     FitWindowToScreen(this);
     PlaceOnScreen();
     show();
+    // The window takes the keyboard when it first appears, also on a display without a window
+    // manager to give it.
+    activateWindow();
     // Where the platform frames the window at once, the frame is known now.
     const QSize sizeShown = size();
     if (FitWindowToScreen(this) && size() != sizeShown)

@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(picScreen->Image(), imgBefore);
     }
 
-    // Ctrl+Shift+A opens the tool window; it shows what the core computes for the current
+    // Ctrl+Shift+M opens the tool window; it shows what the core computes for the current
     // table, the match against the opened mate, copies it all as tab-separated text, takes the
     // point from a click on the plot and follows the table while it changes.
     void AnalysisWindowShowsTheCore()
@@ -214,7 +214,7 @@ private slots:
         // The shortcut works from an entry field too: no field takes it for itself.
         auto* txtMeasStart = qobject_cast<QLineEdit*>(form->Widget(Ctl::txtMeasStart));
         txtMeasStart->setFocus();
-        QTest::keyClick(txtMeasStart, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(txtMeasStart, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
         AnalysisWindow* w = form->Analysis();
         QVERIFY(w);
         QTRY_VERIFY(w->isVisible());
