@@ -99,7 +99,20 @@ LocalValue LocalQuadratic(const std::vector<double>& t, const std::vector<double
     const bool blnLeft = i >= 1;
     const bool blnRight = i + 2 < n;
     const size_t a = (blnLeft && (!blnRight || tq - t[i - 1] <= t[i + 2] - tq)) ? i - 1 : i;
-    v = Quadratic(t, y, a, tq);
+    if (blnLeft && blnRight) {
+        // Inside, both sets of three enclose tq. Taking the nearer one alone would jump where
+        // the nearer set changes, half-way between the nodes, and a current between the two
+        // sides of the jump would never be read; their means (value and slope) weighted by the
+        // distance to the interval's ends run on continuously and are the nearer set's at
+        // either node.
+        const LocalValue l = Quadratic(t, y, i - 1, tq);
+        const LocalValue r = Quadratic(t, y, i, tq);
+        const double w = (tq - t[i]) / h;
+        v.dblValue = (1 - w) * l.dblValue + w * r.dblValue;
+        v.dblSlope = (1 - w) * l.dblSlope + w * r.dblSlope;
+    } else {
+        v = Quadratic(t, y, a, tq);
+    }
     if (n == 3) {
         // One set of three only: its two secants are the one-sided slopes, the line over the
         // interval the one-sided value.

@@ -38,7 +38,9 @@ struct LocalValue {
 };
 
 // Reads nodes t (ascending, distinct) with values y at tq, which must lie within t's range:
-// the quadratic through the three nodes nearest tq that enclose it; with two nodes the line.
+// the quadratic through the three nodes nearest tq that enclose it; inside, where two sets of
+// three enclose tq, their mean weighted by the distance to the interval's ends, so that the
+// reading is continuous; with two nodes the line.
 LocalValue LocalQuadratic(const std::vector<double>& t, const std::vector<double>& y, double tq);
 
 // One current of a family as a surface over (swept, stepped): curves ordered by their stepped

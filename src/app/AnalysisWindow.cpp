@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -279,8 +280,8 @@ void AnalysisWindow::Refresh()
                 continue;
             const std::optional<double> dblValue = ReadNumber(txt->text());
             if (!dblValue) {
-                strMessages
-                    << QStringLiteral("%1: a number is expected").arg(QLatin1String(strName));
+                strMessages << QStringLiteral("%1: a number is expected (decimal separator '%2')")
+                                   .arg(QLatin1String(strName), QLocale().decimalPoint());
                 blnFieldsGood = false;
                 continue;
             }

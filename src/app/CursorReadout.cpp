@@ -83,16 +83,18 @@ std::optional<QPointF> PlotValueAt(const AxisState& axes, QPointF pt, QSize size
 
 QString CursorReadoutText(const AppState& st, const Ui& ui, QPointF pt, QSize sizePixels)
 {
+    // Outside the axes there is no axis value to read, but a point drawn on an axis (the
+    // sweep's last point at Xmax, say) is still read out from a few pixels beyond it.
     const std::optional<QPointF> value = PlotValueAt(st.axes, pt, sizePixels);
-    if (!value)
-        return {};
     const bool blnIa = ui.IsChecked(Ctl::chkIa);
     const bool blnIs = ui.IsChecked(Ctl::chkIs);
     const QString strX = ColumnName(st.axes.intXcol, ui.Text(Ctl::lblNameVar1));
     const QString strStep = ColumnName(st.axes.intCurveCol, ui.Text(Ctl::lblNameVar2));
     const QString strY = (!blnIa && blnIs) ? QStringLiteral("Is") : QStringLiteral("Ia");
-    QString strText = QStringLiteral("%1 %2 V, %3 %4 mA")
-                          .arg(strX, AxisNumber(value->x()), strY, AxisNumber(value->y()));
+    QString strText;
+    if (value)
+        strText = QStringLiteral("%1 %2 V, %3 %4 mA")
+                      .arg(strX, AxisNumber(value->x()), strY, AxisNumber(value->y()));
 
     // The drawn point nearest the pointer, on the current curves and the recalled ones.
     NearPoint near;
@@ -121,7 +123,9 @@ QString CursorReadoutText(const AppState& st, const Ui& ui, QPointF pt, QSize si
     if (near.blnFound) {
         const MeasMatrix& m = near.blnStored ? st.tables.dblMatrixStored : st.tables.dblMatrix;
         const int r = near.intRow;
-        strText += QStringLiteral("\n%1curve %2, %3 %4 V, point %5: %6 %7 V, Ia %8 mA, Is %9 mA")
+        if (!strText.isEmpty())
+            strText += QLatin1Char('\n');
+        strText += QStringLiteral("%1curve %2, %3 %4 V, point %5: %6 %7 V, Ia %8 mA, Is %9 mA")
                        .arg(near.blnStored ? QStringLiteral("stored ") : QString())
                        .arg(near.intCurve)
                        .arg(strStep, MeasuredNumber(TableValue(m, r, st.axes.intCurveCol)))

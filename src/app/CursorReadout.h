@@ -23,7 +23,8 @@ std::optional<QPointF> PlotValueAt(const AxisState& axes, QPointF pt, QSize size
 // The readout under pixel pt: the axis values ("Va 212 V, Ia 48.3 mA") and, within a few
 // pixels of a point drawn, that point ("curve 3, Vgs −12 V, point 11: Va 220 V, Ia 50.12 mA,
 // Is 6.01 mA"; "stored curve 2, ..." for a recalled one). The names are the captions of the
-// swept and the stepped field; Y is Is when only I screen is drawn. Empty outside the frame.
+// swept and the stepped field; Y is Is when only I screen is drawn. Outside the frame, the point
+// alone, or nothing.
 QString CursorReadoutText(const AppState& st, const Ui& ui, QPointF pt, QSize sizePixels);
 
 // Shows the readout as a tooltip that follows the pointer over a widget, and hides it when the

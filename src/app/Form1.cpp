@@ -69,7 +69,7 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         return CursorReadoutText(st, *this, pt, picScreen->size());
     });
     new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
-    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")), this, [this] { ShowAnalysis(); });
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()
@@ -396,9 +396,6 @@ void Form1::ShowWindow()
     FitWindowToScreen(this);
     PlaceOnScreen();
     show();
-    // The window takes the keyboard when it first appears, also on a display without a window
-    // manager to give it.
-    activateWindow();
     // Where the platform frames the window at once, the frame is known now.
     const QSize sizeShown = size();
     if (FitWindowToScreen(this) && size() != sizeShown)
@@ -456,7 +453,7 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
-    if (::OpenDataFile(st.tables, *this, strPath, family))
+    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family))
         familyOpened = std::move(family);
 }
 

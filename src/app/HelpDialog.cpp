@@ -1,5 +1,7 @@
 #include "HelpDialog.h"
 
+#include "AppInfo.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -54,10 +56,10 @@ QString AboutText()
     return QStringLiteral("<p><b>Orvalo %1</b></p>"
                           "<p>The front end of the Orvalo, which measures the static "
                           "characteristics of vacuum tubes.</p>"
-                          "<p>Licence: GPL-3.0-or-later (GNU General Public License, version 3 "
-                          "or any later version).</p>"
-                          "<p>Qt %2</p>")
-        .arg(QStringLiteral(ORVALO_VERSION), QString::fromLatin1(qVersion()));
+                          "<p>Licence: %2.</p>"
+                          "<p>Qt %3</p>")
+        .arg(QStringLiteral(ORVALO_VERSION), LicenceText().toHtmlEscaped(),
+             QString::fromLatin1(qVersion()));
 }
 
 QDialog* ShowHelp(QWidget* parent)

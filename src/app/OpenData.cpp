@@ -2,6 +2,8 @@
 
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
+#include "MeasTypes.h"
+#include "SmallSignal.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -61,7 +63,27 @@ void ShowStoredFamily(TableState& tables, Ui& ui, const CurveFamily& family)
     ui.DrawPicture();
 }
 
-bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, CurveFamily& opened)
+QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int intMeasType)
+{
+    Electrode swept{}, stepped{};
+    if (!ElectrodesOfMeasType(intMeasType, swept, stepped) ||
+        (swept == family.swept && stepped == family.stepped) || family.curves.empty())
+        return {};
+    const QStringList strTypes = MeasTypeEntries();
+    for (int t = 0; t < strTypes.size(); ++t) {
+        Electrode s{}, p{};
+        if (ElectrodesOfMeasType(t, s, p) && s == family.swept && p == family.stepped &&
+            intMeasType >= 0 && intMeasType < strTypes.size())
+            return QStringLiteral("The data file %1 holds %2 curves; the plot draws them over "
+                                  "the X axis of \"%3\". Choose \"%4\" to see them.")
+                .arg(QDir::toNativeSeparators(strPath), QString::fromStdString(FamilyKind(family)),
+                     strTypes[intMeasType], strTypes[t]);
+    }
+    return {};
+}
+
+bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, int intMeasType,
+                  CurveFamily& opened)
 {
     CurveFamily family;
     QString strWarning;
@@ -70,7 +92,10 @@ bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, CurveFamil
         return false;
     }
     ShowStoredFamily(tables, ui, family);
+    const QString strNote = TypeMismatchNote(strPath, family, intMeasType);
     opened = std::move(family);
+    if (!strNote.isEmpty())
+        ui.ShowWarning(strNote);
     return true;
 }
 

@@ -20,9 +20,16 @@ bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWar
 // The family into the stored table, shown with the caption "Dismiss".
 void ShowStoredFamily(TableState& tables, Ui& ui, const CurveFamily& family);
 
+// The note shown when the family's swept and stepped voltages are not those of measurement
+// type intMeasType, whose X axis the plot draws the stored curves over: the type to choose.
+// Empty when they match or no type has them.
+QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int intMeasType);
+
 // Both: true when the file was opened (its family in opened). A file that cannot be read or
-// is malformed shows one warning; nothing shown changes.
-bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, CurveFamily& opened);
+// is malformed shows one warning; nothing shown changes. A file of another type than
+// intMeasType is opened and the note above shown.
+bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, int intMeasType,
+                  CurveFamily& opened);
 
 // The filter of the open dialog, the save dialog's.
 QString DataFileFilter();

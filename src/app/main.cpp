@@ -1,5 +1,5 @@
-#include "AppSettings.h"
 #include "AppInfo.h"
+#include "AppSettings.h"
 #include "CommandLine.h"
 #include "Form1.h"
 #include "QtSerialPort.h"

@@ -41,7 +41,8 @@ void WaitSeconds(RunStatus& run, Ui& ui, EventPump& pump, const Clock& clock, do
     }
 }
 
-QString Points(int n)
+// "1 point", "3 points".
+QString PointsText(int n)
 {
     return n == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(n);
 }
@@ -77,11 +78,11 @@ QString OverloadWarning(const TableState& tables)
                                     const QString& strWhat, int intLow, int intHigh) {
         if (intLow > 0)
             strLines << QStringLiteral("%1 at %2: tick \"%3\" and measure again.")
-                            .arg(strCurrent, Points(intLow), strBox);
+                            .arg(strCurrent, PointsText(intLow), strBox);
         if (intHigh > 0)
             strLines << QStringLiteral("%1 at %2: the %3 exceeds even the high range (\"%4\" is "
                                        "ticked).")
-                            .arg(strCurrent, Points(intHigh), strWhat, strBox);
+                            .arg(strCurrent, PointsText(intHigh), strWhat, strBox);
     };
     Advise(QStringLiteral("Ia"), QStringLiteral("Ia > 20 mA"), QStringLiteral("anode current"),
            intIaLow, intIaHigh);

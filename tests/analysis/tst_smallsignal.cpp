@@ -114,6 +114,24 @@ private slots:
             CompareRelative(p.anode.dblI, m.ia, 0.005, "Ia");
             CompareRelative(p.anode.dblGm, m.dVg, 0.015, "gm");
         }
+        // On a coarse grid, every current between the curves is found, and found exactly: the
+        // reading across and along the curves runs on without a jump half-way between them.
+        const CurveFamily coarseAnode = KorenFamily(true, Steps(-4, 0, 1), Steps(40, 400, 40));
+        const CurveFamily coarseGrid = KorenFamily(false, Steps(120, 400, 40), Steps(-4, 0, 1));
+        for (const CurveFamily* f : {&coarseAnode, &coarseGrid}) {
+            for (double vg = -3.9; vg < -0.1; vg += 0.05) {
+                OperatingPoint asked;
+                asked.dblVa = 250;
+                asked.dblIa = KorenTriode().At(250, vg).ia;
+                const Parameters p = ParametersAt(*f, asked);
+                QVERIFY2(p.strError.empty(), p.strError.c_str());
+                QVERIFY2(std::fabs(p.anode.dblI - *asked.dblIa) < 1e-6 * *asked.dblIa,
+                         qPrintable(QStringLiteral("Ia %1 mA asked, %2 mA at Vg %3 V")
+                                        .arg(*asked.dblIa)
+                                        .arg(p.anode.dblI)
+                                        .arg(p.dblVg)));
+            }
+        }
         // (Vg, Ia): the anode voltage.
         OperatingPoint point;
         point.dblVg = -1.75;

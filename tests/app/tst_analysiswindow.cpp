@@ -150,6 +150,19 @@ private slots:
         form->strOpenPath.clear();
         form->OpenData();
         QCOMPARE(form->warnings, QStringList());
+        // Under a type of other axes the file is opened, and a note names the type to choose.
+        qobject_cast<QComboBox*>(form->Widget(Ctl::cboMeasType))->setCurrentIndex(0);
+        form->warnings.clear();
+        form->OpenDataFile(strGood);
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings[0].contains(QStringLiteral(
+                     "holds Ia(Va) per Vg curves; the plot draws them over the X axis of \"I "
+                     "(Vgs)")) &&
+                     form->warnings[0].endsWith(QStringLiteral(
+                         "Choose \"I (Va) step Vgs, Vs, Vf constant\" to see them.")),
+                 qPrintable(form->warnings[0]));
+        QVERIFY(st.tables.dblMatrixStored == MatrixFromFamily(Read(strGood)));
+        QVERIFY(st.tables.blnRecall);
     }
 
     void OpenDataByDrop()
@@ -196,6 +209,11 @@ private slots:
         QVERIFY(CursorReadoutText(st, *form, PlotPixelOf(intXscale(st, q), intIascale(st, q), size),
                                   size)
                     .contains(QStringLiteral("curve 5, Vgs \u22121 V, point 19: Va 400 V")));
+        // That point lies on the right axis: from just beyond it, the point alone.
+        QVERIFY(CursorReadoutText(
+                    st, *form,
+                    PlotPixelOf(intXscale(st, q), intIascale(st, q), size) + QPointF(3, 0), size)
+                    .startsWith(QStringLiteral("curve 5, Vgs \u22121 V, point 19: Va 400 V")));
 
         const QImage imgBefore = picScreen->Image();
         QTest::mouseMove(picScreen, px.toPoint());
@@ -203,7 +221,7 @@ private slots:
         QCOMPARE(picScreen->Image(), imgBefore);
     }
 
-    // Ctrl+Shift+M opens the tool window; it shows what the core computes for the current
+    // Ctrl+Shift+R opens the tool window; it shows what the core computes for the current
     // table, the match against the opened mate, copies it all as tab-separated text, takes the
     // point from a click on the plot and follows the table while it changes.
     void AnalysisWindowShowsTheCore()
@@ -214,7 +232,7 @@ private slots:
         // The shortcut works from an entry field too: no field takes it for itself.
         auto* txtMeasStart = qobject_cast<QLineEdit*>(form->Widget(Ctl::txtMeasStart));
         txtMeasStart->setFocus();
-        QTest::keyClick(txtMeasStart, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(txtMeasStart, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         AnalysisWindow* w = form->Analysis();
         QVERIFY(w);
         QTRY_VERIFY(w->isVisible());
@@ -256,6 +274,10 @@ private slots:
                                 "400 V"));
         QVERIFY(row("gm").isEmpty());
         QVERIFY(!row("Verdict").isEmpty()); // the curves are still compared
+        // Not a number under the user's settings (the tests run in the C locale): the message
+        // names the separator that is taken.
+        w->findChild<QLineEdit*>("txtVa")->setText("250,5");
+        QCOMPARE(w->Message(), QStringLiteral("Va: a number is expected (decimal separator '.')"));
 
         // A click at Va 250 V, Ia 2 mA sets the point by its current.
         const QSize size = picScreen->size();

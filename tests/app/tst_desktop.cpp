@@ -7,6 +7,7 @@
 #include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestWindow.h"
+#include "WindowActive.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -62,13 +63,14 @@ std::unique_ptr<TestWindow> NewForm(FakeClock& clock)
 // A data file of one curve of two points.
 void WriteDataFile(const QString& strPath)
 {
+    // One Ia(Vg) curve, as the default type measures it: opened without a note.
     QFile f(strPath);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("Point    Curve     Ia (mA)        Is (mA)       Vg (V)          Va (V)         "
             "Vs (V)         Vf (V)\r\n"
             "1        1          1.5            0.5           -4              20             "
             "200            6.3\r\n"
-            "2        1          2.5            0.7           -4              40             "
+            "2        1          2.5            0.7           -2              20             "
             "200            6.3\r\n");
 }
 
@@ -108,7 +110,7 @@ private slots:
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form->Form_Load();
         form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
     }
     void cleanup()
     {
@@ -343,7 +345,7 @@ private slots:
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(form->isVisible());
         form->activateWindow(); // as the window manager does after the box
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!form->isVisible());
@@ -403,7 +405,7 @@ private slots:
             first->Form_Load();
             first->ShowWindow();
             first->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(first.get()));
+            QVERIFY(WaitWindowActive(first.get()));
             first->move(100, 120);
             QTRY_COMPARE(first->pos(), QPoint(100, 120));
             SaveThroughDialog(*first, Ctl::cmdSave, dirData.filePath("a.ovd"), QString());
@@ -422,7 +424,7 @@ private slots:
             second->Form_Load();
             second->ShowWindow();
             second->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(second.get()));
+            QVERIFY(WaitWindowActive(second.get()));
             QCOMPARE(second->pos(), QPoint(100, 120));
             SaveThroughDialog(*second, Ctl::cmdSave, dirData.filePath("b.ovd"), dirData.path());
             SavePlotThroughMenu(*second, dirPlots.filePath("b.svg"), dirPlots.path());
@@ -474,7 +476,7 @@ private:
             dialog->accept();
         });
         f.activateWindow(); // as the window manager does after a dialog
-        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(WaitWindowActive(&f));
         QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         if (!strFolder.isEmpty())
             QCOMPARE(strSeen, QDir(strFolder).absolutePath());
@@ -491,7 +493,7 @@ private:
             dialog->accept();
         });
         f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(WaitWindowActive(&f));
         QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_O, Qt::ControlModifier);
         if (!strFolder.isEmpty())
             QCOMPARE(strSeen, QDir(strFolder).absolutePath());

@@ -9,6 +9,7 @@
 #include "Form1.h"
 #include "ModalAnswer.h"
 #include "PortsDialog.h"
+#include "WindowActive.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -170,7 +171,7 @@ private slots:
         form.UseSettings(&settings);
         form.Form_Load();
         form.ShowWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitWindowActive(&form));
         auto* cbo = qobject_cast<QComboBox*>(form.Widget(Ctl::cboComNumber));
         const QString strArrow = QStringLiteral(" \u2192 ");
         QCOMPARE(Tooltips(cbo), (QStringList{"COM1" + strArrow + "/dev/pts/9",
@@ -201,7 +202,7 @@ private slots:
 
         // The key, from an entry field; COM2 gets an adapter, COM3 goes back to its default.
         form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(WaitWindowActive(&form));
         WhenModal(this, [&](QDialog* d) {
             auto* dialog = qobject_cast<PortsDialog*>(d);
             QVERIFY(dialog);

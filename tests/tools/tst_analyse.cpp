@@ -189,10 +189,10 @@ private slots:
         QTest::newRow("point outside")
             << QStringList{"--point", "Va=450,Vg=-2", "--json", "REF"}
             << "REF: The operating point Va 450 V lies outside the measured 40 to 400 V";
-        QTest::newRow("current outside")
-            << QStringList{"--point", "Va=250,Ia=90", "REF"}
-            << "REF: The operating point Ia 90 mA lies outside the measured 0.08 to 6.808 mA at Va "
-               "250 V";
+        QTest::newRow("current outside") << QStringList{"--point", "Va=250,Ia=90", "REF"}
+                                         << "REF: The operating point Ia 90 mA lies outside the "
+                                            "measured 0.079 to 6.808 mA at Va "
+                                            "250 V";
     }
     void Refused()
     {

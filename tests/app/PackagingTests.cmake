@@ -1,0 +1,32 @@
+# The install rules: programs, desktop entry, icons, MIME type, metainfo and manual pages where
+# a desktop looks for them, naming each other consistently.
+add_test(NAME install_layout
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+                 -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check -DVERSION=${PROJECT_VERSION}
+                 -DANALYSE=$<TARGET_EXISTS:orvalo-analyse>
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/InstallLayout.cmake)
+# The desktop entry and the metainfo against the freedesktop rules, with the tools desktops
+# use; skipped where they are not installed (desktop-file-utils, appstream).
+function(orvalo_add_tool_test name tool)
+    find_program(${tool}_PROGRAM ${tool})
+    if(${tool}_PROGRAM)
+        add_test(NAME ${name} COMMAND ${${tool}_PROGRAM} ${ARGN})
+    else()
+        add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${tool} not found")
+        set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "not found")
+    endif()
+endfunction()
+orvalo_add_tool_test(desktop_entry_valid desktop-file-validate
+                     ${PROJECT_SOURCE_DIR}/data/org.orvalo.Orvalo.desktop)
+orvalo_add_tool_test(metainfo_valid appstreamcli validate --no-net
+                     ${PROJECT_SOURCE_DIR}/data/org.orvalo.Orvalo.metainfo.xml)
+
+# The manual pages: troff without warnings, and in each page the options of its program's
+# --help, no more and no fewer.
+set(man_programs $<TARGET_FILE:orvalo> $<TARGET_FILE:orvalo-sim>)
+if(TARGET orvalo-analyse)
+    list(APPEND man_programs $<TARGET_FILE:orvalo-analyse>)
+endif()
+add_test(NAME man_pages
+         COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_SOURCE_DIR}/data/man "-DPROGRAMS=${man_programs}"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/ManPages.cmake)
