@@ -128,7 +128,7 @@ void TestSimTool::endsOnSigterm()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    QVERIFY(!QFileInfo::exists(strDevice));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 5000);
 }
 
 void TestSimTool::launchesBesideTheProgram()
@@ -145,7 +145,8 @@ void TestSimTool::launchesBesideTheProgram()
         }
         // The program closed the port: the simulator has ended or ends with its parent.
         delete parent;
-        QVERIFY(!QFileInfo::exists(strDevice));
+        // The terminal goes once the kernel has released it, which may trail the end.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 5000);
     }
     // Never opened: the parent's end stops it.
     auto* parent = new QObject;
@@ -160,7 +161,7 @@ void TestSimTool::launchesBesideTheProgram()
     QCOMPARE(::getpgid(pid), pid);
     QVERIFY(::getpgid(pid) != ::getpgrp());
     delete parent;
-    QVERIFY(!QFileInfo::exists(strDevice));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 5000);
 }
 
 void TestSimTool::launchRefusesAnUnknownTube()
