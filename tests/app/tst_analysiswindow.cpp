@@ -16,6 +16,7 @@
 #include "PlotView.h"
 #include "TestFile.h"
 #include "TestWindow.h"
+#include "WindowActive.h"
 
 #include <QAction>
 #include <QApplication>
@@ -225,8 +226,7 @@ private slots:
     void AnalysisWindowShowsTheCore()
     {
         form->OpenDataFile(strMate);
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
         // The shortcut works from an entry field too: no field takes it for itself.
         auto* txtMeasStart = qobject_cast<QLineEdit*>(form->Widget(Ctl::txtMeasStart));
         txtMeasStart->setFocus();

@@ -317,8 +317,7 @@ private slots:
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Cancel")); });
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(form->isVisible());
-        form->activateWindow(); // as the window manager does after the box
-        QVERIFY(WaitWindowActive(form));
+        QVERIFY(WaitWindowActive(form)); // as the window manager does after the box
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!form->isVisible());

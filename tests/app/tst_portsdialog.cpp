@@ -196,7 +196,6 @@ private slots:
             menu->close();
 
         // The key, from an entry field; COM2 gets an adapter, COM3 goes back to its default.
-        form.activateWindow();
         QVERIFY(WaitWindowActive(&form));
         WhenModal(this, [&](QDialog* d) {
             auto* dialog = qobject_cast<PortsDialog*>(d);
