@@ -19,7 +19,8 @@ if(ANALYSE)
 endif()
 set(wanted share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
            share/mime/packages/${id}.xml share/icons/hicolor/scalable/apps/orvalo.svg
-           share/doc/orvalo/LICENSE)
+           share/doc/orvalo/LICENSE share/doc/orvalo/README.md
+           share/doc/orvalo/docs/screenshot.png)
 foreach(p IN LISTS programs)
     list(APPEND wanted bin/${p} share/man/man1/${p}.1)
 endforeach()
