@@ -40,7 +40,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
@@ -69,7 +68,6 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
         return CursorReadoutText(st, *this, pt, picScreen->size());
     });
     new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
-    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")), this, [this] { ShowAnalysis(); });
 }
 
 Form1::~Form1()
@@ -154,6 +152,7 @@ void Form1::WireEvents()
     keys.savePlot = [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); };
     keys.copyPlot = [this] { CopyPlot(st, *this, picScreen->size()); };
     keys.serialPorts = [this] { ShowPortsDialog(); };
+    keys.analysis = [this] { ShowAnalysis(); };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
     keys.plotMenu = [this](QPoint pt) { ShowPlotMenu(pt); };

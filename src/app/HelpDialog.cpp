@@ -37,9 +37,14 @@ QString HelpText(const QString& strReadme)
         "<i>Is &gt; 5 mA</i> for large currents, and set the axes to match.</li>"
         "<li><i>Turn on Filament</i>, let the tube warm up, then <i>Measure Curve</i>.</li>"
         "<li>Save Data (Ctrl+S) writes the points to a .ovd file; Save Plot As (Ctrl+Shift+S) "
-        "and Copy Plot (Ctrl+Shift+C) give the picture; Open Data (Ctrl+O) draws a saved file "
-        "over the curves for comparison.</li>"
+        "and Copy Plot (Ctrl+Shift+C) give the picture. Store keeps a measurement and Recall "
+        "draws it over the next; Open Data (Ctrl+O) draws a saved file over the curves for "
+        "comparison.</li>"
+        "<li>Curve Analysis (Ctrl+Shift+R) gives gm, ra and \u00b5 at an operating point, the "
+        "match of two tubes and a tube model for SPICE.</li>"
         "</ol>"
+        "<p>The plot's menu: right-click it, or the Menu key or Shift+F10. Ctrl+Q closes the "
+        "program; with the filament on it asks first.</p>"
         "<p>Without the instrument, start <tt>orvalo --simulate</tt>.</p>");
     if (strReadme.isEmpty())
         s += QStringLiteral("<p>The README of the program's sources describes every step, the "

@@ -24,6 +24,7 @@ struct ShortcutHandlers {
     std::function<void()> savePlot;    // Ctrl+Shift+S
     std::function<void()> copyPlot;    // Ctrl+Shift+C
     std::function<void()> serialPorts; // Ctrl+Shift+P
+    std::function<void()> analysis;    // Ctrl+Shift+R, Curve Analysis
     std::function<void()> quit;        // Ctrl+Q
     std::function<void()> help;        // F1
     // The plot's context menu at a point of picScreen (Menu key, Shift+F10).

@@ -35,12 +35,15 @@ struct SetPointLabels {
     Ctl value, integer, text;
 };
 
-void ShowSetPoint(Ui& ui, const SetPointLabels& labels, double dblShown, long long intCode,
-                  const QString& strHex)
+// Shows a set-point in its three labels: the value, its code and the code's hex digits, which
+// it returns for the command.
+QString ShowSetPoint(Ui& ui, const SetPointLabels& labels, double dblShown, long long intCode)
 {
+    const QString strHex = HexText(intCode);
     ui.SetText(labels.value, NumberText(dblShown));
     ui.SetText(labels.integer, IntText(intCode));
     ui.SetText(labels.text, strHex);
+    return strHex;
 }
 
 } // namespace
@@ -94,25 +97,14 @@ void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandStr
     const double dblVg = m(i, ColVg);
     const double dblVf = m(i, ColVf);
 
-    const long long intVa = VaCode(dblVa);
-    const QString strVa = HexText(intVa);
-    ShowSetPoint(ui, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa}, Decimals(dblVa, 1),
-                 intVa, strVa);
-
-    const long long intVs = VsCode(dblVs);
-    const QString strVs = HexText(intVs);
-    ShowSetPoint(ui, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs}, Decimals(dblVs, 1),
-                 intVs, strVs);
-
-    const long long intVg = VgCode(dblVg, st.run.blnRangeRelais);
-    const QString strVg = HexText(intVg);
-    ShowSetPoint(ui, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg}, Decimals(dblVg, 2),
-                 intVg, strVg);
-
-    const long long intVf = VfCode(dblVf);
-    const QString strVf = HexText(intVf);
-    ShowSetPoint(ui, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf}, Decimals(dblVf, 2),
-                 intVf, strVf);
+    const QString strVa = ShowSetPoint(ui, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa},
+                                       Decimals(dblVa, 1), VaCode(dblVa));
+    const QString strVs = ShowSetPoint(ui, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
+                                       Decimals(dblVs, 1), VsCode(dblVs));
+    const QString strVg = ShowSetPoint(ui, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
+                                       Decimals(dblVg, 2), VgCode(dblVg, st.run.blnRangeRelais));
+    const QString strVf = ShowSetPoint(ui, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
+                                       Decimals(dblVf, 2), VfCode(dblVf));
 
     // The block is painted as one with the command's first character (SndString), so that no
     // repaint waits before it goes out.

@@ -76,22 +76,15 @@ void StartAxes(AxisState& axes, Ui& ui)
     axes.dblXmin = 0;
     axes.intXmajor = 4;
     axes.intXminor = 4;
-    ui.SetText(Ctl::txtXmin, NumberText(axes.dblXlow));
-    ui.SetText(Ctl::txtXmax, NumberText(axes.dblXhigh));
-    ui.SetText(Ctl::txtXmajor, IntText(axes.intXmajor));
-    ui.SetText(Ctl::txtXminor, IntText(axes.intXminor));
     axes.intYmajor = 4;
     axes.intYminor = 4;
     axes.dblYlow = 0;
     axes.dblYhigh = 200;
     axes.dblYmin = 0;
     axes.dblYmax = 200;
-    ui.SetText(Ctl::txtYmin, NumberText(axes.dblYlow));
-    ui.SetText(Ctl::txtYmax, NumberText(axes.dblYhigh));
-    ui.SetText(Ctl::txtYmajor, IntText(axes.intYmajor));
-    ui.SetText(Ctl::txtYminor, IntText(axes.intYminor));
     axes.strXlabel = QStringLiteral("Control Grid (V)");
     axes.strYlabel = QStringLiteral("Current (mA)");
+    UpdateGraphFields(axes, ui);
 }
 
 void UpdateGraphFields(const AxisState& axes, Ui& ui)

@@ -40,52 +40,43 @@ double TableValue(const MeasMatrix& matrix, int intRow, int intCol)
 
 namespace
 {
-// A row outside the table maps to the lower edge without reading anything.
-bool RowInTable(int i)
+// Element (i, intCol) of a table on the axis lo .. hi. A row or column outside the table maps
+// to the lower edge without reading anything.
+int16_t ScaleCell(const MeasMatrix& matrix, int i, int intCol, double lo, double hi)
 {
-    return i >= 0 && i < MeasMatrix::Rows;
+    if (i < 0 || i >= MeasMatrix::Rows || intCol < 0 || intCol >= MeasMatrix::Cols)
+        return 0;
+    return PlotScale(matrix(i, intCol), lo, hi);
 }
 } // namespace
 
 int16_t intXscale(const PlotState& st, int i)
 {
-    if (!RowInTable(i) || st.axes.intXcol < 0 || st.axes.intXcol >= MeasMatrix::Cols)
-        return 0;
-    return PlotScale(st.tables.dblMatrix(i, st.axes.intXcol), st.axes.dblXmin, st.axes.dblXmax);
+    return ScaleCell(st.tables.dblMatrix, i, st.axes.intXcol, st.axes.dblXmin, st.axes.dblXmax);
 }
 
 int16_t intIascale(const PlotState& st, int i)
 {
-    return RowInTable(i)
-               ? PlotScale(st.tables.dblMatrix(i, ColIa), st.axes.dblYmin, st.axes.dblYmax)
-               : 0;
+    return ScaleCell(st.tables.dblMatrix, i, ColIa, st.axes.dblYmin, st.axes.dblYmax);
 }
 
 int16_t intIsscale(const PlotState& st, int i)
 {
-    return RowInTable(i)
-               ? PlotScale(st.tables.dblMatrix(i, ColIs), st.axes.dblYmin, st.axes.dblYmax)
-               : 0;
+    return ScaleCell(st.tables.dblMatrix, i, ColIs, st.axes.dblYmin, st.axes.dblYmax);
 }
 
 int16_t intIascaleS(const PlotState& st, int i)
 {
-    return RowInTable(i)
-               ? PlotScale(st.tables.dblMatrixStored(i, ColIa), st.axes.dblYmin, st.axes.dblYmax)
-               : 0;
+    return ScaleCell(st.tables.dblMatrixStored, i, ColIa, st.axes.dblYmin, st.axes.dblYmax);
 }
 
 int16_t intIsscaleS(const PlotState& st, int i)
 {
-    return RowInTable(i)
-               ? PlotScale(st.tables.dblMatrixStored(i, ColIs), st.axes.dblYmin, st.axes.dblYmax)
-               : 0;
+    return ScaleCell(st.tables.dblMatrixStored, i, ColIs, st.axes.dblYmin, st.axes.dblYmax);
 }
 
 int16_t intXscaleS(const PlotState& st, int i)
 {
-    if (!RowInTable(i) || st.axes.intXcol < 0 || st.axes.intXcol >= MeasMatrix::Cols)
-        return 0;
-    return PlotScale(st.tables.dblMatrixStored(i, st.axes.intXcol), st.axes.dblXmin,
+    return ScaleCell(st.tables.dblMatrixStored, i, st.axes.intXcol, st.axes.dblXmin,
                      st.axes.dblXmax);
 }

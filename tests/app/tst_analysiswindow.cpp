@@ -14,7 +14,9 @@
 #include "Matching.h"
 #include "PlotMapping.h"
 #include "PlotView.h"
+#include "TestFile.h"
 #include "TestWindow.h"
+#include "WindowActive.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,10 +63,7 @@ class TstAnalysisWindow : public QObject
 
     QString Write(const QString& strName, const QByteArray& bytes)
     {
-        QFile f(dir.filePath(strName));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(strName));
-        return f.fileName();
+        return WriteTestFile(dir, strName, bytes);
     }
 
     static CurveFamily Read(const QString& strPath)
@@ -227,8 +226,7 @@ private slots:
     void AnalysisWindowShowsTheCore()
     {
         form->OpenDataFile(strMate);
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
         // The shortcut works from an entry field too: no field takes it for itself.
         auto* txtMeasStart = qobject_cast<QLineEdit*>(form->Widget(Ctl::txtMeasStart));
         txtMeasStart->setFocus();

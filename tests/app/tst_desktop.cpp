@@ -3,9 +3,10 @@
 // the folders of Save Data, Save Plot As and Open Data) in a temporary settings file.
 #include "AppSettings.h"
 #include "FakeClock.h"
-#include "FakeSerialPort.h"
+#include "FakeInstrument.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
+#include "TestSettings.h"
 #include "TestWindow.h"
 #include "WindowActive.h"
 
@@ -25,38 +26,16 @@
 
 namespace
 {
-// Echoes every character and answers each measure command with zero currents: each first
-// sense reading half its reference, as the instrument reads no current, and clear of the
-// converter's limits.
-void ActLikeInstrument(FakeSerialPort& port)
-{
-    auto strLine = std::make_shared<QByteArray>();
-    port.onWrite = [&port, strLine](char c) {
-        port.Feed(QByteArray(1, c));
-        *strLine += c;
-        if (strLine->size() == 18) {
-            if (strLine->startsWith("10"))
-                port.Feed("00"
-                          "0100"
-                          "0200"
-                          "0100"
-                          "0200"
-                          "0000"
-                          "0000"
-                          "0000"
-                          "0000");
-            strLine->clear();
-        }
-    };
-}
-
-// A window with the real file dialogs.
-std::unique_ptr<TestWindow> NewForm(FakeClock& clock)
+// A window with the real file dialogs and the given settings, loaded and shown.
+std::unique_ptr<TestWindow> StartForm(FakeClock& clock, AppSettings& settings)
 {
     auto fake = std::make_unique<FakeSerialPort>(clock);
     ActLikeInstrument(*fake);
     auto w = std::make_unique<TestWindow>(std::move(fake), std::array<QString, 4>{"/dev/fake1"});
     w->blnRealDialogs = true;
+    w->UseSettings(&settings);
+    w->Form_Load();
+    w->ShowWindow();
     return w;
 }
 
@@ -94,13 +73,7 @@ class TstDesktop : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dirSettings.isValid());
-        QCoreApplication::setOrganizationName(QStringLiteral("OrvaloTest"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_desktop"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dirSettings.path());
-    }
+    void initTestCase() { QVERIFY(KeepSettingsIn(dirSettings, QStringLiteral("tst_desktop"))); }
     void init()
     {
         auto fake = std::make_unique<FakeSerialPort>(clock);
@@ -344,8 +317,7 @@ private slots:
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Cancel")); });
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(form->isVisible());
-        form->activateWindow(); // as the window manager does after the box
-        QVERIFY(WaitWindowActive(form));
+        QVERIFY(WaitWindowActive(form)); // as the window manager does after the box
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QTest::keyClick(form->Widget(Ctl::txtMeasStart), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!form->isVisible());
@@ -400,11 +372,7 @@ private slots:
         WriteDataFile(dirOpened.filePath("tube.ovd"));
         {
             AppSettings settings;
-            auto first = NewForm(clock);
-            first->UseSettings(&settings);
-            first->Form_Load();
-            first->ShowWindow();
-            first->activateWindow();
+            auto first = StartForm(clock, settings);
             QVERIFY(WaitWindowActive(first.get()));
             first->move(100, 120);
             QTRY_COMPARE(first->pos(), QPoint(100, 120));
@@ -419,11 +387,7 @@ private slots:
         }
         {
             AppSettings settings;
-            auto second = NewForm(clock);
-            second->UseSettings(&settings);
-            second->Form_Load();
-            second->ShowWindow();
-            second->activateWindow();
+            auto second = StartForm(clock, settings);
             QVERIFY(WaitWindowActive(second.get()));
             QCOMPARE(second->pos(), QPoint(100, 120));
             SaveThroughDialog(*second, Ctl::cmdSave, dirData.filePath("b.ovd"), dirData.path());
@@ -438,10 +402,7 @@ private slots:
             QVERIFY(second->close());
         }
         AppSettings settings;
-        auto third = NewForm(clock);
-        third->UseSettings(&settings);
-        third->Form_Load();
-        third->ShowWindow();
+        auto third = StartForm(clock, settings);
         QVERIFY(QTest::qWaitForWindowExposed(third.get()));
         const QRect rcScreen = third->screen()->availableGeometry();
         QVERIFY(rcScreen.contains(third->frameGeometry()));
@@ -453,36 +414,28 @@ private:
     // Clicks ctl, expects the save dialog in strFolder (any when empty) and answers strPath.
     void SaveThroughDialog(Form1& f, Ctl ctl, const QString& strPath, const QString& strFolder)
     {
-        QString strSeen;
-        WhenModal(this, [&](QDialog* dialog) {
-            auto* fd = qobject_cast<QFileDialog*>(dialog);
-            QVERIFY(fd);
-            strSeen = fd->directory().absolutePath();
-            fd->selectFile(strPath);
-            dialog->accept();
-        });
-        QTest::mouseClick(f.Widget(ctl), Qt::LeftButton);
-        if (!strFolder.isEmpty())
-            QCOMPARE(strSeen, QDir(strFolder).absolutePath());
+        ThroughFileDialog(strPath, strFolder,
+                          [&] { QTest::mouseClick(f.Widget(ctl), Qt::LeftButton); });
     }
     void SavePlotThroughMenu(Form1& f, const QString& strPath, const QString& strFolder)
     {
-        QString strSeen;
-        WhenModal(this, [&](QDialog* dialog) {
-            auto* fd = qobject_cast<QFileDialog*>(dialog);
-            QVERIFY(fd);
-            strSeen = fd->directory().absolutePath();
-            fd->selectFile(strPath);
-            dialog->accept();
+        ThroughFileDialog(strPath, strFolder, [&] {
+            QVERIFY(WaitWindowActive(&f)); // as the window manager does after a dialog
+            QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_S,
+                            Qt::ControlModifier | Qt::ShiftModifier);
         });
-        f.activateWindow(); // as the window manager does after a dialog
-        QVERIFY(WaitWindowActive(&f));
-        QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        if (!strFolder.isEmpty())
-            QCOMPARE(strSeen, QDir(strFolder).absolutePath());
     }
-
     void OpenThroughKey(Form1& f, const QString& strPath, const QString& strFolder)
+    {
+        ThroughFileDialog(strPath, strFolder, [&] {
+            QVERIFY(WaitWindowActive(&f));
+            QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_O, Qt::ControlModifier);
+        });
+    }
+    // Does act, answers the file dialog it opens with strPath and expects the dialog to have
+    // opened in strFolder (any when empty).
+    void ThroughFileDialog(const QString& strPath, const QString& strFolder,
+                           const std::function<void()>& act)
     {
         QString strSeen;
         WhenModal(this, [&](QDialog* dialog) {
@@ -492,9 +445,7 @@ private:
             fd->selectFile(strPath);
             dialog->accept();
         });
-        f.activateWindow();
-        QVERIFY(WaitWindowActive(&f));
-        QTest::keyClick(f.Widget(Ctl::cmdSave), Qt::Key_O, Qt::ControlModifier);
+        act();
         if (!strFolder.isEmpty())
             QCOMPARE(strSeen, QDir(strFolder).absolutePath());
     }

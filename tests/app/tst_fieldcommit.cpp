@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
 #include "Form1.h"
+#include "WindowActive.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -41,9 +42,7 @@ void TstFieldCommit::init()
                      {QString("COM1"), QString("COM2"), QString("COM3"), QString("COM4")});
     form->Form_Load();
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(WaitWindowActive(form));
     boxCloser = new QTimer(this);
     connect(boxCloser, &QTimer::timeout, this, [this] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

@@ -1,11 +1,12 @@
 // Form1 driven through its real widgets: start-up, field commits, controls without action,
 // the plot boxes, the port list, the waits of a run and closing the window.
 #include "FakeClock.h"
-#include "FakeSerialPort.h"
+#include "FakeInstrument.h"
 #include "FormLayout.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestWindow.h"
+#include "WindowActive.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,22 +20,6 @@
 
 namespace
 {
-
-// Echoes every character; after each complete measure command ("10...", 18 characters) it
-// answers with a 34-character result of zero readings.
-void ActLikeInstrument(FakeSerialPort& port)
-{
-    auto strLine = std::make_shared<QByteArray>();
-    port.onWrite = [&port, strLine](char c) {
-        port.Feed(QByteArray(1, c));
-        *strLine += c;
-        if (strLine->size() == 18) {
-            if (strLine->startsWith("10"))
-                port.Feed(QByteArray(34, '0'));
-            strLine->clear();
-        }
-    };
-}
 
 using Getter = double (*)(const AppState&);
 } // namespace
@@ -54,9 +39,7 @@ private slots:
                                QStringLiteral("/dev/fake3"), QStringLiteral("/dev/fake4")});
         form->Form_Load();
         form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        form->activateWindow(); // nobody else does on a display without a window manager
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
     }
     void cleanup()
     {

@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
 #include "TestWindow.h"
+#include "WindowActive.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,9 +50,7 @@ private slots:
         form = new TestWindow(std::move(fake), cmd.options.strDevices);
         form->Form_Load();
         form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        form->activateWindow(); // nobody else does on a display without a window manager
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitWindowActive(form));
     }
     void cleanup()
     {

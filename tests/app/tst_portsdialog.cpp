@@ -9,6 +9,7 @@
 #include "Form1.h"
 #include "ModalAnswer.h"
 #include "PortsDialog.h"
+#include "TestSettings.h"
 #include "WindowActive.h"
 
 #include <QComboBox>
@@ -40,13 +41,7 @@ class TstPortsDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dirSettings.isValid());
-        QCoreApplication::setOrganizationName(QStringLiteral("OrvaloTest"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_portsdialog"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dirSettings.path());
-    }
+    void initTestCase() { QVERIFY(KeepSettingsIn(dirSettings, QStringLiteral("tst_portsdialog"))); }
     void init() { QSettings().clear(); }
     void cleanup() { qDeleteAll(findChildren<QTimer*>()); }
 
@@ -201,7 +196,6 @@ private slots:
             menu->close();
 
         // The key, from an entry field; COM2 gets an adapter, COM3 goes back to its default.
-        form.activateWindow();
         QVERIFY(WaitWindowActive(&form));
         WhenModal(this, [&](QDialog* d) {
             auto* dialog = qobject_cast<PortsDialog*>(d);

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "EchoProtocol.h"
+#include "FakeLink.h"
 #include "FakeSerialPort.h"
 #include "FakeUi.h"
 #include "PtyPeer.h"
@@ -90,14 +91,6 @@ struct PtyLink {
     MonotonicClock clock;
     FakeUi ui;
     LinkIo io{port, clock, {peer.SlavePath(), QString(), QString(), QString()}};
-};
-
-struct FakeLink {
-    FakeLink() { ui.C(Ctl::cboComNumber).intIndex = 0; }
-    FakeClock clock;
-    FakeSerialPort port{clock};
-    FakeUi ui;
-    LinkIo io{port, clock, {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}};
 };
 
 } // namespace

@@ -1,5 +1,4 @@
-#include "FakeSerialPort.h"
-#include "FakeUi.h"
+#include "FakeLink.h"
 #include "InstrumentCommands.h"
 
 #include <QStringList>
@@ -33,14 +32,6 @@ const QString OffFailed =
     QStringLiteral("The filament was not turned off due to a communication error with the Orvalo");
 const QString RelaisFailed = QStringLiteral("The range relais may not have been set properly due "
                                             "to a communication problem with the Orvalo");
-
-struct Link {
-    Link() { ui.C(Ctl::cboComNumber).intIndex = 0; }
-    FakeClock clock;
-    FakeSerialPort port{clock};
-    FakeUi ui;
-    LinkIo io{port, clock, {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}};
-};
 
 // Type 0 (Vg swept, Va stepped, Vs and Vf held): one curve from -4 to 0 V at Va 200 V.
 void SweepSetUp(AppState& st, double dblVf)
@@ -110,7 +101,7 @@ void TstInstrumentCommands::setRelais()
     st.run.blnRangeRelais = !wide; // decided afresh
     PlanGrid(st, grid);
     const MeasMatrix before = st.tables.dblMatrix;
-    Link link;
+    FakeLink link;
     link.port.EchoAll();
     link.ui.C(Ctl::chkIa20mA).blnChecked = ia20;
     link.ui.C(Ctl::chkIs5mA).blnChecked = is5;
@@ -127,7 +118,7 @@ void TstInstrumentCommands::setRelaisFails()
     AppState st;
     st.run.intRunState = RunMeasuring;
     PlanGrid(st, {-20});
-    Link link; // nothing answers
+    FakeLink link; // nothing answers
     SetRelais(st.tables, st.run, link.ui, link.io);
 
     QCOMPARE(link.ui.warnings, (QStringList{NoEcho, RelaisFailed}));
@@ -164,7 +155,7 @@ void TstInstrumentCommands::turnOnFilament()
     SweepSetUp(st, vf);
     st.tables.dblMatrix(0, ColVf) = 99; // a stale table: the set-up is composed first
     st.run.intRunState = RunFilamentOn;
-    Link link;
+    FakeLink link;
     link.port.EchoAll();
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblIntegerVs, Ctl::lblStringVg})
         link.ui.C(ctl).strText = QStringLiteral("---");
@@ -206,7 +197,7 @@ void TstInstrumentCommands::turnOnFilamentFails()
     AppState st;
     SweepSetUp(st, 6.3);
     st.run.intRunState = RunFilamentOn;
-    Link link;
+    FakeLink link;
     if (how == 1)
         link.port.onWrite = [&link](char) { link.port.Feed("x"); };
     if (how == 2)
@@ -235,7 +226,7 @@ void TstInstrumentCommands::turnOffFilament()
     st.tables.dblMatrix(0, ColCurve) = 3;
     st.tables.dblMatrix(0, ColVf) = 99;
     const MeasMatrix before = st.tables.dblMatrix;
-    Link link;
+    FakeLink link;
     link.port.EchoAll();
     for (int c = static_cast<int>(Ctl::lblValueVa); c <= static_cast<int>(Ctl::lblStringVf); ++c)
         link.ui.C(static_cast<Ctl>(c)).strText = QStringLiteral("---");
@@ -254,7 +245,7 @@ void TstInstrumentCommands::turnOffFilament()
 void TstInstrumentCommands::turnOffFilamentFails()
 {
     AppState st;
-    Link link;
+    FakeLink link;
     link.port.onWrite = [&link](char c) {
         if (link.port.written.size() < 3)
             link.port.Feed(QByteArray(1, c));

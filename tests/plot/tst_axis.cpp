@@ -15,6 +15,7 @@ class TstAxis : public QObject
     Q_OBJECT
 private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void startUp();
     void range_data();
     void range();
     void ticks_data();
@@ -71,6 +72,22 @@ void Commit(AppState& st, FakeUi& ui, Ctl ctl, const QString& strText)
 }
 
 } // namespace
+
+// Before any type is chosen: X 0..400 and Y 0..200, the ranges at their limits, 4 x 4 ticks
+// each, and the fields showing it.
+void TstAxis::startUp()
+{
+    AppState st;
+    FakeUi ui;
+    StartAxes(st.axes, ui);
+    QCOMPARE(Settings(st), (QList<double>{0, 400, 4, 4, 0, 200, 4, 4}));
+    QCOMPARE((QList<double>{st.axes.dblXlow, st.axes.dblXhigh, st.axes.dblYlow, st.axes.dblYhigh}),
+             (QList<double>{0, 400, 0, 200}));
+    QCOMPARE(Shown(ui), (QStringList{"400", "0", "4", "4", "200", "0", "4", "4"}));
+    QCOMPARE(st.axes.strXlabel, QStringLiteral("Control Grid (V)"));
+    QCOMPARE(st.axes.strYlabel, QStringLiteral("Current (mA)"));
+    QVERIFY(ui.warnings.isEmpty());
+}
 
 void TstAxis::range_data()
 {

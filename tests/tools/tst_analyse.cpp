@@ -3,35 +3,21 @@
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
+#include "ProgramRun.h"
+#include "TestFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace
 {
 
-struct Run {
-    int intExit = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Analyse(const QStringList& strArgs)
+ProgramRun Analyse(const QStringList& strArgs)
 {
-    QProcess p;
-    p.start(QStringLiteral(ORVALO_ANALYSE), strArgs);
-    Run r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.intExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunProgram(QStringLiteral(ORVALO_ANALYSE), strArgs);
 }
 
 // A data file of the triode model as the writer writes it, currents scaled by dblScale.
@@ -51,23 +37,14 @@ class TstAnalyse : public QObject
     QTemporaryDir dir;
     QString strRef, strMate, strBroken;
 
-    QString Write(const QString& strName, const QByteArray& bytes)
-    {
-        const QString strPath = dir.filePath(strName);
-        QFile f(strPath);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(strPath));
-        return strPath;
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        strRef = Write(QStringLiteral("ref.ovd"), TubeFile(1));
-        strMate = Write(QStringLiteral("mate.ovd"), TubeFile(1.03));
-        strBroken = Write(QStringLiteral("broken.ovd"),
-                          TubeFile(1).replace("\r\n3        1 ", "\r\n3        2 "));
+        strRef = WriteTestFile(dir, QStringLiteral("ref.ovd"), TubeFile(1));
+        strMate = WriteTestFile(dir, QStringLiteral("mate.ovd"), TubeFile(1.03));
+        strBroken = WriteTestFile(dir, QStringLiteral("broken.ovd"),
+                                  TubeFile(1).replace("\r\n3        1 ", "\r\n3        2 "));
     }
 
     void Arguments_data()
@@ -120,8 +97,8 @@ private slots:
     void JsonOfAMatch()
     {
         for (const char* strTolerance : {"5", "2"}) {
-            const Run r = Analyse({"--point", "Va=250,Vg=-1.75", "--match", "--tolerance",
-                                   strTolerance, "--json", strRef, strMate});
+            const ProgramRun r = Analyse({"--point", "Va=250,Vg=-1.75", "--match", "--tolerance",
+                                          strTolerance, "--json", strRef, strMate});
             QCOMPARE(r.intExit, 0);
             QCOMPARE(r.err, QByteArray());
             QJsonParseError e;
@@ -169,7 +146,7 @@ private slots:
     // Without --json: one line per family, more with a point.
     void Text()
     {
-        const Run r = Analyse({strRef});
+        const ProgramRun r = Analyse({strRef});
         QCOMPARE(r.intExit, 0);
         QCOMPARE(r.out, strRef.toUtf8() + ": Ia(Va) per Vg, 7 curves, 133 points\n");
     }
@@ -202,7 +179,7 @@ private slots:
         for (QString& a : strArgs)
             a = a == "REF" ? strRef : a == "BROKEN" ? strBroken : a == "NOFILE" ? strNoFile : a;
         strError.replace("NOFILE", strNoFile).replace("BROKEN", strBroken).replace("REF", strRef);
-        const Run r = Analyse(strArgs);
+        const ProgramRun r = Analyse(strArgs);
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QString::fromUtf8(r.err), "orvalo-analyse: " + strError + "\n");

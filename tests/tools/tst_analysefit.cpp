@@ -5,12 +5,13 @@
 #include "DataFile.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
+#include "ProgramRun.h"
+#include "TestFile.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,23 +19,9 @@
 namespace
 {
 
-struct Run {
-    int intExit = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Analyse(const QStringList& strArgs)
+ProgramRun Analyse(const QStringList& strArgs)
 {
-    QProcess p;
-    p.start(QStringLiteral(ORVALO_ANALYSE), strArgs);
-    Run r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.intExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunProgram(QStringLiteral(ORVALO_ANALYSE), strArgs);
 }
 
 } // namespace
@@ -48,12 +35,7 @@ class TstAnalyseFit : public QObject
 
     QString Write(const QString& strName, const CurveFamily& family)
     {
-        const QString strPath = dir.filePath(strName);
-        QFile f(strPath);
-        const QByteArray bytes = DataFileBytes(MatrixFromFamily(family), QLocale::c());
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(strPath));
-        return strPath;
+        return WriteTestFile(dir, strName, DataFileBytes(MatrixFromFamily(family), QLocale::c()));
     }
 
 private slots:
@@ -84,8 +66,8 @@ private slots:
         QFETCH(QString, strSource);
         const QString strOut = dir.filePath("model.cir");
         QFile::remove(strOut);
-        const Run r = Analyse(QStringList{"--json", "--fit", "triode", "--spice", strOut} +
-                              strDialect + QStringList{strTube});
+        const ProgramRun r = Analyse(QStringList{"--json", "--fit", "triode", "--spice", strOut} +
+                                     strDialect + QStringList{strTube});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
         const QJsonObject file =
@@ -119,7 +101,7 @@ private slots:
 
     void textReport()
     {
-        const Run r = Analyse({"--fit", "triode", strTube});
+        const ProgramRun r = Analyse({"--fit", "triode", strTube});
         QCOMPARE(r.intExit, 0);
         const QString strOut = QString::fromUtf8(r.out);
         const QRegularExpressionMatch m =
@@ -177,7 +159,7 @@ private slots:
         QFETCH(QString, strReason);
         const QString strOut = dir.filePath("refused.cir");
         const QString strFile = blnOneCurve ? strOneCurve : strTube;
-        const Run r = Analyse({"--json", "--fit", strModel, "--spice", strOut, strFile});
+        const ProgramRun r = Analyse({"--json", "--fit", strModel, "--spice", strOut, strFile});
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QString::fromUtf8(r.err).trimmed(),
