@@ -74,6 +74,10 @@ public:
         if (repaints == Repaints::Paced)
             pacer->PaintIfDue();
     }
+    double SecondsToRepaint() const override
+    {
+        return repaints == Repaints::Paced ? pacer->SecondsToFrame() : -1.0;
+    }
     void DrawPicture() override {}
     void ShowWindow() override {}
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }

@@ -366,6 +366,11 @@ void Form1::CatchUpRepaints()
     pacer->PaintIfDue();
 }
 
+double Form1::SecondsToRepaint() const
+{
+    return pacer->SecondsToFrame();
+}
+
 void Form1::DrawPicture()
 {
     picScreen->ReleaseImage();

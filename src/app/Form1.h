@@ -68,6 +68,7 @@ public:
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl ctl) override;
     void CatchUpRepaints() override;
+    double SecondsToRepaint() const override;
     void DrawPicture() override;
     void ShowWindow() override;
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override;

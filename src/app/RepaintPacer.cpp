@@ -42,6 +42,13 @@ bool RepaintPacer::Held() const
     return blnHeld && QThread::currentThread()->loopLevel() <= intHeldLevel;
 }
 
+double RepaintPacer::SecondsToFrame() const
+{
+    if (!blnWaiting || Held())
+        return -1.0;
+    return std::max(0.0, dblLastPaint + dblFrame - clock.Now());
+}
+
 void RepaintPacer::Repaint(QWidget* control)
 {
     control->update();

@@ -30,6 +30,9 @@ public:
     // frame.
     void Hold(bool blnHold);
 
+    // Seconds until what waits can be painted (0 when due now); negative when nothing waits
+    // or painting is held.
+    double SecondsToFrame() const;
     // Seconds between two paintings: one frame of the window's screen.
     double FrameSeconds() const { return dblFrame; }
     // Paintings so far.

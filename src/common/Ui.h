@@ -41,6 +41,9 @@ public:
     // Paints what is waiting for the display's frame if that frame is due; called where the
     // program has time to spare, such as while a result comes in.
     virtual void CatchUpRepaints() {}
+    // Seconds until what waits for the display's frame can be painted; negative when nothing
+    // waits.
+    virtual double SecondsToRepaint() const { return -1.0; }
 
     // Redraws the plot on picScreen from the program state.
     virtual void DrawPicture() = 0;

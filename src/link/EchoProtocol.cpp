@@ -186,9 +186,15 @@ void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
         if (blnFault)
             break;
         const double dblStart = io.clock.Now();
-        // While the instrument is still sending, the window catches up on its repaints.
-        if (io.port.InBufferCount() == 0)
+        // While the instrument is still sending, the window catches up on its repaints. While
+        // it measures before it answers, the command's last characters, held back for the
+        // display's frame, are painted when that frame comes, not only once the result starts.
+        if (io.port.InBufferCount() == 0) {
             ui.CatchUpRepaints();
+            const double dblFrame = ui.SecondsToRepaint();
+            if (dblFrame >= 0 && !WaitForCharacter(io, io.clock.Now(), dblFrame))
+                ui.CatchUpRepaints();
+        }
         char c = 0;
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);

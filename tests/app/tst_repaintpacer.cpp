@@ -84,12 +84,15 @@ void TstRepaintPacer::oneFrameOneRepaint()
     pacer.Repaint(w->label);
     pacer.PaintIfDue();
     QCOMPARE(w->painted, QStringList{"1"});
+    const double dblLeft = pacer.SecondsToFrame();
+    QVERIFY2(dblLeft > 0 && dblLeft <= pacer.FrameSeconds(), qPrintable(QString::number(dblLeft)));
 
     // Once the frame is due, the latest state; "2" is never shown.
     fake->Advance(pacer.FrameSeconds());
     pacer.PaintIfDue();
     QCOMPARE(w->painted, (QStringList{"1", "3"}));
     QCOMPARE(pacer.Paintings(), 2);
+    QVERIFY(pacer.SecondsToFrame() < 0);
     pacer.PaintIfDue(); // nothing waits
     QCOMPARE(pacer.Paintings(), 2);
 }

@@ -198,17 +198,24 @@ void TstEchoProtocol::repaintsFollowTheWrites()
 void TstEchoProtocol::resultWaitLetsWindowCatchUp_data()
 {
     QTest::addColumn<bool>("resultSent");
+    QTest::addColumn<double>("repaintDue");
     QTest::addColumn<QStringList>("afterCommand");
 
     // A result already waiting is read straight through; while the link has to wait, the
-    // window may catch up, before the wait and not after the character it waited for.
-    QTest::newRow("result waiting") << true << QStringList{};
-    QTest::newRow("no result") << false << QStringList{"catchup", "warn:" + Interrupted};
+    // window may catch up, before the wait and not after the character it waited for. When a
+    // repaint waits for the display's frame, the wait wakes for that frame once, so the
+    // command's last characters show while the instrument measures.
+    QTest::newRow("result waiting") << true << -1.0 << QStringList{};
+    QTest::newRow("result waiting, repaint due") << true << 0.016 << QStringList{};
+    QTest::newRow("no result") << false << -1.0 << QStringList{"catchup", "warn:" + Interrupted};
+    QTest::newRow("no result, repaint due")
+        << false << 0.016 << QStringList{"catchup", "catchup", "warn:" + Interrupted};
 }
 
 void TstEchoProtocol::resultWaitLetsWindowCatchUp()
 {
     QFETCH(bool, resultSent);
+    QFETCH(double, repaintDue);
     QFETCH(QStringList, afterCommand);
 
     FakeLink link;
@@ -220,6 +227,7 @@ void TstEchoProtocol::resultWaitLetsWindowCatchUp()
     bool blnFault = false;
     SndString(link.ui, link.io, Cmd, blnFault);
     link.ui.log.clear();
+    link.ui.dblRepaintDue = repaintDue;
     QString strResult;
     RecString(link.ui, link.io, strResult, blnFault);
     QCOMPARE(link.ui.log, afterCommand);

@@ -55,6 +55,8 @@ public:
     int ListIndex(Ctl ctl) const override { return C(ctl).intIndex; }
     void RepaintNow(Ctl ctl) override { log << QStringLiteral("repaint:") + CtlName(ctl); }
     void CatchUpRepaints() override { log << QStringLiteral("catchup"); }
+    double dblRepaintDue = -1.0; // what SecondsToRepaint answers
+    double SecondsToRepaint() const override { return dblRepaintDue; }
     void DrawPicture() override
     {
         ++intDrawCount;
