@@ -80,12 +80,17 @@ void RepaintPacer::StartTimer()
     timer.start(std::clamp(static_cast<int>(std::ceil(dblLeft * 1000.0)), 0, 1000));
 }
 
-void RepaintPacer::Paint()
+void RepaintPacer::MarkPainted()
 {
     timer.stop();
     blnWaiting = false;
     dblLastPaint = clock.Now();
     ++intPaintings;
+}
+
+void RepaintPacer::Paint()
+{
+    MarkPainted();
     // The window paints everything marked in one go and hands it to the display as one region.
     blnPainting = true;
     QEvent request(QEvent::UpdateRequest);
@@ -99,11 +104,7 @@ bool RepaintPacer::eventFilter(QObject* watched, QEvent* event)
         return false;
     blnWaiting = true;
     if (!Held() && Due()) {
-        // Painted now by the window itself.
-        blnWaiting = false;
-        dblLastPaint = clock.Now();
-        ++intPaintings;
-        timer.stop();
+        MarkPainted(); // painted now by the window itself
         return false;
     }
     StartTimer();

@@ -45,7 +45,8 @@ private:
     bool Due() const;
     bool Held() const;
     void Paint();
-    void StartTimer(); // the frame timer, for what waits
+    void MarkPainted(); // a painting starts now: nothing waits, the next frame counts from here
+    void StartTimer();  // the frame timer, for what waits
 
     QWidget* window;
     const Clock& clock;
