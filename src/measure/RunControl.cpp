@@ -209,13 +209,12 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
     ComposeMatrix(st.setup, st.tables, ui);
     // A port that cannot be opened ends the run before its first point, with the open warning
     // alone.
-    const bool blnOpen = OpenPort(ui, io);
-    if (blnOpen) {
-        SetRelais(st.tables, st.run, ui, io);
-        WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
-    }
+    if (!OpenPort(ui, io))
+        return;
+    SetRelais(st.tables, st.run, ui, io);
+    WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
 
-    bool blnFault = !blnOpen;
+    bool blnFault = false;
     QString strCommandString;
     QString strResultString;
     for (int i = 0; i < MeasMatrix::Rows; ++i) {
@@ -254,7 +253,7 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         ui.DrawPicture();
     }
 
-    if (blnFault && blnOpen)
+    if (blnFault)
         ui.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
