@@ -280,8 +280,9 @@ void AnalysisWindow::Refresh()
                 continue;
             const std::optional<double> dblValue = ReadNumber(txt->text());
             if (!dblValue) {
-                strMessages << QStringLiteral("%1: a number is expected (decimal separator '%2')")
-                                   .arg(QLatin1String(strName), QLocale().decimalPoint());
+                strMessages
+                    << QStringLiteral("%1: a number is expected").arg(QLatin1String(strName)) +
+                           DecimalSeparatorNote();
                 blnFieldsGood = false;
                 continue;
             }

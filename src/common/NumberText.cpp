@@ -96,6 +96,10 @@ QString NumberExpectedWarning(const QString& strField, double dblLow, double dbl
             .arg(strField, NumberText(dblLow, locale), NumberText(dblHigh, locale));
     if (blnWhole)
         return strText;
-    // "6.3" under a German locale is not a number: the warning says which separator counts.
-    return strText + QStringLiteral(" (decimal separator '%1')").arg(locale.decimalPoint());
+    return strText + DecimalSeparatorNote(locale);
+}
+
+QString DecimalSeparatorNote(const QLocale& locale)
+{
+    return QStringLiteral(" (decimal separator '%1')").arg(locale.decimalPoint());
 }

@@ -23,3 +23,7 @@ std::optional<double> ReadNumber(const QString& strText, const QLocale& locale =
 // "Vf: a number from 0 to 19 is expected (decimal separator ',')".
 QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh, bool blnWhole,
                               const QLocale& locale = QLocale());
+
+// " (decimal separator ',')": what every warning about a number that was not read adds, so
+// that "6.3" refused under a German locale says why.
+QString DecimalSeparatorNote(const QLocale& locale = QLocale());

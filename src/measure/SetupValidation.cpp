@@ -70,9 +70,8 @@ void ProcessVar2String(SetupState& setup, Ui& ui)
             // Empty parts (blanks in a row, at the start or the end) share one warning per
             // commit: a pasted list with many blanks must not open a box for each.
             if (!strPart.isEmpty() || !blnEmptyShown)
-                ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values (decimal "
-                                              "separator '%1')")
-                                   .arg(QLocale().decimalPoint()));
+                ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values") +
+                               DecimalSeparatorNote());
             blnEmptyShown = blnEmptyShown || strPart.isEmpty();
             continue;
         }
