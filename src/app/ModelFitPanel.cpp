@@ -95,6 +95,8 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     : QGroupBox(QStringLiteral("Tube model"), parent), source(std::move(source)),
       saveDialog(AskSavePath)
 {
+    // First of the connections, so the curves are new before anyone draws them.
+    connect(this, &ModelFitPanel::modelChanged, this, [this] { overlay = BuildOverlay(); });
     auto* grid = new QGridLayout(this);
     cboModel = new QComboBox(this);
     cboModel->setObjectName(QStringLiteral("cboModel"));
@@ -306,7 +308,7 @@ void ModelFitPanel::ShowErrors(const ModelError& e, bool blnFit)
     lblFitResult->setText(s);
 }
 
-std::vector<OverlayCurve> ModelFitPanel::Overlay() const
+std::vector<OverlayCurve> ModelFitPanel::BuildOverlay() const
 {
     std::vector<OverlayCurve> curves;
     if (!chkShowModel->isChecked() || !params || !family)

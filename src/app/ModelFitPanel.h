@@ -36,9 +36,9 @@ public:
     // Fits the chosen model to the source family now.
     void Fit();
     // The model's curves to draw over the plot: empty unless "Show model" is ticked and the
-    // panel holds a model.
-    std::vector<OverlayCurve> Overlay() const;
-    bool ModelShown() const { return !Overlay().empty(); }
+    // panel holds a model. Made again only when the model changes, not for every drawing.
+    const std::vector<OverlayCurve>& Overlay() const { return overlay; }
+    bool ModelShown() const { return !overlay.empty(); }
     // The refusal or warning shown, the fit's result and the parameters in force.
     QString Message() const;
     QString ErrorText() const;
@@ -63,6 +63,7 @@ private:
     void ShowErrors(const ModelError& e, bool blnFitted);
     void SetMessage(const QString& strText);
     void AskAndExport();
+    std::vector<OverlayCurve> BuildOverlay() const;
 
     FamilySource source;
     SaveDialog saveDialog;
@@ -83,4 +84,5 @@ private:
     std::optional<KorenParams> params; // in force: fitted or edited
     bool blnFitted = false;            // params are the fit's, not edited
     ModelError error;                  // of params against family
+    std::vector<OverlayCurve> overlay; // BuildOverlay of the model in force
 };
