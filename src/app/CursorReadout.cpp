@@ -12,8 +12,8 @@
 namespace
 {
 
-constexpr double ScaleLow = -20;
-constexpr double ScaleSpan = 140;
+constexpr double ScaleLow = PictureUnitLow;
+constexpr double ScaleSpan = PictureUnitHigh - PictureUnitLow;
 constexpr double NearPixels = 5; // a point this close to the pointer is read out
 
 // Three significant digits for a reading of the axes, two decimals at most for a measured

@@ -73,7 +73,7 @@ void DrawPicture(const PlotState& st, Ui& ui, Surface& surface)
     // 1-3: window shown, surface cleared, user scale with y growing upward.
     ui.ShowWindow();
     surface.Cls();
-    surface.Scale(-20, 120, 120, -20);
+    surface.Scale(PictureUnitLow, PictureUnitHigh, PictureUnitHigh, PictureUnitLow);
     // Whatever drew on the surface before, the plot starts black, solid and in the window's
     // font (the size stays the surface's own).
     surface.SetForeColor(Black);

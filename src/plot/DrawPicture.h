@@ -11,6 +11,11 @@
 // size it had before.
 void DrawPicture(const PlotState& st, Ui& ui, Surface& surface);
 
+// The user coordinates DrawPicture scales the surface to, the same on both axes: the plot's
+// 0..100 units with a margin for ticks, titles and labels.
+inline constexpr double PictureUnitLow = -20;
+inline constexpr double PictureUnitHigh = 120;
+
 // Colour of curve k (1 for the first curve of a table): black, red, green, blue, cyan,
 // magenta, yellow, red, green, blue; orange from the eleventh on.
 QRgb lngCurveColor(int k);
