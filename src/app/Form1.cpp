@@ -407,6 +407,17 @@ void Form1::ShowWindow()
         PlaceOnScreen();
 }
 
+QString Form1::StartFolder(AppSettings::Folder folder, const QString& strFallback) const
+{
+    return settings ? settings->FolderOf(folder, strFallback) : strFallback;
+}
+
+void Form1::KeepFolder(AppSettings::Folder folder, const QString& strPath)
+{
+    if (settings)
+        settings->SetFolderFrom(folder, strPath);
+}
+
 void Form1::PlaceOnScreen()
 {
     ::PlaceOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
@@ -414,12 +425,9 @@ void Form1::PlaceOnScreen()
 
 PlotFileChoice Form1::AskPlotFile()
 {
-    const QString strFolder =
-        settings ? settings->FolderOf(AppSettings::Folder::SavePlot, QDir::currentPath())
-                 : QDir::currentPath();
-    const PlotFileChoice choice = ::AskPlotFile(this, strFolder);
-    if (settings)
-        settings->SetFolderFrom(AppSettings::Folder::SavePlot, choice.strPath);
+    const PlotFileChoice choice =
+        ::AskPlotFile(this, StartFolder(AppSettings::Folder::SavePlot, QDir::currentPath()));
+    KeepFolder(AppSettings::Folder::SavePlot, choice.strPath);
     return choice;
 }
 
@@ -471,13 +479,10 @@ void Form1::OpenData()
 
 QString Form1::AskDataFile()
 {
-    const QString strFolder =
-        settings ? settings->FolderOf(AppSettings::Folder::OpenData, QDir::currentPath())
-                 : QDir::currentPath();
-    const QString strPath = QFileDialog::getOpenFileName(this, QStringLiteral("Open Data"),
-                                                         strFolder, DataFileFilter());
-    if (settings)
-        settings->SetFolderFrom(AppSettings::Folder::OpenData, strPath);
+    const QString strPath = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open Data"),
+        StartFolder(AppSettings::Folder::OpenData, QDir::currentPath()), DataFileFilter());
+    KeepFolder(AppSettings::Folder::OpenData, strPath);
     return strPath;
 }
 
@@ -494,11 +499,9 @@ void Form1::ShowAnalysis()
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)
 {
-    const QString strStart =
-        settings ? settings->FolderOf(AppSettings::Folder::SaveData, strFolder) : strFolder;
-    const QString strPath =
-        QFileDialog::getSaveFileName(this, QString(), strStart, QtFileFilter(strFilter));
-    if (settings)
-        settings->SetFolderFrom(AppSettings::Folder::SaveData, strPath);
+    const QString strPath = QFileDialog::getSaveFileName(
+        this, QString(), StartFolder(AppSettings::Folder::SaveData, strFolder),
+        QtFileFilter(strFilter));
+    KeepFolder(AppSettings::Folder::SaveData, strPath);
     return strPath;
 }

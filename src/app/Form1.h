@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppSettings.h"
 #include "AppState.h"
 #include "Clock.h"
 #include "CurveFamily.h"
@@ -18,7 +19,6 @@
 #include <vector>
 
 class AnalysisWindow;
-class AppSettings;
 class PlotPicture;
 class PlotView;
 class RepaintPacer;
@@ -102,6 +102,10 @@ private:
     void WireEvents();
     void CloseIfAsked();
     void PlaceOnScreen();
+    // The remembered folder a file dialog starts in, and keeping the one a path was chosen in;
+    // without settings the fallback, and nothing kept.
+    QString StartFolder(AppSettings::Folder folder, const QString& strFallback) const;
+    void KeepFolder(AppSettings::Folder folder, const QString& strPath);
 
     AppState st;
     MonotonicClock clock;
