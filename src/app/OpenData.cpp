@@ -1,7 +1,9 @@
 #include "OpenData.h"
 
+#include "DataFile.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
+#include "FormLayout.h"
 #include "MeasTypes.h"
 #include "SmallSignal.h"
 
@@ -101,7 +103,7 @@ bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, int intMea
 
 QString DataFileFilter()
 {
-    return QStringLiteral("Orvalo datafile (*.ovd)");
+    return QtFileFilter(DataFileDialogFilter());
 }
 
 DataFileDrop::DataFileDrop(QWidget* w, std::function<void(const QString&)> onDrop)

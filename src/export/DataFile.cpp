@@ -97,10 +97,14 @@ QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
     return bytes;
 }
 
+QString DataFileDialogFilter()
+{
+    return QStringLiteral("Orvalo datafile (*.ovd)|*.ovd");
+}
+
 void cmdSave_Click(const TableState& tables, Ui& ui)
 {
-    const QString strPath =
-        ui.AskSaveFileName(QDir::currentPath(), QStringLiteral("Orvalo datafile (*.ovd)|*.ovd"));
+    const QString strPath = ui.AskSaveFileName(QDir::currentPath(), DataFileDialogFilter());
     if (strPath.isEmpty())
         return;
 
