@@ -85,8 +85,8 @@ bool WriteSpiceModel(const QString& strPath, SpiceDialect dialect, const FitResu
                      const QString& strSource, QString& strError)
 {
     if (!fit.blnConverged) {
-        strError =
-            QString::fromStdString(fit.strMessage) + QStringLiteral(" No SPICE model written.");
+        strError = QStringLiteral("%1: %2 No SPICE model written.")
+                       .arg(strSource, QString::fromStdString(fit.strMessage));
         return false;
     }
     SpiceModelInfo info;

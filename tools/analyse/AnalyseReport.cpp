@@ -105,11 +105,6 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }
-            if (!options.strSpice.isEmpty() && !a.fit.blnConverged) {
-                strError = QStringLiteral("%1: %2 No SPICE model written.")
-                               .arg(strFile, Text(a.fit.strMessage));
-                return false;
-            }
         }
         results.push_back(std::move(a));
     }
