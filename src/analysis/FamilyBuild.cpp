@@ -28,20 +28,6 @@ CurvePoint PointOfRow(const MeasMatrix& m, int k)
 
 enum VoltageIndex { IxVa, IxVg, IxVs, IxVf, IxCount };
 
-double VoltageOf(const CurvePoint& p, int intIndex)
-{
-    switch (intIndex) {
-    case IxVa:
-        return p.dblVa;
-    case IxVg:
-        return p.dblVg;
-    case IxVs:
-        return p.dblVs;
-    default:
-        return p.dblVf;
-    }
-}
-
 constexpr Electrode ElectrodeOfIndex[IxCount] = {Electrode::Va, Electrode::Vg, Electrode::Vs,
                                                  Electrode::Vf};
 
@@ -55,7 +41,7 @@ struct Changes {
 void NoteChanges(Changes& ch, const CurvePoint& a, const CurvePoint& b)
 {
     for (int i = 0; i < IxCount; ++i)
-        if (VoltageOf(a, i) != VoltageOf(b, i))
+        if (Voltage(a, ElectrodeOfIndex[i]) != Voltage(b, ElectrodeOfIndex[i]))
             ch.blnChanged[i] = true;
     if (a.dblVa != a.dblVs || b.dblVa != b.dblVs)
         ch.blnTied = false;
