@@ -153,9 +153,10 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
     const std::vector<std::string_view> header = Words(lines[0]);
     if (header.size() != HeaderWords.size() ||
         !std::equal(header.begin(), header.end(), HeaderWords.begin())) {
-        strError = LineText(1) +
-                   "not the header of a data file (\"Point Curve Ia (mA) Is (mA) Vg (V) Va (V) "
-                   "Vs (V) Vf (V)\")";
+        strError = LineText(1) + "not the header of a data file (\"";
+        for (size_t w = 0; w < HeaderWords.size(); ++w)
+            strError += (w > 0 ? " " : "") + std::string(HeaderWords[w]);
+        strError += "\")";
         return false;
     }
 

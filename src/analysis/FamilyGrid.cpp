@@ -221,11 +221,8 @@ bool FamilyGrid::At(double x, double s, Reading& r, std::string& strError) const
         return false;
     }
     const double dblSlackS = Slack(t.front(), t.back());
-    if (s < t.front() - dblSlackS || s > t.back() + dblSlackS) {
-        strError = OutsideMessage(ElectrodeName(stepped), "V", s, t.front(), t.back());
-        return false;
-    }
-    if (t.size() == 1 && std::fabs(s - t.front()) > dblSlackS) {
+    if (s < t.front() - dblSlackS || s > t.back() + dblSlackS ||
+        (t.size() == 1 && std::fabs(s - t.front()) > dblSlackS)) {
         strError = OutsideMessage(ElectrodeName(stepped), "V", s, t.front(), t.back());
         return false;
     }
