@@ -5,12 +5,12 @@
 #include "FamilyBuild.h"
 #include "FormLayout.h"
 #include "MeasTypes.h"
+#include "SaveFile.h"
 #include "SmallSignal.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -35,16 +35,11 @@ QString DroppedFile(const QMimeData* mime)
 bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWarning)
 {
     const QString strShown = QDir::toNativeSeparators(strPath);
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        strWarning = QStringLiteral("The data file %1 could not be opened: %2")
-                         .arg(strShown, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        strWarning = QStringLiteral("The data file %1 could not be opened: %2")
-                         .arg(strShown, file.errorString());
+    QByteArray bytes;
+    QString strReason;
+    if (!ReadWholeFile(strPath, bytes, strReason)) {
+        strWarning =
+            QStringLiteral("The data file %1 could not be opened: %2").arg(strShown, strReason);
         return false;
     }
     std::string strError;

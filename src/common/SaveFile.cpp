@@ -1,5 +1,6 @@
 #include "SaveFile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QString& strError)
@@ -18,4 +19,19 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QStrin
             strError = QStringLiteral("unknown error");
     }
     return blnOk;
+}
+
+bool ReadWholeFile(const QString& strPath, QByteArray& bytes, QString& strError)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        strError = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        strError = file.errorString();
+        return false;
+    }
+    return true;
 }

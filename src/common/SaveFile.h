@@ -7,3 +7,6 @@
 // renamed over it only when complete, so a failed write leaves an earlier file of that name as
 // it was and never a partial one. On failure strError holds the system's reason.
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QString& strError);
+
+// Reads the whole file at strPath into bytes. On failure strError holds the system's reason.
+bool ReadWholeFile(const QString& strPath, QByteArray& bytes, QString& strError);

@@ -3,8 +3,8 @@
 #include "AnalyseFit.h"
 #include "DataFileReader.h"
 #include "FamilyGrid.h"
+#include "SaveFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
@@ -65,14 +65,10 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
     for (const QString& strFile : options.strFiles) {
         FileAnalysis a;
         a.strFile = strFile;
-        QFile file(strFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, file.errorString());
-            return false;
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, file.errorString());
+        QByteArray bytes;
+        QString strReason;
+        if (!ReadWholeFile(strFile, bytes, strReason)) {
+            strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, strReason);
             return false;
         }
         std::string strWhy;
