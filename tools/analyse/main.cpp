@@ -5,6 +5,7 @@
 #include "AnalyseFit.h"
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
+#include "OrvaloVersion.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -27,9 +28,18 @@ int main(int argc, char* argv[])
         out << AnalyseUsage(strProgram);
         return 0;
     }
+    if (args.options.blnVersion) {
+        out << strProgram << " " << OrvaloVersion << Qt::endl;
+        return 0;
+    }
 
     std::vector<FileAnalysis> results;
     QString strError;
+    if (!args.options.strSpice.isEmpty() &&
+        !SpiceTargetIsFree(args.options.strSpice, args.options.strFiles, strError)) {
+        err << strProgram << ": " << strError << Qt::endl;
+        return 2;
+    }
     if (!AnalyseFiles(args.options, results, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
