@@ -15,30 +15,11 @@ constexpr double OhmsPerKilohm = 1000.0;
 // Below this anode current (mA) at the operating point the tube is taken as cut off.
 constexpr double CutOffMa = 1e-3;
 
-// The model's currents at (Va, Vg) against the cathode and their slopes, mA and mA/V: the
-// one evaluation the stage makes, KorenCurrents with central differences over 0.1 mV.
-struct TubeAt {
-    double dblIa = 0, dblIs = 0;
-    double dblIaByVa = 0, dblIaByVg = 0, dblIsByVa = 0, dblIsByVg = 0;
-};
-
-TubeAt EvaluateTube(const StageTube& t, double dblVa, double dblVg)
+// The model's currents at (Va, Vg) against the cathode and their slopes, mA and mA/V, from
+// the one evaluation of a model; the screen at the tube's Vs.
+ModelPoint EvaluateTube(const StageTube& t, double dblVa, double dblVg)
 {
-    constexpr double H = 1e-4;
-    auto at = [&](double va, double vg) {
-        return KorenCurrents(t.kind, t.params, va, t.dblVs, vg);
-    };
-    const ModelCurrents c = at(dblVa, dblVg);
-    const ModelCurrents aUp = at(dblVa + H, dblVg), aDown = at(dblVa - H, dblVg);
-    const ModelCurrents gUp = at(dblVa, dblVg + H), gDown = at(dblVa, dblVg - H);
-    TubeAt r;
-    r.dblIa = c.dblIa;
-    r.dblIs = c.dblIs;
-    r.dblIaByVa = (aUp.dblIa - aDown.dblIa) / (2 * H);
-    r.dblIsByVa = (aUp.dblIs - aDown.dblIs) / (2 * H);
-    r.dblIaByVg = (gUp.dblIa - gDown.dblIa) / (2 * H);
-    r.dblIsByVg = (gUp.dblIs - gDown.dblIs) / (2 * H);
-    return r;
+    return ModelAt(t.kind, t.params, dblVa, dblVg, t.dblVs);
 }
 
 // How the cathode moves: solved with its resistor, held by its bypass capacitor, grounded.
@@ -79,7 +60,7 @@ bool NewtonNodes(const Network& n, double dblVgrid, Nodes& x)
     constexpr int MaxSteps = 60;
     for (int i = 0; i < MaxSteps; ++i) {
         const double dblVk = CathodeOf(n, x);
-        const TubeAt t = EvaluateTube(*n.tube, x.dblVp - dblVk, dblVgrid - dblVk);
+        const ModelPoint t = EvaluateTube(*n.tube, x.dblVp - dblVk, dblVgrid - dblVk);
         const double f1 = AnodeResidual(n, x.dblVp, t.dblIa);
         const double j11 = -1.0 / n.dblRa - n.dblGl - t.dblIaByVa;
         double dVp = 0, dVk = 0;

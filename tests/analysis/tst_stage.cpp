@@ -50,12 +50,18 @@ KorenParams PentodeEL34()
     return p;
 }
 
+// 0 12AX7, 1 12AU7, 2 EL34, 3 EL34 whose screen takes more below the knee, 4 EL34 without a
+// screen voltage.
 StageTube Tube(int intTube)
 {
     StageTube t;
-    t.kind = intTube == 2 ? TubeModelKind::Pentode : TubeModelKind::Triode;
+    t.kind = intTube >= 2 ? TubeModelKind::Pentode : TubeModelKind::Triode;
     t.params = intTube == 0 ? Triode12AX7() : intTube == 1 ? Triode12AU7() : PentodeEL34();
-    t.dblVs = intTube == 2 ? 250 : 0;
+    if (intTube == 3) {
+        t.params.dblKs = 1.5;
+        t.params.dblKvs = 40;
+    }
+    t.dblVs = intTube == 2 || intTube == 3 ? 250 : 0;
     return t;
 }
 
@@ -146,7 +152,7 @@ void TestStage::initTestCase()
 
 void TestStage::ngspiceAgrees_data()
 {
-    QTest::addColumn<int>("intTube"); // 0 12AX7, 1 12AU7, 2 EL34
+    QTest::addColumn<int>("intTube"); // as Tube()
     QTest::addColumn<double>("dblBplus");
     QTest::addColumn<double>("dblRa");
     QTest::addColumn<double>("dblRk"); // 0: fixed bias
@@ -164,6 +170,8 @@ void TestStage::ngspiceAgrees_data()
     QTest::newRow("EL34 bypassed, loaded")
         << 2 << 300.0 << 4.7e3 << 470.0 << true << 0.0 << 10e3 << 30.0;
     QTest::newRow("EL34 unbypassed") << 2 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 0.0 << 30.0;
+    QTest::newRow("EL34, screen by Va, unbypassed, loaded")
+        << 3 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 10e3 << 50.0;
     QTest::newRow("EL34 fixed bias, loaded")
         << 2 << 350.0 << 3.3e3 << 0.0 << true << -14.0 << 10e3 << 50.0;
 }
@@ -244,7 +252,7 @@ void TestStage::refusals_data()
     QTest::newRow("swing beyond the headroom")
         << 0 << 250.0 << 100e3 << 1.5e3 << 0.0 << 0.0 << 150.0 << "beyond the headroom";
     QTest::newRow("pentode without a screen voltage")
-        << 3 << 300.0 << 4.7e3 << 470.0 << 0.0 << 0.0 << 1.0 << "screen voltage";
+        << 4 << 300.0 << 4.7e3 << 470.0 << 0.0 << 0.0 << 1.0 << "screen voltage";
 }
 
 void TestStage::refusals()
@@ -257,9 +265,7 @@ void TestStage::refusals()
     QFETCH(double, dblRl);
     QFETCH(double, dblSwing);
     QFETCH(QString, strExpected);
-    StageTube tube = Tube(intTube == 3 ? 2 : intTube);
-    if (intTube == 3)
-        tube.dblVs = 0;
+    const StageTube tube = Tube(intTube);
     StageCircuit c;
     c.dblBplus = dblBplus;
     c.dblRa = dblRa;
