@@ -26,6 +26,7 @@ struct AnalyseOptions {
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
     SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
     bool blnHelp = false;
+    bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;
 };
 

@@ -5,6 +5,7 @@
 #include "AnalyseFit.h"
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
+#include "OrvaloVersion.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -25,6 +26,10 @@ int main(int argc, char* argv[])
     }
     if (args.options.blnHelp) {
         out << AnalyseUsage(strProgram);
+        return 0;
+    }
+    if (args.options.blnVersion) {
+        out << strProgram << " " << OrvaloVersion << Qt::endl;
         return 0;
     }
 
