@@ -454,8 +454,11 @@ void Form1::ShowPortsDialog()
 
 void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
 {
-    if (settings)
+    if (settings) {
         settings->KeepChangedPorts(io.strDevices, strDevices);
+        if (const QString strProblem = settings->TakeKeepProblem(); !strProblem.isEmpty())
+            ShowWarning(strProblem);
+    }
     io.strDevices = strDevices;
     ShowPortTooltips(qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber)), io.strDevices);
 }
