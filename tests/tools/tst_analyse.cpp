@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace
 {
@@ -35,7 +36,7 @@ class TstAnalyse : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString strRef, strMate, strBroken;
+    QString strRef, strMate, strBroken, strFifo;
 
 private slots:
     void initTestCase()
@@ -45,6 +46,8 @@ private slots:
         strMate = WriteTestFile(dir, QStringLiteral("mate.ovd"), TubeFile(1.03));
         strBroken = WriteTestFile(dir, QStringLiteral("broken.ovd"),
                                   TubeFile(1).replace("\r\n3        1 ", "\r\n3        2 "));
+        strFifo = dir.filePath(QStringLiteral("fifo.ovd"));
+        QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
     }
 
     void Arguments_data()
@@ -160,6 +163,9 @@ private slots:
                                          "example --tolerance 5";
         QTest::newRow("unreadable file") << QStringList{"--json", "REF", "NOFILE"}
                                          << "NOFILE: cannot be read: No such file or directory";
+        QTest::newRow("fifo, nobody writing")
+            << QStringList{"REF", "FIFO"} << "FIFO: cannot be read: Not a regular file";
+        QTest::newRow("no name") << QStringList{""} << ": cannot be read: No file name given";
         QTest::newRow("malformed file")
             << QStringList{"--json", "BROKEN"}
             << "BROKEN: line 4: curve 2 starts with point 3; point 1 is expected";
@@ -177,8 +183,15 @@ private slots:
         QFETCH(QString, strError);
         const QString strNoFile = dir.filePath(QStringLiteral("none.ovd"));
         for (QString& a : strArgs)
-            a = a == "REF" ? strRef : a == "BROKEN" ? strBroken : a == "NOFILE" ? strNoFile : a;
-        strError.replace("NOFILE", strNoFile).replace("BROKEN", strBroken).replace("REF", strRef);
+            a = a == "REF"      ? strRef
+                : a == "BROKEN" ? strBroken
+                : a == "NOFILE" ? strNoFile
+                : a == "FIFO"   ? strFifo
+                                : a;
+        strError.replace("NOFILE", strNoFile)
+            .replace("BROKEN", strBroken)
+            .replace("FIFO", strFifo)
+            .replace("REF", strRef);
         const ProgramRun r = Analyse(strArgs);
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());

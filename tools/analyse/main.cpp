@@ -30,6 +30,11 @@ int main(int argc, char* argv[])
 
     std::vector<FileAnalysis> results;
     QString strError;
+    if (!args.options.strSpice.isEmpty() &&
+        !SpiceTargetIsFree(args.options.strSpice, args.options.strFiles, strError)) {
+        err << strProgram << ": " << strError << Qt::endl;
+        return 2;
+    }
     if (!AnalyseFiles(args.options, results, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
