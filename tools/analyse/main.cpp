@@ -3,6 +3,7 @@
 // file was read and analysed.
 
 #include "AnalyseFit.h"
+#include "AnalyseLot.h"
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
 
@@ -35,9 +36,23 @@ int main(int argc, char* argv[])
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
+    if (!OutputsAreFree(args.options, strError)) {
+        err << strProgram << ": " << strError << Qt::endl;
+        return 2;
+    }
     if (!AnalyseFiles(args.options, results, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
+    }
+    if (WantsLotReport(args.options)) {
+        QByteArray bytes;
+        if (!LotReport(args.options, results, bytes, strError)) {
+            err << strProgram << ": " << strError << Qt::endl;
+            return 2;
+        }
+        out << QString::fromUtf8(bytes);
+        out.flush();
+        return 0;
     }
     if (!args.options.strSpice.isEmpty() &&
         !WriteSpiceModel(args.options.strSpice, args.options.dialect, results.front().fit,
