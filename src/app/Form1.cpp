@@ -19,6 +19,7 @@
 #include "PlotPicture.h"
 #include "PlotView.h"
 #include "PortsDialog.h"
+#include "PowerHyperbola.h"
 #include "RepaintPacer.h"
 #include "RunControl.h"
 #include "ScreenFit.h"
@@ -379,13 +380,16 @@ void Form1::DrawPicture()
     // redraws only what it adds.
     const std::vector<OverlayCurve> overlay =
         analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+    // The Pa max hyperbola likewise, over the model's curves.
+    const bool blnHyperbola = !PowerHyperbola(st.axes, st.protection.dblPaMax).empty();
     QRect rectChanged;
-    if (overlay.empty()) {
+    if (overlay.empty() && !blnHyperbola) {
         rectChanged = plot->Draw(st, *this);
     } else {
         rectChanged = plot->DrawAll(st, *this);
         DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
                           IsChecked(Ctl::chkIs));
+        DrawPowerHyperbola(st.axes, plot->Surface(), st.protection.dblPaMax);
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
     picScreen->SetImage(plot->Image(), rectChanged);
@@ -448,8 +452,11 @@ void Form1::ShowPortsDialog()
 
 void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
 {
-    if (settings)
+    if (settings) {
         settings->KeepChangedPorts(io.strDevices, strDevices);
+        if (const QString strProblem = settings->TakeKeepProblem(); !strProblem.isEmpty())
+            ShowWarning(strProblem);
+    }
     io.strDevices = strDevices;
     ShowPortTooltips(qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber)), io.strDevices);
 }

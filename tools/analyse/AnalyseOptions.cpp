@@ -103,6 +103,8 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
             blnFilesOnly = true;
         } else if (strArg == QLatin1String("--help") || strArg == QLatin1String("-h")) {
             o.blnHelp = true;
+        } else if (strArg == QLatin1String("--version")) {
+            o.blnVersion = true;
         } else if (strArg == QLatin1String("--match")) {
             o.blnMatch = true;
         } else if (strArg == QLatin1String("--json")) {
@@ -201,7 +203,7 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
             r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
         }
     }
-    if (!r.strError.isEmpty() || o.blnHelp)
+    if (!r.strError.isEmpty() || o.blnHelp || o.blnVersion)
         return r;
     if (o.strFiles.isEmpty())
         r.strError = QStringLiteral("no data file given (try --help)");
@@ -296,7 +298,8 @@ QString AnalyseUsage(const QString& strProgram)
                "  --cathode        --group and --reference on the cathode current Ia + Is\n"
                "  --csv OUT.csv    write the tubes at --point, a row each (with their group or "
                "verdict)\n"
-               "  --help           show this text\n\n"
+               "  --help           show this text\n"
+               "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "
                "model\ncannot be fitted to, or a SPICE model that cannot be written (the fit "
                "did not\nconverge, or the file) prints one line on standard error and ends "

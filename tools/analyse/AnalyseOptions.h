@@ -36,6 +36,7 @@ struct AnalyseOptions {
     double dblWeakFrom = 70; // --weak-from, % of the reference
     QString strCsv;          // --csv OUT.csv: the grouping or the verdicts, a row a tube
     bool blnHelp = false;
+    bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;
 };
 

@@ -6,6 +6,7 @@
 #include "AnalyseLot.h"
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
+#include "OrvaloVersion.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -26,6 +27,10 @@ int main(int argc, char* argv[])
     }
     if (args.options.blnHelp) {
         out << AnalyseUsage(strProgram);
+        return 0;
+    }
+    if (args.options.blnVersion) {
+        out << strProgram << " " << OrvaloVersion << Qt::endl;
         return 0;
     }
 
