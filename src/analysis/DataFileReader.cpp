@@ -2,6 +2,7 @@
 
 #include "FamilyBuild.h"
 #include "MeasMatrix.h"
+#include "Readings.h"
 
 #include <array>
 #include <charconv>
@@ -255,6 +256,7 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
         strError = LineText(intLine + intPoint) + strWhy;
         return false;
     }
+    MarkClippedReadings(read);
     family = std::move(read);
     return true;
 }
