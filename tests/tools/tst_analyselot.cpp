@@ -113,8 +113,8 @@ private slots:
         row("threshold not a number", p + QStringList{"--reference", "r", "--weak-from", "x", "a"},
             "--weak-from x: a percentage of the reference is expected, for example --weak-from "
             "70");
-        row("csv without point", {"--csv", "out.csv", "a"},
-            "--csv writes the tubes at an operating point; give --point too");
+        row("csv without point", {"--lot-csv", "out.csv", "a"},
+            "--lot-csv writes the tubes at an operating point; give --point too");
     }
     void Arguments()
     {
@@ -224,8 +224,8 @@ private slots:
             << QStringList{"--reference", "@A", "--point", "Va=450,Vg=-1", "@A"}
             << "@A: The operating point Va 450 V lies outside the measured 40 to 400 V";
         QTest::newRow("csv over an input")
-            << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--csv", "@A", "@A"}
-            << "--csv @A: that is the data file @A; give another name";
+            << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--lot-csv", "@A", "@A"}
+            << "--lot-csv @A: that is the data file @A; give another name";
     }
     void Refused()
     {
@@ -299,7 +299,8 @@ private slots:
     {
         const QString strCsv = dir.filePath(QStringLiteral("lot.csv"));
         const ProgramRun r = Analyse(
-            QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--csv", strCsv} + strLot);
+            QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--lot-csv", strCsv} +
+            strLot);
         QCOMPARE(r.intExit, 0);
         QFile f(strCsv);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -344,7 +344,7 @@ bool OutputsAreFree(const AnalyseOptions& options, QString& strError)
         return true;
     for (const QString& strFile : strInputs)
         if (IsSameFile(options.strCsv, strFile)) {
-            strError = QStringLiteral("--csv %1: that is the data file %2; give another name")
+            strError = QStringLiteral("--lot-csv %1: that is the data file %2; give another name")
                            .arg(options.strCsv, strFile);
             return false;
         }
@@ -391,7 +391,7 @@ bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& r
             return false;
         }
     }
-    if (json.isEmpty()) { // --csv alone: the usual report per file
+    if (json.isEmpty()) { // --lot-csv alone: the usual report per file
         bytesOut = options.blnJson ? JsonReport(results) : TextReport(results).toUtf8();
         return true;
     }

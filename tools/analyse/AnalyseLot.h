@@ -60,11 +60,11 @@ QString ReferenceText(const ReferenceReport& report);
 QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
                   const LotGrouping* grouping, const ReferenceReport* reference);
 
-// False with the reason when the --csv output is one of the data files to be read or
+// False with the reason when the --lot-csv output is one of the data files to be read or
 // the reference: writing it would destroy the measurement.
 bool OutputsAreFree(const AnalyseOptions& options, QString& strError);
 
-// What --group, --reference and --csv ask for: the report on standard output as bytes, the CSV
+// What --group, --reference and --lot-csv ask for: the report on standard output as bytes, the CSV
 // written whole or not at all. False with one line.
 bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
                QByteArray& bytesOut, QString& strError);

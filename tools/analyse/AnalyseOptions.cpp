@@ -109,6 +109,8 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
             o.blnMatch = true;
         } else if (strArg == QLatin1String("--json")) {
             o.blnJson = true;
+        } else if (strArg == QLatin1String("--csv")) {
+            o.blnCsv = true;
         } else if (IsOption(strArg, QStringLiteral("--point"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--point"), strValue, r.strError))
                 o.point = ParsePoint(strValue, r.strError);
@@ -193,11 +195,11 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                 else
                     (blnGood ? o.dblGoodFrom : o.dblWeakFrom) = *dblPercent;
             }
-        } else if (IsOption(strArg, QStringLiteral("--csv"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--csv"), strValue, r.strError)) {
+        } else if (IsOption(strArg, QStringLiteral("--lot-csv"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--lot-csv"), strValue, r.strError)) {
                 o.strCsv = strValue;
                 if (strValue.isEmpty())
-                    r.strError = QStringLiteral("--csv needs the name of the file to write");
+                    r.strError = QStringLiteral("--lot-csv needs the name of the file to write");
             }
         } else {
             r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
@@ -207,6 +209,11 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         return r;
     if (o.strFiles.isEmpty())
         r.strError = QStringLiteral("no data file given (try --help)");
+    else if (o.blnCsv && (o.point || o.blnMatch || o.blnJson || o.fit || !o.strSpice.isEmpty()))
+        r.strError = QStringLiteral("--csv writes the points of the file and nothing else; give "
+                                    "it without --point, --match, --json, --fit and --spice");
+    else if (o.blnCsv && o.strFiles.size() != 1)
+        r.strError = QStringLiteral("--csv writes the points of one file; give one file");
     else if (o.blnMatch && o.strFiles.size() < 2)
         r.strError = QStringLiteral("--match compares the files after the first with it; "
                                     "give two files or more");
@@ -243,8 +250,9 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                          .arg(o.dblWeakFrom)
                          .arg(o.dblGoodFrom);
     else if (!o.strCsv.isEmpty() && !o.group && o.strReference.isEmpty() && !o.point)
-        r.strError = QStringLiteral("--csv writes the tubes at an operating point; give --point "
-                                    "too");
+        r.strError =
+            QStringLiteral("--lot-csv writes the tubes at an operating point; give --point "
+                           "too");
     return r;
 }
 
@@ -257,8 +265,9 @@ QString AnalyseUsage(const QString& strProgram)
                "[--dialect ngspice|ltspice]]\n"
                "       [--group pairs|quads [--metric point|curve]] [--reference REF.ovd "
                "[--good-from 90]\n"
-               "       [--weak-from 70]] [--cathode] [--csv OUT.csv]\n"
-               "       FILE.ovd [FILE.ovd ...]\n\n"
+               "       [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]\n"
+               "       FILE.ovd [FILE.ovd ...]\n"
+               "       %1 --csv FILE.ovd\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
                "stepped\nvoltage, curves, points).\n\n"
                "  --point P        the small-signal parameters at P, given by two of Va, Vg "
@@ -296,8 +305,13 @@ QString AnalyseUsage(const QString& strProgram)
                "  --good-from PCT  good from this % of the reference (default 90)\n"
                "  --weak-from PCT  weak from this % (default 70), replace below\n"
                "  --cathode        --group and --reference on the cathode current Ia + Is\n"
-               "  --csv OUT.csv    write the tubes at --point, a row each (with their group or "
+               "  --lot-csv OUT    write the tubes at --point, a row each (with their group or "
                "verdict)\n"
+               "  --csv            write the points of the one file as CSV instead: the header "
+               "line\n"
+               "                   point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V, one row a "
+               "point,\n"
+               "                   '.' decimals in every locale\n"
                "  --help           show this text\n"
                "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "

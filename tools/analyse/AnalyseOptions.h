@@ -13,8 +13,9 @@
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
 //                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
 //                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
-//                  [--good-from 90] [--weak-from 70]] [--cathode] [--csv OUT.csv]
+//                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]
 //                  FILE.ovd [FILE.ovd ...]
+//   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
 // To add an option: a member here, one branch in ParseAnalyseArguments (with its error line),
@@ -34,7 +35,8 @@ struct AnalyseOptions {
     QString strReference;    // --reference REF.ovd: each file in % of it, with a verdict
     double dblGoodFrom = 90; // --good-from, % of the reference
     double dblWeakFrom = 70; // --weak-from, % of the reference
-    QString strCsv;          // --csv OUT.csv: the grouping or the verdicts, a row a tube
+    QString strCsv;          // --lot-csv OUT.csv: the grouping or the verdicts, a row a tube
+    bool blnCsv = false;     // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;
