@@ -14,6 +14,7 @@
 //                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
 //                  [--stage SPEC [--swing VPK]]
 //                  FILE.ovd [FILE.ovd ...]
+//   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
 // To add an option: a member here, one branch in ParseAnalyseArguments (with its error line),
@@ -29,6 +30,7 @@ struct AnalyseOptions {
     SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
     std::optional<StageCircuit> stage;            // --stage: a stage on each file's fitted model
     double dblSwing = 1; // --swing: the stage's output peak for its distortion, V
+    bool blnCsv = false; // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;
