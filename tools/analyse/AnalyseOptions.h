@@ -3,6 +3,7 @@
 #include "Grouping.h"
 #include "SmallSignal.h"
 #include "SpiceExport.h"
+#include "Stage.h"
 #include "TubeModels.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 //                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
 //                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
 //                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]
+//                  [--stage SPEC [--swing VPK]]
 //                  FILE.ovd [FILE.ovd ...]
 //   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
@@ -36,7 +38,9 @@ struct AnalyseOptions {
     double dblGoodFrom = 90; // --good-from, % of the reference
     double dblWeakFrom = 70; // --weak-from, % of the reference
     QString strCsv;          // --lot-csv OUT.csv: the grouping or the verdicts, a row a tube
-    bool blnCsv = false;     // --csv: the one file's points as CSV instead of a report
+    std::optional<StageCircuit> stage; // --stage: a stage on each file's fitted model
+    double dblSwing = 1;               // --swing: the stage's output peak for its distortion, V
+    bool blnCsv = false;               // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;
