@@ -1,5 +1,7 @@
 #include "AnalyseOptions.h"
 
+#include "AnalyseStage.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -92,6 +94,7 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     AnalyseOptions& o = r.options;
     bool blnFilesOnly = false; // after "--" every argument is a file
     bool blnDialect = false;   // --dialect given
+    bool blnSwing = false;     // --swing given
     for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
         const QString& strArg = strArgs[i];
         QString strValue;
@@ -107,6 +110,8 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
             o.blnMatch = true;
         } else if (strArg == QLatin1String("--json")) {
             o.blnJson = true;
+        } else if (strArg == QLatin1String("--csv")) {
+            o.blnCsv = true;
         } else if (IsOption(strArg, QStringLiteral("--point"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--point"), strValue, r.strError))
                 o.point = ParsePoint(strValue, r.strError);
@@ -147,6 +152,14 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                     r.strError = QStringLiteral("--dialect %1: ngspice or ltspice is expected")
                                      .arg(strValue);
             }
+        } else if (IsOption(strArg, QStringLiteral("--stage"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--stage"), strValue, r.strError))
+                o.stage = ParseStageOption(strValue, r.strError);
+        } else if (IsOption(strArg, QStringLiteral("--swing"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--swing"), strValue, r.strError)) {
+                blnSwing = true;
+                o.dblSwing = ParseSwingOption(strValue, r.strError).value_or(0);
+            }
         } else {
             r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
         }
@@ -155,6 +168,11 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         return r;
     if (o.strFiles.isEmpty())
         r.strError = QStringLiteral("no data file given (try --help)");
+    else if (o.blnCsv && (o.point || o.blnMatch || o.blnJson || o.fit || !o.strSpice.isEmpty()))
+        r.strError = QStringLiteral("--csv writes the points of the file and nothing else; give "
+                                    "it without --point, --match, --json, --fit and --spice");
+    else if (o.blnCsv && o.strFiles.size() != 1)
+        r.strError = QStringLiteral("--csv writes the points of one file; give one file");
     else if (o.blnMatch && o.strFiles.size() < 2)
         r.strError = QStringLiteral("--match compares the files after the first with it; "
                                     "give two files or more");
@@ -163,6 +181,12 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                                     "--fit pentode too");
     else if (!o.strSpice.isEmpty() && o.strFiles.size() != 1)
         r.strError = QStringLiteral("--spice writes the model of one file; give one file");
+    else if (o.stage && !o.fit)
+        r.strError = QStringLiteral("--stage is solved on the fitted model: give --fit triode or "
+                                    "--fit pentode too");
+    else if (blnSwing && !o.stage)
+        r.strError = QStringLiteral("--swing is the output peak of --stage SPEC; give --stage "
+                                    "too");
     else if (blnDialect && o.strSpice.isEmpty())
         r.strError = QStringLiteral("--dialect is the dialect of --spice OUT.cir; give --spice "
                                     "too");
@@ -176,7 +200,8 @@ QString AnalyseUsage(const QString& strProgram)
                "[--tolerance 5]\n"
                "       [--json] [--fit triode|pentode [--spice OUT.cir] "
                "[--dialect ngspice|ltspice]]\n"
-               "       FILE.ovd [FILE.ovd ...]\n\n"
+               "       [--stage SPEC [--swing VPK]] FILE.ovd [FILE.ovd ...]\n"
+               "       %1 --csv FILE.ovd\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
                "stepped\nvoltage, curves, points).\n\n"
                "  --point P        the small-signal parameters at P, given by two of Va, Vg "
@@ -201,11 +226,25 @@ QString AnalyseUsage(const QString& strProgram)
                "  --dialect D      the subcircuit's dialect: ngspice (B-sources, the "
                "default) or\n"
                "                   ltspice (LTspice/PSpice, G sources with PWR and PWRS)\n"
+               "  --stage SPEC     a common-cathode stage on the fitted model (--fit): "
+               "Bplus=250,Ra=100k,\n"
+               "                   Rk=1.5k[,RL=220k][,unbypassed] or Bplus=250,Ra=100k,Vg=-2 "
+               "(k and M\n"
+               "                   on resistors): operating point, gain, headroom, THD, H2 "
+               "and H3\n"
+               "  --swing VPK      the stage's output peak for the distortion, V (default "
+               "1)\n"
+               "  --csv            write the points of the one file as CSV instead: the header "
+               "line\n"
+               "                   point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V, one row a "
+               "point,\n"
+               "                   '.' decimals in every locale\n"
                "  --help           show this text\n"
                "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "
-               "model\ncannot be fitted to, or a SPICE model that cannot be written (the fit "
-               "did not\nconverge, or the file) prints one line on standard error and ends "
-               "with status 2.\n")
+               "model\ncannot be fitted to, a SPICE model that cannot be written (the fit did "
+               "not\nconverge, or the file), or a stage refused (a resistor at or below 0, B+ "
+               "outside\n1 to 1000 V, a swing beyond the headroom, no operating point) prints "
+               "one line on\nstandard error and ends with status 2.\n")
         .arg(strProgram);
 }
