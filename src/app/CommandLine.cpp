@@ -85,6 +85,15 @@ CommandLineResult ParseCommandLine(const QStringList& strArgs)
             r.strError = TakePort(strArgs[++i], o.strDevices, blnGiven);
         } else if (strArg.startsWith(QLatin1String("--port="))) {
             r.strError = TakePort(strArg.mid(7), o.strDevices, blnGiven);
+        } else if (strArg == QLatin1String("--library") ||
+                   strArg.startsWith(QLatin1String("--library="))) {
+            if (strArg == QLatin1String("--library") && i + 1 >= strArgs.size()) {
+                r.strError = QStringLiteral("--library needs a file or a postgresql:// location");
+                return r;
+            }
+            o.strLibrary = strArg == QLatin1String("--library") ? strArgs[++i] : strArg.mid(10);
+            if (o.strLibrary.isEmpty())
+                r.strError = QStringLiteral("--library needs a file or a postgresql:// location");
         } else if (strArg == QLatin1String("--simulate")) {
             o.blnSimulate = true;
             o.strTube.clear();
@@ -131,8 +140,8 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
     const QString strKnown =
         strTubes.isEmpty() ? QStringLiteral("none built") : strTubes.join(QStringLiteral(", "));
     QString s;
-    s += QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] "
-                        "[--version]\n       [FILE.ovd]\n\n")
+    s += QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] "
+                        "[--library LOCATION]\n       [--help] [--version] [FILE.ovd]\n\n")
              .arg(strProgram);
     s += QStringLiteral("The front end of the Orvalo, which measures the static characteristics "
                         "of vacuum\ntubes. The window's port list offers COM1 to COM4; the entry "
@@ -149,6 +158,11 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
                         "                      Example: %1 --simulate=%2\n"
                         "                      Tubes: %3\n")
              .arg(strProgram, strExample, strKnown);
+    s += QStringLiteral("  --library LOCATION  The tube library of this start: a file (SQLite) "
+                        "or\n                      postgresql://user[:password]@host[:port]/dbname"
+                        ";\n                      else ORVALO_LIBRARY, else the one chosen in "
+                        "the Tube\n                      Library window, else the default "
+                        "file.\n");
     s += QStringLiteral(
         "  FILE.ovd            Open the data file at start-up, as Open Data does: its "
         "curves are\n                      kept as Store keeps them and shown "

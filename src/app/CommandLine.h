@@ -13,6 +13,7 @@ struct CommandLineOptions {
     bool blnHelp = false;
     bool blnVersion = false;
     QString strDataFile; // a data file to open at start-up, as Open Data does; empty for none
+    QString strLibrary;  // --library: the tube library of this start; empty for the usual one
 };
 
 struct CommandLineResult {
@@ -24,7 +25,8 @@ struct CommandLineResult {
 QString DefaultDevice(int intPort);
 
 // Reads the arguments after the program name:
-//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] [--version] [FILE.ovd]
+//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--library LOCATION] [--help] [--version]
+//   [FILE.ovd]
 // Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are passed over with
 // their values, so that QApplication can take them afterwards.
 CommandLineResult ParseCommandLine(const QStringList& strArgs);
