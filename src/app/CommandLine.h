@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 // What the command line asks for.
 struct CommandLineOptions {
@@ -13,7 +14,11 @@ struct CommandLineOptions {
     bool blnHelp = false;
     bool blnVersion = false;
     QString strDataFile; // a data file to open at start-up, as Open Data does; empty for none
-    QString strLibrary;  // --library: the tube library of this start; empty for the usual one
+    // The tube protection for this start, over what the settings keep; never kept itself.
+    std::optional<double> dblPaMax, dblIaMax, dblSoftStart, dblWarmUp;
+    bool blnAutoRange = false;
+    bool blnNoSafeIdle = false;
+    QString strLibrary; // --library: the tube library of this start; empty for the usual one
 };
 
 struct CommandLineResult {
@@ -25,7 +30,8 @@ struct CommandLineResult {
 QString DefaultDevice(int intPort);
 
 // Reads the arguments after the program name:
-//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--library LOCATION] [--help] [--version]
+//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--pa-max W] [--ia-max MA] [--soft-start S]
+//   [--warm-up S] [--auto-range] [--no-safe-idle] [--library LOCATION] [--help] [--version]
 //   [FILE.ovd]
 // Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are passed over with
 // their values, so that QApplication can take them afterwards.
