@@ -151,4 +151,5 @@ private:
     bool blnOpenedLast = false;  // a file was opened after the last finished run
     bool blnFitToScreen = false; // shown by ShowWindow: kept within the screen's free area
     bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
+    bool blnClosed = false;      // the close was accepted: the window is not shown again
 };
