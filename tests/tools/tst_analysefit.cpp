@@ -2,6 +2,7 @@
 // JSON, the SPICE file in each dialect named after the data file, and the refusals (one line
 // on standard error, status 2, nothing on standard output and no SPICE file).
 #include "AnalyseOptions.h"
+#include "CommandString.h"
 #include "DataFile.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
@@ -46,8 +47,10 @@ private slots:
     {
         QVERIFY(dir.isValid());
         // The 12AX7-like triode of KorenFamily.h: MU 100, EX 1.4, KG1 1060, KP 600, KVB 300.
-        strTube = Write("12AX7 a.ovd", KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20)));
-        strOneCurve = Write("one.ovd", KorenFamily(true, {-1}, Steps(40, 400, 20)));
+        const SetPointReadback applied = AppliedReadback(false);
+        strTube = Write("12AX7 a.ovd",
+                        KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0, 1, &applied));
+        strOneCurve = Write("one.ovd", KorenFamily(true, {-1}, Steps(40, 400, 20), 0, 1, &applied));
     }
 
     void fitAndSpiceFile_data()

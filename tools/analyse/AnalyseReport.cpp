@@ -1,8 +1,11 @@
 #include "AnalyseReport.h"
 
 #include "AnalyseFit.h"
+#include "CommandString.h"
 #include "DataFileReader.h"
+#include "FamilyBuild.h"
 #include "FamilyGrid.h"
+#include "Readings.h"
 #include "SaveFile.h"
 
 #include <QJsonArray>
@@ -33,6 +36,11 @@ void PutSmallSignal(QJsonObject& o, const SmallSignal& s, bool blnEmission)
     o[QStringLiteral("gm_mA_per_V")] = Number(s.dblGm);
     o[QStringLiteral("ra_kohm")] = Number(s.dblRa);
     o[QStringLiteral("mu")] = Number(s.dblMu);
+    // Where the current hardly moves over the interval, ra and mu are bounds only.
+    if (s.blnRaBound) {
+        o[QStringLiteral("ra_kohm_min")] = Number(s.dblRaMin);
+        o[QStringLiteral("mu_min")] = Number(s.dblMuMin);
+    }
     spread[QStringLiteral("Ia")] = Number(s.dblSpreadI);
     spread[QStringLiteral("gm_mA_per_V")] = Number(s.dblSpreadGm);
     spread[QStringLiteral("ra_kohm")] = Number(s.dblSpreadRa);
@@ -51,6 +59,11 @@ QString SmallSignalText(const SmallSignal& s, bool blnEmission)
     if (blnEmission)
         return QStringLiteral("dIa/dVf %1 mA/V (spread %2)")
             .arg(Value(s.dblEmission, 3), Value(s.dblSpreadEmission, 3));
+    if (s.blnRaBound)
+        return QStringLiteral("gm %1 mA/V (spread %2), ra > %3 kOhm, mu > %4 (the current moves "
+                              "by less than three resolution steps)")
+            .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Value(s.dblRaMin, 2),
+                 Value(s.dblMuMin, 1));
     return QStringLiteral("gm %1 mA/V (spread %2), ra %3 kOhm (spread %4), mu %5 (spread %6)")
         .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Value(s.dblRa, 2), Value(s.dblSpreadRa, 2),
              Value(s.dblMu, 1), Value(s.dblSpreadMu, 1));
@@ -77,6 +90,9 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
             return false;
         }
+        // As measured: the voltages applied for the set-points in the run's grid range, the
+        // converter steps the readings show.
+        AsMeasured(a.family, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(a.family))));
         if (options.point) {
             a.blnPoint = true;
             a.parameters = ParametersAt(a.family, *options.point);
@@ -123,6 +139,7 @@ QJsonObject FileJson(const FileAnalysis& a)
         point[QStringLiteral("Ia")] = Number(p.anode.dblI);
         point[QStringLiteral("Vs")] = Number(p.dblVs);
         point[QStringLiteral("Vf")] = Number(p.dblVf);
+        point[QStringLiteral("interpolated")] = p.blnInterpolated;
         o[QStringLiteral("point")] = point;
         PutSmallSignal(o, p.anode, p.blnEmission);
         if (p.blnCathode) {
@@ -166,10 +183,11 @@ QString FileText(const FileAnalysis& a)
                     .arg(PointCount(a.family));
     if (a.blnPoint) {
         const Parameters& p = a.parameters;
-        s += QStringLiteral("  at Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V: Ia %5 mA\n")
+        s += QStringLiteral("  at Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V: Ia %5 mA%6\n")
                  .arg(Text(FormatNumber(p.dblVa)), Text(FormatNumber(p.dblVg)),
                       Text(FormatNumber(p.dblVs)), Text(FormatNumber(p.dblVf)),
-                      Value(p.anode.dblI, 3));
+                      Value(p.anode.dblI, 3),
+                      p.blnInterpolated ? QStringLiteral(" (interpolated)") : QString());
         s += QStringLiteral("  Ia: %1\n").arg(SmallSignalText(p.anode, p.blnEmission));
         if (p.blnCathode)
             s += QStringLiteral("  Ia+Is %1 mA: %2\n")
