@@ -6,6 +6,7 @@
 #include "AxisSettings.h"
 #include "CleanExit.h"
 #include "ClosePrompt.h"
+#include "CsvFile.h"
 #include "CursorReadout.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
@@ -22,6 +23,7 @@
 #include "PowerHyperbola.h"
 #include "RepaintPacer.h"
 #include "RunControl.h"
+#include "SaveDialog.h"
 #include "ScreenFit.h"
 #include "Shortcuts.h"
 #include "StoredCurves.h"
@@ -467,7 +469,12 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
         picScreen, ptLocal, [this] { CopyPlot(st, *this, picScreen->size()); },
         [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
         {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
-         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }}});
+         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
+         {QStringLiteral("Export CSV\u2026"),
+          [this] { ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this); }},
+         {QStringLiteral("Export Stored CSV\u2026"), [this] {
+              ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
+          }}});
 }
 
 void Form1::OpenDataFile(const QString& strPath)
@@ -506,9 +513,8 @@ void Form1::ShowAnalysis()
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)
 {
-    const QString strPath = QFileDialog::getSaveFileName(
-        this, QString(), StartFolder(AppSettings::Folder::SaveData, strFolder),
-        QtFileFilter(strFilter));
+    const QString strPath =
+        AskSaveFile(this, StartFolder(AppSettings::Folder::SaveData, strFolder), strFilter);
     KeepFolder(AppSettings::Folder::SaveData, strPath);
     return strPath;
 }

@@ -77,12 +77,9 @@ QByteArray PrintLineInFile(const MeasMatrix& m, int i, int j, int k, const QLoca
     return line;
 }
 
-QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
+std::vector<NumberedRow> MeasuredRows(const MeasMatrix& m)
 {
-    static const QByteArray CrLf = QByteArrayLiteral("\r\n");
-    QByteArray bytes = HeaderLine + CrLf;
-    // The leading run of measured rows; the curve counter steps at every change of curve
-    // number, the point number restarts with each curve.
+    std::vector<NumberedRow> rows;
     int intCurve = 0;
     int intPoint = 0;
     for (int k = 0; k < MeasMatrix::Rows && m.Curve(k) > 0; ++k) {
@@ -92,8 +89,17 @@ QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
         } else {
             ++intPoint;
         }
-        bytes += PrintLineInFile(m, intPoint, intCurve, k, locale) + CrLf;
+        rows.push_back({k, intPoint, intCurve});
     }
+    return rows;
+}
+
+QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
+{
+    static const QByteArray CrLf = QByteArrayLiteral("\r\n");
+    QByteArray bytes = HeaderLine + CrLf;
+    for (const NumberedRow& r : MeasuredRows(m))
+        bytes += PrintLineInFile(m, r.intPoint, r.intCurve, r.intRow, locale) + CrLf;
     return bytes;
 }
 

@@ -53,6 +53,8 @@ bool OpenPort(Ui& ui, LinkIo& io)
                            .arg(PortName(intIndex), strDevice, strError));
         return false;
     }
+    // The instrument sends nothing unasked: what waits now was left by an earlier program.
+    io.port.DiscardInput();
     return true;
 }
 
@@ -127,6 +129,11 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         blnFault = true;
         return;
     }
+
+    // The instrument sends nothing unasked, so whatever waits before the first character (a
+    // late echo, the end of an overlong result) is no echo of this command.
+    io.port.DiscardInput();
+    io.blnOutOfStep = false;
 
     QString strSent, strEcho;
     // A text shorter than 18 characters sends what it has: there is nothing to echo beyond.

@@ -107,6 +107,8 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
             o.blnMatch = true;
         } else if (strArg == QLatin1String("--json")) {
             o.blnJson = true;
+        } else if (strArg == QLatin1String("--csv")) {
+            o.blnCsv = true;
         } else if (IsOption(strArg, QStringLiteral("--point"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--point"), strValue, r.strError))
                 o.point = ParsePoint(strValue, r.strError);
@@ -155,6 +157,11 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         return r;
     if (o.strFiles.isEmpty())
         r.strError = QStringLiteral("no data file given (try --help)");
+    else if (o.blnCsv && (o.point || o.blnMatch || o.blnJson || o.fit || !o.strSpice.isEmpty()))
+        r.strError = QStringLiteral("--csv writes the points of the file and nothing else; give "
+                                    "it without --point, --match, --json, --fit and --spice");
+    else if (o.blnCsv && o.strFiles.size() != 1)
+        r.strError = QStringLiteral("--csv writes the points of one file; give one file");
     else if (o.blnMatch && o.strFiles.size() < 2)
         r.strError = QStringLiteral("--match compares the files after the first with it; "
                                     "give two files or more");
@@ -176,7 +183,8 @@ QString AnalyseUsage(const QString& strProgram)
                "[--tolerance 5]\n"
                "       [--json] [--fit triode|pentode [--spice OUT.cir] "
                "[--dialect ngspice|ltspice]]\n"
-               "       FILE.ovd [FILE.ovd ...]\n\n"
+               "       FILE.ovd [FILE.ovd ...]\n"
+               "       %1 --csv FILE.ovd\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
                "stepped\nvoltage, curves, points).\n\n"
                "  --point P        the small-signal parameters at P, given by two of Va, Vg "
@@ -201,6 +209,11 @@ QString AnalyseUsage(const QString& strProgram)
                "  --dialect D      the subcircuit's dialect: ngspice (B-sources, the "
                "default) or\n"
                "                   ltspice (LTspice/PSpice, G sources with PWR and PWRS)\n"
+               "  --csv            write the points of the one file as CSV instead: the header "
+               "line\n"
+               "                   point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V, one row a "
+               "point,\n"
+               "                   '.' decimals in every locale\n"
                "  --help           show this text\n"
                "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "

@@ -12,6 +12,7 @@
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
 //                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
 //                  FILE.ovd [FILE.ovd ...]
+//   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
 // To add an option: a member here, one branch in ParseAnalyseArguments (with its error line),
@@ -25,6 +26,7 @@ struct AnalyseOptions {
     std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
     SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
+    bool blnCsv = false; // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;

@@ -2,6 +2,7 @@
 // match, for scripts and batches of tubes. Nothing is written to standard output unless every
 // file was read and analysed.
 
+#include "AnalyseCsv.h"
 #include "AnalyseFit.h"
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
@@ -50,7 +51,9 @@ int main(int argc, char* argv[])
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
-    if (args.options.blnJson)
+    if (args.options.blnCsv)
+        out << QString::fromUtf8(FamilyCsv(results.front().family));
+    else if (args.options.blnJson)
         out << QString::fromUtf8(JsonReport(results));
     else
         out << TextReport(results);
