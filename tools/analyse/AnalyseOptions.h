@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalyseSpiceOptions.h"
 #include "SmallSignal.h"
 #include "SpiceExport.h"
 #include "TubeModels.h"
@@ -10,8 +11,9 @@
 
 // The command line of orvalo-analyse:
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
-//                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
-//                  FILE.ovd [FILE.ovd ...]
+//                  [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir
+//                  [--dialect ngspice|ltspice] [--pins koren|standard] [--caps Cgk=...]
+//                  [--force]]] FILE.ovd [FILE.ovd ...]
 //   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
@@ -25,7 +27,8 @@ struct AnalyseOptions {
     bool blnJson = false;                // --json: one JSON object instead of text
     std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
-    SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
+    SpiceFileOptions spice;              // --dialect, --pins, --caps, --force of --spice
+    double dblPaMax = 0; // --pa-max: points beyond this anode dissipation (W) left out of --fit
     bool blnCsv = false; // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else

@@ -92,10 +92,11 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
         }
         // As measured: the voltages applied for the set-points in the run's grid range, the
         // converter steps the readings show.
-        AsMeasured(a.family, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(a.family))));
+        a.measured = a.family;
+        AsMeasured(a.measured, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(a.measured))));
         if (options.point) {
             a.blnPoint = true;
-            a.parameters = ParametersAt(a.family, *options.point);
+            a.parameters = ParametersAt(a.measured, *options.point);
             if (!a.parameters.strError.empty()) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.parameters.strError));
                 return false;
@@ -103,7 +104,7 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
         }
         if (options.blnMatch && !results.empty()) {
             a.blnMatch = true;
-            a.match = CompareFamilies(results.front().family, a.family, options.point,
+            a.match = CompareFamilies(results.front().measured, a.measured, options.point,
                                       options.dblTolerance);
             if (!a.match.strError.empty()) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.match.strError));
@@ -112,11 +113,18 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
         }
         if (options.fit) {
             a.blnFit = true;
-            a.fit = FitTubeModel(a.family, *options.fit);
+            FitOptions fitOptions;
+            fitOptions.dblMaxDissipationW = options.dblPaMax;
+            a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
             if (!a.fit.blnOk) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }
+            // The model at the point read: the screen tied to the anode for a Va=Vs fit.
+            if (a.blnPoint && a.fit.blnConverged)
+                a.fitAtPoint =
+                    ModelAt(a.fit.kind, a.fit.params, a.parameters.dblVa, a.parameters.dblVg,
+                            a.fit.blnTriodeConnected ? a.parameters.dblVa : a.parameters.dblVs);
         }
         results.push_back(std::move(a));
     }
@@ -161,7 +169,7 @@ QJsonObject FileJson(const FileAnalysis& a)
         o[QStringLiteral("match")] = match;
     }
     if (a.blnFit)
-        o[QStringLiteral("fit")] = FitJson(a.fit);
+        o[QStringLiteral("fit")] = FitJson(a.fit, a.fitAtPoint);
     return o;
 }
 

@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (!args.options.strSpice.isEmpty() &&
-        !WriteSpiceModel(args.options.strSpice, args.options.dialect, results.front().fit,
+        !WriteSpiceModel(args.options.strSpice, args.options.spice, results.front().fit,
                          results.front().strFile, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
