@@ -224,12 +224,11 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     if (!InstrumentFree(st.run, io, InstrumentUse::Command)) {
         // A handler is talking to the instrument (a run, or an exchange whose warning box is
-        // open): a run ends like Abort, and the window closes once the handler has returned,
-        // so that nothing is sent on a closed port.
+        // open): a run ends like Abort, a soft start switches the filament off, and the window
+        // closes once the handler has returned, so that nothing is sent on a closed port.
         event->ignore();
         blnCloseAfterRun = true;
-        if (st.run.intRunState == RunMeasuring)
-            SetRunState(st.run, *this, Pump(), RunFilamentOn);
+        StopForClose(st.run, *this, Pump());
         return;
     }
     if (blnEndOnSignal) {

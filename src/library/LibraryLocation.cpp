@@ -1,5 +1,9 @@
 #include "LibraryLocation.h"
 
+#include "SaveFile.h"
+
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -148,4 +152,18 @@ QString ChooseLibraryLocation(const QString& strOption, const QString& strEnviro
         if (!s.isEmpty())
             return s;
     return DefaultLibraryPath();
+}
+
+QString WindowSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Orvalo/Orvalo.conf");
+}
+
+QString ReadLibrarySetting(const QString& strSettingsFile)
+{
+    if (!QFileInfo::exists(strSettingsFile) || !UnusableFileReason(strSettingsFile).isEmpty())
+        return {};
+    const QSettings settings(strSettingsFile, QSettings::IniFormat);
+    return settings.value(QLatin1String(strLibrarySettingKey)).toString();
 }

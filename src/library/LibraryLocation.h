@@ -30,3 +30,13 @@ QString DefaultLibraryPath();
 // not empty, else the default.
 QString ChooseLibraryLocation(const QString& strOption, const QString& strEnvironment,
                               const QString& strSetting);
+
+// The window keeps its choice of library under this key of its settings file.
+inline constexpr const char* strLibrarySettingKey = "library/location";
+
+// The window's settings file: <config folder>/Orvalo/Orvalo.conf.
+QString WindowSettingsFile();
+
+// The location the window keeps in strSettingsFile; empty when none is kept or the file may
+// not be read (not a regular file of sensible size).
+QString ReadLibrarySetting(const QString& strSettingsFile);

@@ -126,6 +126,7 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
     if (!blnOpen) {
         ui.RepaintNow(Ctl::lblStringSend);
         ui.RepaintNow(Ctl::lblStringEcho);
+        io.blnSilent = true;
         blnFault = true;
         return;
     }
@@ -155,10 +156,12 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         if (!blnWritten || !WaitForCharacter(io, dblStart, EchoTimeout) || !io.port.Input(e)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
+            io.blnSilent = true;
             ui.ShowWarning(WarnNoEcho);
             blnFault = true;
             break;
         }
+        io.blnSilent = false;
         strEcho += QChar::fromLatin1(e);
         ui.SetText(Ctl::lblStringEcho, strEcho);
         if (e != c) {
@@ -206,6 +209,7 @@ void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
+            io.blnSilent = true;
             ui.ShowWarning(WarnInterrupted);
             blnFault = true;
             break;

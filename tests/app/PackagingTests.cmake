@@ -4,6 +4,7 @@ add_test(NAME install_layout
          COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check -DVERSION=${PROJECT_VERSION}
                  -DANALYSE=$<TARGET_EXISTS:orvalo-analyse>
+                 -DLIBRARY=$<TARGET_EXISTS:orvalo-library>
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/InstallLayout.cmake)
 # The Debian package: made, unpacked and run. It and install_layout both install the build.
 add_test(NAME deb_package
@@ -33,6 +34,9 @@ orvalo_add_tool_test(metainfo_valid appstreamcli validate --no-net
 set(man_programs $<TARGET_FILE:orvalo> $<TARGET_FILE:orvalo-sim>)
 if(TARGET orvalo-analyse)
     list(APPEND man_programs $<TARGET_FILE:orvalo-analyse>)
+endif()
+if(TARGET orvalo-library)
+    list(APPEND man_programs $<TARGET_FILE:orvalo-library>)
 endif()
 add_test(NAME man_pages
          COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_BINARY_DIR}/data/man "-DPROGRAMS=${man_programs}"

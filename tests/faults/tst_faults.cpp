@@ -225,14 +225,17 @@ void TstFaults::BackInStepAfterFault()
     cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.ui.warnings, (QStringList{strWarning, WarnAborted}));
     QCOMPARE(f.Measured(), 1);
-    QVERIFY(f.port.InBufferCount() > 0); // what the next run would take for its echoes
+    // After a wrong echo the instrument answers, and what waits is dropped before the idle;
+    // after a missing echo no idle goes out, and the late echo waits for the next run.
+    QCOMPARE(f.port.InBufferCount() > 0, blnLate);
+    QCOMPARE(f.instrument.commands.last().left(2), QByteArray(blnLate ? "10" : "20"));
 
     f.ui.warnings.clear();
     const int intFrom = static_cast<int>(f.instrument.commands.size());
     cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.ui.warnings, QStringList());
     QCOMPARE(f.Measured(), 4);
-    QCOMPARE(f.instrument.CodesFrom(intFrom), (QStringList{"34", "10", "10", "10", "10"}));
+    QCOMPARE(f.instrument.CodesFrom(intFrom), (QStringList{"34", "10", "10", "10", "10", "20"}));
     QCOMPARE(f.port.InBufferCount(), 0);
     QCOMPARE(f.st.run.intRunState, RunFilamentOn);
 }

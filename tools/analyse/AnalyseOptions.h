@@ -1,8 +1,10 @@
 #pragma once
 
 #include "AnalyseSpiceOptions.h"
+#include "Grouping.h"
 #include "SmallSignal.h"
 #include "SpiceExport.h"
+#include "Stage.h"
 #include "TubeModels.h"
 
 #include <QString>
@@ -13,7 +15,11 @@
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
 //                  [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir
 //                  [--dialect ngspice|ltspice] [--pins koren|standard] [--caps Cgk=...]
-//                  [--force]]] FILE.ovd [FILE.ovd ...]
+//                  [--force]]]
+//                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
+//                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]
+//                  [--stage SPEC [--swing VPK]]
+//                  FILE.ovd [FILE.ovd ...]
 //   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
@@ -29,7 +35,16 @@ struct AnalyseOptions {
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
     SpiceFileOptions spice;              // --dialect, --pins, --caps, --force of --spice
     double dblPaMax = 0; // --pa-max: points beyond this anode dissipation (W) left out of --fit
-    bool blnCsv = false; // --csv: the one file's points as CSV instead of a report
+    std::optional<GroupSize> group;          // --group pairs|quads: the files sorted into groups
+    GroupMetric metric = GroupMetric::Point; // --metric point|curve of --group
+    bool blnCathode = false; // --cathode: --group and --reference on Ia + Is instead of Ia
+    QString strReference;    // --reference REF.ovd: each file in % of it, with a verdict
+    double dblGoodFrom = 90; // --good-from, % of the reference
+    double dblWeakFrom = 70; // --weak-from, % of the reference
+    QString strCsv;          // --lot-csv OUT.csv: the grouping or the verdicts, a row a tube
+    std::optional<StageCircuit> stage; // --stage: a stage on each file's fitted model
+    double dblSwing = 1;               // --swing: the stage's output peak for its distortion, V
+    bool blnCsv = false;               // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;

@@ -2,6 +2,7 @@
 
 #include "AnalyseFit.h"
 #include "CommandString.h"
+#include "AnalyseStage.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
@@ -125,6 +126,16 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
                 a.fitAtPoint =
                     ModelAt(a.fit.kind, a.fit.params, a.parameters.dblVa, a.parameters.dblVg,
                             a.fit.blnTriodeConnected ? a.parameters.dblVa : a.parameters.dblVs);
+            if (options.stage) {
+                a.blnStage = true;
+                a.stageCircuit = *options.stage;
+                QString strWhy;
+                if (!SolveFileStage(a.measured, a.fit, *options.stage, options.dblSwing, a.stage,
+                                    strWhy)) {
+                    strError = QStringLiteral("%1: stage: %2").arg(strFile, strWhy);
+                    return false;
+                }
+            }
         }
         results.push_back(std::move(a));
     }
@@ -170,6 +181,8 @@ QJsonObject FileJson(const FileAnalysis& a)
     }
     if (a.blnFit)
         o[QStringLiteral("fit")] = FitJson(a.fit, a.fitAtPoint);
+    if (a.blnStage)
+        o[QStringLiteral("stage")] = StageJson(a.stage);
     return o;
 }
 
@@ -210,6 +223,8 @@ QString FileText(const FileAnalysis& a)
     }
     if (a.blnFit)
         s += FitText(a.fit);
+    if (a.blnStage && a.stage.blnOk)
+        s += StageText(a.stageCircuit, a.stage);
     return s;
 }
 

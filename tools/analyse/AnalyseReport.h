@@ -5,6 +5,7 @@
 #include "Matching.h"
 #include "ModelFit.h"
 #include "SmallSignal.h"
+#include "Stage.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -24,6 +25,9 @@ struct FileAnalysis {
     bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
     FitResult fit;
     std::optional<ModelPoint> fitAtPoint; // --fit with --point: the model at the point read
+    bool blnStage = false; // --stage: stage holds the stage on the fitted model
+    StageCircuit stageCircuit;
+    StageResult stage;
 };
 
 // Reads every file and computes what the options ask for. False with one line ("FILE: line 3:
@@ -35,8 +39,9 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
 // Vg, Ia}, gm_mA_per_V, ra_kohm, mu, spread {...}; with --match: match {rms_percent,
 // max_percent, dIa_percent, dgm_percent, matched}; with --fit: fit {model, MU, EX, KG1, KG2,
 // KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent, converged, plausible, notes,
-// excluded_points, and with a point at_point {Ia, gm_mA_per_V, ra_kohm, mu}}. Numbers that
-// are not known are null; where ra is a bound, ra_kohm is null and ra_kohm_min (mu_min) set.
+// excluded_points, and with a point at_point {Ia, gm_mA_per_V, ra_kohm, mu}}; with --stage:
+// stage {Va, Vg, Ia_mA, gain, ...}. Numbers that are not known are null; where ra is a bound,
+// ra_kohm is null and ra_kohm_min (mu_min) set.
 QJsonObject FileJson(const FileAnalysis& analysis);
 // {"files": [...]}
 QByteArray JsonReport(const std::vector<FileAnalysis>& results);

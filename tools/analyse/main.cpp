@@ -4,6 +4,7 @@
 
 #include "AnalyseCsv.h"
 #include "AnalyseFit.h"
+#include "AnalyseLot.h"
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
 #include "OrvaloVersion.h"
@@ -41,9 +42,23 @@ int main(int argc, char* argv[])
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
+    if (!OutputsAreFree(args.options, strError)) {
+        err << strProgram << ": " << strError << Qt::endl;
+        return 2;
+    }
     if (!AnalyseFiles(args.options, results, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
+    }
+    if (WantsLotReport(args.options)) {
+        QByteArray bytes;
+        if (!LotReport(args.options, results, bytes, strError)) {
+            err << strProgram << ": " << strError << Qt::endl;
+            return 2;
+        }
+        out << QString::fromUtf8(bytes);
+        out.flush();
+        return 0;
     }
     if (!args.options.strSpice.isEmpty() &&
         !WriteSpiceModel(args.options.strSpice, args.options.spice, results.front().fit,
