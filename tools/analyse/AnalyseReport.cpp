@@ -1,8 +1,8 @@
 #include "AnalyseReport.h"
 
 #include "AnalyseFit.h"
-#include "CommandString.h"
 #include "AnalyseStage.h"
+#include "CommandString.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"

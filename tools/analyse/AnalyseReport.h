@@ -25,7 +25,7 @@ struct FileAnalysis {
     bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
     FitResult fit;
     std::optional<ModelPoint> fitAtPoint; // --fit with --point: the model at the point read
-    bool blnStage = false; // --stage: stage holds the stage on the fitted model
+    bool blnStage = false;                // --stage: stage holds the stage on the fitted model
     StageCircuit stageCircuit;
     StageResult stage;
 };
