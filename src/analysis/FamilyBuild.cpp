@@ -1,8 +1,8 @@
 #include "FamilyBuild.h"
 
-#include <algorithm>
 #include "MeasTypeTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
