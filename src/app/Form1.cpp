@@ -224,6 +224,10 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (blnClosed) {
+        event->accept(); // asked and unloaded already
+        return;
+    }
     if (!InstrumentFree(st.run, io, InstrumentUse::Command)) {
         // A handler is talking to the instrument (a run, or an exchange whose warning box is
         // open): a run ends like Abort, a soft start switches the filament off, and the window
@@ -252,6 +256,7 @@ void Form1::closeEvent(QCloseEvent* event)
         settings->Sync();
     }
     Form_Unload();
+    blnClosed = true;
     event->accept();
     if (blnEndOnSignal)
         QCoreApplication::quit();
@@ -400,6 +405,10 @@ void Form1::DrawPicture()
 
 void Form1::ShowWindow()
 {
+    // A plot redrawn after the close (the analysis window closed by the application's end
+    // takes its model away) shows a closed window no more.
+    if (blnClosed)
+        return;
     if (!blnLoaded)
         Form_Load();
     if (isVisible())

@@ -128,4 +128,5 @@ private:
     AppSettings* settings = nullptr;
     bool blnFitToScreen = false; // shown by ShowWindow: kept within the screen's free area
     bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
+    bool blnClosed = false;      // the close was accepted: the window is not shown again
 };
