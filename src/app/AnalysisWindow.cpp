@@ -9,7 +9,9 @@
 #include "ModelFitPanel.h"
 #include "NumberText.h"
 #include "PlotView.h"
+#include "PowerHyperbola.h"
 #include "SmallSignal.h"
+#include "StagePanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -154,6 +157,28 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     pnlModel = new ModelFitPanel([this] { return Family(cboSource->currentIndex()); }, this);
     pnlModel->setObjectName(QStringLiteral("pnlModel"));
     connect(pnlModel, &ModelFitPanel::modelChanged, this, &AnalysisWindow::overlayChanged);
+    pnlStage = new StagePanel(
+        [this]() -> std::optional<StagePanel::Model> {
+            const std::optional<SpiceModelInfo> info = pnlModel->SpiceInfo();
+            if (!info || !pnlModel->FittedFamily())
+                return std::nullopt;
+            return StagePanel::Model{*info, *pnlModel->FittedFamily()};
+        },
+        this);
+    pnlStage->setObjectName(QStringLiteral("pnlStage"));
+    connect(pnlModel, &ModelFitPanel::modelChanged, pnlStage, &StagePanel::Solve);
+    connect(pnlStage, &StagePanel::stageChanged, this, [this] {
+        if (isVisible() && tabModel->currentWidget() == pnlStage)
+            emit overlayChanged();
+    });
+    tabModel = new QTabWidget(this);
+    tabModel->setObjectName(QStringLiteral("tabModel"));
+    tabModel->addTab(pnlModel, QStringLiteral("Tube model"));
+    tabModel->addTab(pnlStage, QStringLiteral("Stage"));
+    connect(tabModel, &QTabWidget::currentChanged, this, [this] {
+        if (!pnlStage->Overlay().Empty())
+            emit overlayChanged();
+    });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Source"), cboSource);
@@ -174,7 +199,7 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     layout->addWidget(lblMessage);
     layout->addWidget(grdResults, 1);
     layout->addWidget(cmdCopy, 0, Qt::AlignRight);
-    layout->addWidget(pnlModel);
+    layout->addWidget(tabModel);
     resize(460, 700);
 
     connect(cboSource, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
@@ -250,7 +275,7 @@ void AnalysisWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     Refresh();
     tmrFollow.start();
-    if (pnlModel->ModelShown())
+    if (pnlModel->ModelShown() || !StageOverlay().Empty())
         emit overlayChanged();
 }
 
@@ -259,11 +284,23 @@ std::vector<OverlayCurve> AnalysisWindow::ModelOverlay() const
     return isVisible() ? pnlModel->Overlay() : std::vector<OverlayCurve>{};
 }
 
+void AnalysisWindow::ShowStagePage()
+{
+    tabModel->setCurrentWidget(pnlStage);
+}
+
+OverlayLines AnalysisWindow::StageOverlay() const
+{
+    if (!isVisible() || tabModel->currentWidget() != pnlStage || !PlotsAnodeVoltage(st.axes))
+        return {};
+    return pnlStage->Overlay();
+}
+
 void AnalysisWindow::hideEvent(QHideEvent* event)
 {
     tmrFollow.stop();
     QWidget::hideEvent(event);
-    if (pnlModel->ModelShown())
+    if (pnlModel->ModelShown() || tabModel->currentWidget() == pnlStage)
         emit overlayChanged();
 }
 
