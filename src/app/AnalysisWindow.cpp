@@ -7,7 +7,9 @@
 #include "ModelFitPanel.h"
 #include "NumberText.h"
 #include "PlotView.h"
+#include "PowerHyperbola.h"
 #include "SmallSignal.h"
+#include "StagePanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +22,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -147,6 +150,28 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     pnlModel = new ModelFitPanel([this] { return Family(cboSource->currentIndex()); }, this);
     pnlModel->setObjectName(QStringLiteral("pnlModel"));
     connect(pnlModel, &ModelFitPanel::modelChanged, this, &AnalysisWindow::overlayChanged);
+    pnlStage = new StagePanel(
+        [this]() -> std::optional<StagePanel::Model> {
+            const std::optional<SpiceModelInfo> info = pnlModel->SpiceInfo();
+            if (!info || !pnlModel->FittedFamily())
+                return std::nullopt;
+            return StagePanel::Model{*info, *pnlModel->FittedFamily()};
+        },
+        this);
+    pnlStage->setObjectName(QStringLiteral("pnlStage"));
+    connect(pnlModel, &ModelFitPanel::modelChanged, pnlStage, &StagePanel::Solve);
+    connect(pnlStage, &StagePanel::stageChanged, this, [this] {
+        if (isVisible() && tabModel->currentWidget() == pnlStage)
+            emit overlayChanged();
+    });
+    tabModel = new QTabWidget(this);
+    tabModel->setObjectName(QStringLiteral("tabModel"));
+    tabModel->addTab(pnlModel, QStringLiteral("Tube model"));
+    tabModel->addTab(pnlStage, QStringLiteral("Stage"));
+    connect(tabModel, &QTabWidget::currentChanged, this, [this] {
+        if (!pnlStage->Overlay().Empty())
+            emit overlayChanged();
+    });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Source"), cboSource);
@@ -167,7 +192,7 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     layout->addWidget(lblMessage);
     layout->addWidget(grdResults, 1);
     layout->addWidget(cmdCopy, 0, Qt::AlignRight);
-    layout->addWidget(pnlModel);
+    layout->addWidget(tabModel);
     resize(460, 700);
 
     connect(cboSource, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
@@ -236,7 +261,7 @@ void AnalysisWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     Refresh();
     tmrFollow.start();
-    if (pnlModel->ModelShown())
+    if (pnlModel->ModelShown() || !StageOverlay().Empty())
         emit overlayChanged();
 }
 
@@ -245,11 +270,23 @@ std::vector<OverlayCurve> AnalysisWindow::ModelOverlay() const
     return isVisible() ? pnlModel->Overlay() : std::vector<OverlayCurve>{};
 }
 
+void AnalysisWindow::ShowStagePage()
+{
+    tabModel->setCurrentWidget(pnlStage);
+}
+
+OverlayLines AnalysisWindow::StageOverlay() const
+{
+    if (!isVisible() || tabModel->currentWidget() != pnlStage || !PlotsAnodeVoltage(st.axes))
+        return {};
+    return pnlStage->Overlay();
+}
+
 void AnalysisWindow::hideEvent(QHideEvent* event)
 {
     tmrFollow.stop();
     QWidget::hideEvent(event);
-    if (pnlModel->ModelShown())
+    if (pnlModel->ModelShown() || tabModel->currentWidget() == pnlStage)
         emit overlayChanged();
 }
 
