@@ -1,5 +1,7 @@
 #include "AnalysisWindow.h"
 
+#include "AnalysedFamily.h"
+
 #include "CursorReadout.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
@@ -56,10 +58,15 @@ void AddSmallSignal(std::vector<QStringList>& rows, const SmallSignal& s, bool b
     }
     rows.push_back({QStringLiteral("gm") + strOf, Fixed(s.dblGm, 3), Fixed(s.dblSpreadGm, 3),
                     QStringLiteral("mA/V")});
-    rows.push_back({QStringLiteral("ra") + strOf, Fixed(s.dblRa, 2), Fixed(s.dblSpreadRa, 2),
+    // A bound where the current hardly moves over the measured interval: "> N".
+    const QString strRa =
+        s.blnRaBound ? QStringLiteral("> ") + Fixed(s.dblRaMin, 2) : Fixed(s.dblRa, 2);
+    const QString strMu =
+        s.blnRaBound ? QStringLiteral("> ") + Fixed(s.dblMuMin, 1) : Fixed(s.dblMu, 1);
+    rows.push_back({QStringLiteral("ra") + strOf, strRa, Fixed(s.dblSpreadRa, 2),
                     QString::fromUtf8("k\u03a9")});
-    rows.push_back({QString::fromUtf8("\u00b5") + strOf, Fixed(s.dblMu, 1), Fixed(s.dblSpreadMu, 1),
-                    QString()});
+    rows.push_back(
+        {QString::fromUtf8("\u00b5") + strOf, strMu, Fixed(s.dblSpreadMu, 1), QString()});
 }
 
 void AddDifference(std::vector<QStringList>& rows, const QString& strName, const Difference& d)
@@ -155,7 +162,9 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
             const std::optional<SpiceModelInfo> info = pnlModel->SpiceInfo();
             if (!info || !pnlModel->FittedFamily())
                 return std::nullopt;
-            return StagePanel::Model{*info, *pnlModel->FittedFamily()};
+            return StagePanel::Model{*info, *pnlModel->FittedFamily(),
+                                     info->blnFitted ? ImplausibleFitNote(pnlModel->Result())
+                                                     : std::string()};
         },
         this);
     pnlStage->setObjectName(QStringLiteral("pnlStage"));
@@ -210,19 +219,26 @@ std::optional<CurveFamily> AnalysisWindow::Family(int intSource) const
 {
     switch (intSource) {
     case 0:
-        return FamilyFromMatrix(st.tables.dblMatrix, st.setup.intMeasType, "current");
+        return FamilyAsSaved(st.tables.dblMatrix, &st.tables.rowSense, st.setup.intMeasType,
+                             "current");
     case 1: {
         // The stored table holds no type of its own: the current type's electrodes unless its
         // values show others (a file of another type opened into it).
-        CurveFamily f = FamilyFromMatrix(st.tables.dblMatrixStored, st.setup.intMeasType, "stored");
+        CurveFamily f =
+            FamilyAsSaved(st.tables.dblMatrixStored, nullptr, st.setup.intMeasType, "stored");
         std::string strIgnored;
         CurveFamily inferred = f;
         if (InferElectrodes(inferred, strIgnored))
             return inferred;
         return f;
     }
-    case 2:
-        return opened;
+    case 2: {
+        if (!opened)
+            return std::nullopt;
+        CurveFamily f = *opened;
+        UseAppliedVoltages(f);
+        return f;
+    }
     default:
         return std::nullopt;
     }
@@ -367,9 +383,11 @@ void AnalysisWindow::Refresh()
             if (!blnPointRead) {
                 strMessages << QString::fromStdString(p.strError);
             } else {
-                rows.push_back({QStringLiteral("Operating point"), Volts("Va", p.dblVa),
-                                Volts("Vg", p.dblVg),
-                                QStringLiteral("Ia %1 mA").arg(Fixed(p.anode.dblI, 3))});
+                rows.push_back(
+                    {QStringLiteral("Operating point"), Volts("Va", p.dblVa), Volts("Vg", p.dblVg),
+                     QStringLiteral("Ia %1 mA%2")
+                         .arg(Fixed(p.anode.dblI, 3),
+                              p.blnInterpolated ? QStringLiteral(" (interpolated)") : QString())});
                 rows.push_back({QString(), Volts("Vs", p.dblVs), Volts("Vf", p.dblVf), QString()});
                 AddSmallSignal(rows, p.anode, p.blnEmission, QString());
                 if (p.blnCathode) {
