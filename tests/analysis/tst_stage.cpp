@@ -140,6 +140,7 @@ private slots:
     void extrapolationNoted_data();
     void extrapolationNoted();
     void pentodeTakesTheFamilysScreen();
+    void implausibleFitNoted();
     void specText_data();
     void specText();
 };
@@ -160,20 +161,27 @@ void TestStage::ngspiceAgrees_data()
     QTest::addColumn<double>("dblVg");
     QTest::addColumn<double>("dblRl");
     QTest::addColumn<double>("dblSwing");
-    QTest::newRow("12AX7 bypassed") << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 0.0 << 5.0;
-    QTest::newRow("12AX7 unbypassed") << 0 << 250.0 << 100e3 << 1.5e3 << false << 0.0 << 0.0 << 5.0;
-    QTest::newRow("12AX7 fixed bias") << 0 << 250.0 << 100e3 << 0.0 << true << -1.5 << 0.0 << 10.0;
+    QTest::addColumn<bool>("blnCaps"); // the model with its capacitances and grid stopper
+    QTest::newRow("12AX7 bypassed")
+        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 0.0 << 5.0 << false;
+    QTest::newRow("12AX7 unbypassed")
+        << 0 << 250.0 << 100e3 << 1.5e3 << false << 0.0 << 0.0 << 5.0 << false;
+    QTest::newRow("12AX7 fixed bias")
+        << 0 << 250.0 << 100e3 << 0.0 << true << -1.5 << 0.0 << 10.0 << false;
     QTest::newRow("12AX7 bypassed, loaded")
-        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 220e3 << 20.0;
+        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 220e3 << 20.0 << false;
+    QTest::newRow("12AX7 loaded, capacitances")
+        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 47e3 << 10.0 << true;
     QTest::newRow("12AU7 unbypassed, loaded")
-        << 1 << 300.0 << 22e3 << 1e3 << false << 0.0 << 100e3 << 20.0;
+        << 1 << 300.0 << 22e3 << 1e3 << false << 0.0 << 100e3 << 20.0 << false;
     QTest::newRow("EL34 bypassed, loaded")
-        << 2 << 300.0 << 4.7e3 << 470.0 << true << 0.0 << 10e3 << 30.0;
-    QTest::newRow("EL34 unbypassed") << 2 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 0.0 << 30.0;
+        << 2 << 300.0 << 4.7e3 << 470.0 << true << 0.0 << 10e3 << 30.0 << false;
+    QTest::newRow("EL34 unbypassed")
+        << 2 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 0.0 << 30.0 << false;
     QTest::newRow("EL34, screen by Va, unbypassed, loaded")
-        << 3 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 10e3 << 50.0;
+        << 3 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 10e3 << 50.0 << false;
     QTest::newRow("EL34 fixed bias, loaded")
-        << 2 << 350.0 << 3.3e3 << 0.0 << true << -14.0 << 10e3 << 50.0;
+        << 2 << 350.0 << 3.3e3 << 0.0 << true << -14.0 << 10e3 << 50.0 << false;
 }
 
 void TestStage::ngspiceAgrees()
@@ -186,6 +194,7 @@ void TestStage::ngspiceAgrees()
     QFETCH(double, dblVg);
     QFETCH(double, dblRl);
     QFETCH(double, dblSwing);
+    QFETCH(bool, blnCaps);
     const StageTube tube = Tube(intTube);
     StageCircuit c;
     c.dblBplus = dblBplus;
@@ -204,6 +213,9 @@ void TestStage::ngspiceAgrees()
     model.kind = tube.kind;
     model.params = tube.params;
     model.blnGridDiode = true;
+    model.dblGridStopper = blnCaps ? 2000 : 0;
+    if (blnCaps)
+        model.caps = {1.6e-12, 1.7e-12, 0.46e-12, 0};
     const SpiceStage spice = RunDeck(QString::fromStdString(StageDeckText(model, tube, c, r)));
     QVERIFY2(spice.blnOk, qPrintable(spice.strLog));
     for (const char* strKey : {"Va", "Vg", "Ia_mA", "gain"})
@@ -379,6 +391,21 @@ void TestStage::pentodeTakesTheFamilysScreen()
     QVERIFY2(QString::fromStdString(strError).contains("Vs 200 to 249.6 V"), strError.c_str());
     // A triode's stage needs no screen.
     QVERIFY(StageTubeOf(f, TubeModelKind::Triode, Triode12AX7(), tube, strError));
+}
+
+void TestStage::implausibleFitNoted()
+{
+    FitResult fit;
+    fit.blnOk = fit.blnConverged = true;
+    fit.blnPlausible = true;
+    QCOMPARE(QString::fromStdString(ImplausibleFitNote(fit)), QString());
+    fit.blnPlausible = false;
+    fit.strNotes = {"EX 0.37 lies outside the 1.0 to 2.5 of tubes", "KP stopped at a bound"};
+    QCOMPARE(QString::fromStdString(ImplausibleFitNote(fit)),
+             QString("The fit is not plausible (EX 0.37 lies outside the 1.0 to 2.5 of tubes; KP "
+                     "stopped at a bound): the stage is the model's, not the tube's"));
+    fit.blnConverged = false; // no model at all: refused elsewhere, not noted
+    QCOMPARE(QString::fromStdString(ImplausibleFitNote(fit)), QString());
 }
 
 void TestStage::specText_data()
