@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CurveFamily.h"
 #include "OverlayCurves.h"
+#include "SmallSignal.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -52,6 +53,8 @@ public:
     // none unless the window is shown with "Show model" ticked.
     ModelFitPanel* Model() const { return pnlModel; }
     std::vector<OverlayCurve> ModelOverlay() const;
+    // The parameters at the operating point as last read; none when no point was read.
+    const std::optional<Parameters>& PointRead() const { return pointRead; }
 
     static constexpr int RefreshMs = 300; // at most a few times a second
 
@@ -84,4 +87,5 @@ private:
     size_t intSignature = 0;
     bool blnPlaced = false;
     std::vector<QStringList> rows;
+    std::optional<Parameters> pointRead;
 };

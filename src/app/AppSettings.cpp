@@ -92,6 +92,16 @@ void AppSettings::SetWindowPosition(QPoint ptTopLeft)
     settings->setValue(QStringLiteral("window/position"), ptTopLeft);
 }
 
+QByteArray AppSettings::CurvesGeometry() const
+{
+    return settings->value(QStringLiteral("curves/geometry")).toByteArray();
+}
+
+void AppSettings::SetCurvesGeometry(const QByteArray& bytes)
+{
+    settings->setValue(QStringLiteral("curves/geometry"), bytes);
+}
+
 void AppSettings::Sync()
 {
     settings->sync();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <array>
@@ -41,6 +42,10 @@ public:
 
     std::optional<QPoint> WindowPosition() const;
     void SetWindowPosition(QPoint ptTopLeft);
+
+    // The Curves window's place and size (QWidget::saveGeometry); empty when none was kept.
+    QByteArray CurvesGeometry() const;
+    void SetCurvesGeometry(const QByteArray& bytes);
 
     // Writes what is pending to the settings file.
     void Sync();

@@ -7,6 +7,7 @@
 #include "CleanExit.h"
 #include "ClosePrompt.h"
 #include "CursorReadout.h"
+#include "CurvesWindow.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
@@ -72,7 +73,9 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
 
 Form1::~Form1()
 {
-    // The tool window reads the state, which goes first.
+    // The tool windows read the state, which goes first; the curves read the analysis.
+    pump.HoldToolRepaints(nullptr);
+    delete curves;
     delete analysis;
     // The controls outlive the state while QWidget deletes them: no event may reach a handler.
     for (QWidget* w : widgets) {
@@ -153,6 +156,7 @@ void Form1::WireEvents()
     keys.copyPlot = [this] { CopyPlot(st, *this, picScreen->size()); };
     keys.serialPorts = [this] { ShowPortsDialog(); };
     keys.analysis = [this] { ShowAnalysis(); };
+    keys.curves = [this] { ShowCurves(); };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
     keys.plotMenu = [this](QPoint pt) { ShowPlotMenu(pt); };
@@ -364,11 +368,17 @@ void Form1::RepaintNow(Ctl ctl)
 void Form1::CatchUpRepaints()
 {
     pacer->PaintIfDue();
+    if (curves)
+        curves->Pacer().PaintIfDue();
 }
 
 double Form1::SecondsToRepaint() const
 {
-    return pacer->SecondsToFrame();
+    const double dblMain = pacer->SecondsToFrame();
+    const double dblCurves = curves ? curves->Pacer().SecondsToFrame() : -1.0;
+    if (dblMain < 0 || dblCurves < 0)
+        return std::max(dblMain, dblCurves);
+    return std::min(dblMain, dblCurves);
 }
 
 void Form1::DrawPicture()
@@ -389,6 +399,8 @@ void Form1::DrawPicture()
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
     picScreen->SetImage(plot->Image(), rectChanged);
+    if (curves)
+        curves->TablesChanged();
 }
 
 void Form1::ShowWindow()
@@ -460,14 +472,19 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
         picScreen, ptLocal, [this] { CopyPlot(st, *this, picScreen->size()); },
         [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
         {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
-         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }}});
+         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
+         {QStringLiteral("Curves"), [this] { ShowCurves(); }}});
 }
 
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
-    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family))
+    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family)) {
+        if (curves)
+            curves->AddFile(strPath, family);
         familyOpened = std::move(family);
+        strOpenedPath = strPath;
+    }
 }
 
 void Form1::OpenData()
@@ -495,6 +512,30 @@ void Form1::ShowAnalysis()
     analysis->show();
     analysis->raise();
     analysis->activateWindow();
+}
+
+void Form1::ShowCurves()
+{
+    if (!curves) {
+        curves = new CurvesWindow(st, clock, settings, this);
+        pump.HoldToolRepaints(&curves->Pacer());
+        if (familyOpened)
+            curves->AddFile(strOpenedPath, *familyOpened);
+        CurvesSeams seams;
+        seams.model = [this] {
+            return analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+        };
+        seams.point = [this]() -> std::optional<OperatingMark> {
+            if (!analysis || !analysis->isVisible() || !analysis->PointRead())
+                return std::nullopt;
+            const Parameters& p = *analysis->PointRead();
+            return OperatingMark{p.dblVa, p.dblVg, p.dblVf, p.anode.dblI};
+        };
+        curves->SetSeams(std::move(seams));
+    }
+    curves->show();
+    curves->raise();
+    curves->activateWindow();
 }
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)

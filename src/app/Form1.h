@@ -19,6 +19,7 @@
 #include <vector>
 
 class AnalysisWindow;
+class CurvesWindow;
 class PlotPicture;
 class PlotView;
 class RepaintPacer;
@@ -92,6 +93,9 @@ public:
     // The "Curve Analysis" tool window, created when first shown.
     void ShowAnalysis();
     AnalysisWindow* Analysis() const { return analysis; }
+    // The "Curves" tool window, created when first shown.
+    void ShowCurves();
+    CurvesWindow* Curves() const { return curves; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +124,8 @@ private:
     bool blnCloseAfterRun = false;           // the window was closed during a run
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
+    QString strOpenedPath; // the path of familyOpened
+    CurvesWindow* curves = nullptr;
     AppSettings* settings = nullptr;
     bool blnFitToScreen = false; // shown by ShowWindow: kept within the screen's free area
     bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes

@@ -25,6 +25,7 @@ struct ShortcutHandlers {
     std::function<void()> copyPlot;    // Ctrl+Shift+C
     std::function<void()> serialPorts; // Ctrl+Shift+P
     std::function<void()> analysis;    // Ctrl+Shift+R, Curve Analysis
+    std::function<void()> curves;      // Ctrl+Shift+V, Curves
     std::function<void()> quit;        // Ctrl+Q
     std::function<void()> help;        // F1
     // The plot's context menu at a point of picScreen (Menu key, Shift+F10).

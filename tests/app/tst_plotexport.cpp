@@ -274,11 +274,11 @@ private slots:
         QStringList strTexts;
         for (QAction* a : menu->actions())
             strTexts << a->text();
-        // After a separator, the entries of the analysis (tested with it).
+        // After a separator, the entries of the tool windows (tested with them).
         QCOMPARE(strTexts,
                  (QStringList{QStringLiteral("Copy Plot"), QStringLiteral("Save Plot As\u2026"),
                               QString(), QStringLiteral("Open Data\u2026"),
-                              QStringLiteral("Curve Analysis")}));
+                              QStringLiteral("Curve Analysis"), QStringLiteral("Curves")}));
 
         // Copy Plot: an image at twice the plot's size, and the drawing as SVG.
         menu->actions().at(0)->trigger();
