@@ -44,13 +44,16 @@ AxisRange RoundOut(double dblLow, double dblHigh)
         const double dblValue = dblLow;
         dblLow = dblValue - dblHalf;
         dblHigh = dblValue + dblHalf;
-        if (dblValue >= 0 && dblLow < 0)
+        if (dblValue > 0 && dblLow < 0)
             dblLow = 0;
-        if (dblValue <= 0 && dblHigh > 0)
+        if (dblValue < 0 && dblHigh > 0)
             dblHigh = 0;
     }
     const double dblStep = NiceStep(dblHigh - dblLow);
-    return {std::floor(dblLow / dblStep) * dblStep, std::ceil(dblHigh / dblStep) * dblStep};
+    // A value on a step stays there despite the step's binary rounding.
+    constexpr double Slack = 1e-9;
+    return {std::floor(dblLow / dblStep + Slack) * dblStep,
+            std::ceil(dblHigh / dblStep - Slack) * dblStep};
 }
 } // namespace
 
@@ -201,10 +204,12 @@ PlotSeries PowerHyperbola(double dblWatts, const AxisRange& x, double dblYmax, i
     const double dblVaHigh = x.dblMax;
     if (!(dblVaLow > 0) || dblVaLow >= dblVaHigh)
         return s;
-    const double dblUfrom = 1 / dblVaLow, dblUto = 1 / dblVaHigh;
+    // Spaced evenly in log Va: as fine in the steep part as where it flattens.
+    const double dblRatio = dblVaHigh / dblVaLow;
     for (int i = 0; i < intPoints; ++i) {
-        const double dblU = dblUfrom + (dblUto - dblUfrom) * i / (intPoints - 1);
-        const double dblVa = i == intPoints - 1 ? dblVaHigh : (i == 0 ? dblVaLow : 1 / dblU);
+        const double dblVa = i == intPoints - 1
+                                 ? dblVaHigh
+                                 : dblVaLow * std::pow(dblRatio, double(i) / (intPoints - 1));
         s.dblX.push_back(dblVa);
         s.dblY.push_back(dblMilliwatts / dblVa);
     }

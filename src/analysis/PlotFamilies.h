@@ -52,7 +52,8 @@ std::optional<PlotRanges> DataRanges(const std::vector<ShownFamily>& shown);
 // The ranges autoscale shows: every drawn point inside, the ends on a step of 1, 2 or 5 times
 // a power of ten (about a tenth of the span), so that a run's new points seldom change them.
 // The current axis starts at 0 unless a current is negative; neither axis crosses 0 because
-// of the rounding alone. A single value gets a span of its own. Without points: fallback.
+// of the rounding alone. A single value gets a span of its own (a tenth of it, at least 1,
+// cut at 0 unless the value is 0). Without points: fallback.
 PlotRanges AutoscaleRanges(const std::vector<ShownFamily>& shown, const PlotRanges& fallback);
 
 // The step autoscale rounds a span to: 1, 2 or 5 times a power of ten, about dblSpan / 10.
@@ -93,7 +94,7 @@ std::optional<double> InterpolateCurve(const Curve& curve, Electrode swept, Curr
                                        double dblX);
 
 // The anode dissipation limit as Ia = P / Va over the X range (Va in volts, Ia in mA), in
-// intPoints points spaced evenly in 1/Va so that the bend is smooth; only the part at or below
+// intPoints points spaced evenly in log Va so that the bend is smooth; only the part at or below
 // dblYmax mA (and Va above 0) is given. Empty when there is nothing to draw.
 PlotSeries PowerHyperbola(double dblWatts, const AxisRange& x, double dblYmax, int intPoints);
 

@@ -83,8 +83,7 @@ bool CurvesBytes(QCustomPlot* plot, CurvesFormat format, QSize sizePixels, QByte
     buffer.open(QIODevice::WriteOnly);
     switch (format) {
     case CurvesFormat::Png: {
-        const QImage img =
-            plot->toPixmap(sizePixels.width(), sizePixels.height(), 1.0).toImage();
+        const QImage img = plot->toPixmap(sizePixels.width(), sizePixels.height(), 1.0).toImage();
         if (img.isNull() || !img.save(&buffer, "PNG")) {
             strError = QStringLiteral("the picture could not be encoded as PNG");
             return false;

@@ -1,7 +1,7 @@
 #include "CurvesSources.h"
 
-#include "PlotFamilies.h"
 #include "FamilyBuild.h"
+#include "PlotFamilies.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -22,8 +22,8 @@ std::vector<PlotFamily> CollectFamilies(const TableState& tables, int intMeasTyp
     std::vector<PlotFamily> out;
     CurveFamily current = FamilyFromMatrix(tables.dblMatrix, intMeasType, "current");
     if (HasPoints(current))
-        out.push_back({FamilySource::Current, "current", QStringLiteral("Current run"),
-                       std::move(current)});
+        out.push_back(
+            {FamilySource::Current, "current", QStringLiteral("Current run"), std::move(current)});
 
     CurveFamily stored = FamilyFromMatrix(tables.dblMatrixStored, intMeasType, "stored");
     const bool blnFromFile = std::any_of(files.begin(), files.end(), [&](const OpenedFile& f) {

@@ -199,9 +199,8 @@ CurvesWindow::CurvesWindow(const AppState& state, const Clock& clock, AppSetting
     layout->addWidget(lblReadout);
     layout->addWidget(lblNote);
 
-    connect(cboAxes, &QComboBox::currentIndexChanged, this, [this](int i) {
-        SetAxesMode(i == 1 ? AxesMode::MainAxes : AxesMode::Autoscale);
-    });
+    connect(cboAxes, &QComboBox::currentIndexChanged, this,
+            [this](int i) { SetAxesMode(i == 1 ? AxesMode::MainAxes : AxesMode::Autoscale); });
     for (QCheckBox* chk : {chkIa, chkIs, chkMarkers})
         connect(chk, &QCheckBox::toggled, this, [this] {
             blnCollect = true;
@@ -223,8 +222,8 @@ CurvesWindow::CurvesWindow(const AppState& state, const Clock& clock, AppSetting
     connect(view, &CurvesView::cursorLeft, this, [this] {
         lblReadout->clear();
         if (lineCursorX->visible() || tracerNearest->visible()) {
-            for (QCPAbstractItem* item : std::initializer_list<QCPAbstractItem*>{
-                     lineCursorX, lineCursorY, tracerNearest})
+            for (QCPAbstractItem* item :
+                 std::initializer_list<QCPAbstractItem*>{lineCursorX, lineCursorY, tracerNearest})
                 item->setVisible(false);
             RequestPaint(StaleCursor);
         }
@@ -539,7 +538,7 @@ void CurvesWindow::CollectOverlays(std::optional<Electrode> axisNow)
 
     const std::vector<LoadLine> lines =
         seams.loadLines && axisNow && SameAxis(*axisNow, Electrode::Va) ? seams.loadLines()
-                                                                         : std::vector<LoadLine>();
+                                                                        : std::vector<LoadLine>();
     for (const LoadLine& l : lines) {
         sig.push_back(static_cast<double>(qHash(l.strName)));
         AppendSignature(sig, l.series);
@@ -578,8 +577,8 @@ void CurvesWindow::CollectOverlays(std::optional<Electrode> axisNow)
     if (point) {
         QCPCurve* c = add({{point->first}, {point->second}}, QPen(Qt::black, 1.5),
                           QStringLiteral("Operating point %1 %2 V, Ia %3 mA")
-                              .arg(QLatin1String(ElectrodeName(*axisNow)),
-                                   Num(point->first, 1), Num(point->second, 3)),
+                              .arg(QLatin1String(ElectrodeName(*axisNow)), Num(point->first, 1),
+                                   Num(point->second, 3)),
                           true);
         c->setLineStyle(QCPCurve::lsNone);
         c->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCrossCircle, Qt::black, 12));
@@ -592,9 +591,8 @@ void CurvesWindow::ApplyRanges()
         return;
     const PlotRanges mainAxes{{st.axes.dblXmin, st.axes.dblXmax},
                               {st.axes.dblYmin, st.axes.dblYmax}};
-    const PlotRanges target = cboAxes->currentIndex() == 1
-                                  ? mainAxes
-                                  : AutoscaleRanges(ShownFamilies(), mainAxes);
+    const PlotRanges target =
+        cboAxes->currentIndex() == 1 ? mainAxes : AutoscaleRanges(ShownFamilies(), mainAxes);
     if (target == Ranges())
         return;
     view->xAxis->setRange(target.x.dblMin, target.x.dblMax);
@@ -650,20 +648,19 @@ void CurvesWindow::ReadAt(QPointF pt)
     lineCursorX->setVisible(true);
     lineCursorY->setVisible(true);
     const QString strSwept = axis ? QLatin1String(ElectrodeName(*axis)) : QStringLiteral("V");
-    QString strText = QStringLiteral("Cursor %1 %2 V, %3 mA")
-                          .arg(strSwept, Num(dblX, 1), Num(dblY, 3));
+    QString strText =
+        QStringLiteral("Cursor %1 %2 V, %3 mA").arg(strSwept, Num(dblX, 1), Num(dblY, 3));
     if (r) {
         const PlotFamily& f = families[intIndex[r->intFamily]];
         tracerNearest->position->setCoords(r->dblX, r->dblY);
         tracerNearest->setVisible(true);
-        strText += QStringLiteral("   Nearest: %1, %2 %3 V: %4 %5 V, %6 %7 mA")
-                       .arg(f.strName, QLatin1String(ElectrodeName(f.family.stepped)),
-                            Num(r->dblStep, 1), strSwept, Num(r->dblX, 1), KindName(r->kind),
-                            Num(r->dblY, 3));
+        strText +=
+            QStringLiteral("   Nearest: %1, %2 %3 V: %4 %5 V, %6 %7 mA")
+                .arg(f.strName, QLatin1String(ElectrodeName(f.family.stepped)), Num(r->dblStep, 1),
+                     strSwept, Num(r->dblX, 1), KindName(r->kind), Num(r->dblY, 3));
         if (r->dblAtCursor)
             strText += QStringLiteral("   On that curve at %1 %2 V: %3 %4 mA (interpolated)")
-                           .arg(strSwept, Num(dblX, 1), KindName(r->kind),
-                                Num(*r->dblAtCursor, 3));
+                           .arg(strSwept, Num(dblX, 1), KindName(r->kind), Num(*r->dblAtCursor, 3));
     } else {
         tracerNearest->setVisible(false);
     }
@@ -740,8 +737,7 @@ void CurvesWindow::AddFiles()
     if (settings && !strPaths.isEmpty())
         settings->SetFolderFrom(AppSettings::Folder::OpenData, strPaths.front());
     if (!strWarnings.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("Orvalo"),
-                             strWarnings.join(QLatin1Char('\n')));
+        QMessageBox::warning(this, QStringLiteral("Orvalo"), strWarnings.join(QLatin1Char('\n')));
 }
 
 void CurvesWindow::KeepGeometry()

@@ -106,7 +106,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    enum Stale { StaleNone = 0, StaleCursor = 1, StaleLive = 2, StaleFull = 3 };
+    // What must be rendered again, as bits.
+    enum Stale { StaleNone = 0, StaleCursor = 1, StaleLive = 2, StaleFull = 4 };
     struct Drawn {
         QCPCurve* ia = nullptr;
         QCPCurve* is = nullptr;
