@@ -26,9 +26,21 @@ std::vector<PlotFamily> CollectFamilies(const TableState& tables, int intMeasTyp
             {FamilySource::Current, "current", QStringLiteral("Current run"), std::move(current)});
 
     CurveFamily stored = FamilyFromMatrix(tables.dblMatrixStored, intMeasType, "stored");
-    const bool blnFromFile = std::any_of(files.begin(), files.end(), [&](const OpenedFile& f) {
-        return MatrixFromFamily(f.family) == tables.dblMatrixStored;
-    });
+    // The whole table is compared only with a file whose first point it holds.
+    auto firstPointOf = [&](const CurveFamily& family) {
+        for (const Curve& c : family.curves)
+            if (!c.points.empty()) {
+                const CurvePoint& p = c.points.front();
+                const MeasMatrix& m = tables.dblMatrixStored;
+                return m(0, ColIa) == p.dblIa && m(0, ColIs) == p.dblIs && m(0, ColVa) == p.dblVa &&
+                       m(0, ColVg) == p.dblVg;
+            }
+        return false;
+    };
+    const bool blnFromFile =
+        HasPoints(stored) && std::any_of(files.begin(), files.end(), [&](const OpenedFile& f) {
+            return firstPointOf(f.family) && MatrixFromFamily(f.family) == tables.dblMatrixStored;
+        });
     if (HasPoints(stored) && !blnFromFile)
         out.push_back(
             {FamilySource::Stored, "stored", QStringLiteral("Stored"), std::move(stored)});

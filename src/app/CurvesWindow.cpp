@@ -119,15 +119,15 @@ CurvesWindow::CurvesWindow(const AppState& state, const Clock& clock, AppSetting
     view = new CurvesView(this);
     view->setObjectName(QStringLiteral("plotCurves"));
     view->setMinimumSize(320, 200);
-    // The current run on a layer of its own: a new point paints that layer alone.
-    view->addLayer(QStringLiteral("live"), view->layer(QStringLiteral("main")),
+    // Two paint buffers, composed for every painting: all that stays (grid, families,
+    // overlays, axes, legend), and above it the current run with the cursor, so that a new
+    // point or a cursor move renders that small layer alone.
+    view->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    view->addLayer(QStringLiteral("live"), view->layer(QStringLiteral("overlay")),
                    QCustomPlot::limAbove);
     layerLive = view->layer(QStringLiteral("live"));
     layerLive->setMode(QCPLayer::lmBuffered);
-    view->addLayer(QStringLiteral("cursor"), view->layer(QStringLiteral("legend")),
-                   QCustomPlot::limAbove);
-    layerCursor = view->layer(QStringLiteral("cursor"));
-    layerCursor->setMode(QCPLayer::lmBuffered);
+    layerCursor = layerLive;
 
     view->legend->setVisible(true);
     view->legend->setBrush(QColor(255, 255, 255, 220));
@@ -269,6 +269,7 @@ void CurvesWindow::SetSeams(CurvesSeams s)
 void CurvesWindow::AddFile(const QString& strPath, const CurveFamily& family)
 {
     AddOpenedFile(files, {strPath, family});
+    ++intFilesRevision;
     blnCollect = true;
     RequestPaint(StaleFull);
 }
@@ -435,6 +436,13 @@ void CurvesWindow::Collect()
             }
             intStale |= StaleFull;
         }
+        // A file's or kept measurement's curves change only when it is read again.
+        const bool blnFixed = f.source == FamilySource::File || f.source == FamilySource::Kept;
+        if (blnFixed && d.intRevision == intFilesRevision) {
+            ApplyStyle(f, d, axis && SameAxis(*axis, f.family.swept));
+            continue;
+        }
+        d.intRevision = intFilesRevision;
         PlotSeries ia = SeriesOf(f.family, CurrentKind::Ia);
         PlotSeries is =
             HasScreenCurrent(f.family) ? SeriesOf(f.family, CurrentKind::Is) : PlotSeries();
@@ -461,20 +469,43 @@ void CurvesWindow::ApplyStyle(const PlotFamily& f, Drawn& d, bool blnOnAxis)
     const QColor c = FamilyColour(f.strKey);
     const bool blnShown = blnOnAxis && !IsHidden(f.strKey);
     const bool blnMarkers = chkMarkers->isChecked();
-    d.ia->setPen(QPen(c, 1.5));
-    d.is->setPen(QPen(c, 1.5, Qt::DotLine));
-    d.ia->setScatterStyle(blnMarkers ? QCPScatterStyle(QCPScatterStyle::ssCircle, c, 5)
-                                     : QCPScatterStyle(QCPScatterStyle::ssNone));
-    d.is->setScatterStyle(blnMarkers ? QCPScatterStyle(QCPScatterStyle::ssSquare, c, 4)
-                                     : QCPScatterStyle(QCPScatterStyle::ssNone));
-    d.ia->setVisible(blnShown && chkIa->isChecked());
-    d.is->setVisible(blnShown && chkIs->isChecked() && !d.seriesIs.dblX.empty());
+    // While a run measures, its own curves are drawn without antialiasing, a fraction of the
+    // cost for each new point; smooth again once it has ended.
+    const bool blnSmooth = f.source != FamilySource::Current || st.run.intRunState != RunMeasuring;
     QString strName = f.strName;
     if (!blnOnAxis)
         strName += QStringLiteral(" (%1 swept: not on this axis)")
                        .arg(QLatin1String(ElectrodeName(f.family.swept)));
     else if (IsHidden(f.strKey))
         strName += QStringLiteral(" (hidden)");
+    const bool blnIaShown = blnShown && chkIa->isChecked();
+    const bool blnIsShown = blnShown && chkIs->isChecked() && !d.seriesIs.dblX.empty();
+    const QString strStyle = QStringLiteral("%1 %2%3%4%5 ")
+                                 .arg(c.rgb())
+                                 .arg(int(blnMarkers))
+                                 .arg(int(blnIaShown))
+                                 .arg(int(blnIsShown))
+                                 .arg(int(blnSmooth)) +
+                             strName;
+    if (strStyle == d.strStyle)
+        return;
+    d.strStyle = strStyle;
+    if (d.blnDrawn && (f.source != FamilySource::Current || blnSmooth))
+        intStale |= StaleFull; // a change the run's layer alone does not show
+    d.blnDrawn = true;
+    d.ia->setPen(QPen(c, 1.5));
+    // A dotted pen one pixel wide: wider ones are stroked as paths, ten times the cost.
+    d.is->setPen(QPen(c, 1, Qt::DotLine));
+    d.ia->setScatterStyle(blnMarkers ? QCPScatterStyle(QCPScatterStyle::ssCircle, c, 5)
+                                     : QCPScatterStyle(QCPScatterStyle::ssNone));
+    d.is->setScatterStyle(blnMarkers ? QCPScatterStyle(QCPScatterStyle::ssSquare, c, 4)
+                                     : QCPScatterStyle(QCPScatterStyle::ssNone));
+    d.ia->setAntialiased(blnSmooth);
+    d.is->setAntialiased(blnSmooth);
+    d.ia->setAntialiasedScatters(blnSmooth);
+    d.is->setAntialiasedScatters(blnSmooth);
+    d.ia->setVisible(blnIaShown);
+    d.is->setVisible(blnIsShown);
     d.ia->setName(strName);
     if (QCPPlottableLegendItem* item = view->legend->itemWithPlottable(d.ia))
         item->setTextColor(blnShown ? Qt::black : Qt::gray);

@@ -112,6 +112,9 @@ private:
         QCPCurve* ia = nullptr;
         QCPCurve* is = nullptr;
         PlotSeries seriesIa, seriesIs;
+        int intRevision = -1; // intFilesRevision the series were read at (files, kept)
+        QString strStyle;     // what ApplyStyle last applied
+        bool blnDrawn = false;
     };
     void Collect();
     void Render();
@@ -141,6 +144,7 @@ private:
     QTimer tmrFollow;
 
     std::vector<OpenedFile> files;
+    int intFilesRevision = 0; // counts the files added: their families change only then
     std::vector<PlotFamily> families;
     std::map<std::string, int> intColours;
     std::set<std::string> strHidden;
