@@ -1,5 +1,6 @@
 // orvalo-sim: the simulated instrument on a pseudo-terminal. Prints the terminal's path on one
 // line of standard output, then serves until the other side closes it, or SIGTERM / SIGINT.
+#include "OrvaloVersion.h"
 #include "SimServer.h"
 
 #include <QCommandLineParser>
@@ -65,12 +66,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalo-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(OrvaloVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "The simulated Orvalo on a pseudo-terminal. Prints the terminal's path, then answers "
         "like the instrument until the other side closes it."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption optTube(QStringLiteral("tube"), QStringLiteral("Tube in the socket."),
                                      QStringLiteral("NAME"), QString::fromLatin1(DefaultTube));
     const QCommandLineOption optList(QStringLiteral("list-tubes"),
@@ -115,6 +118,8 @@ int main(int argc, char* argv[])
         return Fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
         return Fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]));
     if (parser.isSet(optList)) {

@@ -20,10 +20,13 @@ struct CurvePoint {
     double dblVf = 0; // V, set
     double dblIa = 0; // mA, measured
     double dblIs = 0; // mA, measured
+    // The reading sat at the top of its converter range: the current was that much or more.
+    bool blnIaClipped = false;
+    bool blnIsClipped = false;
 };
 
 struct Curve {
-    double dblStep = 0; // the stepped electrode's voltage for this curve
+    double dblStep = 0;             // the stepped electrode's voltage for this curve
     std::vector<CurvePoint> points; // in the order measured (the sweep's order)
 };
 
@@ -32,6 +35,10 @@ struct CurveFamily {
     Electrode stepped = Electrode::Vg;
     std::vector<Curve> curves; // in the order of the stepping values
     std::string strSource;     // where it came from: "current", "stored", or a file name
+    // The current resolution, mA: the converter step of the range read where it is known, 0
+    // where not (a file: CurrentResolution finds it from the readings).
+    double dblIaStep = 0;
+    double dblIsStep = 0;
 };
 
 // The voltage of an electrode at a point (Va for tied anode and screen).

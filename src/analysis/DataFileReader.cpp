@@ -1,7 +1,9 @@
 #include "DataFileReader.h"
 
+#include "DataFileFormat.h"
 #include "FamilyBuild.h"
 #include "MeasMatrix.h"
+#include "Readings.h"
 
 #include <array>
 #include <charconv>
@@ -11,14 +13,6 @@
 
 namespace
 {
-
-// The header's words; blanks between them may be of any width.
-constexpr std::array<std::string_view, 14> HeaderWords = {"Point", "Curve", "Ia",  "(mA)", "Is",
-                                                          "(mA)",  "Vg",    "(V)", "Va",   "(V)",
-                                                          "Vs",    "(V)",   "Vf",  "(V)"};
-
-constexpr std::array<const char*, 8> ItemNames = {"point number", "curve number", "Ia", "Is",
-                                                  "Vg",           "Va",           "Vs", "Vf"};
 
 std::vector<std::string_view> Words(std::string_view line)
 {
@@ -33,6 +27,19 @@ std::vector<std::string_view> Words(std::string_view line)
         if (i > intStart)
             words.push_back(line.substr(intStart, i - intStart));
     }
+    return words;
+}
+
+// The header's words, those of the items' titles; blanks between them may be of any width.
+const std::vector<std::string_view>& HeaderWords()
+{
+    static const std::vector<std::string_view> words = [] {
+        std::vector<std::string_view> all;
+        for (const DataFileItem& item : DataFileItems)
+            for (std::string_view w : Words(item.strTitle))
+                all.push_back(w);
+        return all;
+    }();
     return words;
 }
 
@@ -151,11 +158,10 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
         return false;
     }
     const std::vector<std::string_view> header = Words(lines[0]);
-    if (header.size() != HeaderWords.size() ||
-        !std::equal(header.begin(), header.end(), HeaderWords.begin())) {
+    if (header != HeaderWords()) {
         strError = LineText(1) + "not the header of a data file (\"";
-        for (size_t w = 0; w < HeaderWords.size(); ++w)
-            strError += (w > 0 ? " " : "") + std::string(HeaderWords[w]);
+        for (size_t w = 0; w < HeaderWords().size(); ++w)
+            strError += (w > 0 ? " " : "") + std::string(HeaderWords()[w]);
         strError += "\")";
         return false;
     }
@@ -174,27 +180,31 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
             strError = LineText(intLine) + "an empty line between the data lines";
             return false;
         }
-        if (words.size() != ItemNames.size()) {
+        if (words.size() != DataFileItems.size()) {
             strError = LineText(intLine) + std::to_string(words.size()) +
-                       (words.size() == 1 ? " value" : " values") + " where 8 are expected";
+                       (words.size() == 1 ? " value" : " values") + " where " +
+                       std::to_string(DataFileItems.size()) + " are expected";
             return false;
         }
         int intPoint = 0, intCurve = 0;
-        if (!ReadCount(words[0], intPoint) || !ReadCount(words[1], intCurve)) {
-            const size_t w = ReadCount(words[0], intPoint) ? 1 : 0;
-            strError = LineText(intLine) + "the " + ItemNames[w] + " " + Quoted(words[w]) +
-                       " is not a whole number from 1";
+        if (!ReadCount(words[DataFileItemPoint], intPoint) ||
+            !ReadCount(words[DataFileItemCurve], intCurve)) {
+            const size_t w = ReadCount(words[DataFileItemPoint], intPoint) ? DataFileItemCurve
+                                                                           : DataFileItemPoint;
+            strError = LineText(intLine) + "the " + DataFileItems[w].strName + " " +
+                       Quoted(words[w]) + " is not a whole number from 1";
             return false;
         }
-        double dblValues[6];
-        for (size_t w = 2; w < words.size(); ++w) {
+        // The values by the table column each item holds.
+        std::array<double, MeasMatrix::Cols> dblByCol{};
+        for (size_t w = DataFileFirstValue; w < words.size(); ++w) {
+            const DataFileItem& item = DataFileItems[w];
             char chSeparator = 0;
-            double& dblValue = dblValues[w - 2];
-            const bool blnCurrent = w <= 3;
-            if (blnCurrent && ReadNonFinite(words[w], dblValue))
+            double& dblValue = dblByCol[static_cast<size_t>(item.intCol)];
+            if (item.blnCurrent && ReadNonFinite(words[w], dblValue))
                 continue;
             if (!ReadDecimal(words[w], dblValue, chSeparator)) {
-                strError = LineText(intLine) + "the " + ItemNames[w] + " value " +
+                strError = LineText(intLine) + "the " + item.strName + " value " +
                            Quoted(words[w]) + " is not a number";
                 return false;
             }
@@ -202,7 +212,7 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
                 chFileSeparator = chSeparator;
                 intFileSeparatorLine = intLine;
             } else if (chSeparator != 0 && chSeparator != chFileSeparator) {
-                strError = LineText(intLine) + "the " + ItemNames[w] + " value " +
+                strError = LineText(intLine) + "the " + item.strName + " value " +
                            Quoted(words[w]) + " has " + SeparatorName(chSeparator) +
                            " where line " + std::to_string(intFileSeparatorLine) + " has " +
                            SeparatorName(chFileSeparator);
@@ -237,12 +247,12 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
         intLastCurve = intCurve;
         intLastPoint = intPoint;
         CurvePoint p;
-        p.dblIa = dblValues[0];
-        p.dblIs = dblValues[1];
-        p.dblVg = dblValues[2];
-        p.dblVa = dblValues[3];
-        p.dblVs = dblValues[4];
-        p.dblVf = dblValues[5];
+        p.dblIa = dblByCol[ColIa];
+        p.dblIs = dblByCol[ColIs];
+        p.dblVg = dblByCol[ColVg];
+        p.dblVa = dblByCol[ColVa];
+        p.dblVs = dblByCol[ColVs];
+        p.dblVf = dblByCol[ColVf];
         read.curves.back().points.push_back(p);
     }
 
@@ -255,6 +265,7 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
         strError = LineText(intLine + intPoint) + strWhy;
         return false;
     }
+    MarkClippedReadings(read);
     family = std::move(read);
     return true;
 }

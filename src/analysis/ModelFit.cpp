@@ -1,11 +1,15 @@
 #include "ModelFit.h"
 
+#include "Readings.h"
+
 #include <Eigen/Core>
 #include <unsupported/Eigen/NonLinearOptimization>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -14,9 +18,21 @@ namespace
 
 constexpr int MinFitPoints = 8;
 
+// Below this share of the largest current a point weighs as if it carried that share.
+constexpr double RelativeFloor = 0.05;
+
 bool TiedAnodeAndScreen(const CurveFamily& family)
 {
     return family.swept == Electrode::VaVs || family.stepped == Electrode::VaVs;
+}
+
+bool HasScreenCurrentAnywhere(const CurveFamily& family)
+{
+    for (const Curve& curve : family.curves)
+        for (const CurvePoint& point : curve.points)
+            if (point.dblIs > 0.0)
+                return true;
+    return false;
 }
 
 // The model's Ia for a fit point, mA.
@@ -64,6 +80,7 @@ struct IaResiduals {
 
     TubeModelKind kind;
     const std::vector<FitPoint>* points;
+    const std::vector<double>* weights; // per point
 
     int inputs() const { return SolvedParams; }
     int values() const { return static_cast<int>(points->size()); }
@@ -72,7 +89,7 @@ struct IaResiduals {
         const KorenParams p = FromLogs(x, 0.0);
         for (int i = 0; i < values(); ++i) {
             const FitPoint& point = (*points)[static_cast<size_t>(i)];
-            fvec[i] = ModelIa(kind, p, point) - point.dblIa;
+            fvec[i] = (ModelIa(kind, p, point) - point.dblIa) * (*weights)[static_cast<size_t>(i)];
         }
         return 0;
     }
@@ -85,7 +102,7 @@ struct IaResiduals {
         const bool blnKpFree = std::exp(x[3]) < MaxKp;
         for (int i = 0; i < values(); ++i) {
             const FitPoint& point = (*points)[static_cast<size_t>(i)];
-            const double dblIa = ModelIa(kind, p, point);
+            const double dblIa = ModelIa(kind, p, point) * (*weights)[static_cast<size_t>(i)];
             fjac.row(i).setZero();
             if (!(dblIa > 0.0))
                 continue;
@@ -97,6 +114,8 @@ struct IaResiduals {
             const double dblSoft = SoftPlus(dblS);
             const double dblLogistic = 1.0 / (1.0 + std::exp(-dblS)); // softplus'
             const double dblE1 = dblVc / p.dblKp * dblSoft;
+            if (!(dblE1 > 0.0))
+                continue;
             const double dblLnE1PerS = dblLogistic / dblSoft; // d ln E1 / d s
             double dblLnKvb = 0;                              // d ln Ia / d ln KVB
             if (blnTriode) {
@@ -128,22 +147,133 @@ double LeastSquaresScale(const std::vector<double>& f, const std::vector<double>
     return dblFf > 0.0 ? dblFy / dblFf : 0.0;
 }
 
-// KG2 by least squares on Is, with MU and EX given; 0 when no point has a screen term.
-double FitKg2(const std::vector<FitPoint>& points, const KorenParams& p)
+// The minimum of cost over [dblLo, dblHi] by golden-section search.
+template <class Cost> double GoldenSection(Cost cost, double dblLo, double dblHi)
 {
-    std::vector<double> f, y;
-    for (const FitPoint& point : points) {
+    const double dblPhi = (std::sqrt(5.0) - 1.0) / 2.0;
+    double dblX1 = dblHi - dblPhi * (dblHi - dblLo), dblX2 = dblLo + dblPhi * (dblHi - dblLo);
+    double dblF1 = cost(dblX1), dblF2 = cost(dblX2);
+    for (int i = 0; i < 60 && dblHi - dblLo > 1e-4; ++i) {
+        if (dblF1 < dblF2) {
+            dblHi = dblX2;
+            dblX2 = dblX1;
+            dblF2 = dblF1;
+            dblX1 = dblHi - dblPhi * (dblHi - dblLo);
+            dblF1 = cost(dblX1);
+        } else {
+            dblLo = dblX1;
+            dblX1 = dblX2;
+            dblF1 = dblF2;
+            dblX2 = dblLo + dblPhi * (dblHi - dblLo);
+            dblF2 = cost(dblX2);
+        }
+    }
+    return 0.5 * (dblLo + dblHi);
+}
+
+// 1 / max(I, 5 % of the largest I) for each current of the list: the relative error where
+// the current is well resolved, without giving points near cut-off a weight no reading earns.
+std::vector<double> RelativeWeights(const std::vector<double>& currents)
+{
+    double dblMax = 0;
+    for (double dbl : currents)
+        dblMax = std::max(dblMax, dbl);
+    std::vector<double> weights;
+    weights.reserve(currents.size());
+    for (double dbl : currents)
+        weights.push_back(dblMax > 0.0 ? 1.0 / std::max(dbl, RelativeFloor * dblMax) : 1.0);
+    return weights;
+}
+
+std::vector<double> IaWeights(const std::vector<FitPoint>& points, bool blnRelative)
+{
+    if (!blnRelative)
+        return std::vector<double>(points.size(), 1.0);
+    std::vector<double> currents;
+    for (const FitPoint& point : points)
+        currents.push_back(point.dblIa);
+    return RelativeWeights(currents);
+}
+
+// The screen law's knee voltage KVS is searched between these; at either end it is at a
+// bound of the fit.
+constexpr double MinKvs = 1.0;
+constexpr double MaxKvs = 2000.0;
+
+// KG2 and KS by weighted least squares on Is for a given KVS, MU, EX and KP: Is is linear in
+// 1/KG2 and KS/KG2. KS is held at 0 where the least squares would make it negative. Returns
+// the weighted sum of squares, or a huge number when no point has a screen term.
+double FitScreenAt(const std::vector<FitPoint>& points, const std::vector<double>& weights,
+                   KorenParams& p, double dblKvs)
+{
+    double dblAa = 0, dblAb = 0, dblBb = 0, dblAy = 0, dblBy = 0;
+    KorenParams unit = p;
+    unit.dblKvs = dblKvs;
+    unit.dblKs = 1.0;
+    std::vector<std::array<double, 3>> rows; // base, base * share, weighted Is
+    for (size_t i = 0; i < points.size(); ++i) {
+        const FitPoint& point = points[i];
         if (!(point.dblIs > 0.0))
             continue;
-        KorenParams unit = p;
-        unit.dblKg2 = 1.0;
-        f.push_back(
-            KorenCurrents(TubeModelKind::Pentode, unit, point.dblVa, point.dblVs, point.dblVg)
-                .dblIs);
-        y.push_back(point.dblIs);
+        const double dblE1 = PentodeE1(p, point.dblVs, point.dblVg);
+        if (!(dblE1 > 0.0))
+            continue;
+        const double w = weights[i];
+        const double dblA = std::pow(dblE1, p.dblEx) * 1000.0 * w;
+        const double dblB = dblA * ScreenKneeShare(unit, point.dblVa);
+        const double dblY = point.dblIs * w;
+        dblAa += dblA * dblA;
+        dblAb += dblA * dblB;
+        dblBb += dblB * dblB;
+        dblAy += dblA * dblY;
+        dblBy += dblB * dblY;
+        rows.push_back({dblA, dblB, dblY});
     }
-    const double dblScale = LeastSquaresScale(f, y);
-    return dblScale > 0.0 ? 1.0 / dblScale : 0.0;
+    if (rows.empty() || !(dblAa > 0.0))
+        return 1e300;
+    const double dblDet = dblAa * dblBb - dblAb * dblAb;
+    double a = dblAy / dblAa, b = 0.0;
+    if (dblDet > 1e-12 * dblAa * dblBb) {
+        const double dblA2 = (dblAy * dblBb - dblBy * dblAb) / dblDet;
+        const double dblB2 = (dblBy * dblAa - dblAy * dblAb) / dblDet;
+        if (dblA2 > 0.0 && dblB2 >= 0.0) {
+            a = dblA2;
+            b = dblB2;
+        }
+    }
+    if (!(a > 0.0))
+        return 1e300;
+    p.dblKg2 = 1.0 / a;
+    p.dblKs = b / a;
+    p.dblKvs = dblKvs;
+    double dblSum = 0;
+    for (const auto& [dblA, dblB, dblY] : rows)
+        dblSum += (a * dblA + b * dblB - dblY) * (a * dblA + b * dblB - dblY);
+    return dblSum;
+}
+
+// The screen law for the fitted MU, EX and KP: KVS by a golden-section search over its
+// logarithm, KG2 and KS by least squares for each. KG2 is 0 when no point has a screen term.
+void FitScreen(const std::vector<FitPoint>& points, bool blnRelative, KorenParams& p)
+{
+    std::vector<double> currents;
+    for (const FitPoint& point : points)
+        currents.push_back(point.dblIs);
+    const std::vector<double> weights =
+        blnRelative ? RelativeWeights(currents) : std::vector<double>(points.size(), 1.0);
+    auto cost = [&](double dblLogKvs) {
+        KorenParams trial = p;
+        return FitScreenAt(points, weights, trial, std::exp(dblLogKvs));
+    };
+    const double dblKvs = std::exp(GoldenSection(cost, std::log(MinKvs), std::log(MaxKvs)));
+    KorenParams fitted = p;
+    if (FitScreenAt(points, weights, fitted, dblKvs) >= 1e300) {
+        p.dblKg2 = 0.0;
+        return;
+    }
+    if (!(fitted.dblKs > 0.0))
+        fitted.dblKvs = 0.0;
+    p = fitted;
 }
 
 // The voltage MU divides: the anode's for a triode, the screen's for a pentode.
@@ -253,30 +383,6 @@ double LogLinearRegression(TubeModelKind kind, const std::vector<const FitPoint*
     return dblSum + dblMissing * 10.0;
 }
 
-// The minimum of cost over [dblLo, dblHi] by golden-section search.
-template <class Cost> double GoldenSection(Cost cost, double dblLo, double dblHi)
-{
-    const double dblPhi = (std::sqrt(5.0) - 1.0) / 2.0;
-    double dblX1 = dblHi - dblPhi * (dblHi - dblLo), dblX2 = dblLo + dblPhi * (dblHi - dblLo);
-    double dblF1 = cost(dblX1), dblF2 = cost(dblX2);
-    for (int i = 0; i < 60 && dblHi - dblLo > 1e-4; ++i) {
-        if (dblF1 < dblF2) {
-            dblHi = dblX2;
-            dblX2 = dblX1;
-            dblF2 = dblF1;
-            dblX1 = dblHi - dblPhi * (dblHi - dblLo);
-            dblF1 = cost(dblX1);
-        } else {
-            dblLo = dblX1;
-            dblX1 = dblX2;
-            dblF1 = dblF2;
-            dblX2 = dblLo + dblPhi * (dblHi - dblLo);
-            dblF2 = cost(dblX2);
-        }
-    }
-    return 0.5 * (dblLo + dblHi);
-}
-
 // MU by a golden-section search over ln MU of the regression's residual.
 double RefineMu(TubeModelKind kind, const std::vector<const FitPoint*>& points, double dblLow,
                 double dblHigh, double dblFixedEx)
@@ -289,15 +395,16 @@ double RefineMu(TubeModelKind kind, const std::vector<const FitPoint*>& points, 
 }
 
 // Squared error of Ia with KG1 set by least squares for the other parameters of p.
-double ErrorWithBestKg1(TubeModelKind kind, KorenParams& p, const std::vector<FitPoint>& points)
+double ErrorWithBestKg1(TubeModelKind kind, KorenParams& p, const std::vector<FitPoint>& points,
+                        const std::vector<double>& weights)
 {
     p.dblKg1 = 1.0;
     std::vector<double> f, y;
     f.reserve(points.size());
     y.reserve(points.size());
-    for (const FitPoint& point : points) {
-        f.push_back(ModelIa(kind, p, point));
-        y.push_back(point.dblIa);
+    for (size_t i = 0; i < points.size(); ++i) {
+        f.push_back(ModelIa(kind, p, points[i]) * weights[i]);
+        y.push_back(points[i].dblIa * weights[i]);
     }
     const double dblScale = LeastSquaresScale(f, y);
     if (!(dblScale > 0.0))
@@ -312,7 +419,7 @@ double ErrorWithBestKg1(TubeModelKind kind, KorenParams& p, const std::vector<Fi
 // KP and KVB: the best pair of a coarse grid for the MU and EX of p, KG1 set by least squares
 // for each.
 KorenParams ScanKpAndKvb(TubeModelKind kind, const KorenParams& p,
-                         const std::vector<FitPoint>& points)
+                         const std::vector<FitPoint>& points, const std::vector<double>& weights)
 {
     double dblBest = 1e300;
     KorenParams best = p;
@@ -321,7 +428,7 @@ KorenParams ScanKpAndKvb(TubeModelKind kind, const KorenParams& p,
             KorenParams trial = p;
             trial.dblKp = dblKp;
             trial.dblKvb = dblKvb;
-            const double dblError = ErrorWithBestKg1(kind, trial, points);
+            const double dblError = ErrorWithBestKg1(kind, trial, points, weights);
             if (dblError < dblBest) {
                 dblBest = dblError;
                 best = trial;
@@ -329,7 +436,7 @@ KorenParams ScanKpAndKvb(TubeModelKind kind, const KorenParams& p,
         }
     }
     if (kind == TubeModelKind::Pentode)
-        best.dblKg2 = FitKg2(points, best);
+        FitScreen(points, false, best);
     return best;
 }
 
@@ -340,7 +447,7 @@ KorenParams ScanKpAndKvb(TubeModelKind kind, const KorenParams& p,
 // sets, and MU and EX trade against each other along it, so further starts hold EX at
 // typical values and take MU from the regression for each.
 std::vector<KorenParams> StartValues(TubeModelKind kind, const std::vector<FitPoint>& points,
-                                     int intCurves)
+                                     int intCurves, const std::vector<double>& weights)
 {
     const std::vector<const FitPoint*> regression = RegressionPoints(kind, points);
     const double dblMuTwoCurves =
@@ -355,7 +462,7 @@ std::vector<KorenParams> StartValues(TubeModelKind kind, const std::vector<FitPo
         LogLinearRegression(kind, regression, p.dblMu, dblA, dblEx, dblFixedEx);
         p.dblEx = std::clamp(dblEx, 1.0, 2.5);
         p.dblKg1 = (kind == TubeModelKind::Triode ? 2.0 : std::numbers::pi) / std::exp(dblA);
-        starts.push_back(ScanKpAndKvb(kind, p, points));
+        starts.push_back(ScanKpAndKvb(kind, p, points, weights));
     }
     return starts;
 }
@@ -367,6 +474,93 @@ bool ParamsSane(const KorenParams& p)
         if (!std::isfinite(dbl) || dbl < 1e-6 || dbl > 1e12)
             return false;
     return true;
+}
+
+// The curves' log slope d ln Ia / d ln Va over the upper half of the anode voltages at each
+// grid voltage, the median over the grid voltages: a triode's current keeps rising as a power
+// of Va (a slope of 1 or more), a pentode's flattens above its knee (a slope near 0). NaN
+// where no grid voltage has two such points.
+double MedianAnodeLogSlope(const std::vector<FitPoint>& points)
+{
+    double dblMaxIa = 0;
+    for (const FitPoint& point : points)
+        dblMaxIa = std::max(dblMaxIa, point.dblIa);
+    std::vector<std::pair<double, const FitPoint*>> byGrid;
+    for (const FitPoint& point : points)
+        if (point.dblIa >= 0.1 * dblMaxIa && point.dblVa > 0.0)
+            byGrid.emplace_back(point.dblVg, &point);
+    std::sort(byGrid.begin(), byGrid.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<double> slopes;
+    for (size_t i = 0; i < byGrid.size();) {
+        size_t j = i;
+        double dblVaMin = byGrid[i].second->dblVa, dblVaMax = dblVaMin;
+        while (j < byGrid.size() && std::fabs(byGrid[j].first - byGrid[i].first) < 1e-6) {
+            dblVaMin = std::min(dblVaMin, byGrid[j].second->dblVa);
+            dblVaMax = std::max(dblVaMax, byGrid[j].second->dblVa);
+            ++j;
+        }
+        double dblN = 0, dblSx = 0, dblSy = 0, dblSxx = 0, dblSxy = 0;
+        for (size_t k = i; k < j; ++k) {
+            const FitPoint& point = *byGrid[k].second;
+            if (point.dblVa < 0.5 * (dblVaMin + dblVaMax))
+                continue;
+            const double x = std::log(point.dblVa), y = std::log(point.dblIa);
+            dblN += 1;
+            dblSx += x;
+            dblSy += y;
+            dblSxx += x * x;
+            dblSxy += x * y;
+        }
+        const double dblDet = dblN * dblSxx - dblSx * dblSx;
+        if (dblN >= 2 && dblDet > 0.0)
+            slopes.push_back((dblN * dblSxy - dblSx * dblSy) / dblDet);
+        i = j;
+    }
+    if (slopes.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::sort(slopes.begin(), slopes.end());
+    return slopes[slopes.size() / 2];
+}
+
+// A family not tied as a triode whose screen drew current, or whose curves flatten.
+bool LooksLikePentode(const CurveFamily& family, const std::vector<FitPoint>& points)
+{
+    if (TiedAnodeAndScreen(family))
+        return false;
+    const double dblSlope = MedianAnodeLogSlope(points);
+    return HasScreenCurrentAnywhere(family) || (std::isfinite(dblSlope) && dblSlope < 0.5);
+}
+
+const char* const PentodeNote = "the family looks like a pentode's: fit it as a pentode";
+
+std::string Significant(double dbl)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", dbl);
+    return buf;
+}
+
+// Whether the fitted parameters are a tube's: EX and MU within what tubes have, no parameter
+// stopped at a bound of the solver, and a triode fit not forced onto a pentode's curves.
+void JudgeFit(const CurveFamily& family, const std::vector<FitPoint>& points, FitResult& result)
+{
+    const KorenParams& p = result.params;
+    std::vector<std::string>& notes = result.strNotes;
+    if (p.dblEx < PlausibleExLow || p.dblEx > PlausibleExHigh)
+        notes.push_back("EX " + Significant(p.dblEx) + " lies outside the 1.0 to 2.5 of tubes");
+    if (p.dblMu < PlausibleMuLow || p.dblMu > PlausibleMuHigh)
+        notes.push_back("MU " + Significant(p.dblMu) + " lies outside the 0.5 to 1000 of tubes");
+    if (p.dblKp >= MaxKp * (1 - 1e-9))
+        notes.push_back("KP stopped at the fit's bound " + Significant(MaxKp));
+    if (p.dblKvb <= MinKvb * (1 + 1e-9))
+        notes.push_back("KVB stopped at the fit's bound " + Significant(MinKvb));
+    if (result.kind == TubeModelKind::Pentode && p.dblKs > 0.0 &&
+        (p.dblKvs <= MinKvs * 1.001 || p.dblKvs >= MaxKvs * 0.999))
+        notes.push_back("KVS stopped at the fit's bound " + Significant(p.dblKvs));
+    if (result.kind == TubeModelKind::Triode && LooksLikePentode(family, points))
+        notes.push_back(PentodeNote);
+    result.blnPlausible = notes.empty();
 }
 
 } // namespace
@@ -394,7 +588,7 @@ bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOp
     }
     kind = EffectiveModelKind(family, kind);
     const bool blnTied = TiedAnodeAndScreen(family);
-    int intScreenPoints = 0, intWithoutScreen = 0;
+    int intScreenPoints = 0, intWithoutScreen = 0, intClipped = 0;
     std::set<int> curvesWithCurrent;
     for (size_t c = 0; c < family.curves.size(); ++c) {
         const Curve& curve = family.curves[c];
@@ -407,7 +601,13 @@ bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOp
             point.dblVg = cp.dblVg;
             point.dblVs = blnTied ? cp.dblVa : cp.dblVs;
             point.dblIa = blnTied ? cp.dblIa + cp.dblIs : cp.dblIa;
-            point.dblIs = kind == TubeModelKind::Pentode ? cp.dblIs : 0.0;
+            point.dblIs = kind == TubeModelKind::Pentode && !cp.blnIsClipped ? cp.dblIs : 0.0;
+            // A clipped reading is a bound, not a value: the point is left out (its screen
+            // reading alone when only that was clipped).
+            if (cp.blnIaClipped || (blnTied && cp.blnIsClipped)) {
+                ++intClipped;
+                continue;
+            }
             if (!(point.dblIa > 0.0))
                 continue;
             if (kind == TubeModelKind::Pentode && !(point.dblVs > 0.0)) {
@@ -426,7 +626,9 @@ bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOp
         }
     }
     if (points.empty()) {
-        strMessage = intWithoutScreen > 0
+        strMessage = intClipped > 0 ? "Every point with current was clipped at the top of its "
+                                      "range."
+                     : intWithoutScreen > 0
                          ? "The pentode model needs a screen voltage above zero, and no point "
                            "with current has one; fit the triode model instead."
                      : intLeftOut > 0
@@ -460,9 +662,10 @@ bool FitStartValues(const CurveFamily& family, TubeModelKind kind, const FitOpti
     int intLeftOut = 0;
     if (!CollectFitPoints(family, kind, options, points, intLeftOut, strMessage))
         return false;
-    start = StartValues(EffectiveModelKind(family, kind), points,
-                        static_cast<int>(family.curves.size()))
-                .front();
+    start =
+        StartValues(EffectiveModelKind(family, kind), points,
+                    static_cast<int>(family.curves.size()), IaWeights(points, options.blnRelative))
+            .front();
     return true;
 }
 
@@ -521,11 +724,12 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
     result.blnOk = true;
     result.kind = EffectiveModelKind(family, kind);
     result.blnTriodeConnected = TiedAnodeAndScreen(family);
+    const std::vector<double> weights = IaWeights(points, options.blnRelative);
     const std::vector<KorenParams> starts =
-        StartValues(result.kind, points, static_cast<int>(family.curves.size()));
+        StartValues(result.kind, points, static_cast<int>(family.curves.size()), weights);
 
     // The solver from each start; the best converged end is the fit.
-    IaResiduals functor{result.kind, &points};
+    IaResiduals functor{result.kind, &points, &weights};
     bool blnAnyDone = false, blnRanAway = false;
     double dblBestNorm = 0;
     KorenParams fitted;
@@ -563,10 +767,12 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
                                        : "The fit did not converge within " +
                                              std::to_string(options.intMaxEvaluations) +
                                              " model evaluations.";
+        if (result.kind == TubeModelKind::Triode && LooksLikePentode(family, points))
+            result.strMessage += " The family looks like a pentode's: fit it as a pentode.";
         return result;
     }
     if (result.kind == TubeModelKind::Pentode) {
-        fitted.dblKg2 = FitKg2(points, fitted);
+        FitScreen(points, options.blnRelative, fitted);
         if (!(fitted.dblKg2 > 0.0 && std::isfinite(fitted.dblKg2))) {
             result.strMessage = "The fit did not converge: the screen current gives no KG2.";
             return result;
@@ -575,6 +781,12 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
     result.blnConverged = true;
     result.params = fitted;
     result.error = ModelErrors(family, result.kind, fitted, options);
+    JudgeFit(family, points, result);
+    result.intExcludedPoints = ClippedPointCount(family);
+    if (result.intExcludedPoints > 0)
+        result.strNotes.push_back(std::to_string(result.intExcludedPoints) +
+                                  (result.intExcludedPoints == 1 ? " point" : " points") +
+                                  " clipped at the top of the range left out");
     return result;
 }
 

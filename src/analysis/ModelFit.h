@@ -8,8 +8,9 @@
 
 // Fitting Koren's models to a measured family.
 //
-// Least squares on Ia in mA over the points with a current above zero; for the pentode then
-// KG2 on Is with MU and EX as fitted. A family with anode and screen tied (Va=Vs) is a
+// Least squares on Ia over the points with a current above zero, each point's error relative
+// to its current by default; for the pentode then the screen law (KG2, KS, KVS) on Is with MU,
+// EX and KP as fitted. A family with anode and screen tied (Va=Vs) is a
 // triode-connected pentode: it is fitted as a triode on the current of the tied electrodes,
 // Ia + Is. Start values by the usual sequence (MU from the anode-voltage difference at equal
 // current between the two curves of most current, EX and KG1 from a log-linear regression of
@@ -21,6 +22,9 @@ struct FitOptions {
     double dblMaxDissipationW = 0;
     // Most model evaluations the solver may spend.
     int intMaxEvaluations = 4000;
+    // Each point's error relative to its current (1 / max(I, 5 % of the largest I)), so that
+    // the model holds where a preamp works, not only at the highest currents; false: in mA.
+    bool blnRelative = true;
 };
 
 // What the family yields for a model: the points it is fitted on and what is left out.
@@ -64,7 +68,19 @@ struct FitResult {
     KorenParams params;                         // the fitted parameters (when blnConverged)
     ModelError error;                           // of params (when blnConverged)
     int intEvaluations = 0;                     // model evaluations of the solver
+    // Whether the fitted parameters are a tube's (when blnConverged): false with one note per
+    // reason ("EX 0.37 lies outside the 1.0 to 2.5 of tubes", "KP stopped at the fit's bound
+    // 1e+05", "the family looks like a pentode's: fit it as a pentode").
+    bool blnPlausible = false;
+    std::vector<std::string> strNotes;
+    // Points with a clipped reading, left out of the fit (strNotes says so too); for a point
+    // whose screen reading alone was clipped, only that reading.
+    int intExcludedPoints = 0;
 };
+
+// The ranges of a plausible fit.
+constexpr double PlausibleExLow = 1.0, PlausibleExHigh = 2.5;
+constexpr double PlausibleMuLow = 0.5, PlausibleMuHigh = 1000.0;
 
 // The model a family is fitted with when kind is asked for: a Va=Vs family is a triode.
 TubeModelKind EffectiveModelKind(const CurveFamily& family, TubeModelKind kind);

@@ -92,12 +92,15 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     } else {
         s += "*   E1 = (Vs/KP)*ln(1+exp(KP*(1/MU+Vg/Vs)))\n";
         s += "*   Ia = 2*E1^EX/KG1*atan(Va/KVB) for E1 > 0, else 0 (amperes)\n";
-        s += "*   Is = (Vs/MU+Vg)^EX/KG2 for Vs/MU+Vg > 0, else 0 (amperes)\n";
+        s += "*   Is = E1^EX/KG2*(1+KS*(1-atan(Va/KVS)/(pi/2))) for E1 > 0, else 0 (amperes)\n";
     }
     s += "*   MU=" + Num(p.dblMu) + " EX=" + Num(p.dblEx) + " KG1=" + Num(p.dblKg1);
     if (!blnTriode)
         s += " KG2=" + Num(p.dblKg2);
-    s += " KP=" + Num(p.dblKp) + " KVB=" + Num(p.dblKvb) + "\n";
+    s += " KP=" + Num(p.dblKp) + " KVB=" + Num(p.dblKvb);
+    if (!blnTriode)
+        s += " KS=" + Num(p.dblKs) + " KVS=" + Num(p.dblKvs);
+    s += "\n";
     if (info.blnFitted) {
         s += "*   Fitted: Ia RMS error " + Fixed(info.error.dblRmsMa, 4) + " mA (" +
              Fixed(info.error.dblRmsPercent, 3) + " % of " + Fixed(info.error.dblMaxCurrentMa, 2) +
@@ -124,7 +127,13 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
             : strKp + "*(1/" + strMu + "+V(G,K)/" + (blnNg ? "max" : "MAX") + "(V(G2,K),1e-9))";
     const std::string strE1 = (blnTriode ? "V(A,K)" : "V(G2,K)") + std::string("/") + strKp + "*" +
                               SoftPlusText(strArg, dialect);
-    const std::string strScreenBase = "V(G2,K)/" + strMu + "+V(G,K)";
+    // The screen's share below the knee, 1 + KS*(1 - atan(Va/KVS)/(pi/2)); 1 without KS.
+    const bool blnKnee = !blnTriode && p.dblKs > 0.0 && p.dblKvs > 0.0;
+    const std::string strKnee = !blnKnee ? std::string()
+                                : blnNg  ? "*(1+" + Num(p.dblKs) + "*(1-atan(uramp(V(A,K))/" +
+                                              Num(p.dblKvs) + ")/1.5707963267949))"
+                                        : "*(1+" + Num(p.dblKs) + "*(1-ATAN(MAX(V(A,K),0)/" +
+                                              Num(p.dblKvs) + ")/1.5707963267949))";
     // E1 is written into each source rather than onto a node of its own: a node's voltage
     // is solved only to the simulator's absolute voltage tolerance (1 uV), far too coarse for
     // E1 near cut-off, while a source's value is exact at the voltages of its pins.
@@ -132,14 +141,14 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
         s += Wrapped("Ba A K I=2*pow(uramp(" + strE1 + ")," + strEx + ")/" + strKg1 +
                      (blnTriode ? "" : "*atan(uramp(V(A,K))/" + strKvb + ")"));
         if (!blnTriode)
-            s += Wrapped("Bs G2 K I=pow(uramp(" + strScreenBase + ")," + strEx + ")/" + strKg2);
+            s += Wrapped("Bs G2 K I=pow(uramp(" + strE1 + ")," + strEx + ")/" + strKg2 + strKnee);
     } else {
         s += Wrapped("G1 A K VALUE={(PWR(" + strE1 + "," + strEx + ")+PWRS(" + strE1 + "," + strEx +
                      "))/" + strKg1 + (blnTriode ? "" : "*ATAN(MAX(V(A,K),0)/" + strKvb + ")") +
                      "}");
         if (!blnTriode)
-            s += Wrapped("G2 G2 K VALUE={(PWR(" + strScreenBase + "," + strEx + ")+PWRS(" +
-                         strScreenBase + "," + strEx + "))/(2*" + strKg2 + ")}");
+            s += Wrapped("G2 G2 K VALUE={(PWR(" + strE1 + "," + strEx + ")+PWRS(" + strE1 + "," +
+                         strEx + "))/(2*" + strKg2 + ")" + strKnee + "}");
     }
     if (info.blnGridDiode) {
         const std::string strModel = "DG_" + strName;

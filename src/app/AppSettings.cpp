@@ -1,10 +1,13 @@
 #include "AppSettings.h"
 
 #include "CommandLine.h"
+#include "SaveFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace
 {
@@ -27,7 +30,27 @@ QString FolderKey(AppSettings::Folder folder)
 }
 } // namespace
 
-AppSettings::AppSettings() : settings(std::make_unique<QSettings>()) {}
+QString DefaultSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/%1/%2.conf")
+               .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+}
+
+AppSettings::AppSettings() : AppSettings(DefaultSettingsFile()) {}
+
+AppSettings::AppSettings(const QString& strFile) : strFile(strFile)
+{
+    // QSettings reads the file as it is made, blocking on a FIFO and reading a device without
+    // end, and would later rename its own file over whatever is there.
+    const QString strWhy = UnusableFileReason(strFile);
+    if (strWhy.isEmpty())
+        settings = std::make_unique<QSettings>(strFile, QSettings::NativeFormat);
+    else
+        strKeepProblem = QStringLiteral("The settings file %1 cannot be used (%2): settings are "
+                                        "kept only until the program ends.")
+                             .arg(QDir::toNativeSeparators(strFile), strWhy);
+}
 
 AppSettings::~AppSettings() = default;
 
@@ -35,7 +58,7 @@ std::array<QString, 4> AppSettings::PortDevices(const std::array<QString, 4>& st
 {
     std::array<QString, 4> strDevices = strDefaults;
     for (int n = 0; n < 4; ++n) {
-        const QString strKept = settings->value(PortKey(n)).toString().trimmed();
+        const QString strKept = Value(PortKey(n)).toString().trimmed();
         if (!strKept.isEmpty())
             strDevices[n] = strKept;
     }
@@ -47,9 +70,9 @@ void AppSettings::SetPortDevices(const std::array<QString, 4>& strDevices)
     for (int n = 0; n < 4; ++n) {
         const QString strDevice = strDevices[n].trimmed();
         if (strDevice.isEmpty())
-            settings->remove(PortKey(n));
+            Remove(PortKey(n));
         else
-            settings->setValue(PortKey(n), strDevice);
+            SetValue(PortKey(n), strDevice);
     }
 }
 
@@ -66,7 +89,7 @@ void AppSettings::KeepChangedPorts(const std::array<QString, 4>& strBefore,
 
 QString AppSettings::FolderOf(Folder folder, const QString& strFallback) const
 {
-    const QString strKept = settings->value(FolderKey(folder)).toString();
+    const QString strKept = Value(FolderKey(folder)).toString();
     if (strKept.isEmpty() || !QFileInfo(strKept).isDir())
         return strFallback;
     return strKept;
@@ -76,12 +99,12 @@ void AppSettings::SetFolderFrom(Folder folder, const QString& strPath)
 {
     if (strPath.isEmpty())
         return;
-    settings->setValue(FolderKey(folder), QFileInfo(strPath).absolutePath());
+    SetValue(FolderKey(folder), QFileInfo(strPath).absolutePath());
 }
 
 std::optional<QPoint> AppSettings::WindowPosition() const
 {
-    const QVariant v = settings->value(QStringLiteral("window/position"));
+    const QVariant v = Value(QStringLiteral("window/position"));
     if (!v.isValid() || !v.canConvert<QPoint>())
         return std::nullopt;
     return v.toPoint();
@@ -89,7 +112,7 @@ std::optional<QPoint> AppSettings::WindowPosition() const
 
 void AppSettings::SetWindowPosition(QPoint ptTopLeft)
 {
-    settings->setValue(QStringLiteral("window/position"), ptTopLeft);
+    SetValue(QStringLiteral("window/position"), ptTopLeft);
 }
 
 QByteArray AppSettings::CurvesGeometry() const
@@ -102,9 +125,47 @@ void AppSettings::SetCurvesGeometry(const QByteArray& bytes)
     settings->setValue(QStringLiteral("curves/geometry"), bytes);
 }
 
-void AppSettings::Sync()
+bool AppSettings::Sync()
 {
+    if (!settings)
+        return false;
     settings->sync();
+    if (settings->status() == QSettings::NoError)
+        return true;
+    if (strKeepProblem.isEmpty())
+        strKeepProblem = QStringLiteral("The settings file %1 cannot be written: settings are "
+                                        "kept only until the program ends.")
+                             .arg(QDir::toNativeSeparators(strFile));
+    return false;
+}
+
+QString AppSettings::TakeKeepProblem()
+{
+    if (blnProblemSaid || strKeepProblem.isEmpty())
+        return {};
+    blnProblemSaid = true;
+    return strKeepProblem;
+}
+
+QVariant AppSettings::Value(const QString& strKey) const
+{
+    return settings ? settings->value(strKey) : mapUnkept.value(strKey);
+}
+
+void AppSettings::SetValue(const QString& strKey, const QVariant& value)
+{
+    if (settings)
+        settings->setValue(strKey, value);
+    else
+        mapUnkept.insert(strKey, value);
+}
+
+void AppSettings::Remove(const QString& strKey)
+{
+    if (settings)
+        settings->remove(strKey);
+    else
+        mapUnkept.remove(strKey);
 }
 
 std::array<QString, 4> StartDevices(const AppSettings& settings, const CommandLineOptions& cmd)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
+#include <QVariantMap>
 #include <array>
 #include <memory>
 #include <optional>
@@ -10,17 +11,21 @@
 class QSettings;
 struct CommandLineOptions;
 
-// What the program remembers between starts, kept with QSettings under the application's
-// organisation and name (set in main): the window's position, the folders last used by the
-// file dialogs and the device behind each port list entry. The measurement set-up is not
-// kept: every start begins with the type's defaults.
+// What the program remembers between starts, kept with QSettings in the user's settings file
+// of the application's organisation and name (set in main): the window's position, the folders
+// last used by the file dialogs and the device behind each port list entry. The measurement
+// set-up is not kept: every start begins with the type's defaults. A settings file that is not
+// a regular file of sensible size (a FIFO, a link to a device) is neither read nor replaced;
+// then what would be kept lives only as long as the program.
 class AppSettings
 {
 public:
     // The dialogs whose folder is remembered.
     enum class Folder { SaveData, SavePlot, OpenData };
 
+    // The user's settings file: <config folder>/<organisation>/<application>.conf.
     AppSettings();
+    explicit AppSettings(const QString& strFile);
     ~AppSettings();
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
@@ -47,12 +52,26 @@ public:
     QByteArray CurvesGeometry() const;
     void SetCurvesGeometry(const QByteArray& bytes);
 
-    // Writes what is pending to the settings file.
-    void Sync();
+    // Writes what is pending to the settings file; false when it cannot be kept.
+    bool Sync();
+    // Why the settings cannot be kept, the first time that is found (a settings file that may
+    // not be used, or a write that failed); empty ever after, so that it is said once.
+    QString TakeKeepProblem();
 
 private:
-    std::unique_ptr<QSettings> settings;
+    QVariant Value(const QString& strKey) const;
+    void SetValue(const QString& strKey, const QVariant& value);
+    void Remove(const QString& strKey);
+
+    QString strFile;
+    std::unique_ptr<QSettings> settings; // null when the file may not be used
+    QVariantMap mapUnkept;               // the values of this start alone, then
+    QString strKeepProblem;
+    bool blnProblemSaid = false;
 };
+
+// The user's settings file of the application's organisation and name.
+QString DefaultSettingsFile();
 
 // The devices behind COM1..COM4 for this start: --port (and --simulate, on COM1) for the entries
 // it names, the kept mapping for the others, the system's default device for the rest.

@@ -6,6 +6,7 @@
 #include "AxisSettings.h"
 #include "CleanExit.h"
 #include "ClosePrompt.h"
+#include "CsvFile.h"
 #include "CursorReadout.h"
 #include "CurvesWindow.h"
 #include "DataFile.h"
@@ -20,8 +21,10 @@
 #include "PlotPicture.h"
 #include "PlotView.h"
 #include "PortsDialog.h"
+#include "PowerHyperbola.h"
 #include "RepaintPacer.h"
 #include "RunControl.h"
+#include "SaveDialog.h"
 #include "ScreenFit.h"
 #include "Shortcuts.h"
 #include "StoredCurves.h"
@@ -225,12 +228,11 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     if (!InstrumentFree(st.run, io, InstrumentUse::Command)) {
         // A handler is talking to the instrument (a run, or an exchange whose warning box is
-        // open): a run ends like Abort, and the window closes once the handler has returned,
-        // so that nothing is sent on a closed port.
+        // open): a run ends like Abort, a soft start switches the filament off, and the window
+        // closes once the handler has returned, so that nothing is sent on a closed port.
         event->ignore();
         blnCloseAfterRun = true;
-        if (st.run.intRunState == RunMeasuring)
-            SetRunState(st.run, *this, Pump(), RunFilamentOn);
+        StopForClose(st.run, *this, Pump());
         return;
     }
     if (blnEndOnSignal) {
@@ -389,13 +391,16 @@ void Form1::DrawPicture()
     // redraws only what it adds.
     const std::vector<OverlayCurve> overlay =
         analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+    // The Pa max hyperbola likewise, over the model's curves.
+    const bool blnHyperbola = !PowerHyperbola(st.axes, st.protection.dblPaMax).empty();
     QRect rectChanged;
-    if (overlay.empty()) {
+    if (overlay.empty() && !blnHyperbola) {
         rectChanged = plot->Draw(st, *this);
     } else {
         rectChanged = plot->DrawAll(st, *this);
         DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
                           IsChecked(Ctl::chkIs));
+        DrawPowerHyperbola(st.axes, plot->Surface(), st.protection.dblPaMax);
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
     picScreen->SetImage(plot->Image(), rectChanged);
@@ -460,8 +465,11 @@ void Form1::ShowPortsDialog()
 
 void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
 {
-    if (settings)
+    if (settings) {
         settings->KeepChangedPorts(io.strDevices, strDevices);
+        if (const QString strProblem = settings->TakeKeepProblem(); !strProblem.isEmpty())
+            ShowWarning(strProblem);
+    }
     io.strDevices = strDevices;
     ShowPortTooltips(qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber)), io.strDevices);
 }
@@ -473,6 +481,11 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
         [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
         {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
          {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
+         {QStringLiteral("Export CSV\u2026"),
+          [this] { ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this); }},
+         {QStringLiteral("Export Stored CSV\u2026"), [this] {
+              ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
+          }},
          {QStringLiteral("Curves"), [this] { ShowCurves(); }}});
 }
 
@@ -540,9 +553,8 @@ void Form1::ShowCurves()
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)
 {
-    const QString strPath = QFileDialog::getSaveFileName(
-        this, QString(), StartFolder(AppSettings::Folder::SaveData, strFolder),
-        QtFileFilter(strFilter));
+    const QString strPath =
+        AskSaveFile(this, StartFolder(AppSettings::Folder::SaveData, strFolder), strFilter);
     KeepFolder(AppSettings::Folder::SaveData, strPath);
     return strPath;
 }

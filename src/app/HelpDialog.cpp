@@ -1,6 +1,7 @@
 #include "HelpDialog.h"
 
 #include "AppInfo.h"
+#include "OrvaloVersion.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -66,7 +67,7 @@ QString AboutText()
                           "characteristics of vacuum tubes.</p>"
                           "<p>Licence: %2.</p>"
                           "<p>Qt %3</p>")
-        .arg(QStringLiteral(ORVALO_VERSION), LicenceText().toHtmlEscaped(),
+        .arg(QString::fromLatin1(OrvaloVersion), LicenceText().toHtmlEscaped(),
              QString::fromLatin1(qVersion()));
 }
 

@@ -259,7 +259,8 @@ void ModelFitPanel::ParamsEdited()
         SetMessage(QStringLiteral("Fit a model first; its parameters can then be edited."));
         return;
     }
-    KorenParams p;
+    // The screen law's knee (KS, KVS) has no field: it stays as fitted.
+    KorenParams p = params.value_or(KorenParams{});
     for (int i = 0; i < 6; ++i) {
         if (i == Kg2Index && kind == TubeModelKind::Triode)
             continue;

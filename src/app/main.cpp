@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "CommandLine.h"
 #include "Form1.h"
+#include "OrvaloVersion.h"
 #include "QtSerialPort.h"
 #include "SignalWatch.h"
 #include "SimulatorLaunch.h"
@@ -32,7 +33,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (cmd.options.blnVersion) {
-        out << "Orvalo " << ORVALO_VERSION << Qt::endl
+        out << "Orvalo " << OrvaloVersion << Qt::endl
             << "Licence: " << LicenceText() << Qt::endl
             << "There is NO WARRANTY, to the extent permitted by law." << Qt::endl;
         return 0;
@@ -49,7 +50,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvalo"));
     QApplication::setApplicationName(QStringLiteral("Orvalo"));
-    QApplication::setApplicationVersion(QStringLiteral(ORVALO_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(OrvaloVersion));
     // The windows belong to the desktop entry of that id (task bars, Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalo.Orvalo"));
 

@@ -75,6 +75,14 @@ struct RowSense {
     bool blnIaHigh = false; // read with "Ia > 20 mA" ticked
     bool blnIsAtLimit = false;
     bool blnIsHigh = false; // read with "Is > 5 mA" ticked
+    // The anode or screen sense reading sat at the converter's top (1023), where a higher
+    // current range would read it.
+    bool blnIaAtTop = false;
+    bool blnIsAtTop = false;
+    // The result held what the instrument never sends: a character that is not a hexadecimal
+    // digit, or a status byte that is neither 00 nor the overload flag 01 of a reading at the
+    // limit. The currents are kept as decoded; the point counts as a communication fault.
+    bool blnGarbled = false;
 };
 
 // The measurement table and the copy kept by Store.
@@ -92,9 +100,31 @@ struct RunStatus {
     int16_t intRunState = RunIdle;
     bool blnRangeRelais = false; // wide grid range decided for the run
 
-    // DoMeasurement is on the stack (it alone writes this): InstrumentFree holds off the
-    // commands of other handlers.
+    // DoMeasurement or the heater's soft start is on the stack (they alone write this):
+    // InstrumentFree holds off the commands of other handlers.
     bool blnInRun = false;
+    // The heater's soft start is on the stack: Abort (or closing) switches the filament off
+    // through it.
+    bool blnHeating = false;
+    // The escape character went out since the run or soft start on the stack began: the
+    // instrument is off, and nothing more may be sent by them.
+    bool blnEscaped = false;
+
+    // The filament as it was last switched on: its voltage (row 0's Vf) and the clock when
+    // the filament command went out. The idle after a run and the warm-up use them.
+    double dblFilamentVf = 0;
+    double dblFilamentAt = 0;
+};
+
+// What protects the tube during a run, decided per point by the run control. A limit of 0 is
+// off. All of it is off by default except the idle after a run.
+struct ProtectionState {
+    double dblPaMax = 0;       // W: Va * Ia + Vs * Is of a point above it ends its curve
+    double dblIaMax = 0;       // mA: Ia of a point above it ends its curve
+    double dblSoftStart = 0;   // s: the filament's voltage ramped up over this time
+    double dblWarmUp = 0;      // s: the first point waits this long after the filament is on
+    bool blnAutoRange = false; // a reading at the converter's top switches to the high range
+    bool blnSafeIdle = true;   // every run ends with Va = Vs = 0 V, Vg = 0 V, the filament on
 };
 
 // The one record of program-wide data, owned by the main window, in named parts; each
@@ -107,4 +137,5 @@ struct AppState {
     SetupState setup;
     TableState tables;
     RunStatus run;
+    ProtectionState protection;
 };

@@ -2,14 +2,89 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+QString SystemReason(int intErrno)
+{
+    return QString::fromLocal8Bit(std::strerror(intErrno));
+}
+
+QString NotRegularReason()
+{
+    return QStringLiteral("Not a regular file");
+}
+
+QString TooLargeReason()
+{
+    return QStringLiteral("File larger than %1 MiB").arg(intMaxReadBytes / (1024 * 1024));
+}
+
+QString NoNameReason()
+{
+    return QStringLiteral("No file name given");
+}
+
+// Closes a descriptor when it goes out of scope.
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+} // namespace
+
+QString UnusableFileReason(const QString& strPath)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(strPath).constData(), &st) != 0)
+        return {};
+    if (!S_ISREG(st.st_mode))
+        return NotRegularReason();
+    if (st.st_size > intMaxReadBytes)
+        return TooLargeReason();
+    return {};
+}
+
+bool IsSameFile(const QString& strPathA, const QString& strPathB)
+{
+    struct stat a {
+    };
+    struct stat b {
+    };
+    return ::stat(QFile::encodeName(strPathA).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(strPathB).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
 
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QString& strError)
 {
     strError.clear();
+    if (strPath.isEmpty()) {
+        strError = NoNameReason();
+        return false;
+    }
+    // Only a regular file is replaced: renaming over a device or a FIFO would destroy it.
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(strPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        strError = NotRegularReason();
+        return false;
+    }
     QSaveFile file(strPath);
     bool blnOk = file.open(QIODevice::WriteOnly);
     if (blnOk)
         blnOk = file.write(bytes) == bytes.size();
+    // commit() can report success when flushing its buffer fails, so the flush is checked here.
+    if (blnOk)
+        blnOk = file.flush() && file.error() == QFileDevice::NoError;
     if (blnOk)
         blnOk = file.commit();
     if (!blnOk) {
@@ -23,15 +98,57 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QStrin
 
 bool ReadWholeFile(const QString& strPath, QByteArray& bytes, QString& strError)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        strError = file.errorString();
+    bytes.clear();
+    strError.clear();
+    if (strPath.isEmpty()) {
+        strError = NoNameReason();
         return false;
     }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        strError = file.errorString();
+    const int fd = ::open(QFile::encodeName(strPath).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        strError = SystemReason(errno);
         return false;
     }
+    const FdCloser closer{fd};
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0) {
+        strError = SystemReason(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        strError = NotRegularReason();
+        return false;
+    }
+    if (st.st_size > intMaxReadBytes) {
+        strError = TooLargeReason();
+        return false;
+    }
+    // The file may grow while it is read: one byte beyond the limit is enough to refuse it.
+    QByteArray buffer(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
+    qint64 intRead = 0;
+    for (;;) {
+        if (intRead == buffer.size()) {
+            if (intRead > intMaxReadBytes) {
+                strError = TooLargeReason();
+                return false;
+            }
+            buffer.resize(std::min<qint64>(buffer.size() * 2, intMaxReadBytes + 1));
+        }
+        const ssize_t n =
+            ::read(fd, buffer.data() + intRead, static_cast<size_t>(buffer.size() - intRead));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            strError = SystemReason(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        intRead += n;
+    }
+    buffer.truncate(static_cast<qsizetype>(intRead));
+    bytes = std::move(buffer);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "DataFile.h"
 
+#include "DataFileFormat.h"
 #include "Decimals.h"
 #include "NumberText.h"
 #include "SaveFile.h"
@@ -10,20 +11,6 @@
 namespace
 {
 
-// Start positions (1-based) of the eight items of a data line.
-constexpr int PosPoint = 1;
-constexpr int PosCurve = 10;
-constexpr int PosIa = 20;
-constexpr int PosIs = 35;
-constexpr int PosVg = 50;
-constexpr int PosVa = 65;
-constexpr int PosVs = 80;
-constexpr int PosVf = 95;
-
-const QByteArray HeaderLine =
-    QByteArrayLiteral("Point    Curve     Ia (mA)        Is (mA)       Vg (V)"
-                      "          Va (V)         Vs (V)         Vf (V)");
-
 // Fills the line with blanks up to the item's start position. An item that ran past the
 // start already is followed directly (number items end with their own blank).
 void TabTo(QByteArray& line, int intPos)
@@ -31,6 +18,19 @@ void TabTo(QByteArray& line, int intPos)
     while (line.size() < intPos - 1)
         line += ' ';
 }
+
+// The header line: each title at its column.
+QByteArray MakeHeaderLine()
+{
+    QByteArray line;
+    for (const DataFileItem& item : DataFileItems) {
+        TabTo(line, item.intTitleAt);
+        line += item.strTitle;
+    }
+    return line;
+}
+
+const QByteArray HeaderLine = MakeHeaderLine();
 
 // The file is single-byte ASCII: a locale whose decimal separator is not one ASCII character
 // falls back to the point rather than writing bytes other programs cannot read.
@@ -45,7 +45,7 @@ QLocale AsciiLocale(const QLocale& locale)
 // Blank or minus sign, the magnitude cut to two decimals, one blank.
 QByteArray NumberItem(double dblValue, const QLocale& locale)
 {
-    const double dblCut = Decimals(dblValue, 2);
+    const double dblCut = Decimals(dblValue, DataFileDecimals);
     QByteArray item(1, dblCut < 0 ? '-' : ' ');
     item += NumberText(std::fabs(dblCut), locale).toLatin1();
     item += ' ';
@@ -58,31 +58,22 @@ QByteArray PrintLineInFile(const MeasMatrix& m, int i, int j, int k, const QLoca
 {
     const QLocale numbers = AsciiLocale(locale);
     QByteArray line;
-    TabTo(line, PosPoint);
-    line += QByteArray::number(i);
-    TabTo(line, PosCurve);
-    line += QByteArray::number(j);
-    TabTo(line, PosIa);
-    line += NumberItem(m(k, ColIa), numbers);
-    TabTo(line, PosIs);
-    line += NumberItem(m(k, ColIs), numbers);
-    TabTo(line, PosVg);
-    line += NumberItem(m(k, ColVg), numbers);
-    TabTo(line, PosVa);
-    line += NumberItem(m(k, ColVa), numbers);
-    TabTo(line, PosVs);
-    line += NumberItem(m(k, ColVs), numbers);
-    TabTo(line, PosVf);
-    line += NumberItem(m(k, ColVf), numbers);
+    for (size_t n = 0; n < DataFileItems.size(); ++n) {
+        const DataFileItem& item = DataFileItems[n];
+        TabTo(line, item.intAt);
+        if (n == DataFileItemPoint)
+            line += QByteArray::number(i);
+        else if (n == DataFileItemCurve)
+            line += QByteArray::number(j);
+        else
+            line += NumberItem(m(k, item.intCol), numbers);
+    }
     return line;
 }
 
-QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
+std::vector<NumberedRow> MeasuredRows(const MeasMatrix& m)
 {
-    static const QByteArray CrLf = QByteArrayLiteral("\r\n");
-    QByteArray bytes = HeaderLine + CrLf;
-    // The leading run of measured rows; the curve counter steps at every change of curve
-    // number, the point number restarts with each curve.
+    std::vector<NumberedRow> rows;
     int intCurve = 0;
     int intPoint = 0;
     for (int k = 0; k < MeasMatrix::Rows && m.Curve(k) > 0; ++k) {
@@ -92,8 +83,17 @@ QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
         } else {
             ++intPoint;
         }
-        bytes += PrintLineInFile(m, intPoint, intCurve, k, locale) + CrLf;
+        rows.push_back({k, intPoint, intCurve});
     }
+    return rows;
+}
+
+QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale)
+{
+    static const QByteArray CrLf = QByteArrayLiteral("\r\n");
+    QByteArray bytes = HeaderLine + CrLf;
+    for (const NumberedRow& r : MeasuredRows(m))
+        bytes += PrintLineInFile(m, r.intPoint, r.intCurve, r.intRow, locale) + CrLf;
     return bytes;
 }
 

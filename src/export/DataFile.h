@@ -6,6 +6,18 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <vector>
+
+// A measured row of the table with the numbers the data file gives it: curves counted from 1
+// at every change of curve number, points from 1 within each curve.
+struct NumberedRow {
+    int intRow = 0;
+    int intPoint = 0;
+    int intCurve = 0;
+};
+
+// The leading run of measured rows (curve number above 0), in order.
+std::vector<NumberedRow> MeasuredRows(const MeasMatrix& m);
 
 // One data line (without CR LF) for point i of curve j, from row k of the table.
 QByteArray PrintLineInFile(const MeasMatrix& m, int i, int j, int k,

@@ -53,6 +53,8 @@ bool OpenPort(Ui& ui, LinkIo& io)
                            .arg(PortName(intIndex), strDevice, strError));
         return false;
     }
+    // The instrument sends nothing unasked: what waits now was left by an earlier program.
+    io.port.DiscardInput();
     return true;
 }
 
@@ -124,9 +126,15 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
     if (!blnOpen) {
         ui.RepaintNow(Ctl::lblStringSend);
         ui.RepaintNow(Ctl::lblStringEcho);
+        io.blnSilent = true;
         blnFault = true;
         return;
     }
+
+    // The instrument sends nothing unasked, so whatever waits before the first character (a
+    // late echo, the end of an overlong result) is no echo of this command.
+    io.port.DiscardInput();
+    io.blnOutOfStep = false;
 
     QString strSent, strEcho;
     // A text shorter than 18 characters sends what it has: there is nothing to echo beyond.
@@ -148,10 +156,12 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         if (!blnWritten || !WaitForCharacter(io, dblStart, EchoTimeout) || !io.port.Input(e)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
+            io.blnSilent = true;
             ui.ShowWarning(WarnNoEcho);
             blnFault = true;
             break;
         }
+        io.blnSilent = false;
         strEcho += QChar::fromLatin1(e);
         ui.SetText(Ctl::lblStringEcho, strEcho);
         if (e != c) {
@@ -199,6 +209,7 @@ void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
+            io.blnSilent = true;
             ui.ShowWarning(WarnInterrupted);
             blnFault = true;
             break;

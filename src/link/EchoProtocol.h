@@ -10,7 +10,7 @@
 
 // Opens the port with the device of the selected list entry when it is not open; when it
 // cannot be opened, one warning names the entry, the device and what to do, and the port stays
-// closed (the next exchange tries again).
+// closed (the next exchange tries again). A port just opened drops what waits in its buffer.
 bool OpenPort(Ui& ui, LinkIo& io);
 
 // At the start of a user action that talks to the instrument, before its first command: when
@@ -19,7 +19,8 @@ bool OpenPort(Ui& ui, LinkIo& io);
 // after a healthy exchange nothing waits and nothing is done.
 void BackInStep(LinkIo& io);
 
-// Sends the first 18 characters of strCommandString one at a time, each echoed and compared
+// Sends the first 18 characters of strCommandString one at a time, after dropping whatever
+// waits in the receive buffer (the instrument sends nothing unasked); each echoed and compared
 // before the next; lblStringSend and lblStringEcho grow with them, repainted after each
 // character has gone out, so no repaint waits between an echo and the next character. Opens
 // the port if needed. Sets blnFault on a failure (after its warning) and never clears it.

@@ -15,6 +15,9 @@ struct LinkIo {
     // The last exchange ended in a fault or the escape character went out: what waits in the
     // receive buffer is stale (a late echo, the result behind a wrong last echo).
     bool blnOutOfStep = false;
+    // The last exchange waited in vain for the instrument (no echo, a result that stopped, a
+    // port that could not be opened or was lost): it does not answer now.
+    bool blnSilent = false;
 
     // SndString, RecString or SndEsc is on the stack, its warning box included. Only the
     // link writes it; the handlers read it through InstrumentFree (RunControl.h).

@@ -20,6 +20,29 @@ bool AtConverterLimit(const QString& strField, double r)
     return strField.size() == FieldChars && (r <= 0 || r >= SenseCodeMax);
 }
 
+// The instrument's result: two status digits and eight fields, every character a
+// hexadecimal digit.
+constexpr int ResultChars = 34;
+
+int HexDigit(QChar qc);
+
+// A whole result holding what the instrument never sends: a character that is not a
+// hexadecimal digit (a blank, NUL, a byte of 0x80 or above), or a status other than 00 and
+// the overload flag 01 that comes with a current reading at the converter's limit. A cut
+// result is a communication fault of its own, reported by the link.
+bool Garbled(const QString& strResult, bool blnCurrentAtLimit)
+{
+    if (strResult.size() != ResultChars)
+        return false;
+    for (const QChar qc : strResult)
+        if (HexDigit(qc) < 0)
+            return true;
+    const QString strStatus = strResult.left(2);
+    if (strStatus == QLatin1String("00"))
+        return false;
+    return !(strStatus == QLatin1String("01") && blnCurrentAtLimit);
+}
+
 int HexDigit(QChar qc)
 {
     const char16_t u = qc.unicode();
@@ -80,11 +103,16 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
 
     double V[FieldCount + 1] = {};
     bool blnAtLimit[FieldCount + 1] = {};
+    double r1 = 0, r3 = 0; // the first anode and screen sense readings
     for (int k = 1; k <= FieldCount; ++k) {
         // mid() gives the empty text for a field wholly beyond the end, the rest when cut short.
         const QString strField = strResultString.mid(4 * k - 2, FieldChars);
         const double r = ReadHexField(strField);
         blnAtLimit[k] = AtConverterLimit(strField, r);
+        if (k == 1)
+            r1 = r;
+        else if (k == 3)
+            r3 = r;
         ui.SetText(LblStr(k), strField);
         ui.SetText(LblInt(k), IntText(static_cast<long long>(r)));
         if (k <= 4)
@@ -117,7 +145,15 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
 
     // Ia comes from fields 1 and 2, Is from fields 3 and 4: either reading at its limit makes
     // the current a bound only. The table keeps the decoded values as they are.
-    if (blnRow)
-        tables.rowSense[static_cast<size_t>(i)] = {blnAtLimit[1] || blnAtLimit[2], blnIaHigh,
-                                                   blnAtLimit[3] || blnAtLimit[4], blnIsHigh};
+    if (blnRow) {
+        RowSense& sense = tables.rowSense[static_cast<size_t>(i)];
+        sense = {};
+        sense.blnIaAtLimit = blnAtLimit[1] || blnAtLimit[2];
+        sense.blnIaHigh = blnIaHigh;
+        sense.blnIsAtLimit = blnAtLimit[3] || blnAtLimit[4];
+        sense.blnIsHigh = blnIsHigh;
+        sense.blnIaAtTop = blnAtLimit[1] && r1 >= SenseCodeMax;
+        sense.blnIsAtTop = blnAtLimit[3] && r3 >= SenseCodeMax;
+        sense.blnGarbled = Garbled(strResultString, sense.blnIaAtLimit || sense.blnIsAtLimit);
+    }
 }

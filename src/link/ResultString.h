@@ -11,6 +11,7 @@
 double ReadHexField(const QString& strField);
 
 // Decodes a result string into Ia and Is of row i and shows every field in the result block.
-// Also records in rowSense[i] which current had a sense reading at the converter's limit and
-// the ranges it was read in. Accepts any text: shorter, longer, lower case, control characters.
+// Also records in rowSense[i] which current had a sense reading at the converter's limit (and
+// at its top), the ranges it was read in, and whether the result held what the instrument
+// never sends. Accepts any text: shorter, longer, lower case, control characters.
 void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString);

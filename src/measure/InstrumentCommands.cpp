@@ -1,9 +1,12 @@
 #include "InstrumentCommands.h"
 
 #include "CommandString.h"
+#include "Decimals.h"
 #include "EchoProtocol.h"
 #include "NumberText.h"
 #include "SweepMatrix.h"
+
+#include <cmath>
 
 namespace
 {
@@ -48,9 +51,51 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
 
     bool blnFault = false;
     SndString(ui, io, CmdFilament + ZeroField + ZeroField + ZeroField + strVf, blnFault);
+    st.run.dblFilamentVf = dblVf;
+    st.run.dblFilamentAt = io.clock.Now();
     if (blnFault)
         ui.ShowWarning(QStringLiteral(
             "The filament was not turned on due to a communication error with the Orvalo"));
+}
+
+void SendFilamentStep(Ui& ui, LinkIo& io, long long intCode, bool& blnFault)
+{
+    ZeroAnodeScreenGrid(ui);
+    // The voltage the code stands for, cut to two places as a point's Vf is shown.
+    const double dblVf = std::sqrt(static_cast<double>(intCode) * 380.25 / 1024.0);
+    const QString strVf = HexText(intCode);
+    ui.SetText(Ctl::lblValueVf, NumberText(Decimals(dblVf, 2)));
+    ui.SetText(Ctl::lblIntegerVf, IntText(intCode));
+    ui.SetText(Ctl::lblStringVf, strVf);
+    RepaintSetPointBlock(ui);
+    SndString(ui, io, CmdFilament + ZeroField + ZeroField + ZeroField + strVf, blnFault);
+}
+
+QString IdleCommand(const RunStatus& run)
+{
+    return CmdSetVoltages + ZeroField + ZeroField + HexText(VgCode(0.0, run.blnRangeRelais)) +
+           HexText(VfCode(run.dblFilamentVf));
+}
+
+void SendIdle(const RunStatus& run, Ui& ui, LinkIo& io)
+{
+    ZeroSetPoint(ui, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
+    ZeroSetPoint(ui, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
+    const long long intVg = VgCode(0.0, run.blnRangeRelais);
+    ui.SetText(Ctl::lblValueVg, QStringLiteral("0"));
+    ui.SetText(Ctl::lblIntegerVg, IntText(intVg));
+    ui.SetText(Ctl::lblStringVg, HexText(intVg));
+    const long long intVf = VfCode(run.dblFilamentVf);
+    ui.SetText(Ctl::lblValueVf, NumberText(run.dblFilamentVf));
+    ui.SetText(Ctl::lblIntegerVf, IntText(intVf));
+    ui.SetText(Ctl::lblStringVf, HexText(intVf));
+    RepaintSetPointBlock(ui);
+
+    bool blnFault = false;
+    SndString(ui, io, IdleCommand(run), blnFault);
+    if (blnFault)
+        ui.ShowWarning(QStringLiteral("The tube may not have been left idle (no anode and screen "
+                                      "voltage) due to a communication error with the Orvalo"));
 }
 
 void TurnOffFilament(Ui& ui, LinkIo& io)
@@ -79,6 +124,12 @@ void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io)
         if (tables.dblMatrix(j, ColVg) < -15.0)
             run.blnRangeRelais = true;
 
+    bool blnFault = false;
+    SendRelais(run, ui, io, blnFault);
+}
+
+void SendRelais(const RunStatus& run, Ui& ui, LinkIo& io, bool& blnFault)
+{
     int intCode = RelaisBase;
     if (ui.IsChecked(Ctl::chkIa20mA))
         intCode += RelaisIaHigh;
@@ -88,9 +139,9 @@ void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io)
         intCode += RelaisGridNarrow;
     const QString strCode = QStringLiteral("%1").arg(intCode, 2, 16, QLatin1Char('0')).toUpper();
 
-    bool blnFault = false;
+    const bool blnBefore = blnFault;
     SndString(ui, io, strCode + ZeroField + ZeroField + ZeroField + ZeroField, blnFault);
-    if (blnFault)
+    if (blnFault && !blnBefore)
         ui.ShowWarning(QStringLiteral("The range relais may not have been set properly due to a "
                                       "communication problem with the Orvalo"));
 }

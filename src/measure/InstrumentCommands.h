@@ -9,9 +9,21 @@
 // by the link's open warning, and then nothing is done. They read the planned table, so they live
 // beside the sweep rather than in the link.
 
-// Composes the table, then "40" with the filament code of row 0's Vf.
+// Composes the table, then "40" with the filament code of row 0's Vf; notes that Vf and the
+// clock in the run status.
 void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io);
+// One step of the heater's soft start: "40" with the filament code intCode, shown in the
+// set-point block. blnFault as SndString's; no warning of its own.
+void SendFilamentStep(Ui& ui, LinkIo& io, long long intCode, bool& blnFault);
+// The idle a run leaves the tube in: "20" with Va = Vs = 0 V, Vg = 0 V in the code of the
+// run's grid range and the filament as it was switched on, shown in the set-point block.
+void SendIdle(const RunStatus& run, Ui& ui, LinkIo& io);
+// Its command string.
+QString IdleCommand(const RunStatus& run);
 // "400000000000000000".
 void TurnOffFilament(Ui& ui, LinkIo& io);
 // Decides blnRangeRelais from the planned grid voltages and sends "30".."37".
 void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io);
+// The relay command of the two range boxes as they are now and the grid range decided for the
+// run, with SetRelais's warning when it fails.
+void SendRelais(const RunStatus& run, Ui& ui, LinkIo& io, bool& blnFault);

@@ -3,14 +3,15 @@
 #include "CommandString.h"
 #include "EchoProtocol.h"
 #include "InstrumentCommands.h"
+#include "Protection.h"
 #include "ResultString.h"
 #include "Rounding.h"
+#include "RunNotes.h"
 #include "SweepMatrix.h"
-
-#include <QStringList>
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -18,6 +19,9 @@ namespace
 constexpr double RelaisSettleWait = 1.0; // s after the range-relay command
 constexpr double DebugPause = 3.0;       // s after each measure command while chkDebug is ticked
 constexpr int ResultCurrentChars = 18;   // status and the four current sense fields
+// s of silence before the idle after a broken-off command: the instrument drops a partial
+// command after a second without a character, so the idle is not taken for its rest.
+constexpr double ResyncWait = 1.5;
 
 // Waits dblSeconds on the monotonic clock, letting window events through and sleeping between
 // them, or less when blnStop() holds. The window's wait may return early (a wake-up, an event),
@@ -34,75 +38,31 @@ void WaitSeconds(RunStatus& run, Ui& ui, EventPump& pump, const Clock& clock, do
         if (dblLeft <= 0)
             return;
         if (!pump.WaitEvents(dblLeft, blnStop)) {
-            if (run.intRunState == RunMeasuring)
-                SetRunState(run, ui, pump, RunFilamentOn);
+            StopForClose(run, ui, pump);
             return;
         }
     }
 }
 
-// "1 point", "3 points".
-QString PointsText(int n)
-{
-    return n == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(n);
-}
-
-// The warning at the end of a run with points whose Ia or Is sense reading sat at the
-// converter's limit: how many, on which current, and which range box helps. Empty when the
-// measured points have none. The status byte is not read: its bits are the instrument's own.
-QString OverloadWarning(const TableState& tables)
-{
-    int intMeasured = 0, intOverloaded = 0;
-    int intIaLow = 0, intIaHigh = 0, intIsLow = 0, intIsHigh = 0;
-    for (int i = 0; i < MeasMatrix::Rows; ++i) {
-        if (tables.dblMatrix.Curve(i) <= 0)
-            continue; // pending or beyond the table: nothing was measured there
-        ++intMeasured;
-        const RowSense& sense = tables.rowSense[static_cast<size_t>(i)];
-        intOverloaded += sense.blnIaAtLimit || sense.blnIsAtLimit;
-        if (sense.blnIaAtLimit)
-            ++(sense.blnIaHigh ? intIaHigh : intIaLow);
-        if (sense.blnIsAtLimit)
-            ++(sense.blnIsHigh ? intIsHigh : intIsLow);
-    }
-    if (intOverloaded == 0)
-        return {};
-
-    QStringList strLines;
-    strLines << QStringLiteral("Overload at %1 of %2 measured %3: a current's reading sat at the "
-                               "limit of the converter, where a larger current reads the same.")
-                    .arg(intOverloaded)
-                    .arg(intMeasured)
-                    .arg(intMeasured == 1 ? QStringLiteral("point") : QStringLiteral("points"));
-    const auto Advise = [&strLines](const QString& strCurrent, const QString& strBox,
-                                    const QString& strWhat, int intLow, int intHigh) {
-        if (intLow > 0)
-            strLines << QStringLiteral("%1 at %2: tick \"%3\" and measure again.")
-                            .arg(strCurrent, PointsText(intLow), strBox);
-        if (intHigh > 0)
-            strLines << QStringLiteral("%1 at %2: the %3 exceeds even the high range (\"%4\" is "
-                                       "ticked).")
-                            .arg(strCurrent, PointsText(intHigh), strWhat, strBox);
-    };
-    Advise(QStringLiteral("Ia"), QStringLiteral("Ia > 20 mA"), QStringLiteral("anode current"),
-           intIaLow, intIaHigh);
-    Advise(QStringLiteral("Is"), QStringLiteral("Is > 5 mA"), QStringLiteral("screen-grid current"),
-           intIsLow, intIsHigh);
-    return strLines.join(QLatin1Char('\n'));
-}
-
-// blnInRun for the time the point loop is on the stack. On the way out the button rules are
-// applied again for the state the run ends in.
+// blnInRun (and blnHeating for the soft start) for the time the point loop or the soft start
+// is on the stack; the escape character counts from their start. On the way out the button
+// rules are applied again for the state they end in.
 class RunOnStack
 {
 public:
-    RunOnStack(RunStatus& run, Ui& ui, EventPump& pump) : run(run), ui(ui), pump(pump)
+    RunOnStack(RunStatus& run, Ui& ui, EventPump& pump, bool blnHeating = false)
+        : run(run), ui(ui), pump(pump)
     {
         run.blnInRun = true;
+        run.blnHeating = blnHeating;
+        run.blnEscaped = false;
+        if (blnHeating)
+            SetRunState(run, ui, pump, static_cast<RunState>(run.intRunState));
     }
     ~RunOnStack()
     {
         run.blnInRun = false;
+        run.blnHeating = false;
         SetRunState(run, ui, pump,
                     run.intRunState == RunMeasuring ? RunFilamentOn
                                                     : static_cast<RunState>(run.intRunState));
@@ -122,7 +82,15 @@ bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use)
 {
     if (io.blnExchange)
         return false;
-    return use == InstrumentUse::Escape || !run.blnInRun;
+    switch (use) {
+    case InstrumentUse::Command:
+        return !run.blnInRun;
+    case InstrumentUse::Escape:
+        return true;
+    case InstrumentUse::OwnCommand:
+        return !run.blnEscaped;
+    }
+    return false;
 }
 
 void SetRunState(RunStatus& run, Ui& ui, EventPump& pump, RunState state)
@@ -135,7 +103,9 @@ void SetRunState(RunStatus& run, Ui& ui, EventPump& pump, RunState state)
                                                        : QStringLiteral("Measure Curve"));
         ui.SetVisible(Ctl::cmdMeasStart, true);
         ui.SetEnabled(Ctl::cmdMeasStart, !run.blnInRun);
-        ui.SetEnabled(Ctl::cmdMeasStop, !run.blnInRun);
+        // During the soft start Abort switches the filament off, through the ramp.
+        ui.SetEnabled(Ctl::cmdMeasStop,
+                      !run.blnInRun || (run.blnHeating && state == RunFilamentOn));
         ui.SetVisible(Ctl::lblInProgress, false);
         break;
     case RunMeasuring:
@@ -160,7 +130,7 @@ void cmdMeasStart_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
             return;
         BackInStep(io);
         SetRunState(st.run, ui, pump, RunFilamentOn);
-        TurnOnFilament(st, ui, io);
+        SwitchOnFilament(st, ui, pump, io);
         break;
     case RunFilamentOn:
         BackInStep(io);
@@ -179,6 +149,11 @@ void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         SetRunState(st.run, ui, pump, RunFilamentOn);
         break;
     case RunFilamentOn:
+        if (st.run.blnHeating) {
+            // The soft start on the stack switches the filament off when it sees the state.
+            SetRunState(st.run, ui, pump, RunIdle);
+            return;
+        }
         if (!InstrumentFree(st.run, io, InstrumentUse::Command))
             return;
         if (!OpenPort(ui, io))
@@ -198,13 +173,171 @@ void cmdEsc_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         return;
     BackInStep(io);
     SndEsc(ui, io);
+    st.run.blnEscaped = true;
     SetRunState(st.run, ui, pump, RunIdle);
 }
+
+void StopForClose(RunStatus& run, Ui& ui, EventPump& pump)
+{
+    if (run.intRunState == RunMeasuring)
+        SetRunState(run, ui, pump, RunFilamentOn);
+    else if (run.blnHeating && run.intRunState == RunFilamentOn)
+        SetRunState(run, ui, pump, RunIdle);
+}
+
+void SwitchOnFilament(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+{
+    if (!(st.protection.dblSoftStart > 0)) {
+        TurnOnFilament(st, ui, io);
+        return;
+    }
+    if (!OpenPort(ui, io))
+        return;
+    ComposeMatrix(st.setup, st.tables, ui);
+    const long long intCode = VfCode(st.tables.dblMatrix(0, ColVf));
+    const std::vector<long long> codes = SoftStartCodes(intCode, st.protection.dblSoftStart);
+    const double dblStep = SoftStartStep(intCode, st.protection.dblSoftStart);
+    if (codes.size() < 2) {
+        TurnOnFilament(st, ui, io); // nothing to ramp: the filament stays off or is at its code
+        return;
+    }
+
+    const RunOnStack onStack(st.run, ui, pump, true);
+    const auto blnStopped = [&st] { return st.run.intRunState != RunFilamentOn; };
+    bool blnFault = false;
+    // Every step but the last, then the wait before the filament command itself.
+    for (size_t k = 0; k + 1 < codes.size(); ++k) {
+        if (blnStopped() || !InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
+            break;
+        SendFilamentStep(ui, io, codes[k], blnFault);
+        if (blnFault)
+            break;
+        WaitSeconds(st.run, ui, pump, io.clock, dblStep, blnStopped);
+    }
+    if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
+        return; // esc: the instrument has switched everything off itself
+    if (blnFault) {
+        ui.ShowWarning(QStringLiteral(
+            "The filament was not turned on due to a communication error with the Orvalo"));
+        return;
+    }
+    if (blnStopped()) {
+        TurnOffFilament(ui, io); // Abort or closing during the ramp
+        return;
+    }
+    TurnOnFilament(st, ui, io);
+}
+
+namespace
+{
+
+// The first point waits until the filament has been on for the warm-up time; the label of
+// the run counts the seconds down. Abort, esc and closing end the wait at once.
+void WaitForWarmUp(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+{
+    const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
+    QString strCaption;
+    bool blnShown = false;
+    for (;;) {
+        const double dblLeft = WarmUpLeft(st.protection, st.run.dblFilamentAt, io.clock.Now());
+        if (!(dblLeft > 0) || blnNotMeasuring())
+            break;
+        if (!blnShown)
+            strCaption = ui.Text(Ctl::lblInProgress);
+        blnShown = true;
+        const double dblShown = std::ceil(dblLeft);
+        ui.SetText(Ctl::lblInProgress, QStringLiteral("Wait %1 s").arg(dblShown));
+        ui.RepaintNow(Ctl::lblInProgress);
+        // Until the countdown's next whole second.
+        WaitSeconds(st.run, ui, pump, io.clock, dblLeft - (dblShown - 1), blnNotMeasuring);
+    }
+    if (blnShown)
+        ui.SetText(Ctl::lblInProgress, strCaption);
+}
+
+// A reading at the converter's top on a low range, with auto-range on: the range's box is
+// ticked, the relay command it gives goes out, and after the relays have settled the point
+// is measured again with the same command into the same row. False when esc came meanwhile
+// (nothing more may be sent).
+bool MeasureInHighRange(AppState& st, Ui& ui, EventPump& pump, LinkIo& io, int i, bool& blnFault)
+{
+    bool blnIa = false, blnIs = false;
+    if (!NeedsHighRange(st.protection, st.tables.rowSense[static_cast<size_t>(i)], blnIa, blnIs))
+        return true;
+    if (blnIa)
+        ui.SetChecked(Ctl::chkIa20mA, true);
+    if (blnIs)
+        ui.SetChecked(Ctl::chkIs5mA, true);
+    SendRelais(st.run, ui, io, blnFault);
+    WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [&st] { return st.run.blnEscaped; });
+    if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
+        return false;
+    QString strCommandString, strResultString;
+    ComposeMeasString(st, ui, i, strCommandString, CmdMeasure);
+    SndString(ui, io, strCommandString, blnFault);
+    if (blnFault)
+        return true;
+    RecString(ui, io, strResultString, blnFault);
+    // As for the first reading: a result cut before its current fields leaves the row pending.
+    if (blnFault && strResultString.size() < ResultCurrentChars)
+        st.tables.dblMatrix(i, ColCurve) = -std::fabs(st.tables.dblMatrix(i, ColCurve));
+    DeComposeString(st.tables, ui, i, strResultString);
+    return true;
+}
+
+// A measured point beyond Pa max or Ia max: the rest of its curve is taken out of the table,
+// so the next point is the next curve's first.
+void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
+{
+    const MeasMatrix& m = st.tables.dblMatrix;
+    if (m.Curve(i) <= 0)
+        return;
+    const LimitHit hit =
+        JudgePoint(st.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs));
+    if (hit == LimitHit::None)
+        return;
+    const CurveCut cut{m.Curve(i),
+                       0,
+                       hit,
+                       m(i, ColVa),
+                       PointWatts(m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs)),
+                       m(i, ColIa)};
+    const int intSkipped = LeaveOutRestOfCurve(st.tables, i);
+    if (intSkipped > 0) {
+        cuts.push_back(cut);
+        cuts.back().intSkipped = intSkipped;
+    }
+}
+
+// The idle every run ends with, unless it is switched off, esc switched the instrument off,
+// or the link does not answer. After a fault the instrument first gets the silence in which
+// it drops a command that was broken off, and what waits in the receive buffer is dropped.
+void LeaveTubeIdle(AppState& st, Ui& ui, EventPump& pump, LinkIo& io, bool blnFault)
+{
+    if (!st.protection.blnSafeIdle || !InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
+        return;
+    if (blnFault) {
+        if (io.blnSilent || !io.port.IsOpen())
+            return;
+        WaitSeconds(st.run, ui, pump, io.clock, ResyncWait, [&st] { return st.run.blnEscaped; });
+        if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
+            return;
+        BackInStep(io);
+    }
+    SendIdle(st.run, ui, io);
+}
+
+} // namespace
 
 void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
 {
     const RunOnStack onStack(st.run, ui, pump);
     const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
+    // After esc the instrument is off and nothing more goes to it; Abort lets the point in
+    // progress finish, but starts no new one.
+    const auto blnEscaped = [&st, &io] {
+        return !InstrumentFree(st.run, io, InstrumentUse::OwnCommand);
+    };
 
     ComposeMatrix(st.setup, st.tables, ui);
     // A port that cannot be opened ends the run before its first point, with the open warning
@@ -213,8 +346,10 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         return;
     SetRelais(st.tables, st.run, ui, io);
     WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
+    WaitForWarmUp(st, ui, pump, io);
 
     bool blnFault = false;
+    std::vector<CurveCut> cuts;
     QString strCommandString;
     QString strResultString;
     for (int i = 0; i < MeasMatrix::Rows; ++i) {
@@ -223,6 +358,8 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         if (blnFault || blnNotMeasuring())
             break;
         pump.ProcessEvents();
+        if (blnNotMeasuring())
+            break; // Abort or esc before the point started
 
         const double dblDelay = Int(st.setup.dblDelay);
         if (dblDelay > 0) {
@@ -230,6 +367,8 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
             SndString(ui, io, strCommandString, blnFault);
             WaitSeconds(st.run, ui, pump, io.clock, dblDelay,
                         blnNotMeasuring); // even after a failed send
+            if (blnEscaped())
+                break;
         }
         if (blnFault)
             continue; // the fault ends the loop at the next pass
@@ -239,6 +378,8 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         if (ui.IsChecked(Ctl::chkDebug))
             WaitSeconds(st.run, ui, pump, io.clock, DebugPause,
                         blnNotMeasuring); // even after a failed send
+        if (blnEscaped())
+            break; // the instrument was switched off: no reading comes
         if (blnFault)
             continue;
 
@@ -250,15 +391,19 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
             st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
         DeComposeString(st.tables, ui, i, strResultString);
+        if (!blnFault && !MeasureInHighRange(st, ui, pump, io, i, blnFault))
+            break;
         ui.DrawPicture();
+        CutCurveAtLimit(st, i, cuts);
     }
 
+    LeaveTubeIdle(st, ui, pump, io, blnFault);
     if (blnFault)
         ui.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
-    // One warning for the whole run, after the points are in, whatever ended it.
-    const QString strOverload = OverloadWarning(st.tables);
-    if (!strOverload.isEmpty())
-        ui.ShowWarning(strOverload);
+    // One note for the whole run, after the points are in, whatever ended it.
+    const QString strNote = RunEndNote(st.tables, st.protection, cuts);
+    if (!strNote.isEmpty())
+        ui.ShowWarning(strNote);
 }

@@ -7,8 +7,9 @@
 
 // What a handler is about to put on the wire.
 enum class InstrumentUse {
-    Command, // a command of 18 characters: filament, relays, a run
-    Escape,  // the escape character, which switches everything off at once
+    Command,    // a command of 18 characters: filament, relays, a run
+    Escape,     // the escape character, which switches everything off at once
+    OwnCommand, // the next command of the run or soft start on the stack
 };
 
 // The one place that decides whether a handler may start something that talks to the
@@ -16,6 +17,8 @@ enum class InstrumentUse {
 // its warning box). A command may not while a run is on the stack (reached from the run's
 // waits, its warning boxes or an event loop nested in them), where it would fall between the
 // commands of a point; the escape character may, as it is there to stop the instrument at once.
+// The run or soft start on the stack may send its next command unless the escape character
+// went out since it began: then the instrument is off and nothing more goes to it.
 bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use);
 
 // The only writer of intRunState: sets it, applies the button rules for it and wakes any wait
@@ -25,10 +28,20 @@ bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use);
 // progress; the loop applies the rules again when it returns.
 void SetRunState(RunStatus& run, Ui& ui, EventPump& pump, RunState state);
 
+// Closing the window (or the application quitting) while a run or the soft start is on the
+// stack: a run ends as with Abort, the soft start switches the filament off.
+void StopForClose(RunStatus& run, Ui& ui, EventPump& pump);
+
+// The filament switched on, with the soft start when one is set: "40" commands rising from
+// half the filament code, then the filament command itself. Abort or closing during the ramp
+// switches the filament off; esc leaves it to the instrument, which is off.
+void SwitchOnFilament(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
+
 void cmdMeasStart_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
 void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
 void cmdEsc_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
 
-// A whole measurement: compose, relays, settle, then point by point until the end of the
-// table, a communication fault, or Abort/esc. Marks blnInRun while it runs.
+// A whole measurement: compose, relays, settle, the warm-up, then point by point until the
+// end of the table, a communication fault, or Abort/esc, with the protection decided per point
+// (auto-range, Pa max and Ia max); then the idle and one note. Marks blnInRun while it runs.
 void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);

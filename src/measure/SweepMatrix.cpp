@@ -69,3 +69,25 @@ void ComposeMatrix(const SetupState& setup, TableState& tables, const Ui& ui)
         }
     }
 }
+
+int LeaveOutRestOfCurve(TableState& tables, int i)
+{
+    MeasMatrix& m = tables.dblMatrix;
+    if (i < 0 || i >= MeasMatrix::Rows)
+        return 0;
+    const int intCurve = std::abs(m.Curve(i));
+    int intEnd = i + 1; // first row after the curve's pending rest
+    while (intEnd < MeasMatrix::MaxPoints && m.Curve(intEnd) == -intCurve && intCurve != 0)
+        ++intEnd;
+    const int intGone = intEnd - (i + 1);
+    if (intGone == 0)
+        return 0;
+    for (int r = i + 1; r < MeasMatrix::Rows; ++r) {
+        const int intFrom = r + intGone;
+        for (int c = 0; c < MeasMatrix::Cols; ++c)
+            m(r, c) = intFrom < MeasMatrix::Rows ? m(intFrom, c) : 0.0;
+        tables.rowSense[static_cast<size_t>(r)] =
+            intFrom < MeasMatrix::Rows ? tables.rowSense[static_cast<size_t>(intFrom)] : RowSense{};
+    }
+    return intGone;
+}

@@ -1,7 +1,9 @@
 // Fitting Koren's models: round trips from the simulator's tubes, measured with its converter
 // noise, back to their parameters; a family no Koren parameters fit exactly; the families
 // that cannot be fitted; the dissipation limit; a solver cut short.
+#include "KorenFamily.h"
 #include "ModelFit.h"
+#include "Readings.h"
 #include "SimScale.h"
 #include "TubeModel.h"
 
@@ -80,6 +82,7 @@ CurveFamily MeasureFamily(const TubeParams& tube, const FamilySetUp& setUp, uint
             if (tube.blnPentode)
                 p.dblIs = Measured(p.dblIs, dblRs, 1.0, random);
         }
+    MarkClippedReadings(family); // as a file of these readings is read
     return family;
 }
 
@@ -99,6 +102,12 @@ private slots:
     void refusesFamilies();
     void dissipationLimitLeavesPointsOut();
     void solverCutShortIsNotAFit();
+    void implausibleFits_data();
+    void implausibleFits();
+    void relativeFitHoldsGmAtBias_data();
+    void relativeFitHoldsGmAtBias();
+    void modelSlopes_data();
+    void modelSlopes();
 };
 
 void TestModelFit::roundTrip_data()
@@ -107,12 +116,14 @@ void TestModelFit::roundTrip_data()
     QTest::addColumn<int>("intSetUp");
     QTest::addColumn<int>("intAsked"); // TubeModelKind
     QTest::addColumn<int>("intFitted");
+    QTest::addColumn<bool>("blnPlausible");
     const int T = int(TubeModelKind::Triode), P = int(TubeModelKind::Pentode);
-    QTest::newRow("12AU7, Ia(Va) per Vg") << "12AU7" << 0 << T << T;
-    QTest::newRow("12AX7, Ia(Va) per Vg") << "12AX7" << 1 << T << T;
-    QTest::newRow("12AU7, Ia(Vg) per Va") << "12AU7" << 2 << T << T;
-    QTest::newRow("EL34, Ia(Va) per Vg at Vs 250 V") << "EL34" << 3 << P << P;
-    QTest::newRow("EL34 triode-connected, pentode asked") << "EL34" << 4 << P << T;
+    QTest::newRow("12AU7, Ia(Va) per Vg") << "12AU7" << 0 << T << T << true;
+    QTest::newRow("12AX7, Ia(Va) per Vg") << "12AX7" << 1 << T << T << true;
+    QTest::newRow("12AU7, Ia(Vg) per Va") << "12AU7" << 2 << T << T << true;
+    QTest::newRow("EL34, Ia(Va) per Vg at Vs 250 V") << "EL34" << 3 << P << P << true;
+    // Tied, the knee is lost in the triode's law: KVB has nothing to follow and stops.
+    QTest::newRow("EL34 triode-connected, pentode asked") << "EL34" << 4 << P << T << false;
 }
 
 void TestModelFit::roundTrip()
@@ -121,6 +132,7 @@ void TestModelFit::roundTrip()
     QFETCH(int, intSetUp);
     QFETCH(int, intAsked);
     QFETCH(int, intFitted);
+    QFETCH(bool, blnPlausible);
     const FamilySetUp setUps[] = {
         TriodePlate,
         {Electrode::Va, Electrode::Vg, 20, 400, 19, {0, -0.5, -1, -1.5, -2, -2.5, -3, -3.5}, 0},
@@ -136,13 +148,20 @@ void TestModelFit::roundTrip()
     QCOMPARE(int(fit.kind), intFitted);
     const double dblMuError = std::fabs(fit.params.dblMu / tube.dblMu - 1.0);
     qInfo("MU %.3f (tube %.3f, %.2f %%), EX %.3f, KG1 %.1f, KG2 %.1f, KP %.1f, KVB %.1f; "
-          "Ia RMS %.4f mA = %.3f %% of %.1f mA; Is RMS %.4f mA = %.2f %%; %d evaluations",
+          "KS %.2f, KVS %.1f; Ia RMS %.4f mA = %.3f %% of %.1f mA; Is RMS %.4f mA = %.2f %%; "
+          "%d evaluations",
           fit.params.dblMu, tube.dblMu, 100 * dblMuError, fit.params.dblEx, fit.params.dblKg1,
-          fit.params.dblKg2, fit.params.dblKp, fit.params.dblKvb, fit.error.dblRmsMa,
-          fit.error.dblRmsPercent, fit.error.dblMaxCurrentMa, fit.error.dblScreenRmsMa,
-          fit.error.dblScreenRmsPercent, fit.intEvaluations);
+          fit.params.dblKg2, fit.params.dblKp, fit.params.dblKvb, fit.params.dblKs,
+          fit.params.dblKvs, fit.error.dblRmsMa, fit.error.dblRmsPercent, fit.error.dblMaxCurrentMa,
+          fit.error.dblScreenRmsMa, fit.error.dblScreenRmsPercent, fit.intEvaluations);
     QVERIFY(dblMuError < 0.03);
     QVERIFY(fit.error.dblRmsPercent < 1.0);
+    QCOMPARE(fit.blnPlausible, blnPlausible);
+    if (fit.kind == TubeModelKind::Pentode) {
+        // The screen law follows Va: Is within 5 % where the readings were not clipped.
+        QVERIFY(fit.error.dblScreenRmsPercent < 5.0);
+        QVERIFY(fit.intExcludedPoints > 0);
+    }
     QCOMPARE(fit.error.curves.size(), family.curves.size());
     // The stated errors are those of the fitted model against the measured points.
     double dblSum = 0, dblWorst = 0;
@@ -271,13 +290,126 @@ void TestModelFit::solverCutShortIsNotAFit()
         MeasureFamily(*FindTube("EL34"),
                       {Electrode::Va, Electrode::Vg, 20, 400, 19, {-4, -8, -12, -16, -20}, 250}, 5);
     FitOptions options;
-    options.intMaxEvaluations = 12;
+    options.intMaxEvaluations = 3;
     const FitResult fit = FitTubeModel(family, TubeModelKind::Pentode, options);
     QVERIFY(fit.blnOk);
     QVERIFY(!fit.blnConverged);
     QVERIFY2(QString::fromStdString(fit.strMessage).startsWith("The fit did not converge"),
              fit.strMessage.c_str());
     QCOMPARE(fit.params.dblMu, 0.0); // nothing shown as fitted
+}
+
+void TestModelFit::implausibleFits_data()
+{
+    QTest::addColumn<int>("intCase");
+    QTest::addColumn<QString>("strNote");
+    QTest::newRow("triode fit of a pentode family")
+        << 0 << "the family looks like a pentode's: fit it as a pentode";
+    QTest::newRow("pentode curves without their screen readings")
+        << 1 << "the family looks like a pentode's: fit it as a pentode";
+    QTest::newRow("abrupt cut-off: KVB at its bound") << 2 << "KVB stopped at the fit's bound 1";
+}
+
+void TestModelFit::implausibleFits()
+{
+    QFETCH(int, intCase);
+    QFETCH(QString, strNote);
+    CurveFamily family;
+    if (intCase <= 1) {
+        family = MeasureFamily(
+            *FindTube("EL34"),
+            {Electrode::Va, Electrode::Vg, 20, 400, 19, {-4, -8, -12, -16, -20, -24}, 250}, 3);
+        if (intCase == 1)
+            for (Curve& curve : family.curves)
+                for (CurvePoint& p : curve.points) {
+                    p.dblIs = 0;
+                    p.blnIsClipped = false;
+                }
+    } else {
+        for (double dblVg : {0.0, -2.0, -4.0, -6.0}) {
+            Curve curve;
+            curve.dblStep = dblVg;
+            for (double dblVa = 0; dblVa <= 300; dblVa += 15) {
+                CurvePoint p;
+                p.dblVa = dblVa;
+                p.dblVg = dblVg;
+                p.dblIa = 0.02 * std::pow(std::max(dblVa / 20 + dblVg, 0.0), 1.5);
+                curve.points.push_back(p);
+            }
+            family.curves.push_back(curve);
+        }
+    }
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
+    QVERIFY(fit.blnOk);
+    if (!fit.blnConverged) {
+        // A fit that ran away gives the same hint in its refusal.
+        QVERIFY2(QString::fromStdString(fit.strMessage).contains(strNote, Qt::CaseInsensitive),
+                 fit.strMessage.c_str());
+        return;
+    }
+    QVERIFY(!fit.blnPlausible);
+    QStringList notes;
+    for (const std::string& strNote : fit.strNotes)
+        notes << QString::fromStdString(strNote);
+    QVERIFY2(notes.contains(strNote), qPrintable(notes.join(" | ")));
+}
+
+void TestModelFit::relativeFitHoldsGmAtBias_data()
+{
+    QTest::addColumn<QString>("strTube");
+    QTest::addColumn<int>("intSetUp");
+    QTest::addColumn<double>("dblVa");
+    QTest::addColumn<double>("dblVg");
+    QTest::newRow("12AX7 at 250 V, -2 V") << "12AX7" << 1 << 250.0 << -2.0;
+    QTest::newRow("12AX7 at 150 V, -1 V") << "12AX7" << 1 << 150.0 << -1.0;
+    QTest::newRow("12AU7 at 250 V, -8 V") << "12AU7" << 0 << 250.0 << -8.0;
+    QTest::newRow("12AU7 at 100 V, -2 V") << "12AU7" << 0 << 100.0 << -2.0;
+}
+
+void TestModelFit::relativeFitHoldsGmAtBias()
+{
+    QFETCH(QString, strTube);
+    QFETCH(int, intSetUp);
+    QFETCH(double, dblVa);
+    QFETCH(double, dblVg);
+    const FamilySetUp setUps[] = {
+        TriodePlate,
+        {Electrode::Va, Electrode::Vg, 20, 400, 19, {0, -0.5, -1, -1.5, -2, -2.5, -3, -3.5}, 0}};
+    const TubeParams& tube = *FindTube(strTube.toStdString());
+    const CurveFamily family = MeasureFamily(tube, setUps[intSetUp], 11);
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
+    QVERIFY2(fit.blnConverged, fit.strMessage.c_str());
+    const KorenParams truth{tube.dblMu, tube.dblEx, tube.dblKg1, 0, tube.dblKp, tube.dblKvb};
+    const ModelPoint model = ModelAt(TubeModelKind::Triode, fit.params, dblVa, dblVg, 0);
+    const ModelPoint real = ModelAt(TubeModelKind::Triode, truth, dblVa, dblVg, 0);
+    qInfo("gm %.4f mA/V (tube %.4f), ra %.2f kOhm (tube %.2f)", model.dblIaByVg, real.dblIaByVg,
+          1 / model.dblIaByVa, 1 / real.dblIaByVa);
+    QVERIFY(std::fabs(model.dblIaByVg / real.dblIaByVg - 1) < 0.03);
+    QVERIFY(std::fabs(real.dblIaByVa / model.dblIaByVa - 1) < 0.05);
+}
+
+void TestModelFit::modelSlopes_data()
+{
+    QTest::addColumn<double>("dblVa");
+    QTest::addColumn<double>("dblVg");
+    QTest::newRow("bias") << 250.0 << -2.0;
+    QTest::newRow("near cut-off") << 250.0 << -3.0;
+    QTest::newRow("low anode voltage") << 2.0 << 0.0;
+}
+
+void TestModelFit::modelSlopes()
+{
+    // The one evaluation of a model against the triode's slopes worked out by hand.
+    QFETCH(double, dblVa);
+    QFETCH(double, dblVg);
+    const KorenTriode tube;
+    const KorenParams p{tube.MU, tube.EX, tube.KG1, 0, tube.KP, tube.KVB};
+    const ModelPoint m = ModelAt(TubeModelKind::Triode, p, dblVa, dblVg, 0);
+    const KorenTriode::Value v = tube.At(dblVa, dblVg);
+    QVERIFY(std::fabs(m.dblIa / v.ia - 1) < 1e-9);
+    QVERIFY2(std::fabs(m.dblIaByVa / v.dVa - 1) < 1e-4, qPrintable(QString::number(m.dblIaByVa)));
+    QVERIFY2(std::fabs(m.dblIaByVg / v.dVg - 1) < 1e-4, qPrintable(QString::number(m.dblIaByVg)));
+    QCOMPARE(m.dblIs, 0.0);
 }
 
 QTEST_APPLESS_MAIN(TestModelFit)

@@ -31,9 +31,11 @@ KorenParams PentodeParams()
     p.dblMu = 10.98593;
     p.dblEx = 1.354503;
     p.dblKg1 = 659.6311;
-    p.dblKg2 = 1375.118;
+    p.dblKg2 = 4518.793;
     p.dblKp = 59.79561;
     p.dblKvb = 24.09052;
+    p.dblKs = 18.77312;
+    p.dblKvs = 31.04417;
     return p;
 }
 
@@ -226,7 +228,8 @@ void TestSpiceExport::headerStatesModelAndFit()
     const QStringList header = strText.section(".subckt", 0, 0).split('\n');
     for (const char* strExpected :
          {"* EL34_A: Koren pentode model", "Ia = 2*E1^EX/KG1*atan(Va/KVB)",
-          "MU=10.98593 EX=1.354503 KG1=659.6311 KG2=1375.118 KP=59.79561 KVB=24.09052",
+          "MU=10.98593 EX=1.354503 KG1=659.6311 KG2=4518.793 KP=59.79561 KVB=24.09052 KS=18.77312 "
+          "KVS=31.04417",
           "Fitted: Ia RMS error 0.3195 mA (0.131 % of 243.80 mA) over 160 points",
           "Measurement: /data/el34 a.ovd", "Pins: A G2 G K"})
         QVERIFY2(strText.section(".subckt", 0, 0).contains(strExpected), strExpected);

@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # it names at every size, the MIME type, the AppStream metainfo and the manual pages, and that
 # these name each other consistently.
 # cmake -DBUILD=<build dir> -DPREFIX=<empty folder> -DVERSION=<project version>
-#       -DANALYSE=<1 when orvalo-analyse is built> -P InstallLayout.cmake
+#       -DANALYSE=<1 when orvalo-analyse is built> -DLIBRARY=<1 when orvalo-library is built>
+#       -P InstallLayout.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -16,6 +17,9 @@ set(id org.orvalo.Orvalo)
 set(programs orvalo orvalo-sim)
 if(ANALYSE)
     list(APPEND programs orvalo-analyse)
+endif()
+if(LIBRARY)
+    list(APPEND programs orvalo-library)
 endif()
 set(wanted share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
            share/mime/packages/${id}.xml share/icons/hicolor/scalable/apps/orvalo.svg
@@ -138,6 +142,22 @@ if(ANALYSE)
                     RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0 OR NOT help MATCHES "--point Va=250,Vg=-2")
         message(FATAL_ERROR "orvalo-analyse --help (${rc}):\n${help}")
+    endif()
+endif()
+
+# The library program too, on a library of its own.
+if(LIBRARY)
+    execute_process(COMMAND "${PREFIX}/bin/orvalo-library" --help OUTPUT_VARIABLE help
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT help MATCHES "export ID OUT.ovd")
+        message(FATAL_ERROR "orvalo-library --help (${rc}):\n${help}")
+    endif()
+    execute_process(COMMAND "${PREFIX}/bin/orvalo-library" --library "${PREFIX}-lib.sqlite" list
+                            --json
+                    OUTPUT_VARIABLE listed ERROR_VARIABLE err RESULT_VARIABLE rc)
+    file(REMOVE "${PREFIX}-lib.sqlite")
+    if(NOT rc EQUAL 0 OR NOT listed STREQUAL "{\"tubes\":[]}\n")
+        message(FATAL_ERROR "orvalo-library list (${rc}): ${listed}${err}")
     endif()
 endif()
 

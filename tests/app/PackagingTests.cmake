@@ -4,7 +4,15 @@ add_test(NAME install_layout
          COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check -DVERSION=${PROJECT_VERSION}
                  -DANALYSE=$<TARGET_EXISTS:orvalo-analyse>
+                 -DLIBRARY=$<TARGET_EXISTS:orvalo-library>
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/InstallLayout.cmake)
+# The Debian package: made, unpacked and run. It and install_layout both install the build.
+add_test(NAME deb_package
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/deb-check -DVERSION=${PROJECT_VERSION}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/DebPackage.cmake)
+set_tests_properties(install_layout deb_package PROPERTIES RESOURCE_LOCK install_of_build)
+
 # The desktop entry and the metainfo against the freedesktop rules, with the tools desktops
 # use; skipped where they are not installed (desktop-file-utils, appstream).
 function(orvalo_add_tool_test name tool)
@@ -19,7 +27,7 @@ endfunction()
 orvalo_add_tool_test(desktop_entry_valid desktop-file-validate
                      ${PROJECT_SOURCE_DIR}/data/org.orvalo.Orvalo.desktop)
 orvalo_add_tool_test(metainfo_valid appstreamcli validate --no-net
-                     ${PROJECT_SOURCE_DIR}/data/org.orvalo.Orvalo.metainfo.xml)
+                     ${PROJECT_BINARY_DIR}/data/org.orvalo.Orvalo.metainfo.xml)
 
 # The manual pages: troff without warnings, and in each page the options of its program's
 # --help, no more and no fewer.
@@ -27,6 +35,9 @@ set(man_programs $<TARGET_FILE:orvalo> $<TARGET_FILE:orvalo-sim>)
 if(TARGET orvalo-analyse)
     list(APPEND man_programs $<TARGET_FILE:orvalo-analyse>)
 endif()
+if(TARGET orvalo-library)
+    list(APPEND man_programs $<TARGET_FILE:orvalo-library>)
+endif()
 add_test(NAME man_pages
-         COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_SOURCE_DIR}/data/man "-DPROGRAMS=${man_programs}"
+         COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_BINARY_DIR}/data/man "-DPROGRAMS=${man_programs}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/ManPages.cmake)

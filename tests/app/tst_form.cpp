@@ -403,8 +403,9 @@ private slots:
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QTRY_VERIFY(!form->isVisible());
         QVERIFY(!port->IsOpen());
-        // Filament and relay commands only: the run ended before its first point.
-        QCOMPARE(port->written.size(), intFilament + 18);
+        // Filament and relay commands and the idle: the run ended before its first point.
+        QCOMPARE(port->written.size(), intFilament + 18 + 18);
+        QCOMPARE(port->written.right(18), QByteArray("2000000000030E006A"));
         QVERIFY(form->State().tables.dblMatrix.Curve(0) < 0);
         QVERIFY(form->warnings.isEmpty());
     }

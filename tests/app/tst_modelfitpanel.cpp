@@ -1,9 +1,11 @@
 // The tube model part of the analysis window: Fit fills the parameters and errors, the model's
 // curves are drawn only with "Show model", edited parameters move them, a family that cannot
 // be fitted shows nothing as fitted, and the export's dialect follows the dialog's filter.
+#include "FileSizeLimit.h"
 #include "ModelFitPanel.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +63,7 @@ private slots:
     void refusedFamilyShowsNothingAsFitted();
     void exportDialectFromTheFilter_data();
     void exportDialectFromTheFilter();
+    void fullDiskKeepsEarlierModel();
 };
 
 void TstModelFitPanel::fitThenShowThenEdit()
@@ -156,6 +159,37 @@ void TstModelFitPanel::exportDialectFromTheFilter()
     QVERIFY(strText.contains("\n" + strSource));
     QVERIFY(strText.contains("*   Measurement: 12AU7 b.ovd\n"));
     QVERIFY(strText.contains("\nDg G K DG_12AU7_b\n")); // the triode's grid diode, on by default
+}
+
+// The disk fills up during the export (a file size limit stands in for it): the panel says the
+// model was not written and the earlier file of that name stays as it was.
+void TstModelFitPanel::fullDiskKeepsEarlierModel()
+{
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath("model.cir");
+    {
+        QFile old(strPath);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+    }
+    ModelFitPanel panel([] { return TriodeFamily("/data/tubes/12AU7 b.ovd"); }, nullptr);
+    panel.Fit();
+    QVERIFY(panel.Result().blnConverged);
+    bool blnWritten = true;
+    {
+        const FileSizeLimit limit(100);
+        QVERIFY(limit.IsSet());
+        blnWritten = panel.ExportSpice(strPath, SpiceDialect::Ngspice);
+    }
+    QVERIFY(!blnWritten);
+    QVERIFY2(panel.Message().contains(QDir::toNativeSeparators(strPath)) ||
+                 panel.Message().contains(strPath),
+             qPrintable(panel.Message()));
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("earlier"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"model.cir"});
 }
 
 QTEST_MAIN(TstModelFitPanel)

@@ -2,6 +2,7 @@
 // a failed save, "Copy Plot", and the context menu that offers both.
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
+#include "FileSizeLimit.h"
 #include "PlotExport.h"
 #include "PlotView.h"
 #include "TestWindow.h"
@@ -260,6 +261,39 @@ private slots:
         QCOMPARE(Entries(tmp->path()), QStringList{QStringLiteral("plot.svg")});
     }
 
+    // The disk fills up during the save (a file size limit stands in for it): the user is told
+    // and the earlier plot of that name stays as it was.
+    void fullDiskKeepsEarlierPlot_data()
+    {
+        QTest::addColumn<QString>("strName");
+        QTest::addColumn<QString>("strFilter");
+        QTest::newRow("svg") << "plot.svg" << PlotFilterSvg();
+        QTest::newRow("png") << "plot.png" << PlotFilterPng();
+    }
+    void fullDiskKeepsEarlierPlot()
+    {
+        QFETCH(QString, strName);
+        QFETCH(QString, strFilter);
+        const QString strPath = tmp->filePath(strName);
+        {
+            QFile old(strPath);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        {
+            const FileSizeLimit limit(100);
+            QVERIFY(limit.IsSet());
+            SavePlotAs(form->State(), *form, {strPath, strFilter}, QSize(500, 329));
+        }
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings.constFirst().contains(QDir::toNativeSeparators(strPath)),
+                 qPrintable(form->warnings.constFirst()));
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("earlier"));
+        QCOMPARE(Entries(tmp->path()), QStringList{strName});
+    }
+
     // The right button asks for the menu and is no click on the plot; the menu offers both
     // exports, and each does its work.
     void contextMenu()
@@ -274,11 +308,13 @@ private slots:
         QStringList strTexts;
         for (QAction* a : menu->actions())
             strTexts << a->text();
-        // After a separator, the entries of the tool windows (tested with them).
+        // After a separator, the entries of the tool windows and the CSV export (tested
+        // with them).
         QCOMPARE(strTexts,
                  (QStringList{QStringLiteral("Copy Plot"), QStringLiteral("Save Plot As\u2026"),
                               QString(), QStringLiteral("Open Data\u2026"),
-                              QStringLiteral("Curve Analysis"), QStringLiteral("Curves")}));
+                              QStringLiteral("Curve Analysis"), QStringLiteral("Export CSV\u2026"),
+                              QStringLiteral("Export Stored CSV\u2026"), QStringLiteral("Curves")}));
 
         // Copy Plot: an image at twice the plot's size, and the drawing as SVG.
         menu->actions().at(0)->trigger();

@@ -14,12 +14,16 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace
 {
@@ -222,6 +226,101 @@ private slots:
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
         QCOMPARE(port->opened, QStringList{"/dev/serial/by-id/usb-FTDI-if00-port0"});
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
+        QVERIFY(form.close());
+    }
+
+    // A settings file the program may not use is neither read (a FIFO would keep the window
+    // from appearing, a device would be read without end) nor replaced: what would be kept
+    // lives for this start alone, and that is said once.
+    void unusableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strReason");
+        QTest::newRow("fifo") << "fifo"
+                              << "Not a regular file";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero"
+                                           << "Not a regular file";
+        QTest::newRow("far too large") << "large"
+                                       << "File larger than 16 MiB";
+    }
+    void unusableSettingsFile()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strReason);
+        const QString strFile = DefaultSettingsFile();
+        QVERIFY(strFile.startsWith(dirSettings.path() + "/"));
+        const QByteArray file = QFile::encodeName(strFile);
+        QVERIFY(QFile::remove(strFile) || !QFileInfo::exists(strFile));
+        const auto removeAfter = qScopeGuard([&] { QFile::remove(strFile); });
+        if (strKind == "fifo")
+            QCOMPARE(::mkfifo(file.constData(), 0600), 0);
+        else if (strKind == "link to /dev/zero")
+            QVERIFY(QFile::link("/dev/zero", strFile));
+        else {
+            QFile big(strFile);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(17 * 1024 * 1024));
+        }
+        {
+            AppSettings settings;
+            settings.SetPortDevices({"/dev/ttyACM0", QString(), QString(), QString()});
+            QCOMPARE(settings.PortDevices(Defaults())[0], QStringLiteral("/dev/ttyACM0"));
+            QVERIFY(!settings.Sync());
+            const QString strProblem = settings.TakeKeepProblem();
+            QVERIFY2(strProblem.contains(strFile) && strProblem.contains(strReason),
+                     qPrintable(strProblem));
+            QCOMPARE(settings.TakeKeepProblem(), QString());
+        }
+        const QFileInfo after(strFile);
+        if (strKind == "link to /dev/zero")
+            QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/zero"));
+        else if (strKind == "large")
+            QCOMPARE(after.size(), 17 * 1024 * 1024);
+        else
+            QVERIFY(!after.isFile() && after.exists());
+    }
+
+    // Settings that cannot be written (their folder cannot be made, for the superuser too) are
+    // said once, on the first Serial Ports change, not on every one.
+    void unkeptChangeSaidOnce()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("plain"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        AppSettings settings(dir.filePath("plain/Orvalo/Orvalo.conf"));
+        FakeClock clock;
+        Form1 form(std::make_unique<FakeSerialPort>(clock), Defaults());
+        form.UseSettings(&settings);
+        form.Form_Load();
+        form.ShowWindow();
+        QVERIFY(WaitWindowActive(&form));
+        QStringList strBoxes;
+        QTimer boxes;
+        connect(&boxes, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                strBoxes << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        boxes.start(5);
+        for (const char* strDevice : {"/dev/ttyACM1", "/dev/ttyACM2"}) {
+            QVERIFY(WaitWindowActive(&form));
+            bool blnAccepted = false;
+            WhenModal(this, [&](QDialog* d) {
+                qobject_cast<PortsDialog*>(d)->DeviceBox(1)->setEditText(strDevice);
+                blnAccepted = true;
+                // Later, from the event loop: the warning box it may show is answered there.
+                QMetaObject::invokeMethod(d, &QDialog::accept, Qt::QueuedConnection);
+            });
+            QTest::keyClick(form.Widget(Ctl::txtMeasStart), Qt::Key_P,
+                            Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY(blnAccepted);
+            QTRY_COMPARE(settings.PortDevices({})[1], QString::fromLatin1(strDevice));
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+        }
+        QCOMPARE(strBoxes.size(), 1);
+        QVERIFY2(strBoxes[0].contains("cannot be written"), qPrintable(strBoxes[0]));
         QVERIFY(form.close());
     }
 

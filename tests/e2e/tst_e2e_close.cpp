@@ -99,8 +99,8 @@ private slots:
             QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     }
 
-    // Closed during a run: the point in progress is completed, then the question; Switch Off
-    // sends the filament-off command after the point's measure command and nothing else.
+    // Closed during a run: the point in progress is completed, the tube left idle, then the
+    // question; Switch Off sends the filament-off command after that and nothing else.
     void duringRun()
     {
         auto* txtDelay = qobject_cast<QLineEdit*>(form->Widget(Ctl::txtDelay));
@@ -127,7 +127,7 @@ private slots:
         QStringList codes;
         for (const QString& s : Received())
             codes << s.left(2);
-        QCOMPARE(codes, (QStringList{"40", "34", "20", "10", "40"}));
+        QCOMPARE(codes, (QStringList{"40", "34", "20", "10", "20", "40"}));
         QCOMPARE(Received().constLast(), QStringLiteral("400000000000000000"));
         QCOMPARE(form->State().tables.dblMatrix.Curve(0), 1);
         QVERIFY(form->State().tables.dblMatrix.Curve(1) < 0);

@@ -327,8 +327,10 @@ void TstE2eRun::FilamentMeasureSave()
     QCOMPARE(form->State().run.intRunState, RunFilamentOn);
     QVERIFY(StartShown("Measure Curve"));
     // Grid voltages below -15 V: the wide grid range.
-    QCOMPARE(Codes(),
-             (QStringList{"40", "30", "10", "10", "10", "10", "10", "10", "10", "10", "10", "10"}));
+    QCOMPARE(Codes(), (QStringList{"40", "30", "10", "10", "10", "10", "10", "10", "10", "10", "10",
+                                   "10", "20"}));
+    // The idle: Va = Vs = 0 V, Vg = 0 V in the wide grid range, the filament as switched on.
+    QCOMPARE(Commands().last().strReceived, QStringLiteral("200000000003B1006A"));
     QCOMPARE(Measured(), 10);
     QCOMPARE(form->intDraws - intDrawsBefore, 10);
 
@@ -352,8 +354,8 @@ void TstE2eRun::FilamentMeasureSave()
     QCOMPARE(results.size(), 10);
 }
 
-// Abort during the delay wait of the second point: that point is still measured, nothing
-// further is sent, no warning; during the rest of the point the buttons are locked.
+// Abort during the delay wait of the second point: that point is still measured, the tube is
+// left idle, no warning; during the rest of the point the buttons are locked.
 void TstE2eRun::AbortDuringDelay()
 {
     StartSimulator(InRange());
@@ -369,7 +371,7 @@ void TstE2eRun::AbortDuringDelay()
            });
     Click(Ctl::cmdMeasStart);
     QVERIFY(blnLocked);
-    QCOMPARE(Codes(), (QStringList{"40", "34", "20", "10", "20", "10"}));
+    QCOMPARE(Codes(), (QStringList{"40", "34", "20", "10", "20", "10", "20"}));
     QVERIFY(form->warnings.isEmpty());
     QCOMPARE(Measured(), 2);
     QCOMPARE(Pending(), 2);
@@ -381,8 +383,8 @@ void TstE2eRun::AbortDuringDelay()
     QVERIFY(StartShown("Turn on Filament"));
 }
 
-// esc during a run: the escape character goes out at once, the point in progress is completed,
-// the run ends in idle without a filament command.
+// esc during the delay wait: the escape character goes out at once and nothing after it, not
+// the point's measure command nor the idle; the run ends in idle without a filament command.
 void TstE2eRun::EscDuringRun()
 {
     StartSimulator(InRange());
@@ -391,8 +393,11 @@ void TstE2eRun::EscDuringRun()
     Click(Ctl::cmdMeasStart);
     During([&] { return Codes().count("20") == 1; }, [&] { Click(Ctl::cmdEsc); });
     Click(Ctl::cmdMeasStart);
-    QCOMPARE(Codes(), (QStringList{"40", "34", "20", "'", "10"}));
-    QCOMPARE(Measured(), 1);
+    // Nothing waits for the instrument after the escape character: it arrives on its own time.
+    QTRY_COMPARE(Codes(), (QStringList{"40", "34", "20", "'"}));
+    QTest::qWait(50);
+    QCOMPARE(Codes().size(), 4);
+    QCOMPARE(Measured(), 0);
     QVERIFY(form->warnings.isEmpty());
     QCOMPARE(form->State().run.intRunState, RunIdle);
     QVERIFY(StartShown("Turn on Filament"));
@@ -469,7 +474,8 @@ void TstE2eRun::StoreAndRecallDuringRun()
     QCOMPARE(intMeasuredAtStore, 2);
     QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join(QLatin1Char(10))));
     QCOMPARE(Measured(), 4);
-    QCOMPARE(Codes(), (QStringList{"40", "34", "20", "10", "20", "10", "20", "10", "20", "10"}));
+    QCOMPARE(Codes(),
+             (QStringList{"40", "34", "20", "10", "20", "10", "20", "10", "20", "10", "20"}));
     const MeasMatrix& stored = form->State().tables.dblMatrixStored;
     QCOMPARE(stored.Curve(1), 1);
     QCOMPARE(stored.Curve(2), -1); // the copy was taken between points 2 and 3
@@ -568,9 +574,11 @@ void TstE2eRun::OverloadWarning()
                                          "and measure again\\.$"));
             QVERIFY2(rxLine.match(strLine).hasMatch(), qPrintable(strLine));
         }
-        // The panel still shows the status byte of the last point as received.
+        // The panel still shows the status byte of the last point as received (the idle
+        // after it has no result).
+        QCOMPARE(Commands().last().strReceived.left(2), QStringLiteral("20"));
         QCOMPARE(qobject_cast<QLabel*>(W(Ctl::lblStat))->text(),
-                 Commands().last().strResult.left(2));
+                 Commands()[Commands().size() - 2].strResult.left(2));
     }
 }
 

@@ -1,12 +1,11 @@
 #include "DataFile.h"
 #include "FakeUi.h"
+#include "FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -267,10 +266,18 @@ private slots:
         QCOMPARE(ReadAll(dir.filePath("plain.txt")), QByteArray());
     }
 
-    // The disk fills up while the file is written (a file size limit stands in for it): the
-    // earlier file of that name stays as it was and no partial or temporary file is left.
+    // The disk fills up while the file is written (a file size limit stands in for it), with a
+    // table that fits the write buffer and one beyond it: the earlier file of that name stays
+    // as it was, no partial or temporary file is left and the user is told.
+    void FullDiskKeepsEarlierFile_data()
+    {
+        QTest::addColumn<int>("intRows");
+        QTest::newRow("within the write buffer") << 20;
+        QTest::newRow("beyond the write buffer") << 200;
+    }
     void FullDiskKeepsEarlierFile()
     {
+        QFETCH(int, intRows);
         QTemporaryDir dir;
         FakeUi ui;
         AppState st;
@@ -281,17 +288,13 @@ private slots:
         const QByteArray earlier = ReadAll(strPath);
         QCOMPARE(earlier, DataFileBytes(ExampleTable()));
 
-        for (int k = 0; k < 200; ++k)
+        for (int k = 0; k < intRows; ++k)
             SetRow(st.tables.dblMatrix, k, 1, k, 0, 6.3, -2, 100, k);
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 1000;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        cmdSave_Click(st.tables, ui);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            const FileSizeLimit limit(earlier.size() + 10);
+            QVERIFY(limit.IsSet());
+            cmdSave_Click(st.tables, ui);
+        }
 
         QCOMPARE(ui.warnings.size(), 1);
         QVERIFY(ui.warnings[0].contains(QDir::toNativeSeparators(strPath)));

@@ -35,6 +35,8 @@ private slots:
     void BackInStepAfterFault_data();
     void BackInStepAfterFault();
     void BackInStepAfterEsc();
+    void StaleBytesDropped_data();
+    void StaleBytesDropped();
     void DiscardOnRealPort();
     void PortCannotBeOpened_data();
     void PortCannotBeOpened();
@@ -223,27 +225,28 @@ void TstFaults::BackInStepAfterFault()
     cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.ui.warnings, (QStringList{strWarning, WarnAborted}));
     QCOMPARE(f.Measured(), 1);
-    QVERIFY(f.port.InBufferCount() > 0); // what the next run would take for its echoes
+    // After a wrong echo the instrument answers, and what waits is dropped before the idle;
+    // after a missing echo no idle goes out, and the late echo waits for the next run.
+    QCOMPARE(f.port.InBufferCount() > 0, blnLate);
+    QCOMPARE(f.instrument.commands.last().left(2), QByteArray(blnLate ? "10" : "20"));
 
     f.ui.warnings.clear();
     const int intFrom = static_cast<int>(f.instrument.commands.size());
     cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.ui.warnings, QStringList());
     QCOMPARE(f.Measured(), 4);
-    QCOMPARE(f.instrument.CodesFrom(intFrom), (QStringList{"34", "10", "10", "10", "10"}));
-    QCOMPARE(f.port.intDiscards, 1);
+    QCOMPARE(f.instrument.CodesFrom(intFrom), (QStringList{"34", "10", "10", "10", "10", "20"}));
+    QCOMPARE(f.port.InBufferCount(), 0);
     QCOMPARE(f.st.run.intRunState, RunFilamentOn);
 }
 
-// esc: the instrument's answer to the escape character is no echo of the next command; a
-// healthy exchange before it discarded nothing.
+// esc: the instrument's answer to the escape character is no echo of the next command.
 void TstFaults::BackInStepAfterEsc()
 {
     Fixture f;
     f.instrument.blnEchoEsc = true;
     cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
     cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
-    QCOMPARE(f.port.intDiscards, 0);
     cmdEsc_Click(f.st, f.ui, f.pump, f.io);
     QCOMPARE(f.port.InBufferCount(), 1);
     cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
@@ -251,6 +254,43 @@ void TstFaults::BackInStepAfterEsc()
     QCOMPARE(f.port.written, QByteArray("40000000000000006A400000000000000000'"
                                         "40000000000000006A"));
     QCOMPARE(f.st.run.intRunState, RunFilamentOn);
+}
+
+// Bytes the instrument did not send in answer to the command at hand: stray ones after a good
+// exchange, the CR LF after a result longer than 34 characters, one left by an earlier program
+// that was killed. Each run measures every point with the wire traffic of a healthy run.
+void TstFaults::StaleBytesDropped_data()
+{
+    QTest::addColumn<int>("intCommand"); // whose last echo brings the extra bytes; -1 none
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<QByteArray>("before"); // waiting before the port is first opened
+    QTest::newRow("stray after the filament command") << 0 << QByteArray("7x") << QByteArray();
+    QTest::newRow("CR LF after a result") << 2 << Result + "\r\n" << QByteArray();
+    QTest::newRow("left by a killed program") << -1 << QByteArray() << QByteArray("0");
+}
+void TstFaults::StaleBytesDropped()
+{
+    QFETCH(int, intCommand);
+    QFETCH(QByteArray, extra);
+    QFETCH(QByteArray, before);
+    Fixture healthy;
+    cmdMeasStart_Click(healthy.st, healthy.ui, healthy.pump, healthy.io);
+    cmdMeasStart_Click(healthy.st, healthy.ui, healthy.pump, healthy.io);
+    QCOMPARE(healthy.Measured(), 4);
+
+    Fixture f;
+    f.port.Feed(before);
+    f.instrument.fault = [&](int intCmd, int intChar, char c) -> std::optional<QByteArray> {
+        if (intCmd != intCommand || intChar != 17)
+            return std::nullopt;
+        return QByteArray(1, c) + extra;
+    };
+    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+    QCOMPARE(f.ui.warnings, QStringList());
+    QCOMPARE(f.Measured(), 4);
+    QCOMPARE(f.port.written, healthy.port.written);
+    QCOMPARE(f.st.tables.dblMatrix(3, ColIa), healthy.st.tables.dblMatrix(3, ColIa));
 }
 
 // On a real terminal the characters that wait are dropped wherever they wait: those already

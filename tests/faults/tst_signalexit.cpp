@@ -78,9 +78,9 @@ void TstSignalExit::SignalDuringRun()
     QStringList codes;
     for (const SimCommandRecord& rec : server.Commands())
         codes << QString::fromStdString(rec.strReceived).left(2);
-    // Filament, relays, the first point, the second completed, filament off.
-    QCOMPARE(codes.size(), 7);
-    QCOMPARE(codes.mid(2), (QStringList{"20", "10", "20", "10", "40"}));
+    // Filament, relays, the first point, the second completed, the idle, filament off.
+    QCOMPARE(codes.size(), 8);
+    QCOMPARE(codes.mid(2), (QStringList{"20", "10", "20", "10", "20", "40"}));
     QCOMPARE(server.Commands().back().strReceived, std::string("400000000000000000"));
     QVERIFY(!server.Settings().FilamentOn());
     QCOMPARE(form.State().run.intRunState, RunIdle);

@@ -37,7 +37,8 @@ private slots:
     void deviceLostWhileIdle();
     void escape();
     void escapeCannotOpen();
-    void strayCharacterTakenAsEcho();
+    void staleBytesDropped_data();
+    void staleBytesDropped();
     void groupHint();
 };
 
@@ -478,13 +479,14 @@ void TstEchoProtocol::escape()
     QTRY_COMPARE(link.peer.Received(), QByteArray("'"));
     QVERIFY(link.ui.log.isEmpty()); // no label change, no warning
 
-    // The echo of the escape stays in the buffer and is taken as the first echo after it.
+    // The echo of the escape waits in the buffer; the next command drops it before its first
+    // character and is echoed whole.
     QTRY_COMPARE(link.port.InBufferCount() > 0 || link.port.WaitForData(10), true);
     bool blnFault = false;
     SndString(link.ui, link.io, Cmd, blnFault);
-    QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings, QStringList{WrongEcho});
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), QStringLiteral("'"));
+    QVERIFY(!blnFault);
+    QCOMPARE(link.ui.warnings, QStringList());
+    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), Cmd);
 }
 
 void TstEchoProtocol::escapeCannotOpen()
@@ -499,19 +501,37 @@ void TstEchoProtocol::escapeCannotOpen()
     QCOMPARE(link.clock.Now(), 1000.0); // nothing waited for
 }
 
-void TstEchoProtocol::strayCharacterTakenAsEcho()
+// The instrument sends nothing unasked: bytes that wait when the port is opened (left by an
+// earlier program) or before a command's first character (stray bytes, the end of an
+// overlong result) are dropped, and the command is echoed whole.
+void TstEchoProtocol::staleBytesDropped_data()
 {
+    QTest::addColumn<bool>("blnOpen");
+    QTest::addColumn<QByteArray>("stale");
+    QTest::newRow("one stray digit") << true << QByteArray("1");
+    QTest::newRow("CR LF after a result") << true << QByteArray("\r\n");
+    QTest::newRow("left before the port was opened") << false << QByteArray("0A");
+}
+void TstEchoProtocol::staleBytesDropped()
+{
+    QFETCH(bool, blnOpen);
+    QFETCH(QByteArray, stale);
     FakeLink link;
+    link.port.blnOpen = blnOpen;
+    link.port.Feed(stale);
+    if (!blnOpen) {
+        QVERIFY(OpenPort(link.ui, link.io));
+        QCOMPARE(link.port.InBufferCount(), 0);
+        link.port.Feed(stale);
+    }
     link.port.EchoAll();
-    link.port.blnOpen = true;
-    link.port.Feed("1");
     bool blnFault = false;
     SndString(link.ui, link.io, Cmd, blnFault);
-    // The stray "1" answers the first "1", and from then on every echo is one behind.
-    QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings, QStringList{WrongEcho});
-    QCOMPARE(link.port.written, QByteArray("10"));
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), QStringLiteral("11"));
+    QVERIFY(!blnFault);
+    QCOMPARE(link.ui.warnings, QStringList());
+    QCOMPARE(link.port.written, Cmd.toLatin1());
+    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), Cmd);
+    QCOMPARE(link.port.InBufferCount(), 0);
 }
 
 void TstEchoProtocol::groupHint()

@@ -1,5 +1,6 @@
 #include <QStringList>
 
+#include "DataFile.h"
 #include "FakeClock.h"
 #include "FakePump.h"
 #include "FakeSerialPort.h"
@@ -304,6 +305,7 @@ private slots:
         QTest::newRow("delay 5") << 5 << 0.25 << false;
         QTest::newRow("delay 5, early wake-ups") << 5 << 0.7 << true;
         QTest::newRow("delay 1, one step") << 1 << 10.0 << false;
+        QTest::newRow("delay 5, no idle") << 5 << 0.25 << false;
     }
     void WholeRun()
     {
@@ -311,6 +313,8 @@ private slots:
         QFETCH(double, dblStep);
         QFETCH(bool, blnOneStep);
         Fixture f(3, 2, intDelay);
+        const bool blnIdle = !QByteArray(QTest::currentDataTag()).endsWith("no idle");
+        f.st.protection.blnSafeIdle = blnIdle;
         f.pump.dblStep = dblStep;
         f.pump.blnOneStep = blnOneStep;
         bool blnSeenInRun = false;
@@ -329,13 +333,18 @@ private slots:
                 expected << "20";
             expected << "10";
         }
+        if (blnIdle)
+            expected << "20";
         QCOMPARE(f.instrument.Codes(), expected);
 
         const auto& cmds = f.instrument.commands;
+        // Va = Vs = 0 V, Vg = 0 V in the narrow grid range, the filament as switched on.
+        if (blnIdle)
+            QCOMPARE(cmds.last().text, QByteArray("2000000000030E006A"));
         const int intFirst = f.instrument.IndexOf(intDelay > 0 ? "20" : "10");
         QVERIFY(cmds[intFirst].dblDone - cmds[1].dblDone >= 1.0);
         QVERIFY(cmds[intFirst].dblDone - cmds[1].dblDone < 1.5);
-        for (int n = 2; n < cmds.size(); ++n) {
+        for (int n = 2; n + 1 < cmds.size(); ++n) {
             if (!cmds[n].text.startsWith("20"))
                 continue;
             // The measure command carries the same set-points as the set command before it.
@@ -370,7 +379,7 @@ private slots:
             }
         };
         f.Run();
-        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20", "10"}));
+        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20", "10", "20"}));
         const auto& cmds = f.instrument.commands;
         QVERIFY(cmds[5].dblDone - cmds[4].dblDone < 0.5);
         QVERIFY(f.ui.warnings.isEmpty());
@@ -382,8 +391,9 @@ private slots:
         QVERIFY(f.StartShown("Measure Curve"));
     }
 
-    // esc during a run: the escape character goes out at once, the point in progress is
-    // completed, the run ends without the Abort actions (no filament command).
+    // esc during the delay wait: the escape character goes out at once and nothing follows it,
+    // neither the point's measure command nor the idle; the run ends without the Abort actions
+    // (no filament command) and the point stays pending.
     void EscDuringRun()
     {
         Fixture f(5, 1, 2);
@@ -393,9 +403,9 @@ private slots:
         };
         f.Run();
         QCOMPARE(f.instrument.escStates, QList<int>{RunMeasuring});
-        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10"}));
-        QCOMPARE(f.Measured(), 1);
-        QCOMPARE(f.ui.intDrawCount, 1);
+        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20"}));
+        QCOMPARE(f.Measured(), 0);
+        QCOMPARE(f.ui.intDrawCount, 0);
         QVERIFY(f.ui.warnings.isEmpty());
         QCOMPARE(f.st.run.intRunState, RunIdle);
         QVERIFY(f.StartShown("Turn on Filament"));
@@ -411,7 +421,7 @@ private slots:
                 f.pump.blnQuitting = true;
         };
         f.Run();
-        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10"}));
+        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20"}));
         QCOMPARE(f.Measured(), 1);
         QVERIFY(f.ui.warnings.isEmpty());
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
@@ -431,7 +441,7 @@ private slots:
             }
         };
         f.Run();
-        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10"}));
+        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20"}));
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
         QCOMPARE(f.st.run.intRunState, RunIdle);
@@ -515,8 +525,8 @@ private slots:
     }
 
     // No interleaving: while the loop is on the stack, clicks that would address the
-    // instrument (a new run, a second Abort) send nothing; only esc sends its character.
-    // Every "20" is followed by the "10" of the same point.
+    // instrument (a new run, a second Abort) send nothing; only esc sends its character, after
+    // which the point in progress sends nothing more.
     void NoInterleaving()
     {
         Fixture f(4, 1, 2);
@@ -537,10 +547,9 @@ private slots:
         };
         f.Run();
         QCOMPARE(intMaxDepth, 1);
-        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20", "10"}));
-        QCOMPARE(f.instrument.commands[5].text.mid(2), f.instrument.commands[4].text.mid(2));
+        QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20"}));
         QVERIFY(f.instrument.escStates.size() >= 1);
-        QCOMPARE(f.Measured(), 2);
+        QCOMPARE(f.Measured(), 1);
         QCOMPARE(f.st.run.intRunState, RunIdle);
         QVERIFY(f.StartShown("Turn on Filament"));
         // Once the loop has returned the buttons work again.
@@ -563,12 +572,13 @@ private slots:
         QTest::addColumn<int>("intDraws");
         // Commands: 0 filament, 1 relays, then the points. intChar is the cut point of a
         // result: after 10 characters the screen fields are missing, after 20 all four
-        // current fields are there.
+        // current fields are there. After a wrong echo the instrument still answers and gets
+        // the idle; after a missing echo or a result that stopped it does not.
         QTest::newRow("no echo, point 1") << 0 << int(Instrument::NoEcho) << 2 << 0 << WarnNoEcho
                                           << QStringList{"40", "34", "1"} << 0 << 0;
         QTest::newRow("wrong echo, point 2")
             << 0 << int(Instrument::WrongEcho) << 3 << 4 << WarnWrongEcho
-            << QStringList{"40", "34", "10", "10"} << 1 << 1;
+            << QStringList{"40", "34", "10", "10", "20"} << 1 << 1;
         QTest::newRow("result cut inside the current fields, point 2")
             << 0 << int(Instrument::CutResult) << 3 << 10 << WarnInterrupted
             << QStringList{"40", "34", "10", "10"} << 1 << 2;
@@ -577,7 +587,7 @@ private slots:
             << QStringList{"40", "34", "10", "10"} << 2 << 2;
         QTest::newRow("wrong echo on set command: delay still waited, no measure")
             << 2 << int(Instrument::WrongEcho) << 4 << 6 << WarnWrongEcho
-            << QStringList{"40", "34", "20", "10", "20"} << 1 << 1;
+            << QStringList{"40", "34", "20", "10", "20", "20"} << 1 << 1;
     }
     void CommunicationFaults()
     {
@@ -619,6 +629,12 @@ private slots:
         }
         if (intDelay > 0) // the delay wait ran after the failed send
             QVERIFY(f.clock.dblNow - dblFaultAt >= intDelay);
+        if (codes.last() == "20" && codes.size() > 2 && codes[codes.size() - 2] != "40") {
+            // The idle after the fault, once the instrument has dropped the broken command.
+            const auto& cmds = f.instrument.commands;
+            QCOMPARE(cmds.last().text, QByteArray("2000000000030E006A"));
+            QVERIFY(cmds.last().dblDone - dblFaultAt > 1.0);
+        }
     }
 
     // Readings at the converter's limit: one warning at the end of the run with the number of
@@ -747,6 +763,385 @@ private slots:
         QCOMPARE(f.ui.drawTimes.size(), 1);
         QVERIFY(f.ui.drawTimes[0] - dblAbortAt < 0.01);
         QVERIFY(f.ui.drawTimes[0] - f.instrument.commands.last().dblDone < 3);
+    }
+
+    // Abort or esc at each place a run looks at them. Abort finishes the point in progress and
+    // starts no new one, then the idle goes out; after esc nothing more goes out at all, not
+    // the point's reading, not the idle.
+    void StopInRun_data()
+    {
+        QTest::addColumn<QString>("strWhere");
+        QTest::addColumn<bool>("blnEsc");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("intMeasured");
+        QTest::addColumn<int>("intState");
+        QTest::newRow("abort in the relay settle")
+            << "settle" << false << QStringList{"40", "34", "20"} << 0 << int(RunFilamentOn);
+        QTest::newRow("esc in the relay settle")
+            << "settle" << true << QStringList{"40", "34"} << 0 << int(RunIdle);
+        QTest::newRow("abort between points")
+            << "between" << false << QStringList{"40", "34", "10", "20"} << 1 << int(RunFilamentOn);
+        QTest::newRow("esc between points")
+            << "between" << true << QStringList{"40", "34", "10"} << 1 << int(RunIdle);
+        QTest::newRow("abort in the debug pause")
+            << "debug" << false << QStringList{"40", "34", "10", "20"} << 1 << int(RunFilamentOn);
+        QTest::newRow("esc in the debug pause")
+            << "debug" << true << QStringList{"40", "34", "10"} << 0 << int(RunIdle);
+    }
+    void StopInRun()
+    {
+        QFETCH(QString, strWhere);
+        QFETCH(bool, blnEsc);
+        QFETCH(QStringList, codes);
+        QFETCH(int, intMeasured);
+        QFETCH(int, intState);
+        Fixture f(3, 1, 0);
+        f.ui.C(Ctl::chkDebug).blnChecked = strWhere == "debug";
+        bool blnDone = false;
+        f.pump.onEvents = [&] {
+            const QString strLast = f.pump.log.last();
+            const bool blnHere =
+                strWhere == "settle"    ? strLast == "wait:1" && f.instrument.commands.size() == 2
+                : strWhere == "between" ? strLast == "events" && f.instrument.intReadings == 1
+                                        : strLast == "wait:3" && f.instrument.intReadings == 1;
+            if (blnDone || !blnHere || !f.st.run.blnInRun)
+                return;
+            blnDone = true;
+            if (blnEsc)
+                cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+            else
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+        };
+        f.Run();
+        QVERIFY(blnDone);
+        QCOMPARE(f.instrument.Codes(), codes);
+        QCOMPARE(f.instrument.escStates.size(), blnEsc ? 1 : 0);
+        QCOMPARE(f.Measured(), intMeasured);
+        QCOMPARE(f.st.run.intRunState, intState);
+        QVERIFY(f.ui.warnings.isEmpty());
+    }
+
+    // A result with what the instrument never sends keeps its decoding but counts as a
+    // communication fault in the note, not as an overload; the instrument's own overload flag
+    // with a reading at the limit is an overload.
+    void GarbledResults_data()
+    {
+        QTest::addColumn<int>("intPos"); // 0-based character of the second reading replaced
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("blnGarbled");
+        QTest::addColumn<bool>("blnOverload");
+        QTest::newRow("letter beyond F") << 6 << QByteArray("G") << true << false;
+        QTest::newRow("field starts with a letter beyond F")
+            << 2 << QByteArray("G123") << true << false;
+        QTest::newRow("blank in a field") << 10 << QByteArray(" ") << true << false;
+        QTest::newRow("NUL") << 18 << QByteArray(1, '\0') << true << false;
+        QTest::newRow("byte 0x80") << 33 << QByteArray(1, char(0x80)) << true << false;
+        QTest::newRow("status FF") << 0 << QByteArray("FF") << true << false;
+        QTest::newRow("overload flag without a reading at the limit")
+            << 0 << QByteArray("01") << true << false;
+        QTest::newRow("overload flag with a reading at the limit")
+            << 0 << QByteArray("0103FF") << false << true;
+        QTest::newRow("lower-case digits at the limit") << 2 << QByteArray("03ff") << false << true;
+    }
+    void GarbledResults()
+    {
+        QFETCH(int, intPos);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, blnGarbled);
+        QFETCH(bool, blnOverload);
+        Fixture f(3, 1, 0);
+        f.instrument.resultOf = [&](int n) {
+            QByteArray result = Instrument::Result(n);
+            if (n == 1)
+                result.replace(intPos, bytes.size(), bytes);
+            return result;
+        };
+        f.Run();
+        QCOMPARE(f.Measured(), 4);
+        QCOMPARE(f.instrument.Codes().count("10"), 4);
+        QCOMPARE(f.st.tables.rowSense[1].blnGarbled, blnGarbled);
+        QCOMPARE(f.ui.warnings.size(), 1);
+        const QString strNote = f.ui.warnings[0];
+        QCOMPARE(strNote.startsWith("Overload at 1 of 4 measured points"), blnOverload);
+        if (blnGarbled)
+            QCOMPARE(strNote,
+                     QStringLiteral("Communication fault at 1 of 4 measured points: the result "
+                                    "held characters that are not hexadecimal digits or a status "
+                                    "the Orvalo does not send. It is kept as decoded; measure "
+                                    "again before relying on it."));
+        if (bytes == "G123") // the decoding stays as it was: no digits read as 0
+            QVERIFY(std::fabs(f.st.tables.dblMatrix(1, ColIa) - IaOf(0)) < 1e-9);
+    }
+
+    // Pa max and Ia max: a point beyond a limit ends its curve, no command goes out for the
+    // rest of it, and the next curve starts. The table holds the measured points only, so the
+    // plot and the data file number them as written; one note says what was left out and why.
+    void LimitsCutCurves_data()
+    {
+        QTest::addColumn<double>("dblPaMax");
+        QTest::addColumn<double>("dblIaMax");
+        QTest::addColumn<QList<int>>("high");     // readings whose first sense field is 0300
+        QTest::addColumn<QList<int>>("perCurve"); // points measured on curves 1 and 2
+        QTest::addColumn<QString>("strNote");
+        // Two curves of Va 20, 80, 140, 200 V at Vs 200 V; a 0300 reading is Ia 16.78 mA.
+        QTest::newRow("Pa max after the second point")
+            << 1.2 << 0.0 << QList<int>{1} << QList<int>{2, 4}
+            << "2 points not measured, to protect the tube: the rest of a curve is left out once "
+               "a point goes beyond a limit.\nCurve 1: 2 points after 1.46 W at Va 80 V, above Pa "
+               "max 1.2 W.";
+        QTest::newRow("Ia max on the second curve")
+            << 0.0 << 10.0 << QList<int>{6} << QList<int>{4, 3}
+            << "1 point not measured, to protect the tube: the rest of a curve is left out once a "
+               "point goes beyond a limit.\nCurve 2: 1 point after Ia 16.78 mA at Va 140 V, above "
+               "Ia max 10 mA.";
+        QTest::newRow("both curves at their first point")
+            << 0.0 << 10.0 << QList<int>{0, 1} << QList<int>{1, 1}
+            << "6 points not measured, to protect the tube: the rest of a curve is left out once a "
+               "point goes beyond a limit.\nCurve 1: 3 points after Ia 16.78 mA at Va 20 V, above "
+               "Ia max 10 mA.\nCurve 2: 3 points after Ia 16.78 mA at Va 20 V, above Ia max 10 "
+               "mA.";
+        QTest::newRow("a curve's last point leaves nothing out")
+            << 1.2 << 10.0 << QList<int>{3} << QList<int>{4, 4} << QString();
+        QTest::newRow("within both limits")
+            << 1.2 << 10.0 << QList<int>{} << QList<int>{4, 4} << QString();
+    }
+    void LimitsCutCurves()
+    {
+        QFETCH(double, dblPaMax);
+        QFETCH(double, dblIaMax);
+        QFETCH(QList<int>, high);
+        QFETCH(QList<int>, perCurve);
+        QFETCH(QString, strNote);
+        Fixture f(3, 2, 2);
+        f.st.protection.dblPaMax = dblPaMax;
+        f.st.protection.dblIaMax = dblIaMax;
+        f.instrument.resultOf = [&](int n) {
+            QByteArray result = Instrument::Result(n);
+            if (high.contains(n))
+                result.replace(2, 4, "0300");
+            return result;
+        };
+        f.Run();
+
+        const int intMeasured = perCurve[0] + perCurve[1];
+        QStringList codes{"40", "34"};
+        for (int n = 0; n < intMeasured; ++n)
+            codes << "20"
+                  << "10";
+        codes << "20";
+        QCOMPARE(f.instrument.Codes(), codes);
+        QCOMPARE(f.ui.warnings, strNote.isEmpty() ? QStringList() : QStringList{strNote});
+        QCOMPARE(f.Measured(), intMeasured);
+        QCOMPARE(f.Pending(), 0);
+        QCOMPARE(f.ui.intDrawCount, intMeasured);
+        // Each curve keeps its first points and planned voltages, in order.
+        const QList<double> va{20, 80, 140, 200};
+        for (int k = 0; k < intMeasured; ++k) {
+            const int intCurve = k < perCurve[0] ? 1 : 2;
+            const int intPoint = intCurve == 1 ? k : k - perCurve[0];
+            QCOMPARE(f.st.tables.dblMatrix.Curve(k), intCurve);
+            QCOMPARE(f.st.tables.dblMatrix(k, ColVa), va[intPoint]);
+            QCOMPARE(f.st.tables.dblMatrix(k, ColVg), intCurve == 1 ? -1.0 : -2.0);
+        }
+        // The data file: every measured point, the later curve included, numbered as written.
+        const QList<QByteArray> lines =
+            DataFileBytes(f.st.tables.dblMatrix, QLocale::c()).split('\n').mid(1, intMeasured + 1);
+        QCOMPARE(lines.size(), intMeasured + 1);
+        QVERIFY(lines.last().isEmpty());
+        for (int k = 0; k < intMeasured; ++k) {
+            const int intCurve = k < perCurve[0] ? 1 : 2;
+            const int intPoint = (intCurve == 1 ? k : k - perCurve[0]) + 1;
+            QCOMPARE(lines[k].left(10).simplified(),
+                     QByteArray::number(intPoint) + " " + QByteArray::number(intCurve));
+        }
+    }
+
+    // The heater's soft start: "40" commands from half the filament code up in equal steps at
+    // most a second apart, the last one today's filament command; Abort, closing or quitting
+    // during the ramp switch the filament off, esc leaves it to the instrument.
+    void SoftStart_data()
+    {
+        QTest::addColumn<double>("dblSeconds");
+        QTest::addColumn<QString>("strEvent"); // during the ramp, after its second command
+        QTest::addColumn<QStringList>("wire");
+        QTest::addColumn<double>("dblStep");
+        QTest::addColumn<int>("intState");
+        const QStringList ramp{"400000000000000035", "400000000000000046", "400000000000000058",
+                               "40000000000000006A"};
+        QTest::newRow("3 s") << 3.0 << "" << ramp << 1.0 << int(RunFilamentOn);
+        QTest::newRow("2.5 s") << 2.5 << "" << ramp << 2.5 / 3 << int(RunFilamentOn);
+        QTest::newRow("0.5 s") << 0.5 << ""
+                               << QStringList{"400000000000000035", "40000000000000006A"} << 0.5
+                               << int(RunFilamentOn);
+        QTest::newRow("off") << 0.0 << "" << QStringList{"40000000000000006A"} << 0.0
+                             << int(RunFilamentOn);
+        const QStringList off{ramp[0], ramp[1], "400000000000000000"};
+        QTest::newRow("abort") << 3.0 << "abort" << off << 1.0 << int(RunIdle);
+        QTest::newRow("close") << 3.0 << "close" << off << 1.0 << int(RunIdle);
+        // The quitting is seen at the wait after the step in progress.
+        QTest::newRow("quit") << 3.0 << "quit"
+                              << QStringList{ramp[0], ramp[1], ramp[2], "400000000000000000"} << 1.0
+                              << int(RunIdle);
+        QTest::newRow("esc") << 3.0 << "esc" << QStringList{ramp[0], ramp[1], "'"} << 1.0
+                             << int(RunIdle);
+    }
+    void SoftStart()
+    {
+        QFETCH(double, dblSeconds);
+        QFETCH(QString, strEvent);
+        QFETCH(QStringList, wire);
+        QFETCH(double, dblStep);
+        QFETCH(int, intState);
+        Fixture f;
+        f.st.protection.dblSoftStart = dblSeconds;
+        bool blnAbortOpen = false, blnStartLocked = false;
+        f.pump.onEvents = [&] {
+            if (f.instrument.commands.size() != 2 || !f.st.run.blnHeating)
+                return;
+            blnAbortOpen = f.ui.C(Ctl::cmdMeasStop).blnEnabled;
+            blnStartLocked = !f.ui.C(Ctl::cmdMeasStart).blnEnabled;
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // refused: the ramp is on the stack
+            if (strEvent == "abort")
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+            else if (strEvent == "close")
+                StopForClose(f.st.run, f.ui, f.pump);
+            else if (strEvent == "quit")
+                f.pump.blnQuitting = true;
+            else if (strEvent == "esc")
+                cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+        };
+        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+
+        QStringList got;
+        for (const auto& cmd : f.instrument.commands)
+            got << QString::fromLatin1(cmd.text);
+        for (int n = 0; n < f.instrument.escStates.size(); ++n)
+            got << "'";
+        QCOMPARE(got, wire);
+        QCOMPARE(f.st.run.intRunState, intState);
+        QVERIFY(!f.st.run.blnInRun && !f.st.run.blnHeating);
+        QVERIFY(f.ui.warnings.isEmpty());
+        const auto& cmds = f.instrument.commands;
+        for (int n = 1; n < cmds.size() && strEvent.isEmpty(); ++n)
+            QVERIFY2(std::fabs(cmds[n].dblDone - cmds[n - 1].dblDone - dblStep) < 1e-9,
+                     qPrintable(QString::number(cmds[n].dblDone - cmds[n - 1].dblDone)));
+        if (cmds.size() > 2) {
+            QVERIFY(blnAbortOpen);
+            QVERIFY(blnStartLocked);
+        }
+        if (intState == RunFilamentOn) // the buttons work again
+            QVERIFY(f.StartShown("Measure Curve"));
+    }
+
+    // The warm-up: the first point waits until the filament has been on that long, counting
+    // down in the window; Abort during the wait measures nothing and leaves the tube idle.
+    void WarmUp_data()
+    {
+        QTest::addColumn<double>("dblWarmUp");
+        QTest::addColumn<double>("dblStartAfter"); // s between filament on and the run
+        QTest::addColumn<bool>("blnAbort");
+        QTest::addColumn<double>("dblFirstAt"); // s after filament on, at the earliest
+        QTest::newRow("waits") << 5.0 << 0.0 << false << 5.0;
+        QTest::newRow("partly warm") << 5.0 << 3.0 << false << 5.0;
+        QTest::newRow("warm already") << 5.0 << 10.0 << false << 11.0; // after the settle only
+        QTest::newRow("abort in the wait") << 5.0 << 0.0 << true << -1.0;
+    }
+    void WarmUp()
+    {
+        QFETCH(double, dblWarmUp);
+        QFETCH(double, dblStartAfter);
+        QFETCH(bool, blnAbort);
+        QFETCH(double, dblFirstAt);
+        Fixture f(3, 1, 0);
+        f.st.protection.dblWarmUp = dblWarmUp;
+        f.ui.C(Ctl::lblInProgress).strText = "Measuring!";
+        QStringList shown;
+        f.pump.onEvents = [&] {
+            const QString strText = f.ui.C(Ctl::lblInProgress).strText;
+            if (shown.isEmpty() || shown.last() != strText)
+                shown << strText;
+            if (blnAbort && strText == "Wait 3 s" && f.st.run.intRunState == RunMeasuring)
+                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+        };
+        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+        const double dblOn = f.instrument.commands[0].dblDone;
+        f.clock.Advance(dblStartAfter);
+        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+
+        QCOMPARE(f.ui.C(Ctl::lblInProgress).strText, QStringLiteral("Measuring!"));
+        QVERIFY(f.ui.warnings.isEmpty());
+        if (blnAbort) {
+            QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20"}));
+            QCOMPARE(f.Measured(), 0);
+            return;
+        }
+        QCOMPARE(f.Measured(), 4);
+        const double dblFirst = f.instrument.commands[2].dblDone - dblOn;
+        QVERIFY2(dblFirst >= dblFirstAt && dblFirst < dblFirstAt + 1.1,
+                 qPrintable(QString::number(dblFirst)));
+        if (dblStartAfter == 0)
+            QCOMPARE(shown.mid(0, 5),
+                     (QStringList{"Measuring!", "Wait 4 s", "Wait 3 s", "Wait 2 s", "Wait 1 s"}));
+        else if (dblStartAfter > dblWarmUp)
+            QVERIFY(!shown.join(' ').contains("Wait"));
+    }
+
+    // Auto-range: a reading at the converter's top on a low range ticks that range's box,
+    // sends the relay command the box now gives, measures the same point again with the same
+    // command and stays on the high range; the re-measured point brings no overload note.
+    void AutoRange_data()
+    {
+        QTest::addColumn<bool>("blnAutoRange");
+        QTest::addColumn<int>("intField"); // the sense field at 03FF in the second reading
+        QTest::addColumn<bool>("blnHighAlready");
+        QTest::addColumn<QStringList>("codes");
+        const QStringList plain{"40", "34", "10", "10", "10", "10", "20"};
+        QTest::newRow("anode") << true << 1 << false
+                               << QStringList{"40", "34", "10", "10", "35", "10", "10", "10", "20"};
+        QTest::newRow("screen") << true << 3 << false << QStringList{"40", "34", "10", "10", "36",
+                                                                     "10", "10", "10", "20"};
+        QTest::newRow("off") << false << 1 << false << plain;
+        QTest::newRow("high range already")
+            << true << 1 << true << QStringList{"40", "35", "10", "10", "10", "10", "20"};
+        QTest::newRow("converter's bottom") << true << 0 << false << plain;
+    }
+    void AutoRange()
+    {
+        QFETCH(bool, blnAutoRange);
+        QFETCH(int, intField);
+        QFETCH(bool, blnHighAlready);
+        QFETCH(QStringList, codes);
+        Fixture f(3, 1, 0);
+        f.st.protection.blnAutoRange = blnAutoRange;
+        f.ui.C(Ctl::chkIa20mA).blnChecked = blnHighAlready;
+        f.instrument.resultOf = [&](int n) {
+            QByteArray result = Instrument::Result(n);
+            if (n == 1)
+                result.replace(intField == 0 ? 2 : 4 * intField - 2, 4,
+                               intField == 0 ? "0000" : "03FF");
+            return result;
+        };
+        f.Run();
+
+        QCOMPARE(f.instrument.Codes(), codes);
+        const auto& cmds = f.instrument.commands;
+        const bool blnAgain = codes.size() > 7;
+        if (blnAgain) // the same measure command again, after the relays have settled
+            QCOMPARE(cmds[5].text, cmds[3].text);
+        if (blnAgain)
+            QVERIFY(cmds[5].dblDone - cmds[4].dblDone >= 1.0);
+        QCOMPARE(f.Measured(), 4);
+        const bool blnIaBox = blnHighAlready || (blnAgain && intField == 1);
+        QCOMPARE(f.ui.C(Ctl::chkIa20mA).blnChecked, blnIaBox);
+        QCOMPARE(f.ui.C(Ctl::chkIs5mA).blnChecked, blnAgain && intField == 3);
+        if (blnAgain) {
+            // The row holds the high range's reading of the repeated command; no note.
+            const double dblFactor = intField == 1 ? 296.1 / 22.1 : 1.0;
+            QVERIFY(std::fabs(f.st.tables.dblMatrix(1, ColIa) - IaOf(0x102) * dblFactor) < 1e-9);
+            QVERIFY(f.ui.warnings.isEmpty());
+        } else {
+            QCOMPARE(f.ui.warnings.size(), 1); // the overload note
+        }
     }
 
     // A set-up of 4 curves of 51 points is capped at 200 rows; the run stops at row 200.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
+#include <csignal>
+#include <sys/resource.h>
 
 // A command-line program run as a script runs it: its exit status and both outputs.
 struct ProgramRun {
@@ -11,9 +13,19 @@ struct ProgramRun {
     QByteArray err;
 };
 
-inline ProgramRun RunProgram(const QString& strProgram, const QStringList& strArgs)
+// intFileSizeLimit, when not 0, is the largest file the program may write (a full disk).
+inline ProgramRun RunProgram(const QString& strProgram, const QStringList& strArgs,
+                             rlim_t intFileSizeLimit = 0)
 {
     QProcess p;
+    if (intFileSizeLimit != 0)
+        p.setChildProcessModifier([intFileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = intFileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &small);
+        });
     p.start(strProgram, strArgs);
     ProgramRun r;
     if (!p.waitForFinished(30000))

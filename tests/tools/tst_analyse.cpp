@@ -1,4 +1,5 @@
 #include "AnalyseOptions.h"
+#include "CsvReader.h"
 #include "DataFile.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
+#include <sys/stat.h>
 
 namespace
 {
@@ -35,7 +38,7 @@ class TstAnalyse : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString strRef, strMate, strBroken;
+    QString strRef, strMate, strBroken, strFifo;
 
 private slots:
     void initTestCase()
@@ -45,6 +48,8 @@ private slots:
         strMate = WriteTestFile(dir, QStringLiteral("mate.ovd"), TubeFile(1.03));
         strBroken = WriteTestFile(dir, QStringLiteral("broken.ovd"),
                                   TubeFile(1).replace("\r\n3        1 ", "\r\n3        2 "));
+        strFifo = dir.filePath(QStringLiteral("fifo.ovd"));
+        QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
     }
 
     void Arguments_data()
@@ -75,6 +80,13 @@ private slots:
             "--point Va=250,Vg=-2,Ia=1: two of Va, Vg and Ia fix the point, not 3");
         row("tolerance 0", {"--tolerance", "0", "a"},
             "--tolerance 0: a percentage above 0 is expected, for example --tolerance 5");
+        row("csv of two files", {"--csv", "a", "b"},
+            "--csv writes the points of one file; give one file");
+        for (const char* strOther : {"--json", "--match", "--point=Va=1,Vg=2", "--fit=triode"})
+            QTest::addRow("csv with %s", strOther)
+                << QStringList{"--csv", strOther, "a"}
+                << QStringLiteral("--csv writes the points of the file and nothing else; give it "
+                                  "without --point, --match, --json, --fit and --spice");
     }
     void Arguments()
     {
@@ -143,6 +155,55 @@ private slots:
         }
     }
 
+    // --csv in a decimal-comma locale, of a file written with decimal commas: '.' decimals,
+    // read back with a CSV reader, the file's numbering and values.
+    void CsvUnderCommaLocale()
+    {
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+            if (qEnvironmentVariable("CI") != QLatin1String("true"))
+                QSKIP("the locale de_DE.UTF-8 is not generated (scripts/install-deps does it)");
+            QFAIL("the locale de_DE.UTF-8 is not generated");
+        }
+        std::setlocale(LC_ALL, "C");
+        const MeasMatrix m =
+            MatrixFromFamily(KorenFamily(true, Steps(-2, 0, 1), Steps(50, 150, 50), 0, 1));
+        const QByteArray bytes = DataFileBytes(m, QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY(bytes.contains(','));
+        const QString strFile = WriteTestFile(dir, QStringLiteral("comma.ovd"), bytes);
+        const QByteArray strOld = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        const ProgramRun r = Analyse({"--csv", strFile});
+        qputenv("LC_ALL", strOld);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+
+        CurveFamily f;
+        std::string strError;
+        QVERIFY(ReadDataFile(bytes.toStdString(), "", f, strError));
+        QList<QStringList> records;
+        QVERIFY(ReadCsv(r.out, records));
+        QCOMPARE(records.value(0),
+                 (QStringList{"point", "curve", "Ia_mA", "Is_mA", "Vg_V", "Vs_V", "Va_V", "Vf_V"}));
+        qsizetype n = 1;
+        for (size_t j = 0; j < f.curves.size(); ++j) {
+            for (size_t i = 0; i < f.curves[j].points.size(); ++i, ++n) {
+                const QStringList rec = records.value(n);
+                QCOMPARE(rec.size(), 8);
+                QCOMPARE(rec[0].toInt(), int(i + 1));
+                QCOMPARE(rec[1].toInt(), int(j + 1));
+                const CurvePoint& p = f.curves[j].points[i];
+                const double dblWant[6] = {p.dblIa, p.dblIs, p.dblVg, p.dblVs, p.dblVa, p.dblVf};
+                for (int c = 0; c < 6; ++c) {
+                    bool blnOk = false;
+                    QCOMPARE(QLocale::c().toDouble(rec[c + 2], &blnOk), dblWant[c]);
+                    QVERIFY2(blnOk, qPrintable(rec[c + 2]));
+                }
+            }
+        }
+        QCOMPARE(records.size(), n);
+        QCOMPARE(n - 1, qsizetype(9));
+    }
+
     // Without --json: one line per family, more with a point.
     void Text()
     {
@@ -160,6 +221,9 @@ private slots:
                                          "example --tolerance 5";
         QTest::newRow("unreadable file") << QStringList{"--json", "REF", "NOFILE"}
                                          << "NOFILE: cannot be read: No such file or directory";
+        QTest::newRow("fifo, nobody writing")
+            << QStringList{"REF", "FIFO"} << "FIFO: cannot be read: Not a regular file";
+        QTest::newRow("no name") << QStringList{""} << ": cannot be read: No file name given";
         QTest::newRow("malformed file")
             << QStringList{"--json", "BROKEN"}
             << "BROKEN: line 4: curve 2 starts with point 3; point 1 is expected";
@@ -177,8 +241,15 @@ private slots:
         QFETCH(QString, strError);
         const QString strNoFile = dir.filePath(QStringLiteral("none.ovd"));
         for (QString& a : strArgs)
-            a = a == "REF" ? strRef : a == "BROKEN" ? strBroken : a == "NOFILE" ? strNoFile : a;
-        strError.replace("NOFILE", strNoFile).replace("BROKEN", strBroken).replace("REF", strRef);
+            a = a == "REF"      ? strRef
+                : a == "BROKEN" ? strBroken
+                : a == "NOFILE" ? strNoFile
+                : a == "FIFO"   ? strFifo
+                                : a;
+        strError.replace("NOFILE", strNoFile)
+            .replace("BROKEN", strBroken)
+            .replace("FIFO", strFifo)
+            .replace("REF", strRef);
         const ProgramRun r = Analyse(strArgs);
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());

@@ -8,13 +8,16 @@
 #include "ProgramRun.h"
 #include "TestFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace
 {
@@ -110,6 +113,64 @@ private slots:
         QVERIFY(qAbs(m.captured(1).toDouble() / 100 - 1) < 0.01);
         QVERIFY(strOut.contains("\n  fit error: Ia RMS "));
         QVERIFY(strOut.contains("\n  fit RMS per curve (mA): "));
+    }
+
+    // A --spice output that is not the tool's to replace, or that cannot be written whole, is
+    // refused with status 2 and nothing on standard output; what was there stays as it was.
+    void spiceTargetKept_data()
+    {
+        QTest::addColumn<QString>("strTarget"); // INPUT: the data file itself
+        QTest::addColumn<qulonglong>("intFileSizeLimit");
+        QTest::addColumn<QString>("strError");
+        QTest::newRow("full disk")
+            << "old.cir" << qulonglong(100) << "old.cir: cannot be written: ";
+        QTest::newRow("the input") << "INPUT" << qulonglong(0)
+                                   << "--spice INPUT: that is the data file INPUT; give another "
+                                      "name";
+        QTest::newRow("the input by a link")
+            << "link.ovd" << qulonglong(0)
+            << "--spice link.ovd: that is the data file INPUT; give another name";
+        QTest::newRow("a fifo") << "fifo.cir" << qulonglong(0)
+                                << "fifo.cir: cannot be written: Not a regular file";
+    }
+    void spiceTargetKept()
+    {
+        QFETCH(QString, strTarget);
+        QFETCH(qulonglong, intFileSizeLimit);
+        QFETCH(QString, strError);
+        QTemporaryDir tmp;
+        const QString strInput = tmp.filePath("12AX7 a.ovd");
+        QVERIFY(QFile::copy(strTube, strInput));
+        QVERIFY(QFile::link(strInput, tmp.filePath("link.ovd")));
+        QVERIFY(::mkfifo(QFile::encodeName(tmp.filePath("fifo.cir")).constData(), 0600) == 0);
+        {
+            QFile old(tmp.filePath("old.cir"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        const QString strPath = strTarget == "INPUT" ? strInput : tmp.filePath(strTarget);
+        strError.replace("INPUT", strInput).replace(strTarget, strPath);
+        QFile input(strInput);
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        const QByteArray data = input.readAll();
+        input.close();
+        const ProgramRun r = RunProgram(QStringLiteral(ORVALO_ANALYSE),
+                                        {"--json", "--fit", "triode", "--spice", strPath, strInput},
+                                        static_cast<rlim_t>(intFileSizeLimit));
+        QCOMPARE(r.intExit, 2);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(QString::fromUtf8(r.err).startsWith("orvalo-analyse: " + strError),
+                 r.err.constData());
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        QCOMPARE(input.readAll(), data);
+        QFile old(tmp.filePath("old.cir"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("earlier"));
+        QVERIFY(!QFileInfo(tmp.filePath("fifo.cir")).isFile()); // still the FIFO
+        QCOMPARE(QDir(tmp.path())
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                     .size(),
+                 4);
     }
 
     void refusals_data()

@@ -81,6 +81,18 @@ QString FitText(const FitResult& fit)
     return s;
 }
 
+bool SpiceTargetIsFree(const QString& strPath, const QStringList& strFiles, QString& strError)
+{
+    for (const QString& strFile : strFiles) {
+        if (IsSameFile(strPath, strFile)) {
+            strError = QStringLiteral("--spice %1: that is the data file %2; give another name")
+                           .arg(strPath, strFile);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteSpiceModel(const QString& strPath, SpiceDialect dialect, const FitResult& fit,
                      const QString& strSource, QString& strError)
 {

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // The Koren model fit of orvalo-analyse (--fit, --spice, --dialect): its JSON member, its
 // lines of text and the SPICE file.
@@ -16,6 +17,10 @@ QJsonObject FitJson(const FitResult& fit);
 
 // A few lines for people, each starting with two blanks.
 QString FitText(const FitResult& fit);
+
+// False with the reason when strPath, the --spice output, is one of the data files strFiles to
+// be read: writing it would destroy the measurement.
+bool SpiceTargetIsFree(const QString& strPath, const QStringList& strFiles, QString& strError);
 
 // Writes the fitted model of the family read from strSource to strPath, whole or not at all.
 // False with the reason when the fit did not converge or the file cannot be written.

@@ -1,5 +1,7 @@
 #include "AnalyseOptions.h"
 
+#include "AnalyseStage.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -90,8 +92,11 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
 {
     AnalyseArguments r;
     AnalyseOptions& o = r.options;
-    bool blnFilesOnly = false; // after "--" every argument is a file
-    bool blnDialect = false;   // --dialect given
+    bool blnFilesOnly = false;  // after "--" every argument is a file
+    bool blnDialect = false;    // --dialect given
+    bool blnMetric = false;     // --metric given
+    bool blnThresholds = false; // --good-from or --weak-from given
+    bool blnSwing = false;      // --swing given
     for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
         const QString& strArg = strArgs[i];
         QString strValue;
@@ -101,10 +106,14 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
             blnFilesOnly = true;
         } else if (strArg == QLatin1String("--help") || strArg == QLatin1String("-h")) {
             o.blnHelp = true;
+        } else if (strArg == QLatin1String("--version")) {
+            o.blnVersion = true;
         } else if (strArg == QLatin1String("--match")) {
             o.blnMatch = true;
         } else if (strArg == QLatin1String("--json")) {
             o.blnJson = true;
+        } else if (strArg == QLatin1String("--csv")) {
+            o.blnCsv = true;
         } else if (IsOption(strArg, QStringLiteral("--point"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--point"), strValue, r.strError))
                 o.point = ParsePoint(strValue, r.strError);
@@ -145,14 +154,77 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                     r.strError = QStringLiteral("--dialect %1: ngspice or ltspice is expected")
                                      .arg(strValue);
             }
+        } else if (IsOption(strArg, QStringLiteral("--group"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--group"), strValue, r.strError)) {
+                if (strValue == QLatin1String("pairs"))
+                    o.group = GroupSize::Pairs;
+                else if (strValue == QLatin1String("quads"))
+                    o.group = GroupSize::Quads;
+                else
+                    r.strError =
+                        QStringLiteral("--group %1: pairs or quads is expected").arg(strValue);
+            }
+        } else if (IsOption(strArg, QStringLiteral("--metric"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--metric"), strValue, r.strError)) {
+                blnMetric = true;
+                if (strValue == QLatin1String("point"))
+                    o.metric = GroupMetric::Point;
+                else if (strValue == QLatin1String("curve"))
+                    o.metric = GroupMetric::Curve;
+                else
+                    r.strError =
+                        QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
+            }
+        } else if (strArg == QLatin1String("--cathode")) {
+            o.blnCathode = true;
+        } else if (IsOption(strArg, QStringLiteral("--reference"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--reference"), strValue, r.strError)) {
+                o.strReference = strValue;
+                if (o.strReference.isEmpty())
+                    r.strError = QStringLiteral("--reference needs the reference's data file");
+            }
+        } else if (IsOption(strArg, QStringLiteral("--good-from")) ||
+                   IsOption(strArg, QStringLiteral("--weak-from"))) {
+            const bool blnGood = strArg.startsWith(QLatin1String("--good-from"));
+            const QString strName =
+                blnGood ? QStringLiteral("--good-from") : QStringLiteral("--weak-from");
+            if (TakeValue(strArgs, i, strName, strValue, r.strError)) {
+                blnThresholds = true;
+                const std::optional<double> dblPercent = ScriptNumber(strValue);
+                if (!dblPercent || *dblPercent < 0)
+                    r.strError = QStringLiteral("%1 %2: a percentage of the reference is "
+                                                "expected, for example %1 %3")
+                                     .arg(strName, strValue, blnGood ? "90" : "70");
+                else
+                    (blnGood ? o.dblGoodFrom : o.dblWeakFrom) = *dblPercent;
+            }
+        } else if (IsOption(strArg, QStringLiteral("--lot-csv"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--lot-csv"), strValue, r.strError)) {
+                o.strCsv = strValue;
+                if (strValue.isEmpty())
+                    r.strError = QStringLiteral("--lot-csv needs the name of the file to write");
+            }
+        } else if (IsOption(strArg, QStringLiteral("--stage"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--stage"), strValue, r.strError))
+                o.stage = ParseStageOption(strValue, r.strError);
+        } else if (IsOption(strArg, QStringLiteral("--swing"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--swing"), strValue, r.strError)) {
+                blnSwing = true;
+                o.dblSwing = ParseSwingOption(strValue, r.strError).value_or(0);
+            }
         } else {
             r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
         }
     }
-    if (!r.strError.isEmpty() || o.blnHelp)
+    if (!r.strError.isEmpty() || o.blnHelp || o.blnVersion)
         return r;
     if (o.strFiles.isEmpty())
         r.strError = QStringLiteral("no data file given (try --help)");
+    else if (o.blnCsv && (o.point || o.blnMatch || o.blnJson || o.fit || !o.strSpice.isEmpty()))
+        r.strError = QStringLiteral("--csv writes the points of the file and nothing else; give "
+                                    "it without --point, --match, --json, --fit and --spice");
+    else if (o.blnCsv && o.strFiles.size() != 1)
+        r.strError = QStringLiteral("--csv writes the points of one file; give one file");
     else if (o.blnMatch && o.strFiles.size() < 2)
         r.strError = QStringLiteral("--match compares the files after the first with it; "
                                     "give two files or more");
@@ -161,9 +233,43 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                                     "--fit pentode too");
     else if (!o.strSpice.isEmpty() && o.strFiles.size() != 1)
         r.strError = QStringLiteral("--spice writes the model of one file; give one file");
+    else if (o.stage && !o.fit)
+        r.strError = QStringLiteral("--stage is solved on the fitted model: give --fit triode or "
+                                    "--fit pentode too");
+    else if (blnSwing && !o.stage)
+        r.strError = QStringLiteral("--swing is the output peak of --stage SPEC; give --stage "
+                                    "too");
     else if (blnDialect && o.strSpice.isEmpty())
         r.strError = QStringLiteral("--dialect is the dialect of --spice OUT.cir; give --spice "
                                     "too");
+    else if ((o.group || !o.strReference.isEmpty()) && !o.point)
+        r.strError = QStringLiteral("%1 reads the tubes at one operating point; give --point "
+                                    "too, for example --point Va=250,Vg=-2")
+                         .arg(o.group ? "--group" : "--reference");
+    else if (o.group && (!o.point->dblVa || !o.point->dblVg))
+        r.strError = QStringLiteral("--group matches the tubes at one bias: give the point as "
+                                    "Va and Vg, for example --point Va=250,Vg=-2");
+    else if (o.group && !o.strReference.isEmpty())
+        r.strError = QStringLiteral("--group and --reference are separate reports; give one");
+    else if ((o.group || !o.strReference.isEmpty()) && (o.blnMatch || o.fit))
+        r.strError = QStringLiteral("%1 is a report of its own; leave out --match and --fit")
+                         .arg(o.group ? "--group" : "--reference");
+    else if (blnMetric && !o.group)
+        r.strError = QStringLiteral("--metric is the metric of --group; give --group too");
+    else if (o.blnCathode && !o.group && o.strReference.isEmpty())
+        r.strError = QStringLiteral("--cathode matches on Ia + Is for --group or --reference; "
+                                    "give one of them");
+    else if (blnThresholds && o.strReference.isEmpty())
+        r.strError = QStringLiteral("--good-from and --weak-from set the verdicts of "
+                                    "--reference; give --reference too");
+    else if (o.dblWeakFrom > o.dblGoodFrom)
+        r.strError = QStringLiteral("--weak-from %1 lies above --good-from %2")
+                         .arg(o.dblWeakFrom)
+                         .arg(o.dblGoodFrom);
+    else if (!o.strCsv.isEmpty() && !o.group && o.strReference.isEmpty() && !o.point)
+        r.strError =
+            QStringLiteral("--lot-csv writes the tubes at an operating point; give --point "
+                           "too");
     return r;
 }
 
@@ -174,7 +280,11 @@ QString AnalyseUsage(const QString& strProgram)
                "[--tolerance 5]\n"
                "       [--json] [--fit triode|pentode [--spice OUT.cir] "
                "[--dialect ngspice|ltspice]]\n"
-               "       FILE.ovd [FILE.ovd ...]\n\n"
+               "       [--group pairs|quads [--metric point|curve]] [--reference REF.ovd "
+               "[--good-from 90]\n"
+               "       [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]\n"
+               "       [--stage SPEC [--swing VPK]] FILE.ovd [FILE.ovd ...]\n"
+               "       %1 --csv FILE.ovd\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
                "stepped\nvoltage, curves, points).\n\n"
                "  --point P        the small-signal parameters at P, given by two of Va, Vg "
@@ -199,10 +309,40 @@ QString AnalyseUsage(const QString& strProgram)
                "  --dialect D      the subcircuit's dialect: ngspice (B-sources, the "
                "default) or\n"
                "                   ltspice (LTspice/PSpice, G sources with PWR and PWRS)\n"
-               "  --help           show this text\n\n"
+               "  --group G        sort the files into pairs or quads within --tolerance of "
+               "Ia and gm\n"
+               "                   at --point Va=...,Vg=...: the most groups, then the least "
+               "spread\n"
+               "  --metric M       point (the spread at the point, the default) or curve "
+               "(the RMS\n"
+               "                   grid voltage difference of whole curves) for --group\n"
+               "  --reference REF  each file's Ia and gm at --point in % of the data file REF, "
+               "with a\n"
+               "                   verdict: good, weak or replace\n"
+               "  --good-from PCT  good from this % of the reference (default 90)\n"
+               "  --weak-from PCT  weak from this % (default 70), replace below\n"
+               "  --cathode        --group and --reference on the cathode current Ia + Is\n"
+               "  --lot-csv OUT    write the tubes at --point, a row each (with their group or "
+               "verdict)\n"
+               "  --stage SPEC     a common-cathode stage on the fitted model (--fit): "
+               "Bplus=250,Ra=100k,\n"
+               "                   Rk=1.5k[,RL=220k][,unbypassed] or Bplus=250,Ra=100k,Vg=-2 "
+               "(k and M\n"
+               "                   on resistors): operating point, gain, headroom, THD, H2 "
+               "and H3\n"
+               "  --swing VPK      the stage's output peak for the distortion, V (default "
+               "1)\n"
+               "  --csv            write the points of the one file as CSV instead: the header "
+               "line\n"
+               "                   point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V, one row a "
+               "point,\n"
+               "                   '.' decimals in every locale\n"
+               "  --help           show this text\n"
+               "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "
-               "model\ncannot be fitted to, or a SPICE model that cannot be written (the fit "
-               "did not\nconverge, or the file) prints one line on standard error and ends "
-               "with status 2.\n")
+               "model\ncannot be fitted to, a SPICE model that cannot be written (the fit did "
+               "not\nconverge, or the file), or a stage refused (a resistor at or below 0, B+ "
+               "outside\n1 to 1000 V, a swing beyond the headroom, no operating point) prints "
+               "one line on\nstandard error and ends with status 2.\n")
         .arg(strProgram);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Grouping.h"
 #include "SmallSignal.h"
 #include "SpiceExport.h"
+#include "Stage.h"
 #include "TubeModels.h"
 
 #include <QString>
@@ -11,7 +13,11 @@
 // The command line of orvalo-analyse:
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
 //                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
+//                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
+//                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]
+//                  [--stage SPEC [--swing VPK]]
 //                  FILE.ovd [FILE.ovd ...]
+//   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
 // To add an option: a member here, one branch in ParseAnalyseArguments (with its error line),
@@ -25,7 +31,18 @@ struct AnalyseOptions {
     std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
     SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
+    std::optional<GroupSize> group;          // --group pairs|quads: the files sorted into groups
+    GroupMetric metric = GroupMetric::Point; // --metric point|curve of --group
+    bool blnCathode = false; // --cathode: --group and --reference on Ia + Is instead of Ia
+    QString strReference;    // --reference REF.ovd: each file in % of it, with a verdict
+    double dblGoodFrom = 90; // --good-from, % of the reference
+    double dblWeakFrom = 70; // --weak-from, % of the reference
+    QString strCsv;          // --lot-csv OUT.csv: the grouping or the verdicts, a row a tube
+    std::optional<StageCircuit> stage; // --stage: a stage on each file's fitted model
+    double dblSwing = 1;               // --swing: the stage's output peak for its distortion, V
+    bool blnCsv = false;               // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
+    bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;
 };
 

@@ -1,6 +1,7 @@
 #include "AnalyseReport.h"
 
 #include "AnalyseFit.h"
+#include "AnalyseStage.h"
 #include "DataFileReader.h"
 #include "FamilyGrid.h"
 #include "SaveFile.h"
@@ -101,6 +102,16 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }
+            if (options.stage) {
+                a.blnStage = true;
+                a.stageCircuit = *options.stage;
+                QString strWhy;
+                if (!SolveFileStage(a.family, a.fit, *options.stage, options.dblSwing, a.stage,
+                                    strWhy)) {
+                    strError = QStringLiteral("%1: stage: %2").arg(strFile, strWhy);
+                    return false;
+                }
+            }
         }
         results.push_back(std::move(a));
     }
@@ -145,6 +156,8 @@ QJsonObject FileJson(const FileAnalysis& a)
     }
     if (a.blnFit)
         o[QStringLiteral("fit")] = FitJson(a.fit);
+    if (a.blnStage)
+        o[QStringLiteral("stage")] = StageJson(a.stage);
     return o;
 }
 
@@ -184,6 +197,8 @@ QString FileText(const FileAnalysis& a)
     }
     if (a.blnFit)
         s += FitText(a.fit);
+    if (a.blnStage && a.stage.blnOk)
+        s += StageText(a.stageCircuit, a.stage);
     return s;
 }
 

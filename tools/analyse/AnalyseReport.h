@@ -5,6 +5,7 @@
 #include "Matching.h"
 #include "ModelFit.h"
 #include "SmallSignal.h"
+#include "Stage.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -22,6 +23,9 @@ struct FileAnalysis {
     Comparison match;
     bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
     FitResult fit;
+    bool blnStage = false; // --stage: stage holds the stage on the fitted model
+    StageCircuit stageCircuit;
+    StageResult stage;
 };
 
 // Reads every file and computes what the options ask for. False with one line ("FILE: line 3:
@@ -32,7 +36,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
 // One file's JSON object: file, swept, stepped, curves, points, and with a point: point {Va,
 // Vg, Ia}, gm_mA_per_V, ra_kohm, mu, spread {...}; with --match: match {rms_percent,
 // max_percent, dIa_percent, dgm_percent, matched}; with --fit: fit {model, MU, EX, KG1, KG2,
-// KP, KVB, rms_mA, rms_percent, converged}. Numbers that are not known are null.
+// KP, KVB, rms_mA, rms_percent, converged}; with --stage: stage {Va, Vg, Ia_mA, gain, ...}. Numbers
+// that are not known are null.
 QJsonObject FileJson(const FileAnalysis& analysis);
 // {"files": [...]}
 QByteArray JsonReport(const std::vector<FileAnalysis>& results);

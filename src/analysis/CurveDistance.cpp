@@ -1,0 +1,176 @@
+#include "CurveDistance.h"
+
+#include "SmallSignal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int SampleCount = 9; // per axis
+constexpr int ScanSteps = 32;  // grid voltages tried before the crossing is bisected
+constexpr int BisectSteps = 40;
+
+bool IsAnode(Electrode e)
+{
+    return e == Electrode::Va || e == Electrode::VaVs;
+}
+
+// The family's anode and grid voltages as the grid's axes: true when Va is swept.
+bool AnodeSwept(const CurveFamily& f)
+{
+    return IsAnode(f.swept);
+}
+
+bool UsableFamily(const CurveFamily& f)
+{
+    return (IsAnode(f.swept) && f.stepped == Electrode::Vg) ||
+           (f.swept == Electrode::Vg && IsAnode(f.stepped));
+}
+
+// The current at (va, vg), false where not measured.
+bool CurrentAt(const FamilyGrid& grid, bool blnAnodeSwept, double va, double vg, double& dblI)
+{
+    return blnAnodeSwept ? grid.ValueAt(va, vg, dblI) : grid.ValueAt(vg, va, dblI);
+}
+
+// The grid voltage at which the current at va is dblTarget; the current rises with the grid
+// voltage, so the first readable crossing found from the most negative grid voltage is taken.
+double GridVoltageFor(const FamilyGrid& grid, bool blnAnodeSwept, double va, double dblTarget)
+{
+    const double dblLow = blnAnodeSwept ? grid.SLow() : grid.XLow();
+    const double dblHigh = blnAnodeSwept ? grid.SHigh() : grid.XHigh();
+    if (!(dblHigh > dblLow))
+        return NaN;
+    double dblPrevVg = NaN, dblPrevI = NaN;
+    for (int k = 0; k <= ScanSteps; ++k) {
+        const double vg = dblLow + (dblHigh - dblLow) * k / ScanSteps;
+        double dblI = 0;
+        if (!CurrentAt(grid, blnAnodeSwept, va, vg, dblI)) {
+            dblPrevVg = NaN;
+            continue;
+        }
+        if (dblI == dblTarget)
+            return vg;
+        if (std::isfinite(dblPrevVg) && dblPrevI < dblTarget && dblI > dblTarget) {
+            double lo = dblPrevVg, hi = vg;
+            for (int b = 0; b < BisectSteps; ++b) {
+                const double mid = (lo + hi) / 2;
+                double dblMid = 0;
+                if (!CurrentAt(grid, blnAnodeSwept, va, mid, dblMid))
+                    return NaN;
+                (dblMid < dblTarget ? lo : hi) = mid;
+            }
+            return (lo + hi) / 2;
+        }
+        dblPrevVg = vg;
+        dblPrevI = dblI;
+    }
+    return NaN;
+}
+
+// The largest current read at va over the grid voltages measured there; 0 where none.
+double LargestCurrent(const FamilyGrid& grid, bool blnAnodeSwept, double va)
+{
+    const double dblLow = blnAnodeSwept ? grid.SLow() : grid.XLow();
+    const double dblHigh = blnAnodeSwept ? grid.SHigh() : grid.XHigh();
+    double dblMax = 0;
+    for (int k = 0; k <= ScanSteps; ++k) {
+        double dblI = 0;
+        if (CurrentAt(grid, blnAnodeSwept, va, dblLow + (dblHigh - dblLow) * k / ScanSteps, dblI))
+            dblMax = std::max(dblMax, dblI);
+    }
+    return dblMax;
+}
+
+} // namespace
+
+bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
+                     CurveSamples& samples, std::string& strError)
+{
+    samples = CurveSamples{};
+    samples.current = current;
+    double dblVaLow = -std::numeric_limits<double>::infinity();
+    double dblVaHigh = std::numeric_limits<double>::infinity();
+    for (const CurveFamily* f : lot) {
+        if (!UsableFamily(*f)) {
+            strError = f->strSource +
+                       ": the curve distance needs a family swept in Va or Vg "
+                       "and stepped in the other, not " +
+                       FamilyKind(*f);
+            return false;
+        }
+        const FamilyGrid grid(*f, current);
+        if (grid.Empty()) {
+            strError = f->strSource + ": holds no measured points";
+            return false;
+        }
+        const bool blnAnodeSwept = AnodeSwept(*f);
+        dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
+        dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
+    }
+    if (lot.empty() || !(dblVaHigh >= dblVaLow)) {
+        strError = "The curves of the lot share no range of anode voltage";
+        return false;
+    }
+    std::vector<FamilyGrid> grids;
+    for (const CurveFamily* f : lot)
+        grids.emplace_back(*f, current);
+    std::vector<double> dblVa, dblTop;
+    for (int k = 0; k < SampleCount; ++k) {
+        const double va = dblVaLow + (dblVaHigh - dblVaLow) * k / (SampleCount - 1);
+        double dblLeast = std::numeric_limits<double>::infinity();
+        for (size_t f = 0; f < lot.size(); ++f)
+            dblLeast = std::min(dblLeast, LargestCurrent(grids[f], AnodeSwept(*lot[f]), va));
+        dblVa.push_back(va);
+        dblTop.push_back(dblLeast);
+    }
+    const double dblOverall = *std::max_element(dblTop.begin(), dblTop.end());
+    for (size_t k = 0; k < dblVa.size(); ++k) {
+        if (!(dblTop[k] > 0.2 * dblOverall))
+            continue;
+        for (int j = 0; j < SampleCount; ++j) {
+            samples.dblVa.push_back(dblVa[k]);
+            samples.dblI.push_back(dblTop[k] * (0.25 + 0.65 * j / (SampleCount - 1)));
+        }
+    }
+    if (samples.dblVa.empty()) {
+        strError = "The curves of the lot share no range of current";
+        return false;
+    }
+    return true;
+}
+
+std::vector<double> CurveSignature(const CurveFamily& family, const CurveSamples& samples)
+{
+    const FamilyGrid grid(family, samples.current);
+    const bool blnAnodeSwept = AnodeSwept(family);
+    std::vector<double> vg;
+    vg.reserve(samples.dblVa.size() * samples.dblI.size());
+    for (size_t k = 0; k < samples.dblVa.size(); ++k)
+        vg.push_back(GridVoltageFor(grid, blnAnodeSwept, samples.dblVa[k], samples.dblI[k]));
+    return vg;
+}
+
+double CurveDistance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    std::vector<double> d;
+    d.reserve(n);
+    for (size_t k = 0; k < n; ++k)
+        if (std::isfinite(a[k]) && std::isfinite(b[k]))
+            d.push_back(a[k] - b[k]);
+    if (d.size() < 3)
+        return NaN;
+    double dblMean = 0;
+    for (double x : d)
+        dblMean += x;
+    dblMean /= static_cast<double>(d.size());
+    double dblSquares = 0;
+    for (double x : d)
+        dblSquares += (x - dblMean) * (x - dblMean);
+    return std::sqrt(dblSquares / static_cast<double>(d.size()));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CurveFamily.h"
+#include "FamilyGrid.h"
+
+#include <string>
+#include <vector>
+
+// The whole-curve distance of two tubes: at sample points (an anode voltage and a current),
+// the grid voltage that gives that current on each tube; the distance is the RMS of the
+// differences of those grid voltages after their mean is taken off, so that two tubes whose
+// curves differ only by a bias shift are at distance 0. Read only where both were measured.
+
+// The lot's sample points: anode voltages over the range every family measured, and at each
+// currents from 25 to 90 % of the smallest of the families' largest currents there (anode
+// voltages where that is below a fifth of the largest are left out: near cut-off the grid
+// voltage of a current is poorly defined).
+struct CurveSamples {
+    Current current = Current::Ia;
+    std::vector<double> dblVa; // V, one per sample
+    std::vector<double> dblI;  // mA, one per sample
+};
+
+// False with a message naming the file (its strSource) when a family is not swept or stepped
+// in Va and Vg, or when the families share no anode voltage range.
+bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
+                     CurveSamples& samples, std::string& strError);
+
+// The grid voltage giving each sample's current at its anode voltage, NaN where the family
+// does not reach it.
+std::vector<double> CurveSignature(const CurveFamily& family, const CurveSamples& samples);
+
+// V; NaN when fewer than three samples were read on both.
+double CurveDistance(const std::vector<double>& a, const std::vector<double>& b);

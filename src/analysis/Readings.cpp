@@ -1,0 +1,100 @@
+#include "Readings.h"
+
+#include "FamilyGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+// Marks the run of equal readings at the end of the curve that reads more, when they read the
+// family's largest value: the top of a range is the same for every curve.
+int MarkCurve(Curve& curve, double CurvePoint::*reading, bool CurvePoint::*clipped,
+              double dblFamilyTop)
+{
+    std::vector<CurvePoint>& points = curve.points;
+    if (points.size() < 2)
+        return 0;
+    const bool blnAtEnd = points.back().*reading >= points.front().*reading;
+    const double dblTop = blnAtEnd ? points.back().*reading : points.front().*reading;
+    if (!(dblTop > 0.0) || dblTop != dblFamilyTop)
+        return 0;
+    // The k-th point from the high-current end.
+    const auto fromTop = [&](size_t k) -> CurvePoint& {
+        return blnAtEnd ? points[points.size() - 1 - k] : points[k];
+    };
+    size_t intRun = 0;
+    while (intRun < points.size() && fromTop(intRun).*reading == dblTop)
+        ++intRun;
+    if (intRun < 2)
+        return 0;
+    for (size_t k = 0; k < intRun; ++k)
+        fromTop(k).*clipped = true;
+    return static_cast<int>(intRun);
+}
+
+} // namespace
+
+int MarkClippedReadings(CurveFamily& family)
+{
+    double dblTopIa = 0, dblTopIs = 0;
+    for (const Curve& curve : family.curves)
+        for (const CurvePoint& point : curve.points) {
+            dblTopIa = std::max(dblTopIa, point.dblIa);
+            dblTopIs = std::max(dblTopIs, point.dblIs);
+        }
+    int intMarked = 0;
+    for (Curve& curve : family.curves) {
+        intMarked += MarkCurve(curve, &CurvePoint::dblIa, &CurvePoint::blnIaClipped, dblTopIa);
+        intMarked += MarkCurve(curve, &CurvePoint::dblIs, &CurvePoint::blnIsClipped, dblTopIs);
+    }
+    return intMarked;
+}
+
+bool ReadingClipped(const CurvePoint& point, Current current)
+{
+    switch (current) {
+    case Current::Ia:
+        return point.blnIaClipped;
+    case Current::Is:
+        return point.blnIsClipped;
+    case Current::Ik:
+        return point.blnIaClipped || point.blnIsClipped;
+    }
+    return false;
+}
+
+int ClippedPointCount(const CurveFamily& family)
+{
+    int intCount = 0;
+    for (const Curve& curve : family.curves)
+        for (const CurvePoint& point : curve.points)
+            intCount += point.blnIaClipped || point.blnIsClipped ? 1 : 0;
+    return intCount;
+}
+
+double CurrentResolution(const CurveFamily& family, Current current)
+{
+    const double dblKnown = current == Current::Ia   ? family.dblIaStep
+                            : current == Current::Is ? family.dblIsStep
+                                                     : std::max(family.dblIaStep, family.dblIsStep);
+    if (dblKnown > 0.0)
+        return dblKnown;
+    std::vector<double> readings;
+    for (const Curve& curve : family.curves)
+        for (const CurvePoint& point : curve.points)
+            if (std::isfinite(CurrentOf(point, current)))
+                readings.push_back(CurrentOf(point, current));
+    std::sort(readings.begin(), readings.end());
+    double dblSmallest = 0;
+    for (size_t i = 1; i < readings.size(); ++i) {
+        const double dblDiff = readings[i] - readings[i - 1];
+        // Readings printed with two decimals differ by 0.01 mA at least; below a millionth of
+        // that a difference is the binary fraction of the same printed number.
+        if (dblDiff > 1e-9 && (dblSmallest == 0 || dblDiff < dblSmallest))
+            dblSmallest = dblDiff;
+    }
+    return dblSmallest;
+}

@@ -1,0 +1,541 @@
+#include "Library.h"
+
+#include "CurveFamily.h"
+#include "DataFileReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QThread>
+#include <QTimeZone>
+#include <QVariant>
+#include <atomic>
+
+namespace
+{
+
+// How long a writer waits for another's transaction before it gives up.
+constexpr int intBusyTimeoutMs = 15000;
+
+// Serialises the creation and migration of the tables among the clients of one server.
+constexpr qint64 intSchemaLockKey = 0x4f72766c4c6962; // arbitrary, fixed
+
+QString NewConnectionName()
+{
+    static std::atomic<int> intNext{0};
+    return QStringLiteral("orvalo-library-%1").arg(intNext++);
+}
+
+QString NotALibrary(const QString& strShown)
+{
+    return QStringLiteral("%1 is not a tube library; it was left as it is").arg(strShown);
+}
+
+QString Newer(const QString& strShown, int intVersion)
+{
+    return QStringLiteral("%1 was made by a newer program (tables of version %2; this one "
+                          "knows up to %3)")
+        .arg(strShown)
+        .arg(intVersion)
+        .arg(intLibrarySchemaVersion);
+}
+
+bool HasSqliteHeader(const QString& strPath)
+{
+    QFile f(strPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString SteppingText(const std::vector<double>& values)
+{
+    QStringList parts;
+    for (double v : values)
+        parts << QString::number(v, 'g', 17);
+    return parts.join(QLatin1Char(' '));
+}
+
+std::vector<double> SteppingValues(const QString& s)
+{
+    std::vector<double> values;
+    for (const QString& part : s.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        values.push_back(part.toDouble());
+    return values;
+}
+
+QString MeasuredText(const QDateTime& t)
+{
+    return t.toUTC().toString(Qt::ISODate);
+}
+
+// An empty text kept as '' rather than NULL, which the tables do not take.
+QString Text(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+// Turns a store into write-ahead logging, which lets readers go on while one writes. Another
+// client's transaction can hold the change off past the busy handler, so it is tried again.
+bool UseWriteAheadLog(QSqlDatabase& db, QString& strError)
+{
+    QSqlQuery q(db);
+    for (int intTry = 0;; ++intTry) {
+        if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+            q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return true;
+        q.finish();
+        if (q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+            return true;
+        if (intTry * 10 > intBusyTimeoutMs) {
+            strError = q.lastError().text().simplified();
+            return false;
+        }
+        QThread::msleep(10);
+    }
+}
+
+QDateTime MeasuredTime(const QString& s)
+{
+    return QDateTime::fromString(s, Qt::ISODate).toUTC();
+}
+
+} // namespace
+
+Library::Library(QSqlDatabase database, SqlDialect d, const QString& strLocationShown)
+    : db(std::move(database)), dialect(d), strShown(strLocationShown)
+{
+}
+
+Library::~Library()
+{
+    const QString strName = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(strName);
+}
+
+std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strError)
+{
+    LibraryLocation location;
+    if (!ParseLibraryLocation(strLocation, location, strError))
+        return nullptr;
+    const QString strShown = MaskedLocation(strLocation);
+    const QString strDriver = location.backend == LibraryBackend::Sqlite ? QStringLiteral("QSQLITE")
+                                                                         : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(strDriver)) {
+        strError =
+            QStringLiteral("cannot open %1: Qt SQL has no %2 driver here").arg(strShown, strDriver);
+        return nullptr;
+    }
+
+    if (location.backend == LibraryBackend::Sqlite) {
+        const QFileInfo info(location.strPath);
+        if (info.exists() && !info.isFile()) {
+            strError = NotALibrary(strShown);
+            return nullptr;
+        }
+        if (info.exists() && info.size() > 0) {
+            // Looked at without writing: the header, then the tables through a read-only
+            // connection.
+            if (!HasSqliteHeader(location.strPath)) {
+                strError = NotALibrary(strShown);
+                return nullptr;
+            }
+            int intVersion = 0;
+            QString strWhy;
+            bool blnRead = false;
+            {
+                QSqlDatabase probe = QSqlDatabase::addDatabase(strDriver, NewConnectionName());
+                probe.setDatabaseName(location.strPath);
+                probe.setConnectOptions(
+                    QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                        .arg(intBusyTimeoutMs));
+                blnRead = probe.open() &&
+                          StoredSchemaVersion(probe, SqlDialect::Sqlite, intVersion, strWhy);
+                const QString strName = probe.connectionName();
+                probe.close();
+                probe = QSqlDatabase();
+                QSqlDatabase::removeDatabase(strName);
+            }
+            if (!blnRead || intVersion < 0) {
+                strError = NotALibrary(strShown);
+                return nullptr;
+            }
+            if (intVersion > intLibrarySchemaVersion) {
+                strError = Newer(strShown, intVersion);
+                return nullptr;
+            }
+        } else if (!QDir().mkpath(info.absolutePath())) {
+            strError = QStringLiteral("cannot make the folder %1 for the library")
+                           .arg(info.absolutePath());
+            return nullptr;
+        }
+        std::unique_ptr<Library> library(
+            new Library(QSqlDatabase::addDatabase(strDriver, NewConnectionName()),
+                        SqlDialect::Sqlite, strShown));
+        library->db.setDatabaseName(location.strPath);
+        library->db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(intBusyTimeoutMs));
+        if (!library->db.open()) {
+            strError = QStringLiteral("cannot open %1: %2")
+                           .arg(strShown, library->db.lastError().text().simplified());
+            return nullptr;
+        }
+        QString strWhy;
+        {
+            QSqlQuery q(library->db);
+            if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+                strWhy = q.lastError().text().simplified();
+        }
+        if (!strWhy.isEmpty() || !UseWriteAheadLog(library->db, strWhy)) {
+            strError = QStringLiteral("cannot open %1: %2").arg(strShown, strWhy);
+            return nullptr;
+        }
+        if (!library->PrepareSchema(strError))
+            return nullptr;
+        return library;
+    }
+
+    std::unique_ptr<Library> library(new Library(
+        QSqlDatabase::addDatabase(strDriver, NewConnectionName()), SqlDialect::Postgres, strShown));
+    QSqlDatabase& db = library->db;
+    db.setHostName(location.strHost);
+    db.setPort(location.intPort);
+    db.setUserName(location.strUser);
+    db.setPassword(location.strPassword);
+    db.setDatabaseName(location.strDatabase);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    if (!library->db.open()) {
+        QString strWhy = library->db.lastError().text().simplified().simplified();
+        if (!location.strPassword.isEmpty())
+            strWhy.replace(location.strPassword, QLatin1String("***"));
+        strError = QStringLiteral("cannot open %1: %2").arg(strShown, strWhy);
+        return nullptr;
+    }
+    if (!library->PrepareSchema(strError))
+        return nullptr;
+    return library;
+}
+
+bool Library::PrepareSchema(QString& strError)
+{
+    int intVersion = 0;
+    QString strWhy;
+    if (!StoredSchemaVersion(db, dialect, intVersion, strWhy)) {
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, strWhy);
+        return false;
+    }
+    if (intVersion < 0) {
+        strError = NotALibrary(strShown);
+        return false;
+    }
+    if (intVersion > intLibrarySchemaVersion) {
+        strError = Newer(strShown, intVersion);
+        return false;
+    }
+    if (intVersion == intLibrarySchemaVersion)
+        return true;
+    // Made or brought forward by one client at a time; another may have done it meanwhile.
+    return Write(
+        [&](QSqlDatabase& database, QString& strStepError) {
+            if (dialect == SqlDialect::Postgres) {
+                QSqlQuery q(database);
+                q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+                q.addBindValue(intSchemaLockKey);
+                if (!q.exec()) {
+                    strStepError = q.lastError().text().simplified();
+                    return false;
+                }
+            }
+            int intNow = 0;
+            if (!StoredSchemaVersion(database, dialect, intNow, strStepError))
+                return false;
+            if (intNow < 0) {
+                strStepError = NotALibrary(strShown);
+                return false;
+            }
+            return MigrateSchema(database, dialect, intNow, intLibrarySchemaVersion, strStepError);
+        },
+        strError);
+}
+
+bool Library::Begin(QString& strError)
+{
+    // SQLite: the write lock taken at the start, so that the busy timeout covers the wait and
+    // a reader never has to turn into a writer inside the transaction.
+    QSqlQuery q(db);
+    if (q.exec(dialect == SqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                             : QStringLiteral("BEGIN")))
+        return true;
+    strError =
+        QStringLiteral("cannot write to %1: %2").arg(strShown, q.lastError().text().simplified());
+    return false;
+}
+
+bool Library::Write(const std::function<bool(QSqlDatabase&, QString&)>& work, QString& strError)
+{
+    if (!Begin(strError))
+        return false;
+    QString strWhy;
+    if (work(db, strWhy)) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("COMMIT")))
+            return true;
+        strWhy = QStringLiteral("cannot write to %1: %2")
+                     .arg(strShown, q.lastError().text().simplified());
+    }
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    strError = strWhy;
+    return false;
+}
+
+bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
+                  const std::vector<QString>& strOrigins)
+{
+    struct Shape {
+        QString strSwept, strStepped;
+        int intCurves = 0, intPoints = 0;
+    };
+    std::vector<Shape> shapes;
+    shapes.reserve(items.size());
+    for (size_t n = 0; n < items.size(); ++n) {
+        const KeptMeasurement& item = items[n];
+        const QString strOrigin = n < strOrigins.size() && !strOrigins[n].isEmpty()
+                                      ? strOrigins[n]
+                                      : QStringLiteral("measurement %1").arg(n + 1);
+        CurveFamily family;
+        std::string strWhy;
+        if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
+                          strOrigin.toStdString(), family, strWhy)) {
+            strError = strOrigin + QLatin1String(": ") + QString::fromStdString(strWhy);
+            return false;
+        }
+        if (item.strType.trimmed().isEmpty()) {
+            strError = strOrigin + QLatin1String(": no tube type");
+            return false;
+        }
+        if (!item.measured.isValid()) {
+            strError = strOrigin + QLatin1String(": no time of measurement");
+            return false;
+        }
+        Shape shape;
+        shape.strSwept = QString::fromLatin1(ElectrodeName(family.swept));
+        shape.strStepped = QString::fromLatin1(ElectrodeName(family.stepped));
+        shape.intCurves = int(family.curves.size());
+        for (const Curve& c : family.curves)
+            shape.intPoints += int(c.points.size());
+        for (const PointFlag& flag : item.flags)
+            if (flag.intPoint < 1 || flag.intPoint > shape.intPoints) {
+                strError = QStringLiteral("%1: a flag for point %2 of %3")
+                               .arg(strOrigin)
+                               .arg(flag.intPoint)
+                               .arg(shape.intPoints);
+                return false;
+            }
+        shapes.push_back(shape);
+    }
+
+    std::vector<qint64> ids;
+    // The statements outlive the transaction, so that a server frees them after the rollback.
+    QSqlQuery tube(db), setup(db), flag(db);
+    const bool blnAdded = Write(
+        [&](QSqlDatabase&, QString& strWhy) {
+            const auto failed = [&](const QSqlQuery& q) {
+                strWhy = QStringLiteral("cannot write to %1: %2")
+                             .arg(strShown, q.lastError().text().simplified());
+                return false;
+            };
+            if (!tube.prepare(QStringLiteral(
+                    "INSERT INTO tubes (tube_type, label, note, measured, swept, stepped, "
+                    "curves, points, data, program_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                    "?) RETURNING id")))
+                return failed(tube);
+            if (!setup.prepare(QStringLiteral(
+                    "INSERT INTO setups (tube_id, meas_type, var1_start, var1_stop, intervals, "
+                    "var1_log, stepping, const1, const2, delay_s, ia_20ma, is_5ma) VALUES (?, "
+                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                return failed(setup);
+            if (!flag.prepare(QStringLiteral("INSERT INTO point_flags (tube_id, point, "
+                                             "ia_at_limit, is_at_limit) VALUES (?, ?, ?, ?)")))
+                return failed(flag);
+            for (size_t n = 0; n < items.size(); ++n) {
+                const KeptMeasurement& item = items[n];
+                const Shape& shape = shapes[n];
+                tube.addBindValue(item.strType.trimmed());
+                tube.addBindValue(Text(item.strLabel));
+                tube.addBindValue(Text(item.strNote));
+                tube.addBindValue(MeasuredText(item.measured));
+                tube.addBindValue(shape.strSwept);
+                tube.addBindValue(shape.strStepped);
+                tube.addBindValue(shape.intCurves);
+                tube.addBindValue(shape.intPoints);
+                tube.addBindValue(item.bytes);
+                tube.addBindValue(Text(item.strProgramVersion));
+                if (!tube.exec() || !tube.next())
+                    return failed(tube);
+                const qint64 intId = tube.value(0).toLongLong();
+                tube.finish();
+                ids.push_back(intId);
+                if (item.setup) {
+                    const KeptSetup& s = *item.setup;
+                    setup.addBindValue(intId);
+                    setup.addBindValue(s.intMeasType);
+                    setup.addBindValue(s.dblVar1Start);
+                    setup.addBindValue(s.dblVar1Stop);
+                    setup.addBindValue(s.intNintervals);
+                    setup.addBindValue(int(s.blnLog));
+                    setup.addBindValue(Text(SteppingText(s.dblVar2)));
+                    setup.addBindValue(s.dblConst1);
+                    setup.addBindValue(s.dblConst2);
+                    setup.addBindValue(s.dblDelay);
+                    setup.addBindValue(int(s.blnIa20mA));
+                    setup.addBindValue(int(s.blnIs5mA));
+                    if (!setup.exec())
+                        return failed(setup);
+                }
+                for (const PointFlag& f : item.flags) {
+                    flag.addBindValue(intId);
+                    flag.addBindValue(f.intPoint);
+                    flag.addBindValue(int(f.blnIaAtLimit));
+                    flag.addBindValue(int(f.blnIsAtLimit));
+                    if (!flag.exec())
+                        return failed(flag);
+                }
+            }
+            return true;
+        },
+        strError);
+    if (!blnAdded)
+        return false;
+    for (size_t n = 0; n < items.size(); ++n)
+        items[n].intId = ids[n];
+    return true;
+}
+
+bool Library::List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id, tube_type, label, note, measured, swept, stepped, "
+                               "curves, points FROM tubes ORDER BY id"))) {
+        strError =
+            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        return false;
+    }
+    const QString strType = filter.strType.trimmed();
+    const QString strText = filter.strText.trimmed();
+    std::vector<KeptSummary> read;
+    while (q.next()) {
+        KeptSummary t;
+        t.strType = q.value(1).toString();
+        if (!strType.isEmpty() && t.strType.compare(strType, Qt::CaseInsensitive) != 0)
+            continue;
+        t.strLabel = q.value(2).toString();
+        t.strNote = q.value(3).toString();
+        if (!strText.isEmpty() && !t.strType.contains(strText, Qt::CaseInsensitive) &&
+            !t.strLabel.contains(strText, Qt::CaseInsensitive) &&
+            !t.strNote.contains(strText, Qt::CaseInsensitive))
+            continue;
+        t.intId = q.value(0).toLongLong();
+        t.measured = MeasuredTime(q.value(4).toString());
+        t.strSwept = q.value(5).toString();
+        t.strStepped = q.value(6).toString();
+        t.intCurves = q.value(7).toInt();
+        t.intPoints = q.value(8).toInt();
+        read.push_back(std::move(t));
+    }
+    if (q.lastError().isValid()) {
+        strError =
+            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        return false;
+    }
+    tubes = std::move(read);
+    return true;
+}
+
+bool Library::Fetch(qint64 intId, KeptMeasurement& item, QString& strError)
+{
+    const auto failed = [&](const QSqlQuery& q) {
+        strError =
+            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        return false;
+    };
+    KeptMeasurement read;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT tube_type, label, note, measured, data, program_version "
+                             "FROM tubes WHERE id = ?"));
+    q.addBindValue(intId);
+    if (!q.exec())
+        return failed(q);
+    if (!q.next()) {
+        strError = QStringLiteral("no tube %1 in %2").arg(intId).arg(strShown);
+        return false;
+    }
+    read.intId = intId;
+    read.strType = q.value(0).toString();
+    read.strLabel = q.value(1).toString();
+    read.strNote = q.value(2).toString();
+    read.measured = MeasuredTime(q.value(3).toString());
+    read.bytes = q.value(4).toByteArray();
+    read.strProgramVersion = q.value(5).toString();
+    q.finish();
+
+    q.prepare(QStringLiteral("SELECT meas_type, var1_start, var1_stop, intervals, var1_log, "
+                             "stepping, const1, const2, delay_s, ia_20ma, is_5ma FROM setups "
+                             "WHERE tube_id = ?"));
+    q.addBindValue(intId);
+    if (!q.exec())
+        return failed(q);
+    if (q.next()) {
+        KeptSetup s;
+        s.intMeasType = q.value(0).toInt();
+        s.dblVar1Start = q.value(1).toDouble();
+        s.dblVar1Stop = q.value(2).toDouble();
+        s.intNintervals = q.value(3).toInt();
+        s.blnLog = q.value(4).toInt() != 0;
+        s.dblVar2 = SteppingValues(q.value(5).toString());
+        s.dblConst1 = q.value(6).toDouble();
+        s.dblConst2 = q.value(7).toDouble();
+        s.dblDelay = q.value(8).toDouble();
+        s.blnIa20mA = q.value(9).toInt() != 0;
+        s.blnIs5mA = q.value(10).toInt() != 0;
+        read.setup = s;
+    }
+    q.finish();
+
+    q.prepare(QStringLiteral("SELECT point, ia_at_limit, is_at_limit FROM point_flags "
+                             "WHERE tube_id = ? ORDER BY point"));
+    q.addBindValue(intId);
+    if (!q.exec())
+        return failed(q);
+    while (q.next())
+        read.flags.push_back(
+            {q.value(0).toInt(), q.value(1).toInt() != 0, q.value(2).toInt() != 0});
+    item = std::move(read);
+    return true;
+}
+
+bool Library::Remove(qint64 intId, QString& strError)
+{
+    return Write(
+        [&](QSqlDatabase& database, QString& strWhy) {
+            QSqlQuery q(database);
+            q.prepare(QStringLiteral("DELETE FROM tubes WHERE id = ?"));
+            q.addBindValue(intId);
+            if (!q.exec()) {
+                strWhy = QStringLiteral("cannot write to %1: %2")
+                             .arg(strShown, q.lastError().text().simplified());
+                return false;
+            }
+            if (q.numRowsAffected() < 1) {
+                strWhy = QStringLiteral("no tube %1 in %2").arg(intId).arg(strShown);
+                return false;
+            }
+            return true;
+        },
+        strError);
+}

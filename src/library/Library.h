@@ -1,0 +1,66 @@
+#pragma once
+
+#include "KeptMeasurement.h"
+#include "LibraryLocation.h"
+#include "LibrarySchema.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The tube library: kept measurements in SQLite (a file, the default) or PostgreSQL (a server
+// several benches share), one interface over both through Qt SQL. Every write is one
+// transaction; several programs may write at once (SQLite waits for the lock up to a busy
+// timeout); a store that is not a tube library is refused and never written to.
+//
+// One Library is one connection, used from the thread that opened it. Further operations
+// (grouping, reports) go in files of their own over Database() and Write().
+class Library
+{
+public:
+    // Opens the library at strLocation (a file path or a postgresql:// location): creates the
+    // folder and the tables in a new or empty store, brings an older one forward. Null with
+    // one message, the password masked, when the store cannot be reached, is not a tube
+    // library or was made by a newer program.
+    static std::unique_ptr<Library> Open(const QString& strLocation, QString& strError);
+
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Adds the measurements in one transaction and gives each its intId. Each one's bytes must
+    // read as a data file and its type must not be empty; otherwise nothing is added and
+    // strError names it (strOrigin, else its place in the list) and, for a malformed file, the
+    // line. strOrigins, when given, names each measurement for messages.
+    bool Add(std::vector<KeptMeasurement>& items, QString& strError,
+             const std::vector<QString>& strOrigins = {});
+
+    // The tubes that pass the filter, oldest first.
+    bool List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError);
+
+    // One tube whole: its bytes, set-up and flags.
+    bool Fetch(qint64 intId, KeptMeasurement& item, QString& strError);
+
+    // Removes one tube with its set-up and flags; an id that is not there is an error.
+    bool Remove(qint64 intId, QString& strError);
+
+    // Runs work inside one write transaction: committed when it returns true, rolled back
+    // (strError kept) when it returns false.
+    bool Write(const std::function<bool(QSqlDatabase&, QString&)>& work, QString& strError);
+
+    QSqlDatabase& Database() { return db; }
+    SqlDialect Dialect() const { return dialect; }
+    // The location as messages show it (password masked).
+    const QString& Location() const { return strShown; }
+
+private:
+    Library(QSqlDatabase database, SqlDialect d, const QString& strLocationShown);
+    bool Begin(QString& strError);
+    bool PrepareSchema(QString& strError);
+
+    QSqlDatabase db;
+    SqlDialect dialect;
+    QString strShown;
+};

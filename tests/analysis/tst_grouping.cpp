@@ -1,0 +1,328 @@
+#include "CurveDistance.h"
+#include "Grouping.h"
+#include "KorenFamily.h"
+
+#include <QTest>
+#include <random>
+
+namespace
+{
+
+// A lot from (Ia, gm) pairs.
+std::vector<LotTube> Lot(const std::vector<std::pair<double, double>>& values)
+{
+    std::vector<LotTube> lot;
+    for (const auto& [i, gm] : values)
+        lot.push_back({i, gm, {}});
+    return lot;
+}
+
+// Tubes spread by up to +-dblSpread around 20 mA and 5 mA/V, Ia and gm drawn apart.
+std::vector<LotTube> RandomLot(std::mt19937& rng, int n, double dblSpread)
+{
+    std::uniform_real_distribution<double> u(-dblSpread, dblSpread);
+    std::vector<LotTube> lot;
+    for (int k = 0; k < n; ++k)
+        lot.push_back({20 * (1 + u(rng)), 5 * (1 + u(rng)), {}});
+    return lot;
+}
+
+struct Best {
+    int intGroups = 0;
+    double dblCost = 0;
+};
+
+// Every way of grouping: the first free tube stays alone or joins size - 1 free tubes after it.
+void BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance,
+                std::vector<bool>& blnUsed, int intGroups, double dblCost, Best& best)
+{
+    size_t first = 0;
+    while (first < lot.size() && blnUsed[first])
+        ++first;
+    if (first == lot.size()) {
+        if (intGroups > best.intGroups || (intGroups == best.intGroups && dblCost < best.dblCost))
+            best = {intGroups, dblCost};
+        return;
+    }
+    blnUsed[first] = true;
+    BruteForce(lot, intSize, dblTolerance, blnUsed, intGroups, dblCost, best);
+    std::vector<int> members{static_cast<int>(first)};
+    std::function<void(size_t)> choose = [&](size_t from) {
+        if (static_cast<int>(members.size()) == intSize) {
+            const TubeGroup g = MakeGroup(lot, members, dblTolerance, GroupMetric::Point);
+            if (g.blnWithin)
+                BruteForce(lot, intSize, dblTolerance, blnUsed, intGroups + 1,
+                           dblCost + std::max(g.dblSpreadI, g.dblSpreadGm), best);
+            return;
+        }
+        for (size_t j = from; j < lot.size(); ++j) {
+            if (blnUsed[j])
+                continue;
+            blnUsed[j] = true;
+            members.push_back(static_cast<int>(j));
+            choose(j + 1);
+            members.pop_back();
+            blnUsed[j] = false;
+        }
+    };
+    choose(first + 1);
+    blnUsed[first] = false;
+}
+
+Best BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance)
+{
+    std::vector<bool> blnUsed(lot.size(), false);
+    Best best{0, 0};
+    BruteForce(lot, intSize, dblTolerance, blnUsed, 0, 0, best);
+    return best;
+}
+
+// Each tube in at most one group, every group within tolerance, the cost the sum of its groups'.
+void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int intSize,
+                      double dblTolerance)
+{
+    std::vector<int> intSeen(lot.size(), 0);
+    double dblCost = 0;
+    for (const TubeGroup& group : g.groups) {
+        QCOMPARE(static_cast<int>(group.intMembers.size()), intSize);
+        QVERIFY(group.blnWithin);
+        QVERIFY(group.dblSpreadI <= dblTolerance * (1 + 1e-9));
+        QVERIFY(group.dblSpreadGm <= dblTolerance * (1 + 1e-9));
+        dblCost += std::max(group.dblSpreadI, group.dblSpreadGm);
+        for (int m : group.intMembers)
+            ++intSeen[static_cast<size_t>(m)];
+    }
+    for (int m : g.intUnmatched)
+        ++intSeen[static_cast<size_t>(m)];
+    for (int n : intSeen)
+        QCOMPARE(n, 1);
+    QVERIFY(std::fabs(dblCost - g.dblCost) < 1e-9);
+}
+
+// The test triode scaled in current, or with every curve dblShift volts more positive in grid
+// voltage for the same currents; Ia(Va) per Vg, or Ia(Vg) per Va.
+CurveFamily Family(double dblScale, double dblShift = 0, bool blnAnodeSwept = true)
+{
+    CurveFamily f = blnAnodeSwept
+                        ? KorenFamily(true, Steps(-4, 0, 0.5), Steps(20, 400, 20), 0.2, dblScale)
+                        : KorenFamily(false, Steps(20, 400, 20), Steps(-4, 0, 0.25), 0.2, dblScale);
+    for (Curve& c : f.curves)
+        for (CurvePoint& p : c.points) {
+            p.dblIa = KorenTriode{}.At(p.dblVa, p.dblVg - dblShift).ia * dblScale;
+            p.dblIs = 0.2 * p.dblIa;
+        }
+    return f;
+}
+
+} // namespace
+
+class TstGrouping : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void Spread_data()
+    {
+        QTest::addColumn<std::vector<double>>("values");
+        QTest::addColumn<double>("dblSpread");
+        QTest::newRow("pair") << std::vector<double>{19, 21} << 10.0;
+        QTest::newRow("quad, mean not midpoint")
+            << std::vector<double>{10, 10, 10, 12} << 2 / 10.5 * 100;
+        QTest::newRow("one") << std::vector<double>{7} << 0.0;
+        QTest::newRow("equal") << std::vector<double>{3, 3} << 0.0;
+    }
+    void Spread()
+    {
+        QFETCH(std::vector<double>, values);
+        QFETCH(double, dblSpread);
+        QVERIFY(std::fabs(SpreadPercent(values) - dblSpread) < 1e-12);
+    }
+
+    // At the tolerance is within, above it is not; Ia and gm both count.
+    void Tolerance_data()
+    {
+        QTest::addColumn<double>("dblIa2");
+        QTest::addColumn<double>("dblGm2");
+        QTest::addColumn<bool>("blnWithin");
+        QTest::newRow("Ia at 5 %") << 20.5 / 0.975 * 1.0 << 4.0 << true;
+        QTest::newRow("Ia above 5 %") << 21.1 << 4.0 << false;
+        QTest::newRow("gm above 5 %") << 20.0 << 4.3 << false;
+        QTest::newRow("both near") << 20.4 << 4.1 << true;
+    }
+    void Tolerance()
+    {
+        QFETCH(double, dblIa2);
+        QFETCH(double, dblGm2);
+        QFETCH(bool, blnWithin);
+        // Ia 20 and 21.0256: spread 1.0256 / 20.5128 = 5 %.
+        const std::vector<LotTube> lot = Lot({{20, 4}, {dblIa2, dblGm2}});
+        const TubeGroup g = MakeGroup(lot, {1, 0}, 5, GroupMetric::Point);
+        QCOMPARE(g.blnWithin, blnWithin);
+        QCOMPARE(g.intMembers, (std::vector<int>{0, 1}));
+        const LotGrouping r = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point);
+        QCOMPARE(static_cast<int>(r.groups.size()), blnWithin ? 1 : 0);
+        QCOMPARE(static_cast<int>(r.intUnmatched.size()), blnWithin ? 0 : 2);
+    }
+
+    // Closest two first pairs 104.8 with 108 and leaves 100 and 112.9 apart; the best pairing
+    // matches all four.
+    void BeatsGreedy()
+    {
+        const std::vector<LotTube> lot =
+            Lot({{112.9, 11.29}, {100, 10}, {108, 10.8}, {104.8, 10.48}});
+        const LotGrouping r = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point);
+        QCOMPARE(r.groups.size(), size_t(2));
+        QVERIFY(r.intUnmatched.empty());
+        QCOMPARE(r.groups[0].intMembers, (std::vector<int>{0, 2}));
+        QCOMPARE(r.groups[1].intMembers, (std::vector<int>{1, 3}));
+        QVERIFY(r.blnExact);
+    }
+
+    // Random lots of up to 10 tubes: as many groups as the best of every grouping, at its cost.
+    void AgainstBruteForce_data()
+    {
+        QTest::addColumn<int>("intSize");
+        QTest::addColumn<double>("dblTolerance");
+        QTest::addColumn<double>("dblSpread");
+        QTest::newRow("pairs 5 %") << 2 << 5.0 << 0.08;
+        QTest::newRow("pairs 2 %") << 2 << 2.0 << 0.05;
+        QTest::newRow("pairs 10 %, close lot") << 2 << 10.0 << 0.05;
+        QTest::newRow("quads 5 %") << 4 << 5.0 << 0.05;
+        QTest::newRow("quads 10 %") << 4 << 10.0 << 0.08;
+    }
+    void AgainstBruteForce()
+    {
+        QFETCH(int, intSize);
+        QFETCH(double, dblTolerance);
+        QFETCH(double, dblSpread);
+        std::mt19937 rng(static_cast<unsigned>(intSize * 1000 + dblTolerance * 10));
+        int intGrouped = 0;
+        for (int n = 1; n <= 10; ++n)
+            for (int trial = 0; trial < 30; ++trial) {
+                const std::vector<LotTube> lot = RandomLot(rng, n, dblSpread);
+                const LotGrouping r =
+                    GroupLot(lot, intSize == 2 ? GroupSize::Pairs : GroupSize::Quads, dblTolerance,
+                             GroupMetric::Point);
+                VerifyConsistent(lot, r, intSize, dblTolerance);
+                const Best best = BruteForce(lot, intSize, dblTolerance);
+                QCOMPARE(static_cast<int>(r.groups.size()), best.intGroups);
+                QVERIFY2(std::fabs(r.dblCost - best.dblCost) <= 1e-5 * (1 + best.dblCost),
+                         qPrintable(QStringLiteral("n %1: cost %2, best %3")
+                                        .arg(n)
+                                        .arg(r.dblCost)
+                                        .arg(best.dblCost)));
+                QVERIFY(r.blnExact);
+                intGrouped += best.intGroups;
+            }
+        QVERIFY(intGrouped > 0); // the lots are close enough for groups to form
+    }
+
+    // Quads beyond the exact size: 48 tubes made of 12 sets of four alike, each set at its own
+    // level 6 % from the next, shuffled: the heuristic finds every set.
+    void QuadsHeuristicKnownLot()
+    {
+        std::vector<LotTube> lot;
+        for (int set = 0; set < 12; ++set)
+            for (int k = 0; k < 4; ++k) {
+                const double dblLevel = std::pow(1.06, set) * (1 + 0.004 * k);
+                lot.push_back({20 * dblLevel, 5 * dblLevel, {}});
+            }
+        std::mt19937 rng(7);
+        std::shuffle(lot.begin(), lot.end(), rng);
+        const LotGrouping r = GroupLot(lot, GroupSize::Quads, 2, GroupMetric::Point);
+        QVERIFY(!r.blnExact);
+        VerifyConsistent(lot, r, 4, 2);
+        QCOMPARE(r.groups.size(), size_t(12));
+        for (const TubeGroup& g : r.groups)
+            QVERIFY(g.dblSpreadI < 1.3);
+    }
+
+    // The heuristic at 16 tubes never beats the exact search and stays near it.
+    void QuadsHeuristicAgainstExact()
+    {
+        std::mt19937 rng(11);
+        for (int trial = 0; trial < 10; ++trial) {
+            const std::vector<LotTube> lot = RandomLot(rng, 16, 0.06);
+            const LotGrouping exact = GroupQuadsExact(lot, 5, GroupMetric::Point);
+            const LotGrouping heuristic = GroupQuadsHeuristic(lot, 5, GroupMetric::Point);
+            VerifyConsistent(lot, heuristic, 4, 5);
+            QVERIFY(exact.blnExact);
+            QVERIFY(heuristic.groups.size() <= exact.groups.size());
+            QVERIFY(heuristic.groups.size() + 1 >= exact.groups.size());
+            if (heuristic.groups.size() == exact.groups.size())
+                QVERIFY(heuristic.dblCost >= exact.dblCost - 1e-9);
+        }
+        QVERIFY(!GroupQuadsExact(RandomLot(rng, QuadsExactMost + 1, 0.05), 5, GroupMetric::Point)
+                     .blnExact);
+    }
+
+    // A bias shift is no curve distance; another shape of curve is, and the same tube measured
+    // the other way round reads the same.
+    void Distance()
+    {
+        const CurveFamily reference = Family(1);
+        const CurveFamily shifted = Family(1, 0.3);
+        const CurveFamily scaled = Family(1.1);
+        const CurveFamily crosswise = Family(1, 0, false);
+        CurveSamples samples;
+        std::string strError;
+        QVERIFY(LotCurveSamples({&reference, &shifted, &scaled, &crosswise}, Current::Ia, samples,
+                                strError));
+        const std::vector<double> a = CurveSignature(reference, samples);
+        // Anode voltages near cut-off are left out; what remains is read on the tube.
+        QCOMPARE(a.size(), samples.dblVa.size());
+        QVERIFY(samples.dblVa.front() > 100 && samples.dblVa.back() == 400);
+        QVERIFY(std::all_of(a.begin(), a.end(), [](double v) { return std::isfinite(v); }));
+        QVERIFY(CurveDistance(a, a) == 0);
+        QVERIFY(CurveDistance(a, CurveSignature(shifted, samples)) < 0.01);
+        const double dblScaled = CurveDistance(a, CurveSignature(scaled, samples));
+        QVERIFY2(dblScaled > 0.02, qPrintable(QString::number(dblScaled)));
+        QVERIFY(CurveDistance(a, CurveSignature(crosswise, samples)) < 0.2 * dblScaled);
+        QVERIFY(std::isnan(CurveDistance({1, 2}, {1, 2})));
+    }
+
+    void DistanceRefused()
+    {
+        CurveFamily emission = Family(1);
+        emission.swept = Electrode::Vf;
+        emission.strSource = "e.ovd";
+        CurveSamples samples;
+        std::string strError;
+        QVERIFY(!LotCurveSamples({&emission}, Current::Ia, samples, strError));
+        QCOMPARE(QString::fromStdString(strError),
+                 QStringLiteral("e.ovd: the curve distance needs a family swept in Va or Vg and "
+                                "stepped in the other, not Ia(Vf) per Vg"));
+        CurveFamily high = KorenFamily(true, Steps(-4, 0, 0.5), Steps(420, 600, 20));
+        const CurveFamily low = Family(1);
+        QVERIFY(!LotCurveSamples({&low, &high}, Current::Ia, samples, strError));
+    }
+
+    // Alike at the point, two shapes of curve: the curve metric pairs the alike curves.
+    void CurveMetric()
+    {
+        std::vector<LotTube> lot = Lot({{20, 5}, {20, 5}, {20, 5}, {20, 5}});
+        const std::vector<double> flat(9, 0.0);
+        std::vector<double> slope(9);
+        for (int k = 0; k < 9; ++k)
+            slope[static_cast<size_t>(k)] = 0.1 * k;
+        lot[0].dblCurve = flat;
+        lot[1].dblCurve = slope;
+        lot[2].dblCurve = flat;
+        lot[3].dblCurve = slope;
+        for (double& v : lot[3].dblCurve)
+            v += 0.5;
+        const LotGrouping r = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Curve);
+        QCOMPARE(r.groups.size(), size_t(2));
+        QCOMPARE(r.groups[0].intMembers, (std::vector<int>{0, 2}));
+        QCOMPARE(r.groups[1].intMembers, (std::vector<int>{1, 3}));
+        QCOMPARE(r.groups[1].dblCurveRms, 0.0);
+        // Unknown distances form no group.
+        lot[2].dblCurve.assign(9, std::nan(""));
+        const LotGrouping unknown = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Curve);
+        QCOMPARE(unknown.groups.size(), size_t(1));
+        QCOMPARE(unknown.intUnmatched, (std::vector<int>{0, 2}));
+    }
+};
+
+QTEST_APPLESS_MAIN(TstGrouping)
+#include "tst_grouping.moc"

@@ -1,0 +1,227 @@
+// The measured points outside the window: Save Data through the real dialog (the .ovd ending
+// added to a name typed without one, an existing file asked about first) and Export CSV… of
+// the current and the stored measurement from the plot's menu.
+#include "CsvFile.h"
+#include "DataFile.h"
+#include "FakeClock.h"
+#include "FakeSerialPort.h"
+#include "ModalAnswer.h"
+#include "PlotView.h"
+#include "TestWindow.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+
+QByteArray ReadAll(const QString& strPath)
+{
+    QFile f(strPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString& strFolder)
+{
+    return QDir(strFolder).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TstDataSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
+                              {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
+        form->Form_Load();
+        form->ShowWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        // Two measured curves of three points.
+        MeasMatrix& m = form->State().tables.dblMatrix;
+        for (int r = 0; r < 6; ++r) {
+            m(r, ColCurve) = r < 3 ? 1 : 2;
+            m(r, ColVg) = r < 3 ? -2 : -4;
+            m(r, ColVa) = 50.0 * (r % 3 + 1);
+            m(r, ColIa) = 1.25 * (r % 3) + (r < 3 ? 2 : 0);
+            m(r, ColVf) = 6.3;
+        }
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+    }
+    void cleanup()
+    {
+        delete form;
+        form = nullptr;
+    }
+
+    // The name typed in the real dialog, a file that may be there before, the answer to the
+    // overwrite question (empty: no question expected), and the file that ends up written.
+    void SaveDataEnding_data()
+    {
+        QTest::addColumn<QString>("strTyped");
+        QTest::addColumn<QString>("strExisting");
+        QTest::addColumn<QString>("strAnswer");
+        QTest::addColumn<QString>("strWritten"); // empty: nothing written
+        QTest::newRow("no ending") << "el34"
+                                   << ""
+                                   << ""
+                                   << "el34.ovd";
+        QTest::newRow("ending typed") << "el34.ovd"
+                                      << ""
+                                      << ""
+                                      << "el34.ovd";
+        QTest::newRow("another ending kept") << "el34.txt"
+                                             << ""
+                                             << ""
+                                             << "el34.txt";
+        QTest::newRow("completed name exists, kept") << "el34"
+                                                     << "el34.ovd"
+                                                     << "No"
+                                                     << "";
+        QTest::newRow("completed name exists, replaced") << "el34"
+                                                         << "el34.ovd"
+                                                         << "Yes"
+                                                         << "el34.ovd";
+        QTest::newRow("bare name exists, not asked") << "el34"
+                                                     << "el34"
+                                                     << ""
+                                                     << "el34.ovd";
+    }
+    void SaveDataEnding()
+    {
+        QFETCH(QString, strTyped);
+        QFETCH(QString, strExisting);
+        QFETCH(QString, strAnswer);
+        QFETCH(QString, strWritten);
+        const QByteArray Old("old contents");
+        if (!strExisting.isEmpty()) {
+            QFile f(tmp->filePath(strExisting));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(Old);
+        }
+        form->blnRealDialogs = true;
+        bool blnDialog = false;
+        QString strQuestion;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) {
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            blnDialog = true;
+            dialog->setDirectory(tmp->path());
+            // The overwrite question, answered as the row says.
+            QTimer poll;
+            poll.setInterval(5);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                poll.stop();
+                strQuestion = box->text();
+                if (!ClickButton(box, strAnswer))
+                    box->reject();
+            });
+            poll.start();
+            name->setText(strTyped);
+            QTest::keyClick(name, Qt::Key_Return);
+            poll.stop();
+            if (dialog->isVisible())
+                dialog->reject(); // kept after "No": the user cancels
+        });
+        QTest::mouseClick(form->Widget(Ctl::cmdSave), Qt::LeftButton);
+        QVERIFY(blnDialog);
+        QCOMPARE(form->intSaveAsked, 1);
+        QCOMPARE(!strQuestion.isEmpty(), !strAnswer.isEmpty());
+        if (!strQuestion.isEmpty())
+            QVERIFY2(strQuestion.contains(QStringLiteral("el34.ovd")), qPrintable(strQuestion));
+        QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join('\n')));
+
+        QStringList strFiles = {strExisting, strWritten};
+        strFiles.removeAll(QString());
+        strFiles.removeDuplicates();
+        strFiles.sort();
+        QCOMPARE(Entries(tmp->path()), strFiles);
+        const QByteArray Data = DataFileBytes(form->State().tables.dblMatrix);
+        if (!strWritten.isEmpty())
+            QCOMPARE(ReadAll(tmp->filePath(strWritten)), Data);
+        if (!strExisting.isEmpty() && strExisting != strWritten)
+            QCOMPARE(ReadAll(tmp->filePath(strExisting)), Old);
+    }
+
+    // Export CSV… and Export Stored CSV… from the plot's menu: each its own table, and a
+    // warning instead of a dialog while the stored table is empty.
+    void ExportCsvFromMenu()
+    {
+        auto* picScreen = qobject_cast<PlotView*>(form->Widget(Ctl::picScreen));
+        const QString strCurrent = tmp->filePath(QStringLiteral("current.csv"));
+        form->strSavePath = strCurrent;
+        Choose(picScreen, QStringLiteral("Export Stored CSV\u2026"));
+        QCOMPARE(form->intSaveAsked, 0);
+        QCOMPARE(form->warnings,
+                 QStringList{"There are no measured points in the stored measurement to export."});
+
+        Choose(picScreen, QStringLiteral("Export CSV\u2026"));
+        QCOMPARE(form->intSaveAsked, 1);
+        QCOMPARE(form->strAskedFilter, CsvDialogFilter());
+        QCOMPARE(ReadAll(strCurrent), CsvBytes(CsvPointsOfTable(form->State().tables.dblMatrix)));
+        QVERIFY(ReadAll(strCurrent)
+                    .startsWith("point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V\r\n"
+                                "1,1,2,0,-2,0,50,6.3\r\n"));
+
+        // The stored table differs from the current one; its export is its own.
+        MeasMatrix& stored = form->State().tables.dblMatrixStored;
+        stored(0, ColCurve) = 1;
+        stored(0, ColIa) = 7.5;
+        const QString strStored = tmp->filePath(QStringLiteral("stored.csv"));
+        form->strSavePath = strStored;
+        Choose(picScreen, QStringLiteral("Export Stored CSV\u2026"));
+        QCOMPARE(form->intSaveAsked, 2);
+        QCOMPARE(ReadAll(strStored), QByteArray("point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V\r\n"
+                                                "1,1,7.5,0,0,0,0,0\r\n"));
+        QCOMPARE(form->warnings.size(), 1);
+    }
+
+private:
+    // Opens the plot's menu as the right button does and chooses the entry strText.
+    void Choose(QWidget* picScreen, const QString& strText)
+    {
+        for (QMenu* old : picScreen->findChildren<QMenu*>())
+            delete old;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
+                                picScreen->mapToGlobal(QPoint(40, 40)));
+        QCoreApplication::sendEvent(picScreen, &event);
+        const QList<QMenu*> menus = picScreen->findChildren<QMenu*>();
+        QCOMPARE(menus.size(), 1);
+        for (QAction* a : menus.constFirst()->actions()) {
+            if (a->text() == strText) {
+                a->trigger();
+                menus.constFirst()->close();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no menu entry ") + strText));
+    }
+
+    FakeClock clock;
+    TestWindow* form = nullptr;
+    std::unique_ptr<QTemporaryDir> tmp;
+};
+
+QTEST_MAIN(TstDataSave)
+#include "tst_datasave.moc"

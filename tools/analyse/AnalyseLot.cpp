@@ -1,0 +1,401 @@
+#include "AnalyseLot.h"
+
+#include "CurveDistance.h"
+#include "FamilyGrid.h"
+#include "SaveFile.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <cmath>
+
+namespace
+{
+
+QJsonValue Number(double dblValue)
+{
+    return std::isfinite(dblValue) ? QJsonValue(dblValue) : QJsonValue(QJsonValue::Null);
+}
+
+QString Fixed(double dblValue, int intDecimals)
+{
+    return std::isfinite(dblValue) ? QString::fromStdString(FormatFixed(dblValue, intDecimals))
+                                   : QStringLiteral("-");
+}
+
+QString Plain(double dblValue)
+{
+    return QString::fromStdString(FormatNumber(dblValue));
+}
+
+const SmallSignal& Signal(const Parameters& p, bool blnCathode)
+{
+    return blnCathode ? p.cathode : p.anode;
+}
+
+QString CurrentName(bool blnCathode)
+{
+    return blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
+}
+
+// A CSV cell: quoted when it holds a separator, a quote or a line break.
+QString Cell(const QString& s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
+        !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString CsvNumber(double dblValue, int intDecimals)
+{
+    return std::isfinite(dblValue) ? QString::fromStdString(FormatFixed(dblValue, intDecimals))
+                                   : QString();
+}
+
+} // namespace
+
+bool LotOfFiles(const std::vector<FileAnalysis>& results, bool blnCathode, GroupMetric metric,
+                std::vector<LotTube>& lot, QString& strError)
+{
+    lot.clear();
+    for (const FileAnalysis& a : results) {
+        const Parameters& p = a.parameters;
+        if (p.blnEmission) {
+            strError = QStringLiteral("%1: an Ia(Vf) family has no gm to match on").arg(a.strFile);
+            return false;
+        }
+        if (blnCathode && !p.blnCathode) {
+            strError = QStringLiteral("%1: --cathode matches on Ia + Is, but no screen current "
+                                      "was measured")
+                           .arg(a.strFile);
+            return false;
+        }
+        const SmallSignal& s = Signal(p, blnCathode);
+        lot.push_back({s.dblI, s.dblGm, {}});
+    }
+    if (metric != GroupMetric::Curve)
+        return true;
+    std::vector<const CurveFamily*> families;
+    std::vector<CurveFamily> named(results.size());
+    for (size_t k = 0; k < results.size(); ++k) {
+        named[k] = results[k].family;
+        named[k].strSource = results[k].strFile.toStdString();
+        families.push_back(&named[k]);
+    }
+    CurveSamples samples;
+    std::string strWhy;
+    if (!LotCurveSamples(families, blnCathode ? Current::Ik : Current::Ia, samples, strWhy)) {
+        strError = QString::fromStdString(strWhy);
+        return false;
+    }
+    for (size_t k = 0; k < results.size(); ++k)
+        lot[k].dblCurve = CurveSignature(named[k], samples);
+    return true;
+}
+
+QJsonObject GroupJson(GroupSize size, double dblTolerance, const OperatingPoint& point,
+                      bool blnCathode, GroupMetric metric, const LotGrouping& grouping,
+                      const QJsonArray& names, const QString& strKey)
+{
+    QJsonObject g;
+    g[QStringLiteral("by")] =
+        size == GroupSize::Pairs ? QStringLiteral("pairs") : QStringLiteral("quads");
+    g[QStringLiteral("tolerance_percent")] = dblTolerance;
+    QJsonObject p;
+    p[QStringLiteral("Va")] = Number(point.dblVa.value_or(NAN));
+    p[QStringLiteral("Vg")] = Number(point.dblVg.value_or(NAN));
+    g[QStringLiteral("point")] = p;
+    g[QStringLiteral("current")] = CurrentName(blnCathode);
+    g[QStringLiteral("metric")] =
+        metric == GroupMetric::Curve ? QStringLiteral("curve") : QStringLiteral("point");
+    g[QStringLiteral("exact")] = grouping.blnExact;
+    QJsonArray groups;
+    for (const TubeGroup& t : grouping.groups) {
+        QJsonObject o;
+        QJsonArray members;
+        for (int m : t.intMembers)
+            members.append(names.at(m));
+        o[strKey] = members;
+        o[QStringLiteral("dIa_percent")] = Number(t.dblSpreadI);
+        o[QStringLiteral("dgm_percent")] = Number(t.dblSpreadGm);
+        o[QStringLiteral("within_tolerance")] = t.blnWithin;
+        if (metric == GroupMetric::Curve)
+            o[QStringLiteral("curve_rms_V")] = Number(t.dblCurveRms);
+        groups.append(o);
+    }
+    g[QStringLiteral("groups")] = groups;
+    QJsonArray unmatched;
+    for (int m : grouping.intUnmatched)
+        unmatched.append(names.at(m));
+    g[QStringLiteral("unmatched")] = unmatched;
+    QJsonObject root;
+    root[QStringLiteral("group")] = g;
+    return root;
+}
+
+QString GroupText(GroupSize size, double dblTolerance, const OperatingPoint& point, bool blnCathode,
+                  GroupMetric metric, const LotGrouping& grouping, const QStringList& names)
+{
+    const bool blnCurve = metric == GroupMetric::Curve;
+    QString s =
+        QStringLiteral("%1 within %2 % of %3 and gm at Va %4 V, Vg %5 V%6: %7 of %8 "
+                       "tubes grouped%9\n")
+            .arg(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"),
+                 Plain(dblTolerance), CurrentName(blnCathode), Plain(*point.dblVa),
+                 Plain(*point.dblVg),
+                 blnCurve ? QStringLiteral(", closest whole curves") : QString())
+            .arg(grouping.groups.size() * static_cast<size_t>(size))
+            .arg(names.size())
+            .arg(grouping.blnExact ? QString() : QStringLiteral(" (heuristic search)"));
+    s += QStringLiteral("%1  %2  %3%4  %5\n")
+             .arg(QStringLiteral("Group"), -5)
+             .arg(QStringLiteral("d%1 %").arg(CurrentName(blnCathode)), 9)
+             .arg(QStringLiteral("dgm %"), 7)
+             .arg(blnCurve ? QStringLiteral("  %1").arg(QStringLiteral("curve V"), 8) : QString())
+             .arg(QStringLiteral("Tubes"));
+    int intGroup = 0;
+    for (const TubeGroup& t : grouping.groups) {
+        QStringList members;
+        for (int m : t.intMembers)
+            members << names.at(m);
+        s += QStringLiteral("%1  %2  %3%4  %5\n")
+                 .arg(++intGroup, 5)
+                 .arg(Fixed(t.dblSpreadI, 2), 9)
+                 .arg(Fixed(t.dblSpreadGm, 2), 7)
+                 .arg(blnCurve ? QStringLiteral("  %1").arg(Fixed(t.dblCurveRms, 4), 8) : QString())
+                 .arg(members.join(QStringLiteral(", ")));
+    }
+    QStringList unmatched;
+    for (int m : grouping.intUnmatched)
+        unmatched << names.at(m);
+    s += QStringLiteral("Unmatched: %1\n")
+             .arg(unmatched.isEmpty() ? QStringLiteral("none")
+                                      : unmatched.join(QStringLiteral(", ")));
+    return s;
+}
+
+QString VerdictOf(double dblIPercent, double dblGmPercent, double dblGoodFrom, double dblWeakFrom)
+{
+    if (!std::isfinite(dblIPercent) || !std::isfinite(dblGmPercent))
+        return QStringLiteral("replace");
+    const double dblLower = std::min(dblIPercent, dblGmPercent);
+    if (dblLower >= dblGoodFrom)
+        return QStringLiteral("good");
+    if (dblLower >= dblWeakFrom)
+        return QStringLiteral("weak");
+    return QStringLiteral("replace");
+}
+
+bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
+                           ReferenceReport& report, QString& strError)
+{
+    AnalyseOptions one;
+    one.point = options.point;
+    one.strFiles = QStringList{options.strReference};
+    std::vector<FileAnalysis> reference;
+    if (!AnalyseFiles(one, reference, strError))
+        return false;
+    report = ReferenceReport{};
+    report.reference = reference.front();
+    report.blnCathode = options.blnCathode;
+    report.dblGoodFrom = options.dblGoodFrom;
+    report.dblWeakFrom = options.dblWeakFrom;
+    const Parameters& r = report.reference.parameters;
+    if (r.blnEmission) {
+        strError =
+            QStringLiteral("%1: an Ia(Vf) family has no gm to judge by").arg(options.strReference);
+        return false;
+    }
+    if (options.blnCathode && !r.blnCathode) {
+        strError = QStringLiteral("%1: --cathode judges Ia + Is, but no screen current was "
+                                  "measured")
+                       .arg(options.strReference);
+        return false;
+    }
+    // Every tube at the reference's voltages: a point given by its current is found on the
+    // reference, then the others are read at its grid voltage.
+    OperatingPoint same;
+    same.dblVa = r.dblVa;
+    same.dblVg = r.dblVg;
+    const SmallSignal& ref = Signal(r, options.blnCathode);
+    for (const FileAnalysis& a : results) {
+        const Parameters p = ParametersAt(a.family, same);
+        if (!p.strError.empty()) {
+            strError = QStringLiteral("%1: %2").arg(a.strFile, QString::fromStdString(p.strError));
+            return false;
+        }
+        if (options.blnCathode && !p.blnCathode) {
+            strError = QStringLiteral("%1: --cathode judges Ia + Is, but no screen current was "
+                                      "measured")
+                           .arg(a.strFile);
+            return false;
+        }
+        const SmallSignal& s = Signal(p, options.blnCathode);
+        ReferenceVerdict v;
+        v.strFile = a.strFile;
+        v.dblI = s.dblI;
+        v.dblGm = s.dblGm;
+        v.dblIPercent = ref.dblI > 0 ? s.dblI / ref.dblI * 100 : NAN;
+        v.dblGmPercent = ref.dblGm > 0 ? s.dblGm / ref.dblGm * 100 : NAN;
+        v.strVerdict =
+            VerdictOf(v.dblIPercent, v.dblGmPercent, options.dblGoodFrom, options.dblWeakFrom);
+        report.files.push_back(v);
+    }
+    return true;
+}
+
+QJsonObject ReferenceJson(const ReferenceReport& report)
+{
+    const Parameters& r = report.reference.parameters;
+    const SmallSignal& ref = Signal(r, report.blnCathode);
+    QJsonObject o;
+    o[QStringLiteral("file")] = report.reference.strFile;
+    QJsonObject point;
+    point[QStringLiteral("Va")] = Number(r.dblVa);
+    point[QStringLiteral("Vg")] = Number(r.dblVg);
+    o[QStringLiteral("point")] = point;
+    o[QStringLiteral("current")] = CurrentName(report.blnCathode);
+    o[QStringLiteral("Ia")] = Number(ref.dblI);
+    o[QStringLiteral("gm_mA_per_V")] = Number(ref.dblGm);
+    o[QStringLiteral("good_from_percent")] = report.dblGoodFrom;
+    o[QStringLiteral("weak_from_percent")] = report.dblWeakFrom;
+    QJsonArray files;
+    for (const ReferenceVerdict& v : report.files) {
+        QJsonObject f;
+        f[QStringLiteral("file")] = v.strFile;
+        f[QStringLiteral("Ia")] = Number(v.dblI);
+        f[QStringLiteral("gm_mA_per_V")] = Number(v.dblGm);
+        f[QStringLiteral("Ia_percent")] = Number(v.dblIPercent);
+        f[QStringLiteral("gm_percent")] = Number(v.dblGmPercent);
+        f[QStringLiteral("verdict")] = v.strVerdict;
+        files.append(f);
+    }
+    o[QStringLiteral("files")] = files;
+    QJsonObject root;
+    root[QStringLiteral("reference")] = o;
+    return root;
+}
+
+QString ReferenceText(const ReferenceReport& report)
+{
+    const Parameters& r = report.reference.parameters;
+    const SmallSignal& ref = Signal(r, report.blnCathode);
+    const QString strI = CurrentName(report.blnCathode);
+    QString s =
+        QStringLiteral("Against %1 at Va %2 V, Vg %3 V: %4 %5 mA, gm %6 mA/V; good from "
+                       "%7 %, weak from %8 %\n")
+            .arg(report.reference.strFile, Plain(r.dblVa), Plain(r.dblVg), strI, Fixed(ref.dblI, 3),
+                 Fixed(ref.dblGm, 3), Plain(report.dblGoodFrom), Plain(report.dblWeakFrom));
+    s += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
+             .arg(QStringLiteral("%1 mA").arg(strI), 10)
+             .arg(QStringLiteral("gm mA/V"), 8)
+             .arg(QStringLiteral("%1 %").arg(strI), 8)
+             .arg(QStringLiteral("gm %"), 6)
+             .arg(QStringLiteral("Verdict"), -7)
+             .arg(QStringLiteral("File"));
+    for (const ReferenceVerdict& v : report.files)
+        s += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
+                 .arg(Fixed(v.dblI, 3), 10)
+                 .arg(Fixed(v.dblGm, 3), 8)
+                 .arg(Fixed(v.dblIPercent, 1), 8)
+                 .arg(Fixed(v.dblGmPercent, 1), 6)
+                 .arg(v.strVerdict, -7)
+                 .arg(v.strFile);
+    return s;
+}
+
+QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
+                  const LotGrouping* grouping, const ReferenceReport* reference)
+{
+    std::vector<int> intGroupOf(results.size(), 0);
+    if (grouping)
+        for (size_t g = 0; g < grouping->groups.size(); ++g)
+            for (int m : grouping->groups[g].intMembers)
+                intGroupOf[static_cast<size_t>(m)] = static_cast<int>(g) + 1;
+    const QString strI = CurrentName(blnCathode);
+    QString s = QStringLiteral("file,type,label,%1_mA,gm_mA_per_V,%1_percent_of_reference,"
+                               "gm_percent_of_reference,verdict,group\r\n")
+                    .arg(strI);
+    for (size_t k = 0; k < results.size(); ++k) {
+        const FileAnalysis& a = results[k];
+        const ReferenceVerdict* v =
+            reference && k < reference->files.size() ? &reference->files[k] : nullptr;
+        const SmallSignal& sig = Signal(a.parameters, blnCathode && a.parameters.blnCathode);
+        const double dblI = v ? v->dblI : sig.dblI;
+        const double dblGm = v ? v->dblGm : sig.dblGm;
+        QStringList cells;
+        cells << Cell(a.strFile) << QString() << QString() << CsvNumber(dblI, 4)
+              << CsvNumber(dblGm, 4) << (v ? CsvNumber(v->dblIPercent, 1) : QString())
+              << (v ? CsvNumber(v->dblGmPercent, 1) : QString()) << (v ? v->strVerdict : QString())
+              << (intGroupOf[k] > 0 ? QString::number(intGroupOf[k]) : QString());
+        s += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return s.toUtf8();
+}
+
+bool OutputsAreFree(const AnalyseOptions& options, QString& strError)
+{
+    QStringList strInputs = options.strFiles;
+    if (!options.strReference.isEmpty())
+        strInputs << options.strReference;
+    if (options.strCsv.isEmpty())
+        return true;
+    for (const QString& strFile : strInputs)
+        if (IsSameFile(options.strCsv, strFile)) {
+            strError = QStringLiteral("--lot-csv %1: that is the data file %2; give another name")
+                           .arg(options.strCsv, strFile);
+            return false;
+        }
+    return true;
+}
+
+bool WantsLotReport(const AnalyseOptions& options)
+{
+    return options.group || !options.strReference.isEmpty() || !options.strCsv.isEmpty();
+}
+
+bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
+               QByteArray& bytesOut, QString& strError)
+{
+    LotGrouping grouping;
+    ReferenceReport reference;
+    QJsonObject json;
+    QString strText;
+    if (options.group) {
+        std::vector<LotTube> lot;
+        if (!LotOfFiles(results, options.blnCathode, options.metric, lot, strError))
+            return false;
+        grouping = GroupLot(lot, *options.group, options.dblTolerance, options.metric);
+        QJsonArray names;
+        for (const FileAnalysis& a : results)
+            names.append(a.strFile);
+        json = GroupJson(*options.group, options.dblTolerance, *options.point, options.blnCathode,
+                         options.metric, grouping, names, QStringLiteral("files"));
+        strText = GroupText(*options.group, options.dblTolerance, *options.point,
+                            options.blnCathode, options.metric, grouping, options.strFiles);
+    } else if (!options.strReference.isEmpty()) {
+        if (!JudgeAgainstReference(options, results, reference, strError))
+            return false;
+        json = ReferenceJson(reference);
+        strText = ReferenceText(reference);
+    }
+    if (!options.strCsv.isEmpty()) {
+        const QByteArray csv =
+            LotCsv(results, options.blnCathode, options.group ? &grouping : nullptr,
+                   options.strReference.isEmpty() ? nullptr : &reference);
+        QString strWhy;
+        if (!WriteFileAtomically(options.strCsv, csv, strWhy)) {
+            strError = QStringLiteral("%1 could not be written: %2").arg(options.strCsv, strWhy);
+            return false;
+        }
+    }
+    if (json.isEmpty()) { // --lot-csv alone: the usual report per file
+        bytesOut = options.blnJson ? JsonReport(results) : TextReport(results).toUtf8();
+        return true;
+    }
+    bytesOut =
+        options.blnJson ? QJsonDocument(json).toJson(QJsonDocument::Indented) : strText.toUtf8();
+    return true;
+}

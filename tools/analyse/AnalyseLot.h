@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AnalyseOptions.h"
+#include "AnalyseReport.h"
+#include "Grouping.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The lot reports of orvalo-analyse: --group (the files sorted into pairs or quads) and
+// --reference (each file in % of a reference, with a verdict). Both read every file at the
+// one --point; with --cathode on Ia + Is.
+
+// The lot as the grouping reads it: each file's current and gm at the point and, for the curve
+// metric, its curve signature. False with one line naming the file that cannot be matched.
+bool LotOfFiles(const std::vector<FileAnalysis>& results, bool blnCathode, GroupMetric metric,
+                std::vector<LotTube>& lot, QString& strError);
+
+// {"group": {"by", "tolerance_percent", "point": {Va, Vg}, "current", "metric", "exact",
+// "groups": [{strKey: [...], "dIa_percent", "dgm_percent", "within_tolerance"
+// [, "curve_rms_V"]}], "unmatched": [...]}}; members named by names (files or ids).
+QJsonObject GroupJson(GroupSize size, double dblTolerance, const OperatingPoint& point,
+                      bool blnCathode, GroupMetric metric, const LotGrouping& grouping,
+                      const QJsonArray& names, const QString& strKey);
+// A table: a line per group, then the unmatched.
+QString GroupText(GroupSize size, double dblTolerance, const OperatingPoint& point, bool blnCathode,
+                  GroupMetric metric, const LotGrouping& grouping, const QStringList& names);
+
+// Each file against the reference, read at the reference's resolved Va and Vg.
+struct ReferenceVerdict {
+    QString strFile;
+    double dblI = 0;  // mA
+    double dblGm = 0; // mA/V
+    double dblIPercent = 0;
+    double dblGmPercent = 0;
+    QString strVerdict; // "good", "weak" or "replace"
+};
+struct ReferenceReport {
+    FileAnalysis reference; // parameters at the point
+    bool blnCathode = false;
+    double dblGoodFrom = 90, dblWeakFrom = 70;
+    std::vector<ReferenceVerdict> files;
+};
+
+// "good" from dblGoodFrom % (the lower of the two percentages), "weak" from dblWeakFrom %,
+// "replace" below or where a percentage is not known.
+QString VerdictOf(double dblIPercent, double dblGmPercent, double dblGoodFrom, double dblWeakFrom);
+
+// False with one line naming the file (the reference's own, or a file outside the point).
+bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
+                           ReferenceReport& report, QString& strError);
+QJsonObject ReferenceJson(const ReferenceReport& report);
+QString ReferenceText(const ReferenceReport& report);
+
+// The CSV of the files at the point, a row a tube: file, type (the family), label, Ia, gm,
+// % of reference, group; empty cells where not known. Decimal points, comma separated, CR LF.
+QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
+                  const LotGrouping* grouping, const ReferenceReport* reference);
+
+// False with the reason when the --lot-csv output is one of the data files to be read or
+// the reference: writing it would destroy the measurement.
+bool OutputsAreFree(const AnalyseOptions& options, QString& strError);
+
+// What --group, --reference and --lot-csv ask for: the report on standard output as bytes, the CSV
+// written whole or not at all. False with one line.
+bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
+               QByteArray& bytesOut, QString& strError);
+
+// True when the options ask for a lot report instead of the report per file.
+bool WantsLotReport(const AnalyseOptions& options);

@@ -1,0 +1,153 @@
+#include "LibraryCommand.h"
+
+#include "Library.h"
+#include "SaveFile.h"
+#include "TubeLabel.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace
+{
+
+// Text for a tab-separated line: tabs and line ends inside a field become blanks.
+QString Field(const QString& s)
+{
+    QString t = s;
+    for (QChar& c : t)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return t;
+}
+
+bool Add(Library& library, const LibraryOptions& o, const QString& strProgramVersion,
+         QByteArray& out, QString& strError)
+{
+    std::vector<KeptMeasurement> items;
+    QString strLabel = o.strLabel;
+    for (const QString& strFile : o.strOperands) {
+        KeptMeasurement item;
+        QString strWhy;
+        if (!ReadWholeFile(strFile, item.bytes, strWhy)) {
+            strError = QStringLiteral("%1: %2").arg(strFile, strWhy);
+            return false;
+        }
+        item.strType = o.strType.trimmed();
+        item.strLabel = strLabel;
+        strLabel = NextLabel(strLabel);
+        item.strNote = o.strNote;
+        // A file added later was measured when it was written.
+        item.measured = QFileInfo(strFile).lastModified().toUTC();
+        item.strProgramVersion = strProgramVersion;
+        items.push_back(std::move(item));
+    }
+    if (!library.Add(items, strError,
+                     std::vector<QString>(o.strOperands.begin(), o.strOperands.end())))
+        return false;
+    if (o.blnJson) {
+        QJsonArray added;
+        for (qsizetype n = 0; n < o.strOperands.size(); ++n)
+            added.append(QJsonObject{{QStringLiteral("id"), items[size_t(n)].intId},
+                                     {QStringLiteral("file"), o.strOperands[n]}});
+        out = QJsonDocument(QJsonObject{{QStringLiteral("added"), added}})
+                  .toJson(QJsonDocument::Compact) +
+              '\n';
+        return true;
+    }
+    for (qsizetype n = 0; n < o.strOperands.size(); ++n)
+        out += QStringLiteral("%1\t%2\n")
+                   .arg(items[size_t(n)].intId)
+                   .arg(Field(o.strOperands[n]))
+                   .toUtf8();
+    return true;
+}
+
+bool List(Library& library, const LibraryOptions& o, QByteArray& out, QString& strError)
+{
+    std::vector<KeptSummary> tubes;
+    ListFilter filter;
+    filter.strType = o.strType;
+    if (!library.List(filter, tubes, strError))
+        return false;
+    if (o.blnJson) {
+        QJsonArray list;
+        for (const KeptSummary& t : tubes)
+            list.append(QJsonObject{{QStringLiteral("id"), t.intId},
+                                    {QStringLiteral("type"), t.strType},
+                                    {QStringLiteral("label"), t.strLabel},
+                                    {QStringLiteral("note"), t.strNote},
+                                    {QStringLiteral("measured"), t.measured.toString(Qt::ISODate)},
+                                    {QStringLiteral("swept"), t.strSwept},
+                                    {QStringLiteral("stepped"), t.strStepped},
+                                    {QStringLiteral("curves"), t.intCurves},
+                                    {QStringLiteral("points"), t.intPoints}});
+        out = QJsonDocument(QJsonObject{{QStringLiteral("tubes"), list}})
+                  .toJson(QJsonDocument::Compact) +
+              '\n';
+        return true;
+    }
+    QString strText =
+        QStringLiteral("id\ttype\tlabel\tmeasured\tswept\tstepped\tcurves\tpoints\tnote\n");
+    for (const KeptSummary& t : tubes)
+        strText += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\n")
+                       .arg(t.intId)
+                       .arg(Field(t.strType), Field(t.strLabel), t.measured.toString(Qt::ISODate),
+                            t.strSwept, t.strStepped)
+                       .arg(t.intCurves)
+                       .arg(t.intPoints)
+                       .arg(Field(t.strNote));
+    out = strText.toUtf8();
+    return true;
+}
+
+} // namespace
+
+QString CommandLibraryLocation(const LibraryOptions& options)
+{
+    return ChooseLibraryLocation(options.strLibrary, qEnvironmentVariable("ORVALO_LIBRARY"),
+                                 ReadLibrarySetting(WindowSettingsFile()));
+}
+
+bool RunLibraryCommand(const LibraryOptions& options, const QString& strLocation,
+                       const QString& strProgramVersion, QByteArray& out, QString& strError)
+{
+    out.clear();
+    std::unique_ptr<Library> library = Library::Open(strLocation, strError);
+    if (!library)
+        return false;
+    QByteArray text;
+    bool blnDone = false;
+    switch (options.verb) {
+    case LibraryVerb::Add:
+        blnDone = Add(*library, options, strProgramVersion, text, strError);
+        break;
+    case LibraryVerb::List:
+        blnDone = List(*library, options, text, strError);
+        break;
+    case LibraryVerb::Export: {
+        KeptMeasurement item;
+        const QString& strOut = options.strOperands[1];
+        QString strWhy;
+        blnDone = library->Fetch(options.intId, item, strError);
+        if (blnDone && !WriteFileAtomically(strOut, item.bytes, strWhy)) {
+            strError = QStringLiteral("%1: %2").arg(strOut, strWhy);
+            blnDone = false;
+        }
+        break;
+    }
+    case LibraryVerb::Remove:
+        blnDone = library->Remove(options.intId, strError);
+        break;
+    case LibraryVerb::None:
+        strError = QStringLiteral("no command");
+        break;
+    }
+    if (!blnDone) {
+        strError = strError.simplified();
+        return false;
+    }
+    out = text;
+    return true;
+}
