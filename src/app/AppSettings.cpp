@@ -117,12 +117,12 @@ void AppSettings::SetWindowPosition(QPoint ptTopLeft)
 
 QByteArray AppSettings::CurvesGeometry() const
 {
-    return settings->value(QStringLiteral("curves/geometry")).toByteArray();
+    return Value(QStringLiteral("curves/geometry")).toByteArray();
 }
 
 void AppSettings::SetCurvesGeometry(const QByteArray& bytes)
 {
-    settings->setValue(QStringLiteral("curves/geometry"), bytes);
+    SetValue(QStringLiteral("curves/geometry"), bytes);
 }
 
 bool AppSettings::Sync()
