@@ -1,5 +1,7 @@
 #include "FamilyBuild.h"
 
+#include "MeasTypeTable.h"
+
 #include <cmath>
 
 namespace
@@ -100,30 +102,19 @@ Electrode SweptPartner(Electrode stepped)
 
 bool ElectrodesOfMeasType(int intMeasType, Electrode& swept, Electrode& stepped)
 {
-    switch (intMeasType) {
-    case 0:
-        swept = Electrode::Vg;
-        stepped = Electrode::Va;
-        return true;
-    case 1:
-        swept = Electrode::Vg;
-        stepped = Electrode::VaVs;
-        return true;
-    case 2:
-        swept = Electrode::Va;
-        stepped = Electrode::Vg;
-        return true;
-    case 3:
-        swept = Electrode::VaVs;
-        stepped = Electrode::Vg;
-        return true;
-    case 4:
-        swept = Electrode::Vf;
-        stepped = Electrode::Vg;
-        return true;
-    default:
+    const MeasTypeRow* type = MeasTypeOf(intMeasType);
+    if (!type)
         return false;
-    }
+    // The type's row names the columns; Va and Vs following one value are VaVs.
+    const auto electrode = [type](SetFrom what) {
+        const MeasCol col = FirstColumnFrom(*type, what);
+        if (col == ColVa && SetFromOf(*type, ColVs) == what)
+            return Electrode::VaVs;
+        return col == ColVa ? Electrode::Va : col == ColVg ? Electrode::Vg : Electrode::Vf;
+    };
+    swept = electrode(SetFrom::Swept);
+    stepped = electrode(SetFrom::Stepped);
+    return true;
 }
 
 CurveFamily FamilyFromMatrix(const MeasMatrix& m, Electrode swept, Electrode stepped,

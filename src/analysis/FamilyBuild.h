@@ -7,9 +7,10 @@
 
 // Families from the measurement tables, and a family put back into a table as Store keeps it.
 
-// The swept and the stepped electrode of measurement type intMeasType (0 .. 4): types 0 and 1
-// sweep Vg stepping Va (type 1 with Vs tied to Va), types 2 and 3 sweep Va (type 3 tied to Vs)
-// stepping Vg, type 4 sweeps Vf stepping Vg. False for any other number.
+// The swept and the stepped electrode of measurement type intMeasType, from its row in
+// MeasTypeRows (src/common/MeasTypeTable.h): types 0 and 1 sweep Vg stepping Va (type 1 with
+// Vs tied to Va), types 2 and 3 sweep Va (type 3 tied to Vs) stepping Vg, type 4 sweeps Vf
+// stepping Vg. False for a number that is no type.
 bool ElectrodesOfMeasType(int intMeasType, Electrode& swept, Electrode& stepped);
 
 // The measured rows of a table (curve column 1 or more; pending rows are passed over, the

@@ -170,8 +170,34 @@ Comparison CompareFamilies(const CurveFamily& reference, const CurveFamily& fami
     c.dblGmPercent = (dblSlope - dblRefSlope) / dblRefSlope * 100;
     c.blnMatched = Within(c.dblIaPercent, dblTolerance) && Within(c.dblGmPercent, dblTolerance);
     const char* strSlope = c.reference.blnEmission ? "dIa/dVf" : "gm";
+    const std::string strWhere =
+        c.reference.blnEmission
+            ? " at the same voltages (Vf " + FormatNumber(c.reference.dblVf) + " V)"
+            : " at the same grid voltage (Vg " + FormatNumber(c.reference.dblVg) +
+                  " V, fixed bias)";
     c.strVerdict = std::string(c.blnMatched ? "Matched" : "Not matched") + " within " +
-                   strTolerance + ": \u0394Ia " + Percent(c.dblIaPercent) + ", \u0394" + strSlope +
-                   " " + Percent(c.dblGmPercent);
+                   strTolerance + strWhere + ": \u0394Ia " + Percent(c.dblIaPercent) + ", \u0394" +
+                   strSlope + " " + Percent(c.dblGmPercent);
+    c.dblVgDifference = c.dblGmPercentAtCurrent = NaN;
+    if (c.reference.blnEmission)
+        return c;
+
+    // The same current at the same anode voltage: each tube finds its own grid voltage.
+    OperatingPoint current;
+    current.dblVa = c.reference.dblVa;
+    current.dblIa = r.dblI;
+    const std::string strAt =
+        "At the same current (Ia " + FormatFixed(r.dblI, 3) + " mA, self bias)";
+    c.otherAtCurrent = ParametersAt(family, current);
+    if (!c.otherAtCurrent.strError.empty()) {
+        c.strSelfBias = strAt + ": not read, " + c.otherAtCurrent.strError;
+        return c;
+    }
+    c.blnSelfBias = true;
+    c.dblVgDifference = c.otherAtCurrent.dblVg - c.reference.dblVg;
+    c.dblGmPercentAtCurrent = (c.otherAtCurrent.anode.dblGm - r.dblGm) / r.dblGm * 100;
+    c.strSelfBias = strAt + ": \u0394Vg " + (c.dblVgDifference >= 0.0005 ? "+" : "") +
+                    FormatFixed(c.dblVgDifference, 3) + " V, \u0394gm " +
+                    Percent(c.dblGmPercentAtCurrent);
     return c;
 }

@@ -33,17 +33,28 @@ struct Comparison {
     Difference ia;                       // all compared points
     bool blnScreen = false;              // is compared too
     Difference is;
-    // At the operating point, when one was given: resolved on the reference, then both
-    // families read at the same voltages. NaN where not read (dgm of an Ia(Vf) family:
-    // the emission slope is compared instead).
+    // At the operating point, when one was given: resolved on the reference, then read on the
+    // other two ways. Fixed bias: at the reference's Va and Vg, so the currents differ (ΔIa)
+    // and gm is compared there (Δgm). NaN where not read (dgm of an Ia(Vf) family: the
+    // emission slope is compared instead).
     bool blnPoint = false;
     Parameters reference;
     Parameters other;
     double dblIaPercent = 0;
     double dblGmPercent = 0;
+    // Self bias: at the reference's Va and current, so the grid voltages differ (ΔVg, other
+    // minus reference) and gm is compared at the same current. blnSelfBias is false for an
+    // Ia(Vf) family and where the other does not reach that current (strSelfBias says so).
+    bool blnSelfBias = false;
+    Parameters otherAtCurrent;
+    double dblVgDifference = 0; // V
+    double dblGmPercentAtCurrent = 0;
+    // "At the same current (Ia 1.2 mA, self bias): ΔVg +0.050 V, Δgm 2.1 %"
+    std::string strSelfBias;
     double dblTolerance = 5; // %
     bool blnMatched = false;
-    // "Matched within 5 %: ΔIa 1.8 %, Δgm 2.4 %", or "Not matched within 5 %: ..."; without an
+    // The verdict on the fixed-bias view: "Matched within 5 % at the same grid voltage (Vg
+    // -1.75 V, fixed bias): ΔIa 1.8 %, Δgm 2.4 %", or "Not matched within 5 % ..."; without an
     // operating point "Matched within 5 %: ΔIa 1.8 % at most".
     std::string strVerdict;
 };

@@ -67,6 +67,34 @@ void AddDifference(std::vector<QStringList>& rows, const QString& strName, const
                     Fixed(d.dblMax, 3) + QStringLiteral(" mA"), QStringLiteral("%")});
 }
 
+// The match at the point seen two ways, each saying where the other tube is read: at the
+// reference's grid voltage (fixed bias: the currents differ) and at its current (self bias:
+// the grid voltages differ).
+void AddBiasViews(std::vector<QStringList>& rows, const Comparison& c)
+{
+    const bool blnEmission = c.reference.blnEmission;
+    const QString strFixed =
+        blnEmission ? QStringLiteral(", same voltages") : QStringLiteral(", fixed bias");
+    const QString strAtVg = QStringLiteral("at ") + (blnEmission ? Volts("Vf", c.reference.dblVf)
+                                                                 : Volts("Vg", c.reference.dblVg));
+    rows.push_back({QString::fromUtf8("\u0394Ia") + strFixed, Fixed(c.dblIaPercent, 2), strAtVg,
+                    QStringLiteral("%")});
+    rows.push_back({QString::fromUtf8(blnEmission ? "\u0394dIa/dVf" : "\u0394gm") + strFixed,
+                    Fixed(c.dblGmPercent, 2), strAtVg, QStringLiteral("%")});
+    if (blnEmission)
+        return;
+    if (!c.blnSelfBias) {
+        rows.push_back({QStringLiteral("Self bias"), QString::fromStdString(c.strSelfBias),
+                        QString(), QString()});
+        return;
+    }
+    const QString strAtI = QStringLiteral("at Ia %1 mA").arg(Fixed(c.reference.anode.dblI, 3));
+    rows.push_back({QString::fromUtf8("\u0394Vg, self bias"), Fixed(c.dblVgDifference, 3), strAtI,
+                    QStringLiteral("V")});
+    rows.push_back({QString::fromUtf8("\u0394gm, self bias"), Fixed(c.dblGmPercentAtCurrent, 2),
+                    strAtI, QStringLiteral("%")});
+}
+
 } // namespace
 
 AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveFamily>& file,
@@ -343,12 +371,8 @@ void AnalysisWindow::Refresh()
                                         Fixed(cc.ia.dblRmsPercent, 2),
                                         Fixed(cc.ia.dblMaxPercent, 2),
                                         QStringLiteral("% RMS, largest")});
-                    if (c.blnPoint) {
-                        rows.push_back({QString::fromUtf8("\u0394Ia"), Fixed(c.dblIaPercent, 2),
-                                        QString(), QStringLiteral("%")});
-                        rows.push_back({QString::fromUtf8("\u0394gm"), Fixed(c.dblGmPercent, 2),
-                                        QString(), QStringLiteral("%")});
-                    }
+                    if (c.blnPoint)
+                        AddBiasViews(rows, c);
                     rows.push_back({QStringLiteral("Verdict"), QString::fromStdString(c.strVerdict),
                                     QString(), QString()});
                 }

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include "CommandLine.h"
+#include "ProtectionFields.h"
 #include "SaveFile.h"
 
 #include <QCoreApplication>
@@ -102,6 +103,59 @@ void AppSettings::SetFolderFrom(Folder folder, const QString& strPath)
     SetValue(FolderKey(folder), QFileInfo(strPath).absolutePath());
 }
 
+namespace
+{
+const ProtectionField ProtectionNumbers[] = {ProtectionField::PaMax, ProtectionField::IaMax,
+                                             ProtectionField::SoftStart, ProtectionField::WarmUp};
+
+QString ProtectionKey(ProtectionField field)
+{
+    switch (field) {
+    case ProtectionField::PaMax:
+        return QStringLiteral("protection/paMax");
+    case ProtectionField::IaMax:
+        return QStringLiteral("protection/iaMax");
+    case ProtectionField::SoftStart:
+        return QStringLiteral("protection/softStart");
+    case ProtectionField::WarmUp:
+        break;
+    }
+    return QStringLiteral("protection/warmUp");
+}
+const QString AutoRangeKey = QStringLiteral("protection/autoRange");
+const QString SafeIdleKey = QStringLiteral("protection/safeIdle");
+} // namespace
+
+ProtectionState AppSettings::Protection() const
+{
+    ProtectionState protection;
+    for (ProtectionField field : ProtectionNumbers) {
+        bool blnOk = false;
+        const double dblValue = Value(ProtectionKey(field)).toDouble(&blnOk);
+        if (blnOk && ProtectionValueAllowed(field, dblValue))
+            SetProtectionValue(protection, field, dblValue);
+    }
+    const QVariant autoRange = Value(AutoRangeKey);
+    if (autoRange.isValid())
+        protection.blnAutoRange = autoRange.toBool();
+    const QVariant safeIdle = Value(SafeIdleKey);
+    if (safeIdle.isValid())
+        protection.blnSafeIdle = safeIdle.toBool();
+    return protection;
+}
+
+void AppSettings::KeepChangedProtection(const ProtectionState& before, const ProtectionState& after)
+{
+    for (ProtectionField field : ProtectionNumbers)
+        if (ProtectionValue(after, field) != ProtectionValue(before, field))
+            SetValue(ProtectionKey(field), ProtectionValue(after, field));
+    if (after.blnAutoRange != before.blnAutoRange)
+        SetValue(AutoRangeKey, after.blnAutoRange);
+    if (after.blnSafeIdle != before.blnSafeIdle)
+        SetValue(SafeIdleKey, after.blnSafeIdle);
+    Sync();
+}
+
 std::optional<QPoint> AppSettings::WindowPosition() const
 {
     const QVariant v = Value(QStringLiteral("window/position"));
@@ -178,4 +232,22 @@ std::array<QString, 4> StartDevices(const AppSettings& settings, const CommandLi
         if (cmd.blnPortGiven[n])
             strDevices[n] = cmd.strDevices[n];
     return strDevices;
+}
+
+ProtectionState StartProtection(const AppSettings& settings, const CommandLineOptions& cmd)
+{
+    ProtectionState protection = settings.Protection();
+    if (cmd.dblPaMax)
+        protection.dblPaMax = *cmd.dblPaMax;
+    if (cmd.dblIaMax)
+        protection.dblIaMax = *cmd.dblIaMax;
+    if (cmd.dblSoftStart)
+        protection.dblSoftStart = *cmd.dblSoftStart;
+    if (cmd.dblWarmUp)
+        protection.dblWarmUp = *cmd.dblWarmUp;
+    if (cmd.blnAutoRange)
+        protection.blnAutoRange = true;
+    if (cmd.blnNoSafeIdle)
+        protection.blnSafeIdle = false;
+    return protection;
 }

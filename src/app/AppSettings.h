@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppState.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
@@ -45,6 +47,13 @@ public:
     // Keeps the folder of the file strPath.
     void SetFolderFrom(Folder folder, const QString& strPath);
 
+    // The tube protection kept by Protection…: the defaults for what was never kept, or
+    // what a hand-edited file holds outside a setting's range.
+    ProtectionState Protection() const;
+    // Keeps the settings that strAfter changes against before (what this start had): a value
+    // given on the command line for one start stays out unless it is changed in the dialog.
+    void KeepChangedProtection(const ProtectionState& before, const ProtectionState& after);
+
     std::optional<QPoint> WindowPosition() const;
     void SetWindowPosition(QPoint ptTopLeft);
 
@@ -76,3 +85,7 @@ QString DefaultSettingsFile();
 // The devices behind COM1..COM4 for this start: --port (and --simulate, on COM1) for the entries
 // it names, the kept mapping for the others, the system's default device for the rest.
 std::array<QString, 4> StartDevices(const AppSettings& settings, const CommandLineOptions& cmd);
+
+// The tube protection for this start: what the settings keep, with the command line's values
+// over it.
+ProtectionState StartProtection(const AppSettings& settings, const CommandLineOptions& cmd);

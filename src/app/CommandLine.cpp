@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "NumberText.h"
+#include "ProtectionFields.h"
+
 #include <QRegularExpression>
 
 namespace
@@ -54,6 +57,54 @@ QString TakePort(const QString& strValue, std::array<QString, 4>& strDevices,
 }
 } // namespace
 
+namespace
+{
+// The protection options that take a number, and the option the field is given with.
+struct NumberOption {
+    const char* strName;
+    ProtectionField field;
+    std::optional<double> CommandLineOptions::*member;
+};
+const NumberOption ProtectionOptions[] = {
+    {"--pa-max", ProtectionField::PaMax, &CommandLineOptions::dblPaMax},
+    {"--ia-max", ProtectionField::IaMax, &CommandLineOptions::dblIaMax},
+    {"--soft-start", ProtectionField::SoftStart, &CommandLineOptions::dblSoftStart},
+    {"--warm-up", ProtectionField::WarmUp, &CommandLineOptions::dblWarmUp},
+};
+
+// Takes "--pa-max W" or "--pa-max=W" at strArgs[i] (moving i past the value); false when
+// strArgs[i] is none of them. The number is read as a command line writes it, with a point.
+bool TakeProtectionNumber(const QStringList& strArgs, qsizetype& i, CommandLineOptions& o,
+                          QString& strError)
+{
+    const QString& strArg = strArgs[i];
+    for (const NumberOption& opt : ProtectionOptions) {
+        const QString strName = QLatin1String(opt.strName);
+        QString strValue;
+        if (strArg == strName) {
+            if (i + 1 >= strArgs.size()) {
+                strError = QStringLiteral("%1 needs a value (%2)")
+                               .arg(strName, ProtectionRangeText(opt.field, QLocale::c()));
+                return true;
+            }
+            strValue = strArgs[++i];
+        } else if (strArg.startsWith(strName + QLatin1Char('='))) {
+            strValue = strArg.mid(strName.size() + 1);
+        } else {
+            continue;
+        }
+        const std::optional<double> dblValue = ReadNumber(strValue, QLocale::c());
+        if (!dblValue || !ProtectionValueInRange(opt.field, *dblValue))
+            strError = QStringLiteral("%1 %2: a number from %3 is expected")
+                           .arg(strName, strValue, ProtectionRangeText(opt.field, QLocale::c()));
+        else
+            o.*opt.member = *dblValue;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 QString DefaultDevice(int intPort)
 {
 #ifdef Q_OS_WIN
@@ -85,6 +136,12 @@ CommandLineResult ParseCommandLine(const QStringList& strArgs)
             r.strError = TakePort(strArgs[++i], o.strDevices, blnGiven);
         } else if (strArg.startsWith(QLatin1String("--port="))) {
             r.strError = TakePort(strArg.mid(7), o.strDevices, blnGiven);
+        } else if (TakeProtectionNumber(strArgs, i, o, r.strError)) {
+            // a protection value, or its error
+        } else if (strArg == QLatin1String("--auto-range")) {
+            o.blnAutoRange = true;
+        } else if (strArg == QLatin1String("--no-safe-idle")) {
+            o.blnNoSafeIdle = true;
         } else if (strArg == QLatin1String("--simulate")) {
             o.blnSimulate = true;
             o.strTube.clear();
@@ -132,7 +189,8 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
         strTubes.isEmpty() ? QStringLiteral("none built") : strTubes.join(QStringLiteral(", "));
     QString s;
     s += QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] "
-                        "[--version]\n       [FILE.ovd]\n\n")
+                        "[--version]\n       [--pa-max W] [--ia-max MA] [--soft-start S] "
+                        "[--warm-up S] [--auto-range]\n       [--no-safe-idle] [FILE.ovd]\n\n")
              .arg(strProgram);
     s += QStringLiteral("The front end of the Orvalo, which measures the static characteristics "
                         "of vacuum\ntubes. The window's port list offers COM1 to COM4; the entry "
@@ -149,6 +207,14 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
                         "                      Example: %1 --simulate=%2\n"
                         "                      Tubes: %3\n")
              .arg(strProgram, strExample, strKnown);
+    s += QStringLiteral(
+        "  --pa-max W          Tube protection for this start, over what Protection... keeps:\n"
+        "  --ia-max MA         a point above W watts (Va*Ia + Vs*Is, 0.1 to 1000) or MA mA\n"
+        "                      of anode current (0.1 to 500) ends its curve;\n"
+        "  --soft-start S      the filament ramped up over S seconds (0 to 120);\n"
+        "  --warm-up S         the first point S seconds after the filament is on (0 to 3600);\n"
+        "  --auto-range        a reading at the converter's top switches to the high range;\n"
+        "  --no-safe-idle      no idle command (Va = Vs = 0 V, Vg = 0 V) after a run.\n");
     s += QStringLiteral(
         "  FILE.ovd            Open the data file at start-up, as Open Data does: its "
         "curves are\n                      kept as Store keeps them and shown "

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 // What the command line asks for.
 struct CommandLineOptions {
@@ -13,6 +14,10 @@ struct CommandLineOptions {
     bool blnHelp = false;
     bool blnVersion = false;
     QString strDataFile; // a data file to open at start-up, as Open Data does; empty for none
+    // The tube protection for this start, over what the settings keep; never kept itself.
+    std::optional<double> dblPaMax, dblIaMax, dblSoftStart, dblWarmUp;
+    bool blnAutoRange = false;
+    bool blnNoSafeIdle = false;
 };
 
 struct CommandLineResult {
@@ -24,7 +29,8 @@ struct CommandLineResult {
 QString DefaultDevice(int intPort);
 
 // Reads the arguments after the program name:
-//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] [--version] [FILE.ovd]
+//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--pa-max W] [--ia-max MA] [--soft-start S]
+//   [--warm-up S] [--auto-range] [--no-safe-idle] [--help] [--version] [FILE.ovd]
 // Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are passed over with
 // their values, so that QApplication can take them afterwards.
 CommandLineResult ParseCommandLine(const QStringList& strArgs);

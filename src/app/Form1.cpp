@@ -22,6 +22,7 @@
 #include "PlotView.h"
 #include "PortsDialog.h"
 #include "PowerHyperbola.h"
+#include "ProtectionDialog.h"
 #include "RepaintPacer.h"
 #include "RunControl.h"
 #include "SaveDialog.h"
@@ -160,6 +161,7 @@ void Form1::WireEvents()
     keys.serialPorts = [this] { ShowPortsDialog(); };
     keys.analysis = [this] { ShowAnalysis(); };
     keys.curves = [this] { ShowCurves(); };
+    keys.protection = [this] { ShowProtectionDialog(); };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
     keys.plotMenu = [this](QPoint pt) { ShowPlotMenu(pt); };
@@ -463,6 +465,28 @@ void Form1::ShowPortsDialog()
     dialog->open();
 }
 
+QDialog* Form1::ShowProtectionDialog()
+{
+    // Modal to the window only and without an event loop of its own, so that a run goes on.
+    auto* dialog = new ProtectionDialog(st.protection, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { ApplyProtection(dialog->Protection()); });
+    dialog->open();
+    return dialog;
+}
+
+void Form1::ApplyProtection(const ProtectionState& protection)
+{
+    if (settings) {
+        settings->KeepChangedProtection(st.protection, protection);
+        if (const QString strProblem = settings->TakeKeepProblem(); !strProblem.isEmpty())
+            ShowWarning(strProblem);
+    }
+    st.protection = protection;
+    DrawPicture();
+}
+
 void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
 {
     if (settings) {
@@ -483,9 +507,12 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
          {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
          {QStringLiteral("Export CSV\u2026"),
           [this] { ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this); }},
-         {QStringLiteral("Export Stored CSV\u2026"), [this] {
+         {QStringLiteral("Export Stored CSV\u2026"),
+          [this] {
               ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
           }},
+         {QStringLiteral("Protection\u2026"), [this] { ShowProtectionDialog(); }},
+
          {QStringLiteral("Curves"), [this] { ShowCurves(); }}});
 }
 

@@ -23,6 +23,7 @@ class CurvesWindow;
 class PlotPicture;
 class PlotView;
 class RepaintPacer;
+class QDialog;
 class QMenu;
 
 // The one window. It owns the program state, the clock, the serial port, the event pump and the
@@ -80,6 +81,10 @@ public:
     QMenu* ShowPlotMenu(QPoint ptLocal);
     // "Serial Ports…": the devices behind COM1..COM4, chosen in a dialog; OK applies them.
     void ShowPortsDialog();
+    // "Protection…": the tube protection in a dialog; OK applies it, keeps what changed in the
+    // settings and redraws the plot (the Pa max hyperbola). Returned for tests.
+    QDialog* ShowProtectionDialog();
+    void ApplyProtection(const ProtectionState& protection);
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
     void ApplyPortDevices(const std::array<QString, 4>& strDevices);
 

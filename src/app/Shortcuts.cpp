@@ -31,6 +31,11 @@ QKeySequence SerialPortsKey()
     return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 }
 
+QKeySequence ProtectionKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T);
+}
+
 QList<QAction*> InstallShortcuts(QWidget* window, QWidget* picScreen, const ShortcutHandlers& h)
 {
     std::function<void()> menu;
@@ -67,6 +72,10 @@ QList<QAction*> InstallShortcuts(QWidget* window, QWidget* picScreen, const Shor
          QStringLiteral("Curves"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
          h.curves},
+        {QStringLiteral("actProtection"),
+         QStringLiteral("Protection\u2026"),
+         {ProtectionKey()},
+         h.protection},
         {QStringLiteral("actQuit"),
          QStringLiteral("Quit"),
          {QKeySequence(Qt::CTRL | Qt::Key_Q)},

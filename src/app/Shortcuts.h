@@ -26,6 +26,7 @@ struct ShortcutHandlers {
     std::function<void()> serialPorts; // Ctrl+Shift+P
     std::function<void()> analysis;    // Ctrl+Shift+R, Curve Analysis
     std::function<void()> curves;      // Ctrl+Shift+V, Curves
+    std::function<void()> protection;  // Ctrl+Shift+T, Protection…
     std::function<void()> quit;        // Ctrl+Q
     std::function<void()> help;        // F1
     // The plot's context menu at a point of picScreen (Menu key, Shift+F10).
@@ -34,6 +35,8 @@ struct ShortcutHandlers {
 
 // The key of "Serial Ports…", shown in the port list's menu too.
 QKeySequence SerialPortsKey();
+// The key of "Protection…".
+QKeySequence ProtectionKey();
 
 // Installs the commands as actions of window, active while the window is. None takes a key
 // that an entry field uses for editing. The Menu key and Shift+F10 open the context menu of

@@ -1,87 +1,17 @@
 #include "MeasTypes.h"
 
 #include "AxisSettings.h"
+#include "MeasTypeTable.h"
 #include "NumberText.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <array>
 
-namespace
-{
-
-// Captions, defaults and limits of one measurement type. Types without Const2 leave the
-// Const2 values as the previous type left them.
-struct MeasTypeValues {
-    const char* strEntry; // its entry in cboMeasType
-    const char* strVar1Name;
-    double dblVar1StartDefault, dblVar1StopDefault, dblVar1Low, dblVar1High;
-    int16_t intNintervalsDefault, intNintervalsMax;
-    const char* strVar2Name;
-    double dblVar2Default, dblVar2Low, dblVar2High;
-    const char* strConst1Name;
-    double dblConst1Default, dblConst1Low, dblConst1High;
-    bool blnConst2; // Const2 used, its caption and field shown
-    const char* strConst2Name;
-    double dblConst2Default, dblConst2Low, dblConst2High;
-    double dblDelayDefault, dblDelayLow, dblDelayHigh;
-    const char* strXlabel;
-    double dblXmin, dblXmax, dblXlow, dblXhigh;
-    int16_t intXmajor, intXminor;
-    int16_t intXcol, intCurveCol;
-};
-
-// clang-format off
-constexpr std::array<MeasTypeValues, 5> Types{{
-    // 0: I(Vgs), step Va, Vs and Vf constant
-    {"I (Vgs)  step Va,  Vf constant",
-     "Vgs", -10, 0, -60, 0, 10, 50,
-     "Va", 200, 20, 400,
-     "Vs", 200, 20, 400,
-     true, "Vf", 6.3, 0, 19,
-     0, 0, 60,
-     "Control Grid (V)", -10, 0, -60, 0, 10, 1, ColVg, ColVa},
-    // 1: I(Vgs), step Va = Vs, Vf constant
-    {"I (Vgs)  step Va=Vs,  Vf constant",
-     "Vgs", -10, 0, -60, 0, 10, 50,
-     "Va=Vs", 200, 20, 400,
-     "Vf", 6.3, 0, 19,
-     false, "", 0, 0, 0,
-     0, 0, 60,
-     "Control Grid (V)", -10, 0, -60, 0, 10, 1, ColVg, ColVa},
-    // 2: I(Va), step Vgs, Vs and Vf constant
-    {"I (Va) step Vgs, Vs, Vf constant",
-     "Va", 20, 200, 20, 400, 10, 50,
-     "Vgs", -1, -60, 0,
-     "Vs", 200, 20, 400,
-     true, "Vf", 6.3, 0, 19,
-     0, 0, 60,
-     "Anode Voltage (V)", 0, 200, 0, 400, 4, 5, ColVa, ColVg},
-    // 3: I(Va = Vs), step Vgs, Vf constant
-    {"I (Va=Vs) step Vgs, Vf constant",
-     "Va = Vs", 20, 200, 20, 400, 10, 50,
-     "Vgs", -1, -60, 0,
-     "Vf", 6.3, 0, 19,
-     false, "", 0, 0, 0,
-     0, 0, 60,
-     "Anode and Screen Grid (V)", 0, 200, 0, 400, 4, 5, ColVa, ColVg},
-    // 4: I(Vf), step Vgs, Va and Vs constant
-    {"I (Vf) step Vgs, Va, Vs constant",
-     "Vf", 0, 6.3, 0, 19, 10, 50,
-     "Vgs", -1, -60, 0,
-     "Va", 200, 20, 400,
-     true, "Vs", 200, 20, 400,
-     15, 0, 60,
-     "Fillament (V)", 0, 7, 0, 20, 7, 1, ColVf, ColVg},
-}};
-// clang-format on
-
-} // namespace
-
 QStringList MeasTypeEntries()
 {
     QStringList strEntries;
-    for (const MeasTypeValues& t : Types)
+    for (const MeasTypeRow& t : MeasTypeRows)
         strEntries << QString::fromLatin1(t.strEntry);
     return strEntries;
 }
@@ -90,7 +20,7 @@ void cboMeasType_Click(AppState& st, Ui& ui)
 {
     const int intIndex = ui.ListIndex(Ctl::cboMeasType);
     // Only the five entries of the list are types; no selection changes nothing.
-    if (intIndex < 0 || intIndex >= static_cast<int>(Types.size()))
+    if (!MeasTypeOf(intIndex))
         return;
     st.setup.intMeasType = static_cast<int16_t>(intIndex);
     SelectMeas(st, ui);
@@ -98,9 +28,10 @@ void cboMeasType_Click(AppState& st, Ui& ui)
 
 void SelectMeas(AppState& st, Ui& ui)
 {
-    if (st.setup.intMeasType < 0 || st.setup.intMeasType >= static_cast<int>(Types.size()))
+    const MeasTypeRow* type = MeasTypeOf(st.setup.intMeasType);
+    if (!type)
         return;
-    const MeasTypeValues& t = Types[static_cast<size_t>(st.setup.intMeasType)];
+    const MeasTypeRow& t = *type;
 
     // The type's captions, defaults and limits.
     ui.SetText(Ctl::lblNameVar1, QString::fromLatin1(t.strVar1Name));
@@ -119,14 +50,15 @@ void SelectMeas(AppState& st, Ui& ui)
     st.setup.dblConst1Default = t.dblConst1Default;
     st.setup.dblConst1Low = t.dblConst1Low;
     st.setup.dblConst1High = t.dblConst1High;
-    if (t.blnConst2) {
+    const bool blnConst2 = UsesConst2(t);
+    if (blnConst2) {
         ui.SetText(Ctl::lblNameConst2, QString::fromLatin1(t.strConst2Name));
         st.setup.dblConst2Default = t.dblConst2Default;
         st.setup.dblConst2Low = t.dblConst2Low;
         st.setup.dblConst2High = t.dblConst2High;
     }
-    ui.SetVisible(Ctl::lblNameConst2, t.blnConst2);
-    ui.SetVisible(Ctl::txtConst2, t.blnConst2);
+    ui.SetVisible(Ctl::lblNameConst2, blnConst2);
+    ui.SetVisible(Ctl::txtConst2, blnConst2);
     st.setup.dblDelayDefault = t.dblDelayDefault;
     st.setup.dblDelayLow = t.dblDelayLow;
     st.setup.dblDelayHigh = t.dblDelayHigh;
@@ -145,8 +77,8 @@ void SelectMeas(AppState& st, Ui& ui)
     st.axes.dblYhigh = 200;
     st.axes.intYmajor = 10;
     st.axes.intYminor = 1;
-    st.axes.intXcol = t.intXcol;
-    st.axes.intCurveCol = t.intCurveCol;
+    st.axes.intXcol = static_cast<int16_t>(XColumn(t));
+    st.axes.intCurveCol = static_cast<int16_t>(CurveColumn(t));
 
     // The values typed for the previous type are thrown away.
     st.setup.dblVar1Start = st.setup.dblVar1StartDefault;

@@ -5,18 +5,23 @@
 
 #include <QStringList>
 
-// The measurement types: what is swept, what is stepped, what is held, with their defaults,
-// limits and axis settings.
+// The measurement types, as the window applies them: captions, defaults, limits and axis
+// settings from the type's row in MeasTypeRows (src/common/MeasTypeTable.h).
 //
 // Adding a measurement type:
-// 1. A row at the end of Types in MeasTypes.cpp: the list entry, the captions of Var1, Var2,
-//    Const1 and Const2, their defaults and limits, whether Const2 is used, the delay's, the X
-//    axis's title, range, limits and ticks, the table column on X and the one that labels the
-//    curves. The list, the selection, the field limits and the commit table's refusals follow.
-// 2. In PutSetPoints (SweepMatrix.cpp), the electrode of the swept value, of the stepping value
-//    and of each constant.
-// 3. Its rows in tests/measure/tst_meastypes.cpp and tst_sweep.cpp, and its line in the
-//    README's table of types.
+// 1. A row at the end of MeasTypeRows (src/common/MeasTypeTable.h): the list entry, what each
+//    electrode is set to (the swept value, the stepping value, Const1 or Const2), the captions
+//    of Var1, Var2, Const1 and Const2 (Const2's empty when no electrode uses it), their
+//    defaults and limits, the delay's, the X axis's title, range, limits and ticks. The list,
+//    the selection, the field limits and the commit table's refusals, the set-points of each
+//    point (PutSetPoints), the X column and the column that labels the curves, whether Const2
+//    is shown, and the swept and stepped electrodes of the analysis (ElectrodesOfMeasType)
+//    follow from the row; MeasTypeRowsSound checks it at compile time.
+// 2. Its rows in tests/measure/tst_meastypes.cpp (captions, defaults, limits, columns),
+//    tst_sweep.cpp (columnsByType) and tests/analysis/tst_datafilereader.cpp (RoundTrip), and
+//    its line in the README's table of types.
+// 3. Where a type is chosen by number elsewhere: OpenData's note on a file of another type
+//    names the types by their list entries and needs nothing.
 
 // The entries of cboMeasType, one per type in the order of their indexes.
 QStringList MeasTypeEntries();

@@ -1,5 +1,7 @@
 #include "SweepMatrix.h"
 
+#include "MeasTypeTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,33 +9,16 @@ namespace
 {
 
 // Writes the four set-points of one point: V the swept value, S the curve's stepping value,
-// each constant into the column of the electrode its caption names.
+// each electrode as the type's row sets it.
 void PutSetPoints(const SetupState& setup, MeasMatrix& m, int j, double V, double S)
 {
-    double dblVf = 0, dblVg = 0, dblVs = 0, dblVa = 0;
-    switch (setup.intMeasType) {
-    case 0: // sweep Vg, step Va; Const1 Vs, Const2 Vf
-        dblVf = setup.dblConst2, dblVg = V, dblVs = setup.dblConst1, dblVa = S;
-        break;
-    case 1: // sweep Vg, step Va = Vs; Const1 Vf
-        dblVf = setup.dblConst1, dblVg = V, dblVs = S, dblVa = S;
-        break;
-    case 2: // sweep Va, step Vg; Const1 Vs, Const2 Vf
-        dblVf = setup.dblConst2, dblVg = S, dblVs = setup.dblConst1, dblVa = V;
-        break;
-    case 3: // sweep Va = Vs, step Vg; Const1 Vf
-        dblVf = setup.dblConst1, dblVg = S, dblVs = V, dblVa = V;
-        break;
-    case 4: // sweep Vf, step Vg; Const1 Va, Const2 Vs
-        dblVf = V, dblVg = S, dblVs = setup.dblConst2, dblVa = setup.dblConst1;
-        break;
-    default:
-        break;
-    }
-    m(j, ColVf) = dblVf;
-    m(j, ColVg) = dblVg;
-    m(j, ColVs) = dblVs;
-    m(j, ColVa) = dblVa;
+    const MeasTypeRow* type = MeasTypeOf(setup.intMeasType);
+    const SetPoints p =
+        type ? SetPointsOf(*type, V, S, setup.dblConst1, setup.dblConst2) : SetPoints{};
+    m(j, ColVf) = p.dblVf;
+    m(j, ColVg) = p.dblVg;
+    m(j, ColVs) = p.dblVs;
+    m(j, ColVa) = p.dblVa;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "FamilyGrid.h"
 #include "KorenFamily.h"
 #include "Matching.h"
 
@@ -39,7 +40,8 @@ private slots:
         QCOMPARE(c.dblGmPercent, 0.0);
         QVERIFY(c.blnMatched);
         QCOMPARE(QString::fromStdString(c.strVerdict),
-                 QString::fromUtf8("Matched within 5 %: \u0394Ia 0.0 %, \u0394gm 0.0 %"));
+                 QString::fromUtf8("Matched within 5 % at the same grid voltage (Vg -1.75 V, fixed "
+                                   "bias): \u0394Ia 0.0 %, \u0394gm 0.0 %"));
     }
 
     // Every current 5 % higher: the largest difference is 5 % of the reference's largest
@@ -56,11 +58,13 @@ private slots:
         QVERIFY(std::fabs(c.dblGmPercent - 5) < 1e-9);
         QVERIFY(c.blnMatched);
         QCOMPARE(QString::fromStdString(c.strVerdict),
-                 QString::fromUtf8("Matched within 5 %: \u0394Ia 5.0 %, \u0394gm 5.0 %"));
+                 QString::fromUtf8("Matched within 5 % at the same grid voltage (Vg -1.75 V, fixed "
+                                   "bias): \u0394Ia 5.0 %, \u0394gm 5.0 %"));
         const Comparison tight = CompareFamilies(Reference(), scaled, Point(250, -1.75), 4);
         QVERIFY(!tight.blnMatched);
         QCOMPARE(QString::fromStdString(tight.strVerdict),
-                 QString::fromUtf8("Not matched within 4 %: \u0394Ia 5.0 %, \u0394gm 5.0 %"));
+                 QString::fromUtf8("Not matched within 4 % at the same grid voltage (Vg -1.75 V, "
+                                   "fixed bias): \u0394Ia 5.0 %, \u0394gm 5.0 %"));
         // The copy as reference: the differences are negative.
         const Comparison back = CompareFamilies(scaled, Reference(), Point(250, -1.75));
         QVERIFY(std::fabs(back.dblIaPercent + 100 * 0.05 / 1.05) < 1e-9);
@@ -68,6 +72,64 @@ private slots:
         const Comparison curves = CompareFamilies(Reference(), scaled, std::nullopt, 2.5);
         QCOMPARE(QString::fromStdString(curves.strVerdict),
                  QString::fromUtf8("Not matched within 2.5 %: \u0394Ia 5.0 % at most"));
+    }
+
+    // Both views at the point: at the same grid voltage (fixed bias) and at the same current
+    // (self bias). A tube whose curves lie 0.3 V over in grid voltage differs at the same Vg
+    // in Ia and gm, but at the same current only by its grid voltage; a tube 5 % up needs a
+    // more negative grid for the same current.
+    void BiasViews_data()
+    {
+        QTest::addColumn<double>("dblScale");
+        QTest::addColumn<double>("dblShift");
+        QTest::addColumn<double>("dblVgDifference");
+        QTest::addColumn<bool>("blnGmAlike");
+        QTest::newRow("identical") << 1.0 << 0.0 << 0.0 << true;
+        QTest::newRow("bias shifted") << 1.0 << 0.3 << 0.3 << true;
+        QTest::newRow("5 % up") << 1.05 << 0.0 << -1.0 << false;
+    }
+    void BiasViews()
+    {
+        QFETCH(double, dblScale);
+        QFETCH(double, dblShift);
+        QFETCH(double, dblVgDifference);
+        QFETCH(bool, blnGmAlike);
+        CurveFamily other = Reference(dblScale);
+        for (Curve& curve : other.curves)
+            for (CurvePoint& p : curve.points)
+                p.dblIa = KorenTriode{}.At(p.dblVa, p.dblVg - dblShift).ia * dblScale;
+        const Comparison c = CompareFamilies(Reference(), other, Point(250, -1.75));
+        QVERIFY2(c.strError.empty(), c.strError.c_str());
+        QVERIFY(c.blnSelfBias);
+        QCOMPARE(c.otherAtCurrent.dblVa, 250.0);
+        QVERIFY(std::fabs(c.otherAtCurrent.anode.dblI - c.reference.anode.dblI) < 1e-6);
+        if (dblVgDifference < 0) {
+            QVERIFY(c.dblVgDifference < -0.01);
+        } else {
+            QVERIFY2(std::fabs(c.dblVgDifference - dblVgDifference) < 2e-3,
+                     qPrintable(QString::number(c.dblVgDifference)));
+        }
+        // Read between curves 0.5 V apart: alike to within 1 %, against 24 % at the same Vg.
+        QVERIFY2(
+            (std::fabs(c.dblGmPercentAtCurrent) < 1) == blnGmAlike,
+            qPrintable(QStringLiteral("%1 %2").arg(c.dblGmPercentAtCurrent).arg(c.dblGmPercent)));
+        QCOMPARE(std::fabs(c.dblGmPercent) < 0.5, dblScale == 1 && dblShift == 0);
+        QVERIFY(QString::fromStdString(c.strSelfBias)
+                    .startsWith(QString::fromUtf8("At the same current (Ia %1 mA, self bias): "
+                                                  "\u0394Vg ")
+                                    .arg(FormatFixed(c.reference.anode.dblI, 3).c_str())));
+    }
+
+    // A current the other tube does not reach at that anode voltage: the self-bias view says so,
+    // the fixed-bias verdict stands.
+    void SelfBiasOutside()
+    {
+        const Comparison c = CompareFamilies(Reference(), Reference(0.5), Point(400, 0));
+        QVERIFY2(c.strError.empty(), c.strError.c_str());
+        QVERIFY(!c.blnSelfBias);
+        QVERIFY(std::isnan(c.dblVgDifference));
+        QVERIFY(QString::fromStdString(c.strSelfBias).contains("not read"));
+        QVERIFY(!c.blnMatched);
     }
 
     // A point given by its current is found on the reference; both are read at that Vg.

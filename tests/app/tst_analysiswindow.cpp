@@ -258,7 +258,20 @@ private slots:
         QCOMPARE(row("gm (Ia+Is)").value(1),
                  QString::fromStdString(FormatFixed(p.cathode.dblGm, 3)));
         QCOMPARE(row("Verdict").value(1), QString::fromStdString(c.strVerdict));
-        QVERIFY(c.strVerdict.rfind("Matched within 5 %", 0) == 0);
+        QVERIFY(c.strVerdict.rfind("Matched within 5 % at the same grid voltage", 0) == 0);
+        // Both views, each saying where it reads.
+        QCOMPARE(row(QString::fromUtf8("\u0394gm, fixed bias")),
+                 QStringList({QString::fromUtf8("\u0394gm, fixed bias"),
+                              QString::fromStdString(FormatFixed(c.dblGmPercent, 2)),
+                              QStringLiteral("at Vg -1.75 V"), QStringLiteral("%")}));
+        QVERIFY(c.blnSelfBias);
+        QCOMPARE(
+            row(QString::fromUtf8("\u0394Vg, self bias")),
+            QStringList({QString::fromUtf8("\u0394Vg, self bias"),
+                         QString::fromStdString(FormatFixed(c.dblVgDifference, 3)),
+                         QStringLiteral("at Ia %1 mA")
+                             .arg(QString::fromStdString(FormatFixed(c.reference.anode.dblI, 3))),
+                         QStringLiteral("V")}));
 
         w->findChild<QPushButton*>("cmdCopy")->click();
         const QString strCopied = QApplication::clipboard()->text();

@@ -84,6 +84,16 @@ private slots:
         QTest::newRow("Qt option without its value") << QStringList{"-platform"} << "-platform";
         QTest::newRow("bad after good")
             << QStringList{"--port", "COM1=/dev/a", "--bogus"} << "--bogus";
+        // The protection's values: out of range or no number, each named with its range.
+        QTest::newRow("Pa max 0") << QStringList{"--pa-max", "0"} << "0.1 to 1000 W";
+        QTest::newRow("Pa max too high") << QStringList{"--pa-max=1000.5"} << "--pa-max 1000.5";
+        QTest::newRow("Ia max too high") << QStringList{"--ia-max", "501"} << "0.1 to 500 mA";
+        QTest::newRow("Ia max negative") << QStringList{"--ia-max", "-5"} << "--ia-max -5";
+        QTest::newRow("soft start too long") << QStringList{"--soft-start", "121"} << "0 to 120 s";
+        QTest::newRow("warm-up not a number") << QStringList{"--warm-up", "ten"} << "0 to 3600 s";
+        QTest::newRow("warm-up with a comma") << QStringList{"--warm-up=1,5"} << "--warm-up 1,5";
+        QTest::newRow("Pa max without value") << QStringList{"--pa-max"} << "needs a value";
+        QTest::newRow("Pa max infinite") << QStringList{"--pa-max", "inf"} << "--pa-max inf";
     }
     void bad()
     {
@@ -93,6 +103,28 @@ private slots:
         QVERIFY(!r.strError.isEmpty());
         QVERIFY2(r.strError.contains(named), qPrintable(r.strError));
         QVERIFY(!r.strError.contains(QLatin1Char('\n')));
+    }
+
+    // The protection for one start: each value taken as given, separate or joined, with a
+    // point as the decimal separator whatever the locale; the two switches.
+    void protection()
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        const CommandLineResult r =
+            ParseCommandLine({"--pa-max", "25.5", "--ia-max=0.1", "--soft-start", "0",
+                              "--warm-up=3600", "--auto-range", "--no-safe-idle", "el34.ovd"});
+        QLocale::setDefault(QLocale::c());
+        QVERIFY2(r.strError.isEmpty(), qPrintable(r.strError));
+        QCOMPARE(r.options.dblPaMax, std::optional<double>(25.5));
+        QCOMPARE(r.options.dblIaMax, std::optional<double>(0.1));
+        QCOMPARE(r.options.dblSoftStart, std::optional<double>(0));
+        QCOMPARE(r.options.dblWarmUp, std::optional<double>(3600));
+        QVERIFY(r.options.blnAutoRange);
+        QVERIFY(r.options.blnNoSafeIdle);
+        QCOMPARE(r.options.strDataFile, QStringLiteral("el34.ovd"));
+        const CommandLineOptions none = ParseCommandLine({}).options;
+        QVERIFY(!none.dblPaMax && !none.dblIaMax && !none.dblSoftStart && !none.dblWarmUp);
+        QVERIFY(!none.blnAutoRange && !none.blnNoSafeIdle);
     }
 
     // One argument that is no option is the data file to open; a Qt option's value is not.

@@ -113,6 +113,7 @@ private slots:
             {"actSavePlot", QKeySequence("Ctrl+Shift+S")},
             {"actCopyPlot", QKeySequence("Ctrl+Shift+C")},
             {"actSerialPorts", QKeySequence("Ctrl+Shift+P")},
+            {"actProtection", QKeySequence("Ctrl+Shift+T")},
             {"actQuit", QKeySequence("Ctrl+Q")},
             {"actHelp", QKeySequence("F1")},
             {"actContextMenu", QKeySequence(Qt::Key_Menu)},

@@ -308,13 +308,14 @@ private slots:
         QStringList strTexts;
         for (QAction* a : menu->actions())
             strTexts << a->text();
-        // After a separator, the entries of the tool windows and the CSV export (tested
-        // with them).
+        // After a separator, the entries of the tool windows, the CSV export and the
+        // protection (tested with them).
         QCOMPARE(strTexts,
                  (QStringList{QStringLiteral("Copy Plot"), QStringLiteral("Save Plot As\u2026"),
                               QString(), QStringLiteral("Open Data\u2026"),
                               QStringLiteral("Curve Analysis"), QStringLiteral("Export CSV\u2026"),
-                              QStringLiteral("Export Stored CSV\u2026"), QStringLiteral("Curves")}));
+                              QStringLiteral("Export Stored CSV\u2026"),
+                              QStringLiteral("Protection\u2026"), QStringLiteral("Curves")}));
 
         // Copy Plot: an image at twice the plot's size, and the drawing as SVG.
         menu->actions().at(0)->trigger();

@@ -152,6 +152,15 @@ private slots:
             QVERIFY(std::fabs(match.value("dIa_percent").toDouble() - 3) < 0.8);
             QVERIFY(std::fabs(match.value("dgm_percent").toDouble() - 3) < 1);
             QCOMPARE(match.value("matched").toBool(), strTolerance == QLatin1String("5"));
+            // Each view says where it reads the mate: at the reference's Vg, at its current
+            // (the mate 3 % up needs a more negative grid for it).
+            const QJsonObject fixed = match.value("fixed_bias").toObject();
+            QCOMPARE(fixed.value("Vg").toDouble(), -1.75);
+            QCOMPARE(fixed.value("dIa_percent"), match.value("dIa_percent"));
+            const QJsonObject self = match.value("self_bias").toObject();
+            QCOMPARE(self.value("Ia").toDouble(), p.anode.dblI);
+            QVERIFY(self.value("dVg_V").toDouble() < -0.005);
+            QVERIFY(self.value("dgm_percent").isDouble());
         }
     }
 

@@ -152,6 +152,24 @@ QJsonObject FileJson(const FileAnalysis& a)
         match[QStringLiteral("dgm_percent")] = Number(c.blnPoint ? c.dblGmPercent : NAN);
         match[QStringLiteral("matched")] = c.blnMatched;
         match[QStringLiteral("verdict")] = Text(c.strVerdict);
+        if (c.blnPoint && !c.reference.blnEmission) {
+            // Where each view reads the other tube: at the reference's grid voltage, and at
+            // its current.
+            QJsonObject fixed;
+            fixed[QStringLiteral("Va")] = Number(c.reference.dblVa);
+            fixed[QStringLiteral("Vg")] = Number(c.reference.dblVg);
+            fixed[QStringLiteral("dIa_percent")] = Number(c.dblIaPercent);
+            fixed[QStringLiteral("dgm_percent")] = Number(c.dblGmPercent);
+            match[QStringLiteral("fixed_bias")] = fixed;
+            QJsonObject self;
+            self[QStringLiteral("Va")] = Number(c.reference.dblVa);
+            self[QStringLiteral("Ia")] = Number(c.reference.anode.dblI);
+            self[QStringLiteral("dVg_V")] = Number(c.blnSelfBias ? c.dblVgDifference : NAN);
+            self[QStringLiteral("dgm_percent")] =
+                Number(c.blnSelfBias ? c.dblGmPercentAtCurrent : NAN);
+            self[QStringLiteral("note")] = Text(c.strSelfBias);
+            match[QStringLiteral("self_bias")] = self;
+        }
         o[QStringLiteral("match")] = match;
     }
     if (a.blnFit)
@@ -194,6 +212,8 @@ QString FileText(const FileAnalysis& a)
                  .arg(Value(c.ia.dblRmsPercent, 2), Value(c.ia.dblMaxPercent, 2))
                  .arg(c.ia.intPoints)
                  .arg(Text(c.strVerdict));
+        if (!c.strSelfBias.empty())
+            s += QStringLiteral("  %1\n").arg(Text(c.strSelfBias));
     }
     if (a.blnFit)
         s += FitText(a.fit);
