@@ -512,7 +512,6 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
               ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
           }},
          {QStringLiteral("Protection\u2026"), [this] { ShowProtectionDialog(); }},
-
          {QStringLiteral("Curves"), [this] { ShowCurves(); }}});
 }
 
