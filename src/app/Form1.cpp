@@ -14,6 +14,8 @@
 #include "FieldCommit.h"
 #include "FormLayout.h"
 #include "HelpDialog.h"
+#include "LibraryKeep.h"
+#include "LibraryWindow.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
@@ -81,6 +83,7 @@ Form1::~Form1()
     pump.HoldToolRepaints(nullptr);
     delete curves;
     delete analysis;
+    delete libraryWindow;
     // The controls outlive the state while QWidget deletes them: no event may reach a handler.
     for (QWidget* w : widgets) {
         w->removeEventFilter(this);
@@ -112,6 +115,8 @@ void Form1::WireEvents()
                             InstrumentFree(st.run, io, InstrumentUse::Command);
         const bool blnFocused = focusWidget() == start;
         cmdMeasStart_Click(st, *this, Pump(), io);
+        if (blnRun)
+            KeepFinishedRun();
         if (blnRun && blnFocused && start->isVisible() && start->isEnabled() &&
             (focusWidget() == nullptr || focusWidget() == Widget(Ctl::cmdMeasStop)))
             start->setFocus(Qt::OtherFocusReason);
@@ -161,6 +166,8 @@ void Form1::WireEvents()
     keys.serialPorts = [this] { ShowPortsDialog(); };
     keys.analysis = [this] { ShowAnalysis(); };
     keys.curves = [this] { ShowCurves(); };
+    keys.keepInLibrary = [this] { KeepInLibrary(); };
+    keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
@@ -228,6 +235,10 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (blnClosed) {
+        event->accept(); // asked and unloaded already
+        return;
+    }
     if (!InstrumentFree(st.run, io, InstrumentUse::Command)) {
         // A handler is talking to the instrument (a run, or an exchange whose warning box is
         // open): a run ends like Abort, a soft start switches the filament off, and the window
@@ -256,6 +267,7 @@ void Form1::closeEvent(QCloseEvent* event)
         settings->Sync();
     }
     Form_Unload();
+    blnClosed = true;
     event->accept();
     if (blnEndOnSignal)
         QCoreApplication::quit();
@@ -412,6 +424,10 @@ void Form1::DrawPicture()
 
 void Form1::ShowWindow()
 {
+    // A plot redrawn after the close (the analysis window closed by the application's end
+    // takes its model away) shows a closed window no more.
+    if (blnClosed)
+        return;
     if (!blnLoaded)
         Form_Load();
     if (isVisible())
@@ -505,6 +521,8 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
         [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
         {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
          {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
+         {QStringLiteral("Keep in Library\u2026"), [this] { KeepInLibrary(); }},
+         {QStringLiteral("Tube Library"), [this] { ShowLibrary(); }},
          {QStringLiteral("Export CSV\u2026"),
           [this] { ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this); }},
          {QStringLiteral("Export Stored CSV\u2026"),
@@ -523,6 +541,7 @@ void Form1::OpenDataFile(const QString& strPath)
             curves->AddFile(strPath, family);
         familyOpened = std::move(family);
         strOpenedPath = strPath;
+        blnOpenedLast = true;
     }
 }
 
