@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CurveFamily.h"
 #include "OverlayCurves.h"
+#include "OverlayLines.h"
 #include "SmallSignal.h"
 
 #include <QStringList>
@@ -12,6 +13,8 @@
 #include <vector>
 
 class ModelFitPanel;
+class StagePanel;
+class QTabWidget;
 class PlotView;
 class QComboBox;
 class QLabel;
@@ -56,6 +59,12 @@ public:
     // The parameters at the operating point as last read; none when no point was read.
     const std::optional<Parameters>& PointRead() const { return pointRead; }
 
+    // The Stage page beside the tube model's, and its load lines and operating point, drawn
+    // over an Ia(Va) plot while the window is shown with that page open.
+    StagePanel* Stage() const { return pnlStage; }
+    void ShowStagePage();
+    OverlayLines StageOverlay() const;
+
     static constexpr int RefreshMs = 300; // at most a few times a second
 
 signals:
@@ -83,6 +92,8 @@ private:
     QLabel* lblMessage;
     QTableWidget* grdResults;
     ModelFitPanel* pnlModel;
+    StagePanel* pnlStage;
+    QTabWidget* tabModel;
     QTimer tmrFollow;
     size_t intSignature = 0;
     bool blnPlaced = false;
