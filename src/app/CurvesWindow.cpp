@@ -108,6 +108,25 @@ bool SameSignature(const std::vector<double>& a, const std::vector<double>& b)
 }
 } // namespace
 
+std::vector<CurvesLine> CurvesLinesOf(const OverlayLines& lines)
+{
+    std::vector<CurvesLine> out;
+    for (const OverlaySegment& s : lines.segments) {
+        const bool blnDashed = s.style != LineStyle::Solid;
+        out.push_back({blnDashed ? QStringLiteral("AC load line") : QStringLiteral("DC load line"),
+                       {{s.dblX1, s.dblX2}, {s.dblY1, s.dblY2}},
+                       blnDashed,
+                       false});
+    }
+    for (const OverlayMark& m : lines.marks)
+        out.push_back({QStringLiteral("Stage operating point Va %1 V, Ia %2 mA")
+                           .arg(QString::number(m.dblX, 'f', 1), QString::number(m.dblY, 'f', 3)),
+                       {{m.dblX}, {m.dblY}},
+                       false,
+                       true});
+    return out;
+}
+
 CurvesWindow::CurvesWindow(const AppState& state, const Clock& clock, AppSettings* appSettings,
                            QWidget* parent)
     : QWidget(parent, Qt::Window), st(state), settings(appSettings)
@@ -567,11 +586,12 @@ void CurvesWindow::CollectOverlays(std::optional<Electrode> axisNow)
     sig.push_back(dblPaMax.value_or(-1));
     AppendSignature(sig, hyperbola);
 
-    const std::vector<LoadLine> lines =
+    const std::vector<CurvesLine> lines =
         seams.loadLines && axisNow && SameAxis(*axisNow, Electrode::Va) ? seams.loadLines()
-                                                                        : std::vector<LoadLine>();
-    for (const LoadLine& l : lines) {
+                                                                        : std::vector<CurvesLine>();
+    for (const CurvesLine& l : lines) {
         sig.push_back(static_cast<double>(qHash(l.strName)));
+        sig.push_back(l.blnDashed + 2 * l.blnMark);
         AppendSignature(sig, l.series);
     }
 
@@ -603,8 +623,15 @@ void CurvesWindow::CollectOverlays(std::optional<Electrode> axisNow)
     if (!hyperbola.dblX.empty())
         add(hyperbola, QPen(QColor(200, 0, 0), 1.5, Qt::DashDotDotLine),
             QStringLiteral("Pa max %1 W").arg(*dblPaMax), true);
-    for (const LoadLine& l : lines)
-        add(l.series, QPen(QColor(30, 30, 30), 1.2), l.strName, true);
+    for (const CurvesLine& l : lines) {
+        QCPCurve* c =
+            add(l.series, QPen(QColor(30, 30, 30), 1.2, l.blnDashed ? Qt::DashLine : Qt::SolidLine),
+                l.strName, true);
+        if (l.blnMark) {
+            c->setLineStyle(QCPCurve::lsNone);
+            c->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(30, 30, 30), 8));
+        }
+    }
     if (point) {
         QCPCurve* c = add({{point->first}, {point->second}}, QPen(Qt::black, 1.5),
                           QStringLiteral("Operating point %1 %2 V, Ia %3 mA")

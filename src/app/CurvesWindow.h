@@ -5,6 +5,7 @@
 #include "CurvesExport.h"
 #include "CurvesSources.h"
 #include "OverlayCurves.h"
+#include "OverlayLines.h"
 #include "PlotFamilies.h"
 
 #include <QColor>
@@ -34,24 +35,31 @@ struct OperatingMark {
     double dblIa = 0;                       // mA
 };
 
-// A line drawn over the families with its legend name, such as a stage's load line.
-struct LoadLine {
+// A line drawn over the families with its legend name, such as a stage's load line, or with
+// blnMark a point marked (its first).
+struct CurvesLine {
     QString strName;
     PlotSeries series; // V, mA
+    bool blnDashed = false;
+    bool blnMark = false;
 };
+
+// A stage's overlay as the window draws it: the solid segment the DC load line, the dashed one
+// the AC load line, each mark its operating point.
+std::vector<CurvesLine> CurvesLinesOf(const OverlayLines& lines);
 
 // Where the window takes what it draws beside the tables and files; each may be left empty,
 // and is then not drawn. The window only reads through them.
 //   model:     the tube model's curves of Curve Analysis while it shows them
 //   point:     Curve Analysis's operating point
 //   paMax:     the anode dissipation limit, W (drawn as a hyperbola over a Va axis)
-//   loadLines: the load lines of a stage
+//   loadLines: the load lines of a stage and its operating point
 //   kept:      measurements kept in the tube library
 struct CurvesSeams {
     std::function<std::vector<OverlayCurve>()> model;
     std::function<std::optional<OperatingMark>()> point;
     std::function<std::optional<double>()> paMax;
-    std::function<std::vector<LoadLine>()> loadLines;
+    std::function<std::vector<CurvesLine>()> loadLines;
     std::function<std::vector<KeptFamily>()> kept;
 };
 

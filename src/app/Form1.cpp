@@ -593,6 +593,14 @@ void Form1::ShowCurves()
             const Parameters& p = *analysis->PointRead();
             return OperatingMark{p.dblVa, p.dblVg, p.dblVf, p.anode.dblI};
         };
+        seams.paMax = [this]() -> std::optional<double> {
+            if (st.protection.dblPaMax > 0)
+                return st.protection.dblPaMax;
+            return std::nullopt;
+        };
+        seams.loadLines = [this] {
+            return CurvesLinesOf(analysis ? analysis->StageOverlay() : OverlayLines());
+        };
         curves->SetSeams(std::move(seams));
     }
     curves->show();

@@ -330,13 +330,23 @@ private slots:
         seams.point = [] { return std::optional(OperatingMark{250, -1.5, 6.3, 1.25}); };
         seams.paMax = [] { return std::optional(1.0); };
         seams.loadLines = [] {
-            return std::vector<LoadLine>{{QStringLiteral("Load 100 k"), {{0, 300}, {3, 0}}}};
+            OverlayLines stage;
+            stage.segments = {{0, 3, 300, 0, 0xFF000000, LineStyle::Solid},
+                              {100, 2.5, 250, 0, 0xFF000000, LineStyle::Dash}};
+            stage.marks = {{200, 1, 0xFF000000}};
+            return CurvesLinesOf(stage);
         };
         w->SetSeams(seams);
         w->Refresh();
         QCOMPARE(LegendNames(w->View()),
-                 (QStringList{"tube.ovd", "Model", "Pa max 1 W", "Load 100 k",
+                 (QStringList{"tube.ovd", "Model", "Pa max 1 W", "DC load line", "AC load line",
+                              "Stage operating point Va 200.0 V, Ia 1.000 mA",
                               "Operating point Va 250.0 V, Ia 1.250 mA"}));
+        auto* ac = qobject_cast<QCPCurve*>(LegendItem(w->View(), "AC load line")->plottable());
+        QCOMPARE(ac->pen().style(), Qt::DashLine);
+        QCOMPARE(ac->data()->size(), 2);
+        auto* mark = qobject_cast<QCPCurve*>(LegendItem(w->View(), "Stage operating")->plottable());
+        QCOMPARE(mark->lineStyle(), QCPCurve::lsNone);
 
         FakeClock other;
         CurvesWindow grid(form->State(), other, nullptr, nullptr);
@@ -348,7 +358,8 @@ private slots:
                  (QStringList{"grid.ovd", "Operating point Vg -1.5 V, Ia 1.250 mA"}));
     }
 
-    // Curve Analysis's operating point reaches the window through the real wiring.
+    // Curve Analysis's operating point and the protection's Pa max reach the window through
+    // the real wiring.
     void OperatingPointOfTheAnalysis()
     {
         AppState& st = form->State();
@@ -362,6 +373,11 @@ private slots:
         QVERIFY(a->PointRead());
         CurvesWindow* w = Open();
         QVERIFY(LegendItem(w->View(), "Operating point Va 250.0 V, Ia "));
+        // The tube protection's Pa max, drawn while it is set.
+        QVERIFY(!LegendItem(w->View(), "Pa max"));
+        st.protection.dblPaMax = 2.5;
+        w->Refresh();
+        QVERIFY(LegendItem(w->View(), "Pa max 2.5 W"));
     }
 
     // A run's new point inside the ranges paints the run's layer alone: no full replot. One
