@@ -19,6 +19,7 @@
 #include "NumberText.h"
 #include "OpenData.h"
 #include "OverlayCurves.h"
+#include "OverlayLines.h"
 #include "PlotPicture.h"
 #include "PlotView.h"
 #include "PortsDialog.h"
@@ -397,14 +398,17 @@ void Form1::DrawPicture()
         analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
     // The Pa max hyperbola likewise, over the model's curves.
     const bool blnHyperbola = !PowerHyperbola(st.axes, st.protection.dblPaMax).empty();
+    // And the stage's load lines and operating point, over them all.
+    const OverlayLines stage = analysis ? analysis->StageOverlay() : OverlayLines();
     QRect rectChanged;
-    if (overlay.empty() && !blnHyperbola) {
+    if (overlay.empty() && !blnHyperbola && stage.Empty()) {
         rectChanged = plot->Draw(st, *this);
     } else {
         rectChanged = plot->DrawAll(st, *this);
         DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
                           IsChecked(Ctl::chkIs));
         DrawPowerHyperbola(st.axes, plot->Surface(), st.protection.dblPaMax);
+        DrawOverlayLines(st.axes, plot->Surface(), stage);
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
     picScreen->SetImage(plot->Image(), rectChanged);
