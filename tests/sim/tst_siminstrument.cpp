@@ -208,11 +208,13 @@ void TestSimInstrument::saturatesBeyondTheRange_data()
     QTest::addColumn<bool>("blnIaHigh");
     QTest::addColumn<bool>("blnIsHigh");
     QTest::addColumn<double>("dblVg");
-    // EL34 at Va = Vs = 250 V: about 115 mA anode and 13 mA screen current at -12 V.
-    QTest::newRow("both low ranges") << false << false << -12.0;
-    QTest::newRow("Ia low range") << false << true << -12.0;
-    QTest::newRow("Is low range") << true << false << -12.0;
-    QTest::newRow("high ranges, grid at 0 V") << true << true << 0.0;
+    QTest::addColumn<double>("dblV"); // Va = Vs
+    // EL34 at Va = Vs = 250 V: about 100 mA anode and 15 mA screen current at -12 V; at 300 V
+    // and the grid at 0 V about 345 mA anode current.
+    QTest::newRow("both low ranges") << false << false << -12.0 << 250.0;
+    QTest::newRow("Ia low range") << false << true << -12.0 << 250.0;
+    QTest::newRow("Is low range") << true << false << -12.0 << 250.0;
+    QTest::newRow("high ranges, grid at 0 V") << true << true << 0.0 << 300.0;
 }
 
 void TestSimInstrument::saturatesBeyondTheRange()
@@ -220,9 +222,10 @@ void TestSimInstrument::saturatesBeyondTheRange()
     QFETCH(bool, blnIaHigh);
     QFETCH(bool, blnIsHigh);
     QFETCH(double, dblVg);
+    QFETCH(double, dblV);
     SimInstrument sim(PowerTube());
     Feed(sim, Relais(blnIaHigh, blnIsHigh, false));
-    const std::string strMeasure = Command("10", 250, 250, dblVg, 6.3, false);
+    const std::string strMeasure = Command("10", dblV, dblV, dblVg, 6.3, false);
     const std::string strResult = ResultOf(strMeasure, Feed(sim, strMeasure));
     QCOMPARE(strResult.substr(0, 2), std::string("01"));
     const TubeCurrents model = sim.ModelCurrents();
