@@ -54,6 +54,30 @@ int MarkClippedReadings(CurveFamily& family)
     return intMarked;
 }
 
+int MarkFlaggedReadings(CurveFamily& family, const std::vector<LimitFlag>& flags)
+{
+    std::vector<CurvePoint*> points;
+    for (Curve& curve : family.curves)
+        for (CurvePoint& point : curve.points)
+            points.push_back(&point);
+    int intMarked = 0;
+    const auto mark = [&intMarked](bool& blnClipped, bool blnAtLimit, double dblReading) {
+        // At the limit with a current above zero: the top of the range, not cut-off.
+        if (blnAtLimit && dblReading > 0 && !blnClipped) {
+            blnClipped = true;
+            ++intMarked;
+        }
+    };
+    for (const LimitFlag& flag : flags) {
+        if (flag.intPoint >= points.size())
+            continue;
+        CurvePoint& p = *points[flag.intPoint];
+        mark(p.blnIaClipped, flag.blnIaAtLimit, p.dblIa);
+        mark(p.blnIsClipped, flag.blnIsAtLimit, p.dblIs);
+    }
+    return intMarked;
+}
+
 bool ReadingClipped(const CurvePoint& point, Current current)
 {
     switch (current) {

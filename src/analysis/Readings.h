@@ -4,6 +4,9 @@
 #include "FamilyGrid.h"
 #include "SetPointReadback.h"
 
+#include <cstddef>
+#include <vector>
+
 // What the readings of a family can vouch for: which ones were clipped at the top of their
 // range, and the smallest change of current they resolve.
 
@@ -12,6 +15,20 @@
 // the family's largest value of that current, was clipped at the converter's limit; marks
 // them and returns how many readings it marked (Ia and Is counted apart).
 int MarkClippedReadings(CurveFamily& family);
+
+// A run's overload flag of one point: the point's place in the family counted from 0, curve
+// after curve in sweep order (as the data file lists them), and which currents sat at the
+// converter's limit.
+struct LimitFlag {
+    size_t intPoint = 0;
+    bool blnIaAtLimit = false;
+    bool blnIsAtLimit = false;
+};
+
+// Marks the readings a run flagged at the converter's limit as clipped. A flag on a reading of
+// 0 is cut-off, not the top of the range, and marks nothing; a flag beyond the family's points
+// is ignored; what is marked already stays marked. Returns how many readings it newly marked.
+int MarkFlaggedReadings(CurveFamily& family, const std::vector<LimitFlag>& flags);
 
 // The resolution of one current of the family, mA: the converter step where the family knows
 // it (dblIaStep, dblIsStep), else the smallest nonzero difference between two of its readings;

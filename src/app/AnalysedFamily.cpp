@@ -34,14 +34,11 @@ CurveFamily FamilyAsSaved(const MeasMatrix& m, const std::array<RowSense, MeasMa
     if (sense) {
         // The file holds the leading measured rows in order, one point each; what its reading
         // of equal values marks stays marked, as when the file is opened.
-        size_t k = 0;
-        for (Curve& curve : family.curves)
-            for (CurvePoint& p : curve.points) {
-                const RowSense& row = (*sense)[std::min(k++, sense->size() - 1)];
-                // At the limit with a current above zero: the top of the range, not cut-off.
-                p.blnIaClipped = p.blnIaClipped || (row.blnIaAtLimit && p.dblIa > 0);
-                p.blnIsClipped = p.blnIsClipped || (row.blnIsAtLimit && p.dblIs > 0);
-            }
+        std::vector<LimitFlag> flags;
+        for (size_t k = 0; k < sense->size(); ++k)
+            if ((*sense)[k].blnIaAtLimit || (*sense)[k].blnIsAtLimit)
+                flags.push_back({k, (*sense)[k].blnIaAtLimit, (*sense)[k].blnIsAtLimit});
+        MarkFlaggedReadings(family, flags);
     }
     UseAppliedVoltages(family);
     return family;

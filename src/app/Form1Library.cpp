@@ -5,6 +5,7 @@
 #include "DataFileReader.h"
 #include "Form1.h"
 #include "KeepDialog.h"
+#include "KeptFamily.h"
 #include "Library.h"
 #include "LibraryCsv.h"
 #include "LibraryKeep.h"
@@ -177,8 +178,8 @@ void Form1::OpenFromLibrary(qint64 intId)
         QStringLiteral("%1 %2 of the library").arg(item.strType, item.strLabel).simplified();
     CurveFamily family;
     std::string strWhy;
-    if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
-                      strName.toStdString(), family, strWhy)) {
+    // The run's overload flags kept with it mark the readings the analysis leaves out.
+    if (!ReadKeptFamily(item, strName.toStdString(), family, strWhy)) {
         ShowWarning(QStringLiteral("The tube %1 could not be opened: %2")
                         .arg(strName, QString::fromStdString(strWhy)));
         return;

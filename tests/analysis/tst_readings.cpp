@@ -31,6 +31,8 @@ private slots:
     void clippedReadings();
     void resolution_data();
     void resolution();
+    void flaggedReadings_data();
+    void flaggedReadings();
 };
 
 void TestReadings::clippedReadings_data()
@@ -92,6 +94,62 @@ void TestReadings::resolution()
     CurveFamily f = OneCurve(readings, false);
     f.dblIaStep = dblKnownStep;
     QVERIFY(std::fabs(CurrentResolution(f, Current::Ia) - dblResolution) < 1e-12);
+}
+
+void TestReadings::flaggedReadings_data()
+{
+    // Two curves of three points: Ia 1 2 3 | 0 5 6, Is 1 1 1 | 0 1 1. A flag is "N:a", "N:s"
+    // or "N:as", N counting the points from 0; a point marked before carries a "*".
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("strIa"); // per point: x clipped
+    QTest::addColumn<QString>("strIs");
+    QTest::addColumn<int>("intMarked");
+    QTest::newRow("Ia on the second curve") << QStringList{"4:a"} << "....x."
+                                            << "......" << 1;
+    QTest::newRow("Is alone") << QStringList{"1:s"} << "......"
+                              << ".x...." << 1;
+    QTest::newRow("both currents") << QStringList{"2:as"} << "..x..."
+                                   << "..x..." << 2;
+    QTest::newRow("at cut-off it marks nothing") << QStringList{"3:as"} << "......"
+                                                 << "......" << 0;
+    QTest::newRow("beyond the points") << QStringList{"6:a", "0:a"} << "x....."
+                                       << "......" << 1;
+    QTest::newRow("marked before stays, not counted") << QStringList{"*5:a", "5:a"} << ".....x"
+                                                      << "......" << 0;
+}
+
+void TestReadings::flaggedReadings()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(QString, strIa);
+    QFETCH(QString, strIs);
+    QFETCH(int, intMarked);
+    CurveFamily f = OneCurve({1, 2, 3}, false);
+    f.curves.push_back(OneCurve({0, 5, 6}, false).curves.front());
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t k = 0; k < 3; ++k)
+            f.curves[c].points[k].dblIs = c == 1 && k == 0 ? 0.0 : 1.0;
+    std::vector<LimitFlag> limits;
+    for (QString strFlag : flags) {
+        const bool blnBefore = strFlag.startsWith('*');
+        if (blnBefore)
+            strFlag.remove(0, 1);
+        const QStringList parts = strFlag.split(':');
+        const size_t intPoint = parts[0].toUInt();
+        if (blnBefore)
+            f.curves[intPoint / 3].points[intPoint % 3].blnIaClipped = true;
+        else
+            limits.push_back({intPoint, parts[1].contains('a'), parts[1].contains('s')});
+    }
+    QCOMPARE(MarkFlaggedReadings(f, limits), intMarked);
+    QString strGotIa, strGotIs;
+    for (const Curve& c : f.curves)
+        for (const CurvePoint& p : c.points) {
+            strGotIa += p.blnIaClipped ? 'x' : '.';
+            strGotIs += p.blnIsClipped ? 'x' : '.';
+        }
+    QCOMPARE(strGotIa, strIa);
+    QCOMPARE(strGotIs, strIs);
 }
 
 QTEST_APPLESS_MAIN(TestReadings)

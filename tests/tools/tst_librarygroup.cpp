@@ -1,6 +1,7 @@
 #include "DataFile.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
+#include "Library.h"
 #include "LibraryOptions.h"
 #include "ProgramRun.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +19,7 @@
 namespace
 {
 
-ProgramRun Library(const QStringList& strArgs)
+ProgramRun LibraryRun(const QStringList& strArgs)
 {
     return RunProgram(QStringLiteral(ORVALO_LIBRARY_PROGRAM), strArgs);
 }
@@ -27,6 +29,30 @@ QByteArray TubeFile(double dblScale)
     return DataFileBytes(
         MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0.2, dblScale)),
         QLocale::c());
+}
+
+// The report's reading at the point of one kept tube, from the PDF's text: Ia and gm.
+bool ReportedIaGm(const QString& strLibrary, const QString& strDir, qint64 intId, double& dblIa,
+                  double& dblGm)
+{
+    const QString strPdf = QStringLiteral("%1/tube%2.pdf").arg(strDir).arg(intId);
+    const ProgramRun r = LibraryRun({"--library", strLibrary, "report", "--pdf", strPdf, "--ids",
+                                     QString::number(intId), "--point", "Va=250,Vg=-1"});
+    if (r.intExit != 0)
+        return false;
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+            {QStringLiteral("-raw"), strPdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return false;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Ia ([0-9.]+) mA, gm ([0-9.]+) mA/V"))
+            .match(QString::fromUtf8(p.readAllStandardOutput()));
+    if (!m.hasMatch())
+        return false;
+    dblIa = m.captured(1).toDouble();
+    dblGm = m.captured(2).toDouble();
+    return true;
 }
 
 } // namespace
@@ -54,20 +80,20 @@ private slots:
             f.write(TubeFile(dblScale));
             strFiles << strFile;
         }
-        QCOMPARE(Library(QStringList{"--library", strLibrary, "add", "--type", "12AX7", "--label",
-                                     "L-01"} +
-                         strFiles)
+        QCOMPARE(LibraryRun(QStringList{"--library", strLibrary, "add", "--type", "12AX7",
+                                        "--label", "L-01"} +
+                            strFiles)
                      .intExit,
                  0);
-        QCOMPARE(Library({"--library", strLibrary, "add", "--type", "EL34", strFiles[0]}).intExit,
-                 0);
+        QCOMPARE(
+            LibraryRun({"--library", strLibrary, "add", "--type", "EL34", strFiles[0]}).intExit, 0);
     }
 
     // The best pairs of the type, named by their ids: as orvalo-analyse pairs the same files.
     void GroupPairs()
     {
-        const ProgramRun r = Library({"--library", strLibrary, "group", "--type", "12ax7", "--by",
-                                      "pairs", "--point", "Va=250,Vg=-1", "--json"});
+        const ProgramRun r = LibraryRun({"--library", strLibrary, "group", "--type", "12ax7",
+                                         "--by", "pairs", "--point", "Va=250,Vg=-1", "--json"});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
         const QJsonObject g = QJsonDocument::fromJson(r.out).object().value("group").toObject();
@@ -80,8 +106,9 @@ private slots:
         QCOMPARE(g.value("unmatched").toArray(), QJsonArray({3}));
 
         // Quads of chosen ids; the text names each tube by id and label, in the order given.
-        const ProgramRun q = Library({"--library", strLibrary, "group", "--ids", "2,5,4,1", "--by",
-                                      "quads", "--tolerance", "14", "--point", "Va=250,Vg=-1"});
+        const ProgramRun q =
+            LibraryRun({"--library", strLibrary, "group", "--ids", "2,5,4,1", "--by", "quads",
+                        "--tolerance", "14", "--point", "Va=250,Vg=-1"});
         QCOMPARE(q.intExit, 0);
         QVERIFY2(q.out.contains("2 (L-02), 5 (L-05), 4 (L-04), 1 (L-01)"), q.out.constData());
     }
@@ -106,7 +133,8 @@ private slots:
                                     "(--ids 3,7,12)";
         QTest::newRow("point outside a tube")
             << QStringList{"group", "--type", "12AX7", "--by", "pairs", "--point", "Va=450,Vg=-1"}
-            << "1 (L-01): The operating point Va 450 V lies outside the measured 40 to 400 V";
+            << "1 (L-01): The operating point Va 450 V lies outside the measured 39.737 to 399.782 "
+               "V";
         QTest::newRow("unknown id")
             << QStringList{"group", "--ids", "2,99", "--by", "pairs"} + p << "no tube 99 in";
         QTest::newRow("report without pdf")
@@ -116,7 +144,7 @@ private slots:
     {
         QFETCH(QStringList, strArgs);
         QFETCH(QString, strError);
-        const ProgramRun r = Library(QStringList{"--library", strLibrary} + strArgs);
+        const ProgramRun r = LibraryRun(QStringList{"--library", strLibrary} + strArgs);
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(r.err.count('\n'), 1);
@@ -129,8 +157,9 @@ private slots:
         const QString strPdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
         QVERIFY2(!strPdftoppm.isEmpty(), "pdftoppm (poppler-utils) is needed");
         const QString strPdf = dir.filePath(QStringLiteral("report.pdf"));
-        const ProgramRun r = Library({"--library", strLibrary, "report", "--pdf", strPdf, "--type",
-                                      "12AX7", "--point", "Va=250,Vg=-1", "--by", "pairs"});
+        const ProgramRun r =
+            LibraryRun({"--library", strLibrary, "report", "--pdf", strPdf, "--type", "12AX7",
+                        "--point", "Va=250,Vg=-1", "--by", "pairs"});
         QCOMPARE(r.intExit, 0);
         QProcess p;
         p.start(strPdftoppm, {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"),
@@ -139,6 +168,69 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files).size(),
                  1 + 5);
+    }
+    // A run's flags kept with it leave its readings at the converter's limit out of the
+    // grouping and the report; the same bytes kept without flags are read as they stand.
+    void KeptFlagsLeaveClippedReadingsOut()
+    {
+        const QString strPath = dir.filePath(QStringLiteral("flags.sqlite"));
+        // The Vg -1 V curve read 0.7 of its current at Va 240 and 260 V, around the point, and
+        // flagged both there: a trailing run of equal readings would not show it.
+        CurveFamily f = KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0.2, 1.02);
+        std::vector<PointFlag> flags;
+        int intLine = 0;
+        for (Curve& c : f.curves)
+            for (CurvePoint& p : c.points) {
+                ++intLine;
+                if (c.dblStep == -1 && (p.dblVa == 240 || p.dblVa == 260)) {
+                    p.dblIa *= 0.7;
+                    flags.push_back({intLine, true, false});
+                }
+            }
+        QCOMPARE(flags.size(), size_t(2));
+        {
+            QString strError;
+            auto library = Library::Open(strPath, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptMeasurement> items(3);
+            items[0].bytes = TubeFile(1.0); // id 1: the mate, clean
+            items[1].bytes = DataFileBytes(MatrixFromFamily(f), QLocale::c());
+            items[1].flags = flags;          // id 2: as the run kept it
+            items[2].bytes = items[1].bytes; // id 3: the same bytes, no flags
+            for (KeptMeasurement& t : items) {
+                t.strType = QStringLiteral("12AX7");
+                t.measured = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+            }
+            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        }
+        const auto pairs = [&](const QString& strIds) {
+            const ProgramRun r =
+                LibraryRun({"--library", strPath, "group", "--ids", strIds, "--by", "pairs",
+                            "--tolerance", "5", "--point", "Va=250,Vg=-1", "--json"});
+            return QJsonDocument::fromJson(r.out)
+                .object()
+                .value("group")
+                .toObject()
+                .value("groups")
+                .toArray();
+        };
+        const QJsonArray honoured = pairs(QStringLiteral("1,2"));
+        QCOMPARE(honoured.size(), 1);
+        QCOMPARE(honoured[0].toObject().value("ids").toArray(), QJsonArray({1, 2}));
+        QVERIFY(honoured[0].toObject().value("within_tolerance").toBool());
+        QVERIFY(honoured[0].toObject().value("dIa_percent").toDouble() < 3);
+        const QJsonArray ignored = pairs(QStringLiteral("1,3"));
+        QVERIFY(ignored.isEmpty() || !ignored[0].toObject().value("within_tolerance").toBool());
+
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                 "pdftotext (poppler-utils) is needed");
+        double dblIa[3] = {}, dblGm[3] = {};
+        for (qint64 k = 0; k < 3; ++k)
+            QVERIFY(ReportedIaGm(strPath, dir.path(), k + 1, dblIa[k], dblGm[k]));
+        // Flags honoured: 1.02 of the mate's Ia; without them the low readings pull it down.
+        QVERIFY2(qAbs(dblIa[1] / dblIa[0] - 1.02) < 0.02, qPrintable(QString::number(dblIa[1])));
+        QVERIFY2(dblIa[2] / dblIa[0] < 0.85, qPrintable(QString::number(dblIa[2])));
+        QVERIFY2(qAbs(dblGm[1] / dblGm[0] - 1.02) < 0.1, qPrintable(QString::number(dblGm[1])));
     }
 };
 

@@ -1,8 +1,11 @@
 #include "LibraryGroup.h"
 
 #include "AnalyseLot.h"
-#include "DataFileReader.h"
+#include "CommandString.h"
+#include "FamilyBuild.h"
+#include "KeptFamily.h"
 #include "MeasTypeTable.h"
+#include "Readings.h"
 #include "Report.h"
 #include "SaveFile.h"
 
@@ -55,15 +58,17 @@ bool AnalyseTubes(const std::vector<KeptMeasurement>& tubes, const LibraryOption
         FileAnalysis a;
         a.strFile = TubeName(t);
         std::string strWhy;
-        if (!ReadDataFile(
-                std::string_view(t.bytes.constData(), static_cast<size_t>(t.bytes.size())),
-                a.strFile.toStdString(), a.family, strWhy)) {
+        if (!ReadKeptFamily(t, a.strFile.toStdString(), a.family, strWhy)) {
             strError = QStringLiteral("%1: %2").arg(a.strFile, QString::fromStdString(strWhy));
             return false;
         }
+        // As orvalo-analyse reads a file: the voltages applied for the set-points in the run's
+        // grid range, the converter steps the readings show.
+        a.measured = a.family;
+        AsMeasured(a.measured, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(a.measured))));
         if (o.point) {
             a.blnPoint = true;
-            a.parameters = ParametersAt(a.family, *o.point);
+            a.parameters = ParametersAt(a.measured, *o.point);
             if (!a.parameters.strError.empty()) {
                 strError = QStringLiteral("%1: %2").arg(
                     a.strFile, QString::fromStdString(a.parameters.strError));
