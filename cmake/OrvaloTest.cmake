@@ -72,3 +72,16 @@ function(orvalo_add_library name)
         target_link_libraries(${name} INTERFACE ${L_DEPS})
     endif()
 endfunction()
+
+# orvalo_add_unprivileged_test(NAME FUNCTIONS function...)
+# The functions of test binary NAME that skip for the superuser, registered once more as
+# NAME.unprivileged: under root (as CI runs) they run as the user nobody through setpriv, so
+# that they are not skipped; a skip there fails (cmake/RunUnprivileged.cmake).
+function(orvalo_add_unprivileged_test name)
+    cmake_parse_arguments(U "" "" "FUNCTIONS" ${ARGN})
+    add_test(NAME ${name}.unprivileged
+             COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${name}> "-DFUNCTIONS=${U_FUNCTIONS}"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/RunUnprivileged.cmake)
+    get_test_property(${name} ENVIRONMENT env)
+    set_tests_properties(${name}.unprivileged PROPERTIES ENVIRONMENT "${env}" LABELS unprivileged)
+endfunction()

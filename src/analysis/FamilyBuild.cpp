@@ -2,6 +2,7 @@
 
 #include "MeasTypeTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -245,4 +246,30 @@ MeasMatrix MatrixFromFamily(const CurveFamily& family)
         }
     }
     return m;
+}
+
+void ApplySetPoints(CurveFamily& family, const SetPointReadback& readback)
+{
+    for (Curve& curve : family.curves) {
+        for (CurvePoint& p : curve.points) {
+            p.dblVa = readback.va(p.dblVa);
+            p.dblVs = readback.vs(p.dblVs);
+            p.dblVg = readback.vg(p.dblVg);
+            p.dblVf = readback.vf(p.dblVf);
+        }
+        if (!curve.points.empty())
+            curve.dblStep = Voltage(curve.points.front(), family.stepped);
+    }
+}
+
+double LowestGridVoltage(const CurveFamily& family)
+{
+    double dblLowest = 0;
+    bool blnAny = false;
+    for (const Curve& curve : family.curves)
+        for (const CurvePoint& p : curve.points) {
+            dblLowest = blnAny ? std::min(dblLowest, p.dblVg) : p.dblVg;
+            blnAny = true;
+        }
+    return dblLowest;
 }

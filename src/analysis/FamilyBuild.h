@@ -2,6 +2,7 @@
 
 #include "CurveFamily.h"
 #include "MeasMatrix.h"
+#include "SetPointReadback.h"
 
 #include <string>
 
@@ -36,3 +37,10 @@ bool InferElectrodes(CurveFamily& family, std::string& strError, size_t& intCurv
 // The family as a table: curve numbers 1, 2, ... in the family's order, every row measured,
 // the row after the last one 0. At most MeasMatrix::MaxPoints points are taken.
 MeasMatrix MatrixFromFamily(const CurveFamily& family);
+
+// The family's set voltages replaced by the voltages the instrument applied for them (each
+// curve's stepped value too), through the link's readback of the set-point codes.
+void ApplySetPoints(CurveFamily& family, const SetPointReadback& readback);
+
+// The lowest grid voltage of the family's points; 0 when it has none.
+double LowestGridVoltage(const CurveFamily& family);

@@ -1,5 +1,7 @@
 #include "FamilyGrid.h"
 
+#include "Readings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -160,7 +162,8 @@ FamilyGrid::FamilyGrid(const CurveFamily& family, Current current)
         for (const CurvePoint& p : c.points) {
             const double x = Voltage(p, swept);
             const double i = CurrentOf(p, current);
-            if (std::isfinite(x) && std::isfinite(i))
+            // A clipped reading is a bound: the surface is read where the current was measured.
+            if (std::isfinite(x) && std::isfinite(i) && !ReadingClipped(p, current))
                 xi.emplace_back(x, i);
         }
         if (xi.empty())
@@ -235,6 +238,42 @@ bool FamilyGrid::At(double x, double s, Reading& r, std::string& strError) const
     r.dblSpreadDs = acrossI.dblSpreadSlope;
     r.dblSpreadDx = acrossD.dblSpreadValue + BracketSpread(t, sd, s);
     return true;
+}
+
+double FamilyGrid::SweptWidth(double x, double s) const
+{
+    const Line* nearest = nullptr;
+    for (const Line& l : lines)
+        if (l.x.size() >= 2 && x >= l.x.front() && x <= l.x.back() &&
+            (!nearest || std::fabs(l.dblStep - s) < std::fabs(nearest->dblStep - s)))
+            nearest = &l;
+    if (!nearest)
+        return NaN;
+    const size_t i = Bracket(nearest->x, x);
+    return nearest->x[i + 1] - nearest->x[i];
+}
+
+double FamilyGrid::SteppedWidth(double s) const
+{
+    if (lines.size() < 2)
+        return NaN;
+    std::vector<double> t;
+    for (const Line& l : lines)
+        t.push_back(l.dblStep);
+    const size_t i = Bracket(t, std::clamp(s, t.front(), t.back()));
+    return t[i + 1] - t[i];
+}
+
+bool FamilyGrid::IsMeasured(double x, double s) const
+{
+    const double dblSlackX = Slack(dblXLow, dblXHigh);
+    const double dblSlackS = Slack(dblSLow, dblSHigh);
+    for (const Line& l : lines)
+        if (std::fabs(l.dblStep - s) <= dblSlackS)
+            for (double dblX : l.x)
+                if (std::fabs(dblX - x) <= dblSlackX)
+                    return true;
+    return false;
 }
 
 bool FamilyGrid::ValueAt(double x, double s, double& dblI) const

@@ -46,7 +46,7 @@ LocalValue LocalQuadratic(const std::vector<double>& t, const std::vector<double
 // One current of a family as a surface over (swept, stepped): curves ordered by their stepped
 // value, points by their swept value, repeated values dropped. Read only where measured: a
 // point must lie within the swept range of the curves it is read from and within the stepped
-// range of the curves that reach it.
+// range of the curves that reach it. Clipped readings are left out.
 class FamilyGrid
 {
 public:
@@ -67,6 +67,12 @@ public:
     bool At(double x, double s, Reading& r, std::string& strError) const;
     // The current only; false outside what was measured.
     bool ValueAt(double x, double s, double& dblI) const;
+    // The width of the measured interval around x along the curve nearest s, and between the
+    // two curves around s; NaN where there is none.
+    double SweptWidth(double x, double s) const;
+    double SteppedWidth(double s) const;
+    // Whether (x, s) is a measured point, not one read between them.
+    bool IsMeasured(double x, double s) const;
 
     struct Line {
         double dblStep = 0;

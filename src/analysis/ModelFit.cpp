@@ -782,6 +782,17 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
     result.params = fitted;
     result.error = ModelErrors(family, result.kind, fitted, options);
     JudgeFit(family, points, result);
+    result.range = {points.front().dblVa, points.front().dblVa, points.front().dblVg,
+                    points.front().dblVg, points.front().dblVs, points.front().dblVs};
+    for (const FitPoint& point : points) {
+        FitRange& r = result.range;
+        r.dblVaLow = std::min(r.dblVaLow, point.dblVa);
+        r.dblVaHigh = std::max(r.dblVaHigh, point.dblVa);
+        r.dblVgLow = std::min(r.dblVgLow, point.dblVg);
+        r.dblVgHigh = std::max(r.dblVgHigh, point.dblVg);
+        r.dblVsLow = std::min(r.dblVsLow, point.dblVs);
+        r.dblVsHigh = std::max(r.dblVsHigh, point.dblVs);
+    }
     result.intExcludedPoints = ClippedPointCount(family);
     if (result.intExcludedPoints > 0)
         result.strNotes.push_back(std::to_string(result.intExcludedPoints) +

@@ -58,6 +58,13 @@ struct ModelError {
     double dblScreenRmsPercent = 0; // of the largest Is compared
 };
 
+// The range of the points a model was fitted over, V.
+struct FitRange {
+    double dblVaLow = 0, dblVaHigh = 0;
+    double dblVgLow = 0, dblVgHigh = 0;
+    double dblVsLow = 0, dblVsHigh = 0;
+};
+
 struct FitResult {
     bool blnOk = false;        // false: refused, strMessage says why; nothing else is set
     bool blnConverged = false; // false: the solver did not converge; params are not a fit
@@ -76,6 +83,7 @@ struct FitResult {
     // Points with a clipped reading, left out of the fit (strNotes says so too); for a point
     // whose screen reading alone was clipped, only that reading.
     int intExcludedPoints = 0;
+    FitRange range; // the voltages of the points fitted
 };
 
 // The ranges of a plausible fit.

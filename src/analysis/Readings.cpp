@@ -1,5 +1,6 @@
 #include "Readings.h"
 
+#include "FamilyBuild.h"
 #include "FamilyGrid.h"
 
 #include <algorithm>
@@ -97,4 +98,51 @@ double CurrentResolution(const CurveFamily& family, Current current)
             dblSmallest = dblDiff;
     }
     return dblSmallest;
+}
+
+namespace
+{
+
+// The file cuts a reading to 0.01 mA (toward minus infinity): a reading of code k lies within
+// this below k * step.
+constexpr double CutTolerance = 0.0105;
+
+bool OnSteps(const CurveFamily& family, Current current, double dblStep)
+{
+    bool blnAny = false;
+    for (const Curve& curve : family.curves)
+        for (const CurvePoint& point : curve.points) {
+            const double dblReading = CurrentOf(point, current);
+            if (!std::isfinite(dblReading))
+                continue;
+            const double dblOff = dblReading - std::ceil(dblReading / dblStep - 1e-9) * dblStep;
+            if (dblOff < -CutTolerance || dblOff > 1e-6)
+                return false;
+            blnAny = blnAny || dblReading != 0.0;
+        }
+    return blnAny;
+}
+
+double FittingStep(const CurveFamily& family, Current current, const double (&steps)[2])
+{
+    for (double dblStep : {std::max(steps[0], steps[1]), std::min(steps[0], steps[1])})
+        if (dblStep > 2 * CutTolerance && OnSteps(family, current, dblStep))
+            return dblStep;
+    return 0.0;
+}
+
+} // namespace
+
+void InferConverterSteps(CurveFamily& family, const SetPointReadback& readback)
+{
+    if (const double dblIa = FittingStep(family, Current::Ia, readback.dblIaSteps); dblIa > 0)
+        family.dblIaStep = dblIa;
+    if (const double dblIs = FittingStep(family, Current::Is, readback.dblIsSteps); dblIs > 0)
+        family.dblIsStep = dblIs;
+}
+
+void AsMeasured(CurveFamily& family, const SetPointReadback& readback)
+{
+    ApplySetPoints(family, readback);
+    InferConverterSteps(family, readback);
 }

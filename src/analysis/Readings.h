@@ -2,6 +2,7 @@
 
 #include "CurveFamily.h"
 #include "FamilyGrid.h"
+#include "SetPointReadback.h"
 
 // What the readings of a family can vouch for: which ones were clipped at the top of their
 // range, and the smallest change of current they resolve.
@@ -22,3 +23,14 @@ bool ReadingClipped(const CurvePoint& point, Current current);
 
 // The number of points with a clipped Ia or Is.
 int ClippedPointCount(const CurveFamily& family);
+
+// For a family without its ranges (a file, or a table as its file holds it): the converter
+// step of each current where every reading lies on that step's codes, as cut to 0.01 mA by
+// the file (the larger step first; a step too fine to tell from the cut is not taken). Sets
+// dblIaStep and dblIsStep where a step fits; leaves them where none does.
+void InferConverterSteps(CurveFamily& family, const SetPointReadback& readback);
+
+// A family read as the instrument measured it: the set voltages as applied for their codes
+// (ApplySetPoints), the converter steps as the readings show them. The one path of a file and
+// of a table.
+void AsMeasured(CurveFamily& family, const SetPointReadback& readback);

@@ -1,6 +1,7 @@
 #include "SmallSignal.h"
 
 #include "FamilyGrid.h"
+#include "Readings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,15 +172,19 @@ void SetVoltage(Parameters& p, Electrode e, double v)
 }
 
 // gm, ra and mu from the reading: the slope across the curves or along them, whichever is
-// the grid's; a slope that could not be read (one curve, or one point) is an error.
-bool ReadSmallSignal(Layout layout, const FamilyGrid& grid, double x, double s, SmallSignal& out,
-                     std::string& strError)
+// the grid's; a slope that could not be read (one curve, or one point) is an error, and so is
+// a current not above the resolution dblRes (cut-off). The resolution widens each spread; ra
+// is a bound where the current moves by fewer than three steps over the interval it is read
+// from.
+bool ReadSmallSignal(Layout layout, const FamilyGrid& grid, double x, double s, double dblRes,
+                     SmallSignal& out, std::string& strError)
 {
     FamilyGrid::Reading r;
     if (!grid.At(x, s, r, strError))
         return false;
     out.dblI = r.dblI;
-    out.dblSpreadI = r.dblSpreadI;
+    out.dblResolution = dblRes;
+    out.dblSpreadI = r.dblSpreadI + dblRes;
     out.dblGm = out.dblRa = out.dblMu = out.dblEmission = NaN;
     out.dblSpreadGm = out.dblSpreadRa = out.dblSpreadMu = out.dblSpreadEmission = NaN;
     if (std::isnan(r.dblDx)) {
@@ -188,10 +193,20 @@ bool ReadSmallSignal(Layout layout, const FamilyGrid& grid, double x, double s, 
                    Named(grid.Swept(), x);
         return false;
     }
+    const double dblHx = grid.SweptWidth(x, s);
+    const double dblHs = grid.SteppedWidth(s);
+    const double dblSlopeResX = std::isfinite(dblHx) && dblHx > 0 ? dblRes / dblHx : 0.0;
+    const double dblSlopeResS = std::isfinite(dblHs) && dblHs > 0 ? dblRes / dblHs : 0.0;
     if (layout == Layout::FilamentSwept) {
         out.dblEmission = r.dblDx;
-        out.dblSpreadEmission = r.dblSpreadDx;
+        out.dblSpreadEmission = r.dblSpreadDx + dblSlopeResX;
         return true;
+    }
+    if (!(r.dblI > dblRes)) {
+        strError = "At cut-off: Ia " + FormatFixed(r.dblI, 3) + " mA at " + Named(grid.Swept(), x) +
+                   ", " + Named(grid.Stepped(), s) + " is not above the current resolution " +
+                   FormatFixed(dblRes, 4) + " mA; gm, ra and mu cannot be read there";
+        return false;
     }
     if (std::isnan(r.dblDs)) {
         strError = std::string(layout == Layout::AnodeSwept ? "gm" : "ra") +
@@ -201,9 +216,20 @@ bool ReadSmallSignal(Layout layout, const FamilyGrid& grid, double x, double s, 
     }
     const bool blnAnode = layout == Layout::AnodeSwept;
     out.dblGm = blnAnode ? r.dblDs : r.dblDx;
-    out.dblSpreadGm = blnAnode ? r.dblSpreadDs : r.dblSpreadDx;
+    out.dblSpreadGm =
+        (blnAnode ? r.dblSpreadDs : r.dblSpreadDx) + (blnAnode ? dblSlopeResS : dblSlopeResX);
     const double g = blnAnode ? r.dblDx : r.dblDs; // 1 / ra, mA/V
-    const double dblSpreadG = blnAnode ? r.dblSpreadDx : r.dblSpreadDs;
+    const double dblSpreadG =
+        (blnAnode ? r.dblSpreadDx : r.dblSpreadDs) + (blnAnode ? dblSlopeResX : dblSlopeResS);
+    // The current's change over the anode interval ra is read from.
+    const double dblH = blnAnode ? dblHx : dblHs;
+    const double dblMoved = std::fabs(g) * dblH;
+    if (dblRes > 0 && std::isfinite(dblH) && dblMoved < 3 * dblRes) {
+        out.blnRaBound = true;
+        out.dblRaMin = dblH / (dblMoved + dblRes);
+        out.dblMuMin = std::fabs(out.dblGm) * out.dblRaMin;
+        return true;
+    }
     out.dblRa = 1 / g;
     out.dblSpreadRa = dblSpreadG / (g * g);
     out.dblMu = out.dblGm * out.dblRa;
@@ -263,13 +289,17 @@ Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point)
             return p;
     }
 
-    if (!ReadSmallSignal(layout, grid, dblX, dblS, p.anode, p.strError))
+    if (!ReadSmallSignal(layout, grid, dblX, dblS, CurrentResolution(family, Current::Ia), p.anode,
+                         p.strError))
         return p;
     p.blnEmission = layout == Layout::FilamentSwept;
+    p.blnInterpolated = !grid.IsMeasured(dblX, dblS);
     if (HasScreenCurrent(family)) {
         const FamilyGrid cathode(family, Current::Ik);
         std::string strCathode;
-        p.blnCathode = ReadSmallSignal(layout, cathode, dblX, dblS, p.cathode, strCathode);
+        p.blnCathode =
+            ReadSmallSignal(layout, cathode, dblX, dblS, CurrentResolution(family, Current::Ik),
+                            p.cathode, strCathode);
     }
     const CurvePoint held = NearestPoint(family, dblX, dblS);
     p.dblVa = held.dblVa;

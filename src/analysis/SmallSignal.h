@@ -36,21 +36,32 @@ struct SmallSignal {
     double dblSpreadRa = 0;
     double dblSpreadMu = 0;
     double dblSpreadEmission = 0;
+    // Where the current moves by fewer than three resolution steps over the measured interval
+    // that gives ra, ra is only known to lie above dblRaMin (and mu above dblMuMin): dblRa,
+    // dblMu and their spreads are then NaN.
+    bool blnRaBound = false;
+    double dblRaMin = 0; // kOhm
+    double dblMuMin = 0;
+    double dblResolution = 0; // mA, of this current, within every spread
 };
 
 struct Parameters {
     std::string strError; // empty when the parameters were read
     // The point as read: all four voltages (Vs and Vf as measured nearest to it).
     double dblVa = 0, dblVg = 0, dblVs = 0, dblVf = 0;
-    bool blnEmission = false; // an Ia(Vf) family: dblEmission holds the result, not gm, ra, mu
-    SmallSignal anode;        // Ia
-    bool blnCathode = false;  // a screen current was measured: cathode holds Ia + Is
+    bool blnEmission = false;     // an Ia(Vf) family: dblEmission holds the result, not gm, ra, mu
+    bool blnInterpolated = false; // the point lies between measured points: read, not measured
+    SmallSignal anode;            // Ia
+    bool blnCathode = false;      // a screen current was measured: cathode holds Ia + Is
     SmallSignal cathode;
 };
 
 // The parameters at the point, or strError: the point outside what was measured ("The
-// operating point Va 450 V lies outside the measured 20 to 400 V"), a point not fixed by two
-// values, a family with too few curves or points to read a slope from.
+// operating point Va 450 V lies outside the measured 20 to 400 V"), a point at cut-off (its
+// current not above the resolution: "At cut-off: ..."), a point not fixed by two values, a
+// family with too few curves or points to read a slope from. Every spread holds the current
+// resolution (CurrentResolution): a reading is good to one step, a slope to one step over its
+// interval. Clipped readings are left out.
 Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point);
 
 // "Ia(Va) per Vg": what the family holds.

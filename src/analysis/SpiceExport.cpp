@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <numbers>
+#include <tuple>
 
 namespace
 {
@@ -112,28 +114,55 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     } else {
         s += "*   Parameters set by hand, not fitted\n";
     }
+    if (info.blnRange) {
+        const FitRange& r = info.range;
+        s += "*   Fitted over Va " + Fixed(r.dblVaLow, 1) + " to " + Fixed(r.dblVaHigh, 1) +
+             " V, Vg " + Fixed(r.dblVgLow, 2) + " to " + Fixed(r.dblVgHigh, 2) + " V";
+        if (!blnTriode)
+            s += r.dblVsLow == r.dblVsHigh
+                     ? ", at Vs " + Fixed(r.dblVsLow, 1) + " V"
+                     : ", Vs " + Fixed(r.dblVsLow, 1) + " to " + Fixed(r.dblVsHigh, 1) + " V";
+        s += "\n";
+    }
+    if (info.blnTriodeConnected)
+        s += "*   Anode and screen tied (Va=Vs): the current is Ia + Is, the screen joined to the "
+             "anode\n";
     if (!info.strSource.empty())
         s += "*   Measurement: " + info.strSource + "\n";
-    s += blnTriode ? "*   Pins: A G K\n" : "*   Pins: A G2 G K\n";
+    const bool blnKoren = info.pins == SpicePins::Koren;
+    // Koren's library has the same order; --pins koren says so in the header.
+    const std::string strPins = blnTriode ? "A G K" : "A G2 G K";
+    s += "*   Pins: " + strPins +
+         (blnKoren ? " (the order of Koren's library: plate, screen, grid, cathode)\n" : "\n");
+    if (info.dblGridStopper > 0)
+        s += "*   Grid stopper " + Num(info.dblGridStopper) + " ohm in the grid lead\n";
+    if (!blnNg)
+        s += "*   In ngspice this dialect needs the PSpice compatibility mode: set "
+             "ngbehavior=psa (in .spiceinit)\n";
     s += "*   A DC sweep follows the equations to the simulator's RELTOL (0.1 % by default)\n";
-    s += ".subckt " + strName + (blnTriode ? " A G K" : " A G2 G K") + "\n";
+    s += ".subckt " + strName + " " + strPins + "\n";
+    // The equations' grid: behind the stopper.
+    const std::string strG = info.dblGridStopper > 0 ? "GI" : "G";
+    if (info.dblGridStopper > 0)
+        s += "Rgs G GI " + Num(info.dblGridStopper) + "\n";
 
     const std::string strMu = Num(p.dblMu), strEx = Num(p.dblEx), strKg1 = Num(p.dblKg1),
                       strKg2 = Num(p.dblKg2), strKp = Num(p.dblKp), strKvb = Num(p.dblKvb);
     const std::string strSqrt = blnNg ? "sqrt" : "SQRT";
-    const std::string strArg =
-        blnTriode
-            ? strKp + "*(1/" + strMu + "+V(G,K)/" + strSqrt + "(" + strKvb + "+V(A,K)*V(A,K)))"
-            : strKp + "*(1/" + strMu + "+V(G,K)/" + (blnNg ? "max" : "MAX") + "(V(G2,K),1e-9))";
+    const std::string strArg = blnTriode ? strKp + "*(1/" + strMu + "+V(" + strG + ",K)/" +
+                                               strSqrt + "(" + strKvb + "+V(A,K)*V(A,K)))"
+                                         : strKp + "*(1/" + strMu + "+V(" + strG + ",K)/" +
+                                               (blnNg ? "max" : "MAX") + "(V(G2,K),1e-9))";
     const std::string strE1 = (blnTriode ? "V(A,K)" : "V(G2,K)") + std::string("/") + strKp + "*" +
                               SoftPlusText(strArg, dialect);
     // The screen's share below the knee, 1 + KS*(1 - atan(Va/KVS)/(pi/2)); 1 without KS.
     const bool blnKnee = !blnTriode && p.dblKs > 0.0 && p.dblKvs > 0.0;
     const std::string strKnee = !blnKnee ? std::string()
-                                : blnNg  ? "*(1+" + Num(p.dblKs) + "*(1-atan(uramp(V(A,K))/" +
-                                              Num(p.dblKvs) + ")/1.5707963267949))"
-                                        : "*(1+" + Num(p.dblKs) + "*(1-ATAN(MAX(V(A,K),0)/" +
-                                              Num(p.dblKvs) + ")/1.5707963267949))";
+                                : blnNg
+                                    ? "*(1+" + Num(p.dblKs) + "*(1-atan(uramp(V(A,K))/" +
+                                          Num(p.dblKvs) + ")/" + Num(std::numbers::pi / 2) + "))"
+                                    : "*(1+" + Num(p.dblKs) + "*(1-ATAN(MAX(V(A,K),0)/" +
+                                          Num(p.dblKvs) + ")/" + Num(std::numbers::pi / 2) + "))";
     // E1 is written into each source rather than onto a node of its own: a node's voltage
     // is solved only to the simulator's absolute voltage tolerance (1 uV), far too coarse for
     // E1 near cut-off, while a source's value is exact at the voltages of its pins.
@@ -152,10 +181,17 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     }
     if (info.blnGridDiode) {
         const std::string strModel = "DG_" + strName;
-        s += "* Grid current: a diode from G to K, IS = 1 nA, N = 1, 1 ohm in series\n";
-        s += "Dg G K " + strModel + "\n";
+        s += "* Grid current: a diode from the grid to K, IS = 1 nA, N = 1, 1 ohm in series\n";
+        s += "Dg " + strG + " K " + strModel + "\n";
         s += ".model " + strModel + " D(IS=1n N=1 RS=1)\n";
     }
+    const SpiceCaps& c = info.caps;
+    for (const auto& [strCap, strNodes, dblF] :
+         {std::tuple{"Cgk", strG + " K", c.dblCgk}, std::tuple{"Cga", strG + " A", c.dblCga},
+          std::tuple{"Cak", std::string("A K"), c.dblCak},
+          std::tuple{"Cg2", std::string("G2 K"), blnTriode ? 0.0 : c.dblCg2}})
+        if (dblF > 0)
+            s += std::string(strCap) + " " + strNodes + " " + Num(dblF) + "\n";
     s += ".ends " + strName + "\n";
     return s;
 }

@@ -14,6 +14,16 @@
 
 enum class SpiceDialect { Ngspice, LTspice };
 
+// The order of the subcircuit's pins: Standard "A G K" / "A G2 G K"; Koren "P G K" / "P G2 G
+// K" in the order of Koren's library, 1 plate, 2 screen, 3 grid, 4 cathode (the same order).
+enum class SpicePins { Standard, Koren };
+
+// Interelectrode capacitances, F; 0 leaves one out. Cg2: screen to cathode (pentodes).
+struct SpiceCaps {
+    double dblCgk = 0, dblCga = 0, dblCak = 0, dblCg2 = 0;
+    bool Any() const { return dblCgk > 0 || dblCga > 0 || dblCak > 0 || dblCg2 > 0; }
+};
+
 struct SpiceModelInfo {
     std::string strName;   // the subcircuit's name
     std::string strSource; // the measurement it came from (a file name), may be empty
@@ -22,6 +32,12 @@ struct SpiceModelInfo {
     bool blnFitted = false;   // the error below is a fit's
     ModelError error;         // the error against the measurement, when blnFitted
     bool blnGridDiode = true; // grid current: a diode IS = 1 nA, N = 1, with 1 ohm series, G to K
+    double dblGridStopper = 2000; // ohms between the grid pin and the grid inside; 0: none
+    SpicePins pins = SpicePins::Standard;
+    SpiceCaps caps;
+    bool blnTriodeConnected = false; // a Va=Vs family fitted as a triode on Ia + Is
+    bool blnRange = false;           // range holds the fitted voltages
+    FitRange range;
 };
 
 // "ngspice" or "ltspice".
@@ -36,5 +52,7 @@ std::string SpiceName(const std::string& strTyped);
 std::string DefaultModelName(const std::string& strFileName);
 
 // The subcircuit's text, lines ended by "\n", with a header comment: the model and its
-// convention, the parameters, the fitted error and the measurement.
+// convention, the parameters, the fitted error, the range fitted over and the measurement.
+// The grid pin reaches the equations' grid through the stopper; the grid diode and the
+// capacitances sit on that inner grid.
 std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect);

@@ -1,5 +1,7 @@
 #include "AnalysisWindow.h"
 
+#include "AnalysedFamily.h"
+
 #include "CursorReadout.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
@@ -7,7 +9,9 @@
 #include "ModelFitPanel.h"
 #include "NumberText.h"
 #include "PlotView.h"
+#include "PowerHyperbola.h"
 #include "SmallSignal.h"
+#include "StagePanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -53,10 +58,15 @@ void AddSmallSignal(std::vector<QStringList>& rows, const SmallSignal& s, bool b
     }
     rows.push_back({QStringLiteral("gm") + strOf, Fixed(s.dblGm, 3), Fixed(s.dblSpreadGm, 3),
                     QStringLiteral("mA/V")});
-    rows.push_back({QStringLiteral("ra") + strOf, Fixed(s.dblRa, 2), Fixed(s.dblSpreadRa, 2),
+    // A bound where the current hardly moves over the measured interval: "> N".
+    const QString strRa =
+        s.blnRaBound ? QStringLiteral("> ") + Fixed(s.dblRaMin, 2) : Fixed(s.dblRa, 2);
+    const QString strMu =
+        s.blnRaBound ? QStringLiteral("> ") + Fixed(s.dblMuMin, 1) : Fixed(s.dblMu, 1);
+    rows.push_back({QStringLiteral("ra") + strOf, strRa, Fixed(s.dblSpreadRa, 2),
                     QString::fromUtf8("k\u03a9")});
-    rows.push_back({QString::fromUtf8("\u00b5") + strOf, Fixed(s.dblMu, 1), Fixed(s.dblSpreadMu, 1),
-                    QString()});
+    rows.push_back(
+        {QString::fromUtf8("\u00b5") + strOf, strMu, Fixed(s.dblSpreadMu, 1), QString()});
 }
 
 void AddDifference(std::vector<QStringList>& rows, const QString& strName, const Difference& d)
@@ -147,6 +157,28 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     pnlModel = new ModelFitPanel([this] { return Family(cboSource->currentIndex()); }, this);
     pnlModel->setObjectName(QStringLiteral("pnlModel"));
     connect(pnlModel, &ModelFitPanel::modelChanged, this, &AnalysisWindow::overlayChanged);
+    pnlStage = new StagePanel(
+        [this]() -> std::optional<StagePanel::Model> {
+            const std::optional<SpiceModelInfo> info = pnlModel->SpiceInfo();
+            if (!info || !pnlModel->FittedFamily())
+                return std::nullopt;
+            return StagePanel::Model{*info, *pnlModel->FittedFamily()};
+        },
+        this);
+    pnlStage->setObjectName(QStringLiteral("pnlStage"));
+    connect(pnlModel, &ModelFitPanel::modelChanged, pnlStage, &StagePanel::Solve);
+    connect(pnlStage, &StagePanel::stageChanged, this, [this] {
+        if (isVisible() && tabModel->currentWidget() == pnlStage)
+            emit overlayChanged();
+    });
+    tabModel = new QTabWidget(this);
+    tabModel->setObjectName(QStringLiteral("tabModel"));
+    tabModel->addTab(pnlModel, QStringLiteral("Tube model"));
+    tabModel->addTab(pnlStage, QStringLiteral("Stage"));
+    connect(tabModel, &QTabWidget::currentChanged, this, [this] {
+        if (!pnlStage->Overlay().Empty())
+            emit overlayChanged();
+    });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Source"), cboSource);
@@ -167,7 +199,7 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
     layout->addWidget(lblMessage);
     layout->addWidget(grdResults, 1);
     layout->addWidget(cmdCopy, 0, Qt::AlignRight);
-    layout->addWidget(pnlModel);
+    layout->addWidget(tabModel);
     resize(460, 700);
 
     connect(cboSource, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
@@ -185,19 +217,26 @@ std::optional<CurveFamily> AnalysisWindow::Family(int intSource) const
 {
     switch (intSource) {
     case 0:
-        return FamilyFromMatrix(st.tables.dblMatrix, st.setup.intMeasType, "current");
+        return FamilyAsSaved(st.tables.dblMatrix, &st.tables.rowSense, st.setup.intMeasType,
+                             "current");
     case 1: {
         // The stored table holds no type of its own: the current type's electrodes unless its
         // values show others (a file of another type opened into it).
-        CurveFamily f = FamilyFromMatrix(st.tables.dblMatrixStored, st.setup.intMeasType, "stored");
+        CurveFamily f =
+            FamilyAsSaved(st.tables.dblMatrixStored, nullptr, st.setup.intMeasType, "stored");
         std::string strIgnored;
         CurveFamily inferred = f;
         if (InferElectrodes(inferred, strIgnored))
             return inferred;
         return f;
     }
-    case 2:
-        return opened;
+    case 2: {
+        if (!opened)
+            return std::nullopt;
+        CurveFamily f = *opened;
+        UseAppliedVoltages(f);
+        return f;
+    }
     default:
         return std::nullopt;
     }
@@ -236,7 +275,7 @@ void AnalysisWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     Refresh();
     tmrFollow.start();
-    if (pnlModel->ModelShown())
+    if (pnlModel->ModelShown() || !StageOverlay().Empty())
         emit overlayChanged();
 }
 
@@ -245,11 +284,23 @@ std::vector<OverlayCurve> AnalysisWindow::ModelOverlay() const
     return isVisible() ? pnlModel->Overlay() : std::vector<OverlayCurve>{};
 }
 
+void AnalysisWindow::ShowStagePage()
+{
+    tabModel->setCurrentWidget(pnlStage);
+}
+
+OverlayLines AnalysisWindow::StageOverlay() const
+{
+    if (!isVisible() || tabModel->currentWidget() != pnlStage || !PlotsAnodeVoltage(st.axes))
+        return {};
+    return pnlStage->Overlay();
+}
+
 void AnalysisWindow::hideEvent(QHideEvent* event)
 {
     tmrFollow.stop();
     QWidget::hideEvent(event);
-    if (pnlModel->ModelShown())
+    if (pnlModel->ModelShown() || tabModel->currentWidget() == pnlStage)
         emit overlayChanged();
 }
 
@@ -330,9 +381,11 @@ void AnalysisWindow::Refresh()
             if (!blnPointRead) {
                 strMessages << QString::fromStdString(p.strError);
             } else {
-                rows.push_back({QStringLiteral("Operating point"), Volts("Va", p.dblVa),
-                                Volts("Vg", p.dblVg),
-                                QStringLiteral("Ia %1 mA").arg(Fixed(p.anode.dblI, 3))});
+                rows.push_back(
+                    {QStringLiteral("Operating point"), Volts("Va", p.dblVa), Volts("Vg", p.dblVg),
+                     QStringLiteral("Ia %1 mA%2")
+                         .arg(Fixed(p.anode.dblI, 3),
+                              p.blnInterpolated ? QStringLiteral(" (interpolated)") : QString())});
                 rows.push_back({QString(), Volts("Vs", p.dblVs), Volts("Vf", p.dblVf), QString()});
                 AddSmallSignal(rows, p.anode, p.blnEmission, QString());
                 if (p.blnCathode) {

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CurveFamily.h"
 #include "OverlayCurves.h"
+#include "OverlayLines.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -11,6 +12,8 @@
 #include <vector>
 
 class ModelFitPanel;
+class StagePanel;
+class QTabWidget;
 class PlotView;
 class QComboBox;
 class QLabel;
@@ -53,6 +56,12 @@ public:
     ModelFitPanel* Model() const { return pnlModel; }
     std::vector<OverlayCurve> ModelOverlay() const;
 
+    // The Stage page beside the tube model's, and its load lines and operating point, drawn
+    // over an Ia(Va) plot while the window is shown with that page open.
+    StagePanel* Stage() const { return pnlStage; }
+    void ShowStagePage();
+    OverlayLines StageOverlay() const;
+
     static constexpr int RefreshMs = 300; // at most a few times a second
 
 signals:
@@ -80,6 +89,8 @@ private:
     QLabel* lblMessage;
     QTableWidget* grdResults;
     ModelFitPanel* pnlModel;
+    StagePanel* pnlStage;
+    QTabWidget* tabModel;
     QTimer tmrFollow;
     size_t intSignature = 0;
     bool blnPlaced = false;

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include "CommandLine.h"
+#include "LibraryLocation.h"
 #include "ProtectionFields.h"
 #include "SaveFile.h"
 
@@ -167,6 +168,41 @@ std::optional<QPoint> AppSettings::WindowPosition() const
 void AppSettings::SetWindowPosition(QPoint ptTopLeft)
 {
     SetValue(QStringLiteral("window/position"), ptTopLeft);
+}
+
+QString AppSettings::LibraryLocation() const
+{
+    return Value(QLatin1String(strLibrarySettingKey)).toString();
+}
+
+void AppSettings::SetLibraryLocation(const QString& strLocation)
+{
+    if (strLocation.isEmpty())
+        Remove(QLatin1String(strLibrarySettingKey));
+    else
+        SetValue(QLatin1String(strLibrarySettingKey), strLocation);
+}
+
+QString AppSettings::KeepType() const
+{
+    return Value(QStringLiteral("library/type")).toString();
+}
+
+QString AppSettings::KeepLabel() const
+{
+    return Value(QStringLiteral("library/label")).toString();
+}
+
+bool AppSettings::KeepEveryRun() const
+{
+    return Value(QStringLiteral("library/keepEveryRun")).toBool();
+}
+
+void AppSettings::SetKeep(const QString& strType, const QString& strLabel, bool blnEveryRun)
+{
+    SetValue(QStringLiteral("library/type"), strType);
+    SetValue(QStringLiteral("library/label"), strLabel);
+    SetValue(QStringLiteral("library/keepEveryRun"), blnEveryRun);
 }
 
 bool AppSettings::Sync()

@@ -56,6 +56,15 @@ public:
     std::optional<QPoint> WindowPosition() const;
     void SetWindowPosition(QPoint ptTopLeft);
 
+    // The tube library: the location chosen in the window (empty: the default) and what Keep
+    // in Library remembers for the next tube (type, label counted up, every finished run).
+    QString LibraryLocation() const;
+    void SetLibraryLocation(const QString& strLocation);
+    QString KeepType() const;
+    QString KeepLabel() const;
+    bool KeepEveryRun() const;
+    void SetKeep(const QString& strType, const QString& strLabel, bool blnEveryRun);
+
     // Writes what is pending to the settings file; false when it cannot be kept.
     bool Sync();
     // Why the settings cannot be kept, the first time that is found (a settings file that may

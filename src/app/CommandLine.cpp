@@ -142,6 +142,15 @@ CommandLineResult ParseCommandLine(const QStringList& strArgs)
             o.blnAutoRange = true;
         } else if (strArg == QLatin1String("--no-safe-idle")) {
             o.blnNoSafeIdle = true;
+        } else if (strArg == QLatin1String("--library") ||
+                   strArg.startsWith(QLatin1String("--library="))) {
+            if (strArg == QLatin1String("--library") && i + 1 >= strArgs.size()) {
+                r.strError = QStringLiteral("--library needs a file or a postgresql:// location");
+                return r;
+            }
+            o.strLibrary = strArg == QLatin1String("--library") ? strArgs[++i] : strArg.mid(10);
+            if (o.strLibrary.isEmpty())
+                r.strError = QStringLiteral("--library needs a file or a postgresql:// location");
         } else if (strArg == QLatin1String("--simulate")) {
             o.blnSimulate = true;
             o.strTube.clear();
@@ -188,10 +197,12 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
     const QString strKnown =
         strTubes.isEmpty() ? QStringLiteral("none built") : strTubes.join(QStringLiteral(", "));
     QString s;
-    s += QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] "
-                        "[--version]\n       [--pa-max W] [--ia-max MA] [--soft-start S] "
-                        "[--warm-up S] [--auto-range]\n       [--no-safe-idle] [FILE.ovd]\n\n")
-             .arg(strProgram);
+    s +=
+        QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] "
+                       "[--version]\n       [--pa-max W] [--ia-max MA] [--soft-start S] "
+                       "[--warm-up S] [--auto-range]\n       [--no-safe-idle] [--library LOCATION] "
+                       "[FILE.ovd]\n\n")
+            .arg(strProgram);
     s += QStringLiteral("The front end of the Orvalo, which measures the static characteristics "
                         "of vacuum\ntubes. The window's port list offers COM1 to COM4; the entry "
                         "chosen there is\nopened at the first exchange with the instrument.\n\n");
@@ -207,6 +218,11 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
                         "                      Example: %1 --simulate=%2\n"
                         "                      Tubes: %3\n")
              .arg(strProgram, strExample, strKnown);
+    s += QStringLiteral("  --library LOCATION  The tube library of this start: a file (SQLite) "
+                        "or\n                      postgresql://user[:password]@host[:port]/dbname"
+                        ";\n                      else ORVALO_LIBRARY, else the one chosen in "
+                        "the Tube\n                      Library window, else the default "
+                        "file.\n");
     s += QStringLiteral(
         "  --pa-max W          Tube protection for this start, over what Protection... keeps:\n"
         "  --ia-max MA         a point above W watts (Va*Ia + Vs*Is, 0.1 to 1000) or MA mA\n"

@@ -18,6 +18,7 @@ struct CommandLineOptions {
     std::optional<double> dblPaMax, dblIaMax, dblSoftStart, dblWarmUp;
     bool blnAutoRange = false;
     bool blnNoSafeIdle = false;
+    QString strLibrary; // --library: the tube library of this start; empty for the usual one
 };
 
 struct CommandLineResult {
@@ -30,7 +31,8 @@ QString DefaultDevice(int intPort);
 
 // Reads the arguments after the program name:
 //   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--pa-max W] [--ia-max MA] [--soft-start S]
-//   [--warm-up S] [--auto-range] [--no-safe-idle] [--help] [--version] [FILE.ovd]
+//   [--warm-up S] [--auto-range] [--no-safe-idle] [--library LOCATION] [--help] [--version]
+//   [FILE.ovd]
 // Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are passed over with
 // their values, so that QApplication can take them afterwards.
 CommandLineResult ParseCommandLine(const QStringList& strArgs);

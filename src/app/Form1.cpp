@@ -13,10 +13,13 @@
 #include "FieldCommit.h"
 #include "FormLayout.h"
 #include "HelpDialog.h"
+#include "LibraryKeep.h"
+#include "LibraryWindow.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
 #include "OverlayCurves.h"
+#include "OverlayLines.h"
 #include "PlotPicture.h"
 #include "PlotView.h"
 #include "PortsDialog.h"
@@ -76,8 +79,9 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
 
 Form1::~Form1()
 {
-    // The tool window reads the state, which goes first.
+    // The tool windows read the state, which goes first.
     delete analysis;
+    delete libraryWindow;
     // The controls outlive the state while QWidget deletes them: no event may reach a handler.
     for (QWidget* w : widgets) {
         w->removeEventFilter(this);
@@ -109,6 +113,8 @@ void Form1::WireEvents()
                             InstrumentFree(st.run, io, InstrumentUse::Command);
         const bool blnFocused = focusWidget() == start;
         cmdMeasStart_Click(st, *this, Pump(), io);
+        if (blnRun)
+            KeepFinishedRun();
         if (blnRun && blnFocused && start->isVisible() && start->isEnabled() &&
             (focusWidget() == nullptr || focusWidget() == Widget(Ctl::cmdMeasStop)))
             start->setFocus(Qt::OtherFocusReason);
@@ -157,6 +163,8 @@ void Form1::WireEvents()
     keys.copyPlot = [this] { CopyPlot(st, *this, picScreen->size()); };
     keys.serialPorts = [this] { ShowPortsDialog(); };
     keys.analysis = [this] { ShowAnalysis(); };
+    keys.keepInLibrary = [this] { KeepInLibrary(); };
+    keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
@@ -401,14 +409,17 @@ void Form1::DrawPicture()
         analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
     // The Pa max hyperbola likewise, over the model's curves.
     const bool blnHyperbola = !PowerHyperbola(st.axes, st.protection.dblPaMax).empty();
+    // And the stage's load lines and operating point, over them all.
+    const OverlayLines stage = analysis ? analysis->StageOverlay() : OverlayLines();
     QRect rectChanged;
-    if (overlay.empty() && !blnHyperbola) {
+    if (overlay.empty() && !blnHyperbola && stage.Empty()) {
         rectChanged = plot->Draw(st, *this);
     } else {
         rectChanged = plot->DrawAll(st, *this);
         DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
                           IsChecked(Ctl::chkIs));
         DrawPowerHyperbola(st.axes, plot->Surface(), st.protection.dblPaMax);
+        DrawOverlayLines(st.axes, plot->Surface(), stage);
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
     picScreen->SetImage(plot->Image(), rectChanged);
@@ -513,6 +524,8 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
         [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
         {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
          {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
+         {QStringLiteral("Keep in Library\u2026"), [this] { KeepInLibrary(); }},
+         {QStringLiteral("Tube Library"), [this] { ShowLibrary(); }},
          {QStringLiteral("Export CSV\u2026"),
           [this] { ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this); }},
          {QStringLiteral("Export Stored CSV\u2026"),
@@ -525,8 +538,11 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
-    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family))
+    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family)) {
         familyOpened = std::move(family);
+        strOpenedPath = strPath;
+        blnOpenedLast = true;
+    }
 }
 
 void Form1::OpenData()

@@ -19,6 +19,8 @@
 #include <vector>
 
 class AnalysisWindow;
+class LibrarySession;
+class LibraryWindow;
 class PlotPicture;
 class PlotView;
 class RepaintPacer;
@@ -102,7 +104,23 @@ public:
     void ShowAnalysis();
     AnalysisWindow* Analysis() const { return analysis; }
 
+    // The tube library (Form1Library.cpp). strOption: --library of this start, before the
+    // library is first used.
+    void UseLibraryOption(const QString& strOption) { strLibraryOption = strOption; }
+    LibrarySession& LibraryUse();
+    // Keep in Library…: the finished run or the opened data file, with type, label and note.
+    void KeepInLibrary();
+    // After a run: with "Keep every finished run" a finished run is kept with the next label.
+    void KeepFinishedRun();
+    // The Tube Library window, created when first shown.
+    void ShowLibrary();
+    LibraryWindow* LibraryView() const { return libraryWindow; }
+    // A kept tube into the stored slot, shown as Open Data shows a file.
+    void OpenFromLibrary(qint64 intId);
+
 protected:
+    // The Keep in Library dialog, run modally; true when Keep was pressed.
+    virtual bool AskKeep(QDialog& dialog);
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,6 +148,11 @@ private:
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
     AppSettings* settings = nullptr;
+    QString strLibraryOption;
+    std::unique_ptr<LibrarySession> librarySession;
+    LibraryWindow* libraryWindow = nullptr;
+    QString strOpenedPath;       // the data file opened last, for Keep in Library
+    bool blnOpenedLast = false;  // a file was opened after the last finished run
     bool blnFitToScreen = false; // shown by ShowWindow: kept within the screen's free area
     bool blnEndOnSignal = false; // ending on a signal: switch off, quit, no boxes
     bool blnClosed = false;      // the close was accepted: the window is not shown again

@@ -326,12 +326,10 @@ std::vector<OverlayCurve> ModelFitPanel::BuildOverlay() const
     return curves;
 }
 
-bool ModelFitPanel::ExportSpice(const QString& strPath, SpiceDialect dialect)
+std::optional<SpiceModelInfo> ModelFitPanel::SpiceInfo() const
 {
-    if (!params || !family) {
-        SetMessage(QStringLiteral("Fit a model first; then it can be exported."));
-        return false;
-    }
+    if (!params || !family)
+        return std::nullopt;
     SpiceModelInfo info;
     info.strName = SpiceName(txtModelName->text().trimmed().toStdString());
     info.strSource = MeasurementText(*family);
@@ -340,6 +338,16 @@ bool ModelFitPanel::ExportSpice(const QString& strPath, SpiceDialect dialect)
     info.blnFitted = blnFitted;
     info.error = error;
     info.blnGridDiode = chkGridDiode->isChecked();
+    return info;
+}
+
+bool ModelFitPanel::ExportSpice(const QString& strPath, SpiceDialect dialect)
+{
+    if (!params || !family) {
+        SetMessage(QStringLiteral("Fit a model first; then it can be exported."));
+        return false;
+    }
+    const SpiceModelInfo info = *SpiceInfo();
     QString strError;
     if (!WriteFileAtomically(strPath, QByteArray::fromStdString(SpiceModelText(info, dialect)),
                              strError)) {

@@ -45,6 +45,10 @@ public:
     const FitResult& Result() const { return fit; }
     std::optional<KorenParams> Params() const;
     TubeModelKind Kind() const { return kind; }
+    // The model in force as its export writes it, and the family it is held against; nothing
+    // before a model is fitted.
+    std::optional<SpiceModelInfo> SpiceInfo() const;
+    const std::optional<CurveFamily>& FittedFamily() const { return family; }
 
     // Writes the model in force to strPath; false with the reason shown and returned.
     bool ExportSpice(const QString& strPath, SpiceDialect dialect);

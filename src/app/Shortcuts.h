@@ -19,15 +19,17 @@ struct ShortcutCommand {
 
 // The window's keyboard commands. Each handler may be empty; its command is then not installed.
 struct ShortcutHandlers {
-    std::function<void()> openData;    // Ctrl+O
-    std::function<void()> saveData;    // Ctrl+S
-    std::function<void()> savePlot;    // Ctrl+Shift+S
-    std::function<void()> copyPlot;    // Ctrl+Shift+C
-    std::function<void()> serialPorts; // Ctrl+Shift+P
-    std::function<void()> analysis;    // Ctrl+Shift+R, Curve Analysis
-    std::function<void()> protection;  // Ctrl+Shift+T, Protection…
-    std::function<void()> quit;        // Ctrl+Q
-    std::function<void()> help;        // F1
+    std::function<void()> openData;      // Ctrl+O
+    std::function<void()> saveData;      // Ctrl+S
+    std::function<void()> savePlot;      // Ctrl+Shift+S
+    std::function<void()> copyPlot;      // Ctrl+Shift+C
+    std::function<void()> serialPorts;   // Ctrl+Shift+P
+    std::function<void()> analysis;      // Ctrl+Shift+R, Curve Analysis
+    std::function<void()> keepInLibrary; // Ctrl+Shift+K, Keep in Library…
+    std::function<void()> library;       // Ctrl+Shift+L, Tube Library
+    std::function<void()> protection;    // Ctrl+Shift+T, Protection…
+    std::function<void()> quit;          // Ctrl+Q
+    std::function<void()> help;          // F1
     // The plot's context menu at a point of picScreen (Menu key, Shift+F10).
     std::function<void(QPoint)> plotMenu;
 };

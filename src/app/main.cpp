@@ -75,6 +75,7 @@ int main(int argc, char* argv[])
     Form1 form(std::make_unique<QtSerialPort>(), strDevices);
     form.UseSettings(&settings);
     form.State().protection = StartProtection(settings, cmd.options);
+    form.UseLibraryOption(cmd.options.strLibrary);
     form.Form_Load();
     // SIGTERM (logout, a process manager), SIGINT and SIGHUP end the program as closing the
     // window does, from the event loop.

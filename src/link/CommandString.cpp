@@ -2,8 +2,10 @@
 
 #include "Decimals.h"
 #include "NumberText.h"
+#include "ResultString.h"
 #include "Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -29,6 +31,43 @@ long long CodeOf(double dblValue)
 double AnodeFactor()
 {
     return (6810.0 / 559810.0) * (1024.0 / 5.0);
+}
+
+// The grid's code: dblGain * Vg + dblOffset, R the range's resistance.
+double GridResistance(bool blnRangeRelais)
+{
+    return blnRangeRelais ? 14601.0 : 3920.0;
+}
+
+double GridGain(bool blnRangeRelais)
+{
+    const double R = GridResistance(blnRangeRelais);
+    return (1024.0 / 5.0 * 1210.0) / (R + 1210.0);
+}
+
+double GridOffset(bool blnRangeRelais)
+{
+    const double R = GridResistance(blnRangeRelais);
+    return R * 1024.0 / (R + 1210.0);
+}
+
+// Filament code per volt squared.
+constexpr double FilamentFactor = 1024.0 / 380.25;
+
+// A code as the 10-bit converter takes it.
+double ConverterCode(long long intCode)
+{
+    return static_cast<double>(std::clamp(intCode, 0LL, 1023LL));
+}
+
+double AppliedVgNarrow(double dblVg)
+{
+    return AppliedVg(dblVg, false);
+}
+
+double AppliedVgWide(double dblVg)
+{
+    return AppliedVg(dblVg, true);
 }
 
 struct SetPointLabels {
@@ -60,16 +99,53 @@ long long VsCode(double dblVs)
 
 long long VgCode(double dblVg, bool blnRangeRelais)
 {
-    const double R = blnRangeRelais ? 14601.0 : 3920.0;
-    const double dblGain = (1024.0 / 5.0 * 1210.0) / (R + 1210.0);
-    const double dblOffset = R * 1024.0 / (R + 1210.0);
-    const double dblScaled = dblGain * dblVg; // rounded to double before the offset is added
-    return CodeOf(dblScaled + dblOffset);
+    const double dblScaled = GridGain(blnRangeRelais) * dblVg; // rounded before the offset
+    return CodeOf(dblScaled + GridOffset(blnRangeRelais));
 }
 
 long long VfCode(double dblVf)
 {
-    return CodeOf(dblVf * dblVf * 1024.0 / 380.25);
+    return CodeOf(dblVf * dblVf * FilamentFactor);
+}
+
+bool NeedsWideGridRange(double dblLowestVg)
+{
+    return dblLowestVg < -15.0;
+}
+
+double AppliedVa(double dblVa)
+{
+    return ConverterCode(VaCode(dblVa)) / AnodeFactor();
+}
+
+double AppliedVs(double dblVs)
+{
+    return ConverterCode(VsCode(dblVs)) / AnodeFactor();
+}
+
+double AppliedVg(double dblVg, bool blnRangeRelais)
+{
+    return (ConverterCode(VgCode(dblVg, blnRangeRelais)) - GridOffset(blnRangeRelais)) /
+           GridGain(blnRangeRelais);
+}
+
+double AppliedVf(double dblVf)
+{
+    return std::sqrt(ConverterCode(VfCode(dblVf)) / FilamentFactor);
+}
+
+SetPointReadback AppliedReadback(bool blnRangeRelais)
+{
+    SetPointReadback r;
+    r.va = &AppliedVa;
+    r.vs = &AppliedVs;
+    r.vg = blnRangeRelais ? &AppliedVgWide : &AppliedVgNarrow;
+    r.vf = &AppliedVf;
+    r.dblIaSteps[0] = IaStepMa(false);
+    r.dblIaSteps[1] = IaStepMa(true);
+    r.dblIsSteps[0] = IsStepMa(false);
+    r.dblIsSteps[1] = IsStepMa(true);
+    return r;
 }
 
 QString HexText(long long intCode)

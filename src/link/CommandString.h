@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppState.h"
+#include "SetPointReadback.h"
 #include "Ui.h"
 
 #include <QString>
@@ -17,6 +18,19 @@ long long VaCode(double dblVa);
 long long VsCode(double dblVs);
 long long VgCode(double dblVg, bool blnRangeRelais);
 long long VfCode(double dblVf);
+
+// The grid range a run uses: the wide one as soon as one planned grid voltage lies below
+// -15 V.
+bool NeedsWideGridRange(double dblLowestVg);
+
+// The voltage the instrument applies for a set-point: the value of its code, the code held
+// within the 10-bit converter's 0..1023 as the instrument holds it.
+double AppliedVa(double dblVa);
+double AppliedVs(double dblVs);
+double AppliedVg(double dblVg, bool blnRangeRelais);
+double AppliedVf(double dblVf);
+// The four as the analysis reads them, in the grid range given, and the current ranges' steps.
+SetPointReadback AppliedReadback(bool blnRangeRelais);
 
 // Four upper-case hexadecimal digits of the code as a 16-bit value ("0012", "FFF1").
 QString HexText(long long intCode);

@@ -74,7 +74,28 @@ double ReferredVolts(double r, double dblTop)
     return (dblTop / 2200.0) * 5.0 * dblFraction + 5.0;
 }
 
+// Sense resistances of the current ranges, ohms.
+double AnodeSense(bool blnIaHigh)
+{
+    return blnIaHigh ? 22.1 : 296.1;
+}
+
+double ScreenSense(bool blnIsHigh)
+{
+    return blnIsHigh ? 121.0 : 1331.0;
+}
+
 } // namespace
+
+double IaStepMa(bool blnIaHigh)
+{
+    return SenseVolts(1) / AnodeSense(blnIaHigh) * 1000.0;
+}
+
+double IsStepMa(bool blnIsHigh)
+{
+    return SenseVolts(1) / ScreenSense(blnIsHigh) * 1000.0;
+}
 
 double ReadHexField(const QString& strField)
 {
@@ -131,7 +152,7 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
     ui.SetText(LblVal(1), NumberText(Decimals(V[1], 3)));
     ui.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
     const bool blnIaHigh = ui.IsChecked(Ctl::chkIa20mA);
-    const double Ra = blnIaHigh ? 22.1 : 296.1;
+    const double Ra = AnodeSense(blnIaHigh);
     if (blnRow)
         tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
 
@@ -139,7 +160,7 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
     ui.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
     ui.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
     const bool blnIsHigh = ui.IsChecked(Ctl::chkIs5mA);
-    const double Rs = blnIsHigh ? 121.0 : 1331.0;
+    const double Rs = ScreenSense(blnIsHigh);
     if (blnRow)
         tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;
 

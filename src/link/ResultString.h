@@ -10,6 +10,11 @@
 // are a 16-bit two's-complement number; no digits give 0.
 double ReadHexField(const QString& strField);
 
+// The current one converter code stands for, mA: the resolution of Ia and Is in their
+// ranges (high: "Ia > 20 mA", "Is > 5 mA" ticked).
+double IaStepMa(bool blnIaHigh);
+double IsStepMa(bool blnIsHigh);
+
 // Decodes a result string into Ia and Is of row i and shows every field in the result block.
 // Also records in rowSense[i] which current had a sense reading at the converter's limit (and
 // at its top), the ranges it was read in, and whether the result held what the instrument

@@ -123,7 +123,7 @@ void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io)
     // ends at the table's end marker.
     run.blnRangeRelais = false;
     for (int j = 0; j < MeasMatrix::Rows && tables.dblMatrix.Curve(j) != 0; ++j)
-        if (tables.dblMatrix(j, ColVg) < -15.0)
+        if (NeedsWideGridRange(tables.dblMatrix(j, ColVg)))
             run.blnRangeRelais = true;
 
     bool blnFault = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveFamily.h"
+#include "SetPointReadback.h"
 
 #include <cmath>
 #include <vector>
@@ -30,10 +31,12 @@ struct KorenTriode {
 };
 
 // A family of the model: Ia(Va) with one curve per Vg (blnAnodeSwept), or Ia(Vg) with one
-// curve per Va. Is = dblScreenShare * Ia stands in for a screen current.
+// curve per Va. Is = dblScreenShare * Ia stands in for a screen current. With applied, the
+// currents are the model's at the voltages the instrument applies for the set-points, as it
+// measures them; the points keep the set-points, as the table and the file do.
 inline CurveFamily KorenFamily(bool blnAnodeSwept, const std::vector<double>& dblSteps,
                                const std::vector<double>& dblSweep, double dblScreenShare = 0,
-                               double dblScale = 1)
+                               double dblScale = 1, const SetPointReadback* applied = nullptr)
 {
     const KorenTriode tube;
     CurveFamily f;
@@ -48,7 +51,10 @@ inline CurveFamily KorenFamily(bool blnAnodeSwept, const std::vector<double>& db
             p.dblVg = blnAnodeSwept ? s : x;
             p.dblVs = 0;
             p.dblVf = 12.6;
-            p.dblIa = tube.At(p.dblVa, p.dblVg).ia * dblScale;
+            p.dblIa = (applied ? tube.At(applied->va(p.dblVa), applied->vg(p.dblVg))
+                               : tube.At(p.dblVa, p.dblVg))
+                          .ia *
+                      dblScale;
             p.dblIs = p.dblIa * dblScreenShare;
             c.points.push_back(p);
         }

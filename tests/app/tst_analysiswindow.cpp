@@ -2,6 +2,7 @@
 // a malformed file refused with nothing shown changed, the cursor readout, and the "Curve
 // Analysis" tool window with its shortcut, its results, Copy, a click on the plot and the
 // live follow of the current table.
+#include "AnalysedFamily.h"
 #include "AnalysisWindow.h"
 #include "CursorReadout.h"
 #include "DataFile.h"
@@ -241,12 +242,15 @@ private slots:
         QCOMPARE(w->Message(), QString());
 
         const AppState& st = form->State();
-        const CurveFamily current = FamilyFromMatrix(st.tables.dblMatrix, 2, "current");
+        const CurveFamily current =
+            FamilyAsSaved(st.tables.dblMatrix, &st.tables.rowSense, 2, "current");
+        // The mate as Open Data put it into the stored table.
+        const CurveFamily mate = FamilyAsSaved(st.tables.dblMatrixStored, nullptr, 2, "stored");
         OperatingPoint op;
         op.dblVa = 250;
         op.dblVg = -1.75;
         const Parameters p = ParametersAt(current, op);
-        const Comparison c = CompareFamilies(Read(strMate), current, op, 5);
+        const Comparison c = CompareFamilies(mate, current, op, 5);
         auto row = [w](const QString& strName) {
             for (const QStringList& r : w->Rows())
                 if (r.value(0) == strName)
@@ -281,8 +285,8 @@ private slots:
         // Outside the curves: the refusal instead of numbers.
         w->findChild<QLineEdit*>("txtVa")->setText("450");
         QCOMPARE(w->Message(),
-                 QStringLiteral("The operating point Va 450 V lies outside the measured 40 to "
-                                "400 V"));
+                 QStringLiteral("The operating point Va 450 V lies outside the measured 39.737 "
+                                "to 399.782 V"));
         QVERIFY(row("gm").isEmpty());
         QVERIFY(!row("Verdict").isEmpty()); // the curves are still compared
         // Not a number under the user's settings (the tests run in the C locale): the message

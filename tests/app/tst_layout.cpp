@@ -15,7 +15,7 @@
 
 namespace
 {
-enum Kind { Label, Boxed, Line, Text, Button, Check, BoxOnly, List, Surface };
+enum Kind { Frame, Label, Boxed, Line, Text, Button, Check, BoxOnly, List, Surface };
 enum Align { Left, Right, Centre, Any };
 
 struct Row {
@@ -23,7 +23,7 @@ struct Row {
     Kind kind;
     const char* caption;
     const char* frame;
-    int x, y, w, h; // twips, relative to the frame
+    int x, y, w, h; // twips, relative to the frame (the window for a frame)
     double points;  // 0: no font of its own
     Align align;
     bool shown;
@@ -35,11 +35,16 @@ QRect Pixels(int x, int y, int w, int h)
     return QRect(qRound(x / 15.0), qRound(y / 15.0), qRound(w / 15.0), qRound(h / 15.0));
 }
 
-// Every control of the three frames, as the design tables list them; the set-point and result
-// blocks follow from their placement rules.
+// The three frames of the window and every control in them, as the design tables list them;
+// the set-point and result blocks follow from their placement rules.
 QList<Row> DesignRows()
 {
     QList<Row> rows = {
+        {"frmSetup", Frame, "Measurement Set-Up", "Form1", 120, 120, 5895, 5055, 9.75, Any, true,
+         false},
+        {"frmCommunication", Frame, "Communication", "Form1", 120, 5160, 5895, 3735, 9.75, Any,
+         true, false},
+        {"frmGraph", Frame, "Curve Output", "Form1", 6120, 120, 8055, 8775, 9.75, Any, true, false},
         {"lblSelectMeasType", Label, "Select Measurement type:", "frmSetup", 1080, 360, 4095, 255,
          9.75, Left, true, false},
         {"cboMeasType", List, "", "frmSetup", 1080, 720, 4335, 360, 9.75, Any, true, false},
@@ -185,6 +190,8 @@ QString Caption(QWidget* w)
         return btn->text();
     if (auto* txt = qobject_cast<QLineEdit*>(w))
         return txt->text();
+    if (auto* frame = qobject_cast<QGroupBox*>(w))
+        return frame->title();
     return {};
 }
 
@@ -219,26 +226,6 @@ private slots:
         QCOMPARE(form->maximumSize(), form->size());
         QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(form->font().pointSizeF(), 8.25);
-    }
-
-    void frames_data()
-    {
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("geometry");
-        QTest::newRow("frmSetup") << "Measurement Set-Up" << Pixels(120, 120, 5895, 5055);
-        QTest::newRow("frmCommunication") << "Communication" << Pixels(120, 5160, 5895, 3735);
-        QTest::newRow("frmGraph") << "Curve Output" << Pixels(6120, 120, 8055, 8775);
-    }
-    void frames()
-    {
-        QFETCH(QString, caption);
-        QFETCH(QRect, geometry);
-        auto* frame = form->findChild<QGroupBox*>(QLatin1String(QTest::currentDataTag()));
-        QVERIFY(frame);
-        QCOMPARE(frame->parentWidget(), form);
-        QCOMPARE(frame->title(), caption);
-        QCOMPARE(frame->geometry(), geometry);
-        QCOMPARE(frame->font().pointSizeF(), 9.75);
     }
 
     void controls_data()
@@ -276,6 +263,9 @@ private slots:
             break;
         }
         switch (r.kind) {
+        case Frame:
+            QVERIFY(qobject_cast<QGroupBox*>(w));
+            break;
         case Label:
         case Boxed:
         case Line: {
@@ -327,10 +317,11 @@ private slots:
         for (const Row& r : DesignRows())
             strExpected << QLatin1String(r.name);
         QStringList strFound;
-        for (const char* frame : {"frmSetup", "frmCommunication", "frmGraph"})
-            for (QWidget* w : form->findChild<QGroupBox*>(QLatin1String(frame))
-                                  ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QGroupBox* frame : form->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+            strFound << frame->objectName();
+            for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 strFound << w->objectName();
+        }
         strExpected.sort();
         strFound.sort();
         QCOMPARE(strFound, strExpected);

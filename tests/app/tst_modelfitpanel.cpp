@@ -158,7 +158,7 @@ void TstModelFitPanel::exportDialectFromTheFilter()
     QCOMPARE(strText.section('\n', 0, 0), strFirstLine);
     QVERIFY(strText.contains("\n" + strSource));
     QVERIFY(strText.contains("*   Measurement: 12AU7 b.ovd\n"));
-    QVERIFY(strText.contains("\nDg G K DG_12AU7_b\n")); // the triode's grid diode, on by default
+    QVERIFY(strText.contains("\nDg GI K DG_12AU7_b\n")); // the triode's grid diode, on by default
 }
 
 // The disk fills up during the export (a file size limit stands in for it): the panel says the

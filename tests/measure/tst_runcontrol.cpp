@@ -162,6 +162,9 @@ double IaOf(int r, int r2 = 0x40)
     return (v1 - 0.5 * v2) / 296.1 * 1000;
 }
 
+// Where HandlersHeldOff tries the handlers from.
+enum HeldAt { AtDelayWait, AtEvents, AtFieldWarning, AtWarningBox };
+
 struct Fixture {
     FakeClock clock;
     FakeSerialPort port{clock};
@@ -455,20 +458,39 @@ private slots:
     // exchange (inside SndString) not even that. Afterwards the instrument is free again.
     void HandlersHeldOff_data()
     {
-        QTest::addColumn<QString>("strWhere");
-        QTest::addColumn<QByteArray>("wire"); // what the handlers put on the wire
-        QTest::newRow("delay wait of a run") << "delay wait" << QByteArray("'");
-        QTest::newRow("event processing between points") << "events" << QByteArray("'");
-        QTest::newRow("field warning inside a wait") << "field warning" << QByteArray("'");
-        QTest::newRow("run's own warning box") << "run warning" << QByteArray("'");
-        QTest::newRow("link's warning box during a run") << "link warning in run" << QByteArray();
-        QTest::newRow("link's warning box at filament on") << "link warning" << QByteArray();
+        QTest::addColumn<int>("intAt");           // HeldAt
+        QTest::addColumn<double>("dblDelay");     // s before each point
+        QTest::addColumn<int>("intFault");        // Instrument::Fault
+        QTest::addColumn<int>("intFaultCommand"); // 0-based; -1 for none
+        QTest::addColumn<QString>("strWarning");  // the box the handlers are tried from
+        QTest::addColumn<bool>("blnMeasure");     // a run; else filament on only
+        QTest::addColumn<QByteArray>("wire");     // what the handlers put on the wire
+        const int None = Instrument::None, NoEcho = Instrument::NoEcho;
+        QTest::newRow("delay wait of a run")
+            << int(AtDelayWait) << 2.0 << None << -1 << QString() << true << QByteArray("'");
+        QTest::newRow("event processing between points")
+            << int(AtEvents) << 0.0 << None << -1 << QString() << true << QByteArray("'");
+        QTest::newRow("field warning inside a wait")
+            << int(AtFieldWarning) << 2.0 << None << -1 << QString() << true << QByteArray("'");
+        QTest::newRow("run's own warning box")
+            << int(AtWarningBox) << 0.0 << NoEcho << 3 << WarnAborted << true << QByteArray("'");
+        QTest::newRow("link's warning box during a run")
+            << int(AtWarningBox) << 0.0 << NoEcho << 3 << WarnNoEcho << true << QByteArray();
+        QTest::newRow("link's warning box at filament on")
+            << int(AtWarningBox) << 0.0 << NoEcho << 0 << WarnNoEcho << false << QByteArray();
     }
     void HandlersHeldOff()
     {
-        QFETCH(QString, strWhere);
+        QFETCH(int, intAt);
+        QFETCH(double, dblDelay);
+        QFETCH(int, intFault);
+        QFETCH(int, intFaultCommand);
+        QFETCH(QString, strWarning);
+        QFETCH(bool, blnMeasure);
         QFETCH(QByteArray, wire);
-        Fixture f(3, 1, strWhere == "delay wait" || strWhere == "field warning" ? 2 : 0);
+        Fixture f(3, 1, dblDelay);
+        f.instrument.fault = static_cast<Instrument::Fault>(intFault);
+        f.instrument.intFaultCommand = intFaultCommand;
         QByteArray got;
         int intTries = 0;
         // Everything that could reach the instrument: start, Abort (ending a run first, then
@@ -484,15 +506,20 @@ private slots:
             cmdEsc_Click(f.st, f.ui, f.pump, f.io);
             got = f.port.written.mid(intBefore);
         };
-        if (strWhere == "delay wait" || strWhere == "events") {
+        switch (intAt) {
+        case AtDelayWait:
+        case AtEvents:
+            // During the run's first point (its filament command "10" sent once).
             f.pump.onEvents = [&] {
-                const bool blnHere = strWhere == "events" ? f.pump.log.last() == "events"
-                                                          : f.pump.log.last().startsWith("wait");
+                const bool blnHere = intAt == AtEvents ? f.pump.log.last() == "events"
+                                                       : f.pump.log.last().startsWith("wait");
                 if (intTries == 0 && f.st.run.blnInRun && f.instrument.Codes().count("10") == 1 &&
                     blnHere)
                     tryHandlers();
             };
-        } else if (strWhere == "field warning") {
+            break;
+        case AtFieldWarning:
+            // A field committed from inside a wait opens its warning box.
             f.pump.onEvents = [&] {
                 if (intTries == 0 && f.st.run.blnInRun && f.instrument.Codes().count("20") == 1) {
                     f.ui.SetText(Ctl::txtMeasStart, QStringLiteral("x"));
@@ -503,19 +530,18 @@ private slots:
                 if (intTries == 0)
                     tryHandlers();
             };
-        } else {
-            f.instrument.fault = Instrument::NoEcho;
-            f.instrument.intFaultCommand = strWhere == "link warning" ? 0 : 3;
-            const QString strWarning = strWhere == "run warning" ? WarnAborted : WarnNoEcho;
-            f.ui.onWarning = [&, strWarning](const QString& strMessage) {
+            break;
+        case AtWarningBox:
+            f.ui.onWarning = [&](const QString& strMessage) {
                 if (intTries == 0 && strMessage == strWarning)
                     tryHandlers();
             };
+            break;
         }
-        if (strWhere == "link warning")
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-        else
+        if (blnMeasure)
             f.Run();
+        else
+            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
 
         QCOMPARE(intTries, 1);
         QCOMPARE(got, wire);

@@ -1,10 +1,12 @@
 #include "AnalyseOptions.h"
+#include "CommandString.h"
 #include "CsvReader.h"
 #include "DataFile.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
 #include "ProgramRun.h"
+#include "Readings.h"
 #include "TestFile.h"
 
 #include <QJsonArray>
@@ -26,9 +28,10 @@ ProgramRun Analyse(const QStringList& strArgs)
 // A data file of the triode model as the writer writes it, currents scaled by dblScale.
 QByteArray TubeFile(double dblScale)
 {
-    return DataFileBytes(
-        MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0, dblScale)),
-        QLocale::c());
+    const SetPointReadback applied = AppliedReadback(false);
+    return DataFileBytes(MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20),
+                                                      0, dblScale, &applied)),
+                         QLocale::c());
 }
 
 } // namespace
@@ -129,6 +132,7 @@ private slots:
             CurveFamily f;
             std::string strError;
             QVERIFY(ReadDataFile(TubeFile(1).toStdString(), "", f, strError));
+            AsMeasured(f, AppliedReadback(false));
             OperatingPoint op;
             op.dblVa = 250;
             op.dblVg = -1.75;
@@ -238,10 +242,10 @@ private slots:
             << "BROKEN: line 4: curve 2 starts with point 3; point 1 is expected";
         QTest::newRow("point outside")
             << QStringList{"--point", "Va=450,Vg=-2", "--json", "REF"}
-            << "REF: The operating point Va 450 V lies outside the measured 40 to 400 V";
+            << "REF: The operating point Va 450 V lies outside the measured 39.737 to 399.782 V";
         QTest::newRow("current outside") << QStringList{"--point", "Va=250,Ia=90", "REF"}
                                          << "REF: The operating point Ia 90 mA lies outside the "
-                                            "measured 0.079 to 6.808 mA at Va "
+                                            "measured 0.081 to 6.77 mA at Va "
                                             "250 V";
     }
     void Refused()

@@ -2,6 +2,7 @@
 // JSON, the SPICE file in each dialect named after the data file, and the refusals (one line
 // on standard error, status 2, nothing on standard output and no SPICE file).
 #include "AnalyseOptions.h"
+#include "CommandString.h"
 #include "DataFile.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
@@ -46,8 +47,10 @@ private slots:
     {
         QVERIFY(dir.isValid());
         // The 12AX7-like triode of KorenFamily.h: MU 100, EX 1.4, KG1 1060, KP 600, KVB 300.
-        strTube = Write("12AX7 a.ovd", KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20)));
-        strOneCurve = Write("one.ovd", KorenFamily(true, {-1}, Steps(40, 400, 20)));
+        const SetPointReadback applied = AppliedReadback(false);
+        strTube = Write("12AX7 a.ovd",
+                        KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0, 1, &applied));
+        strOneCurve = Write("one.ovd", KorenFamily(true, {-1}, Steps(40, 400, 20), 0, 1, &applied));
     }
 
     void fitAndSpiceFile_data()
@@ -78,8 +81,10 @@ private slots:
         const QJsonObject fit = file.value("fit").toObject();
         QStringList keys = fit.keys();
         keys.sort();
-        QStringList expected{"model", "MU",  "EX",     "KG1",         "KG2",
-                             "KP",    "KVB", "rms_mA", "rms_percent", "converged"};
+        QStringList expected{"model",     "MU",        "EX",          "KG1",
+                             "KG2",       "KP",        "KVB",         "KS",
+                             "KVS",       "rms_mA",    "rms_percent", "is_rms_percent",
+                             "converged", "plausible", "notes",       "excluded_points"};
         expected.sort();
         QCOMPARE(keys, expected);
         QCOMPARE(fit.value("model").toString(), QString("triode"));
@@ -190,7 +195,89 @@ private slots:
             << "--spice writes the model of one file; give one file";
         QTest::newRow("dialect without spice")
             << QStringList{"--fit", "triode", "--dialect", "ltspice", "a.ovd"}
-            << "--dialect is the dialect of --spice OUT.cir; give --spice too";
+            << "--dialect, --pins, --caps and --force are options of --spice OUT.cir; give "
+               "--spice too";
+        QTest::newRow("caps without spice")
+            << QStringList{"--fit", "triode", "--caps", "Cgk=1p", "a.ovd"}
+            << "--dialect, --pins, --caps and --force are options of --spice OUT.cir; give "
+               "--spice too";
+        QTest::newRow("unknown capacitance")
+            << QStringList{"--fit", "triode", "--spice", "o.cir", "--caps", "Cgx=1p", "a.ovd"}
+            << "--caps Cgx=1p: \"Cgx\" is not one of Cgk, Cga, Cak and Cg2 (for example --caps "
+               "Cgk=1.6p,Cga=1.7p,Cak=0.46p)";
+        QTest::newRow("capacitance not a number")
+            << QStringList{"--fit", "triode", "--spice", "o.cir", "--caps", "Cgk=-1p", "a.ovd"}
+            << "--caps Cgk=-1p: Cgk needs a capacitance of 0 or more after \"=\" (farads, or "
+               "with p, n or u)";
+        QTest::newRow("unknown pin order")
+            << QStringList{"--fit", "triode", "--spice", "o.cir", "--pins", "pgk", "a.ovd"}
+            << "--pins pgk: koren or standard is expected";
+        QTest::newRow("pa-max without fit") << QStringList{"--pa-max", "25", "a.ovd"}
+                                            << "--pa-max limits the points of --fit; give --fit "
+                                               "too";
+        QTest::newRow("pa-max zero")
+            << QStringList{"--fit", "triode", "--pa-max", "0", "a.ovd"}
+            << "--pa-max 0: an anode dissipation in watts above 0 is expected, for example "
+               "--pa-max 25";
+    }
+
+    // A fit whose parameters are not a tube's is reported as such and its SPICE model refused
+    // unless forced; a plausible fit gives the model at the point and writes its capacitors.
+    void plausibilityAndSpice()
+    {
+        // A screen current was measured: the curves are a pentode's, not a triode's.
+        const SetPointReadback applied = AppliedReadback(false);
+        const CurveFamily screened =
+            KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0.1, 1, &applied);
+        const QString strScreened = Write("screened.ovd", screened);
+        const QString strOut = dir.filePath("steep.cir");
+        QFile::remove(strOut);
+        ProgramRun r = Analyse({"--fit", "triode", "--spice", strOut, strScreened});
+        QCOMPARE(r.intExit, 2);
+        QVERIFY2(r.err.contains("the fit is not plausible (the family looks like a pentode's: fit "
+                                "it as a pentode)"),
+                 r.err.constData());
+        QVERIFY(!QFileInfo::exists(strOut));
+        r = Analyse({"--json", "--fit", "triode", "--spice", strOut, "--force", strScreened});
+        QCOMPARE(r.intExit, 0);
+        QVERIFY(QFileInfo::exists(strOut));
+        QJsonObject fit = QJsonDocument::fromJson(r.out)
+                              .object()
+                              .value("files")
+                              .toArray()[0]
+                              .toObject()
+                              .value("fit")
+                              .toObject();
+        QCOMPARE(fit.value("plausible").toBool(), false);
+        QCOMPARE(fit.value("notes").toArray().first().toString(),
+                 QString("the family looks like a pentode's: fit it as a pentode"));
+
+        r = Analyse({"--json", "--point", "Va=250,Vg=-1.5", "--fit", "triode", "--spice", strOut,
+                     "--caps", "Cgk=1.6p,Cga=1.7p,Cak=0.46pF", strTube});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        fit = QJsonDocument::fromJson(r.out)
+                  .object()
+                  .value("files")
+                  .toArray()[0]
+                  .toObject()
+                  .value("fit")
+                  .toObject();
+        QCOMPARE(fit.value("plausible").toBool(), true);
+        QCOMPARE(fit.value("notes").toArray().size(), 0);
+        const QJsonObject at = fit.value("at_point").toObject();
+        const KorenTriode::Value v = KorenTriode().At(applied.va(250), applied.vg(-1.5));
+        QVERIFY2(qAbs(at.value("gm_mA_per_V").toDouble() / v.dVg - 1) < 0.01,
+                 qPrintable(QString::number(at.value("gm_mA_per_V").toDouble())));
+        QVERIFY(qAbs(at.value("ra_kohm").toDouble() * v.dVa - 1) < 0.02);
+        QVERIFY(qAbs(at.value("Ia").toDouble() / v.ia - 1) < 0.01);
+        QFile spice(strOut);
+        QVERIFY(spice.open(QIODevice::ReadOnly));
+        const QString strText = QString::fromUtf8(spice.readAll());
+        for (const char* strLine :
+             {"\nCgk GI K 1.6e-12\n", "\nCga GI A 1.7e-12\n", "\nCak A K 4.6e-13\n",
+              "\nRgs G GI 2000\n", "\n*   Fitted over Va 39.7 to 399.8 V, Vg -3.01 to -0.01 V\n"})
+            QVERIFY2(strText.contains(strLine), qPrintable(strText));
     }
     void refusals()
     {

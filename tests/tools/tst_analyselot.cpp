@@ -209,7 +209,7 @@ private slots:
         QTest::addColumn<QString>("strError");
         QTest::newRow("point outside a file")
             << QStringList{"--group", "pairs", "--point", "Va=450,Vg=-1", "@A"}
-            << "@A: The operating point Va 450 V lies outside the measured 40 to 400 V";
+            << "@A: The operating point Va 450 V lies outside the measured 39.737 to 399.782 V";
         QTest::newRow("missing file")
             << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "@A", "missing.ovd"}
             << "missing.ovd: cannot be read";
@@ -222,7 +222,7 @@ private slots:
             << "@NOSCREEN: --cathode matches on Ia + Is, but no screen current was measured";
         QTest::newRow("reference outside")
             << QStringList{"--reference", "@A", "--point", "Va=450,Vg=-1", "@A"}
-            << "@A: The operating point Va 450 V lies outside the measured 40 to 400 V";
+            << "@A: The operating point Va 450 V lies outside the measured 39.737 to 399.782 V";
         QTest::newRow("csv over an input")
             << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--lot-csv", "@A", "@A"}
             << "--lot-csv @A: that is the data file @A; give another name";

@@ -3,6 +3,8 @@
 #include "SaveFile.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QStringList>
 #include <cmath>
 
 namespace
@@ -26,7 +28,7 @@ QString Significant(double dblValue)
 
 } // namespace
 
-QJsonObject FitJson(const FitResult& fit)
+QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoint)
 {
     const bool blnFit = fit.blnConverged;
     const bool blnPentode = fit.kind == TubeModelKind::Pentode;
@@ -41,6 +43,24 @@ QJsonObject FitJson(const FitResult& fit)
     o[QStringLiteral("rms_mA")] = Number(fit.error.dblRmsMa, blnFit);
     o[QStringLiteral("rms_percent")] = Number(fit.error.dblRmsPercent, blnFit);
     o[QStringLiteral("converged")] = blnFit;
+    o[QStringLiteral("KS")] = Number(fit.params.dblKs, blnFit && blnPentode);
+    o[QStringLiteral("KVS")] = Number(fit.params.dblKvs, blnFit && blnPentode);
+    o[QStringLiteral("is_rms_percent")] =
+        Number(fit.error.dblScreenRmsPercent, blnFit && blnPentode && fit.error.intScreenPoints);
+    o[QStringLiteral("plausible")] = blnFit && fit.blnPlausible;
+    QJsonArray notes;
+    for (const std::string& strNote : fit.strNotes)
+        notes.append(QString::fromStdString(strNote));
+    o[QStringLiteral("notes")] = notes;
+    o[QStringLiteral("excluded_points")] = fit.intExcludedPoints;
+    if (atPoint) {
+        QJsonObject at;
+        at[QStringLiteral("Ia")] = Number(atPoint->dblIa);
+        at[QStringLiteral("gm_mA_per_V")] = Number(atPoint->dblIaByVg);
+        at[QStringLiteral("ra_kohm")] = Number(1.0 / atPoint->dblIaByVa);
+        at[QStringLiteral("mu")] = Number(atPoint->dblIaByVg / atPoint->dblIaByVa);
+        o[QStringLiteral("at_point")] = at;
+    }
     return o;
 }
 
@@ -78,6 +98,10 @@ QString FitText(const FitResult& fit)
         s += QStringLiteral("  fit error: Is RMS %1 mA (%2 %) over %3 points\n")
                  .arg(Fixed(e.dblScreenRmsMa, 4), Fixed(e.dblScreenRmsPercent, 3))
                  .arg(e.intScreenPoints);
+    if (!fit.blnPlausible)
+        s += QStringLiteral("  fit not plausible\n");
+    for (const std::string& strNote : fit.strNotes)
+        s += QStringLiteral("  fit note: %1\n").arg(QString::fromStdString(strNote));
     return s;
 }
 
@@ -93,12 +117,21 @@ bool SpiceTargetIsFree(const QString& strPath, const QStringList& strFiles, QStr
     return true;
 }
 
-bool WriteSpiceModel(const QString& strPath, SpiceDialect dialect, const FitResult& fit,
+bool WriteSpiceModel(const QString& strPath, const SpiceFileOptions& options, const FitResult& fit,
                      const QString& strSource, QString& strError)
 {
     if (!fit.blnConverged) {
         strError = QStringLiteral("%1: %2 No SPICE model written.")
                        .arg(strSource, QString::fromStdString(fit.strMessage));
+        return false;
+    }
+    if (!fit.blnPlausible && !options.blnForce) {
+        QStringList notes;
+        for (const std::string& strNote : fit.strNotes)
+            notes << QString::fromStdString(strNote);
+        strError = QStringLiteral("%1: the fit is not plausible (%2); no SPICE model written "
+                                  "(--force writes it all the same).")
+                       .arg(strSource, notes.join(QStringLiteral("; ")));
         return false;
     }
     SpiceModelInfo info;
@@ -108,8 +141,13 @@ bool WriteSpiceModel(const QString& strPath, SpiceDialect dialect, const FitResu
     info.params = fit.params;
     info.blnFitted = true;
     info.error = fit.error;
-    info.blnGridDiode = fit.kind == TubeModelKind::Triode;
-    const std::string strText = SpiceModelText(info, dialect);
+    info.blnGridDiode = true;
+    info.pins = options.pins;
+    info.caps = options.caps;
+    info.blnTriodeConnected = fit.blnTriodeConnected;
+    info.blnRange = true;
+    info.range = fit.range;
+    const std::string strText = SpiceModelText(info, options.dialect);
     QString strWhy;
     if (!WriteFileAtomically(strPath, QByteArray::fromStdString(strText), strWhy)) {
         strError = QStringLiteral("%1: cannot be written: %2").arg(strPath, strWhy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalyseSpiceOptions.h"
 #include "CurveFamily.h"
 #include "ModelFit.h"
 #include "SpiceExport.h"
@@ -7,13 +8,16 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The Koren model fit of orvalo-analyse (--fit, --spice, --dialect): its JSON member, its
 // lines of text and the SPICE file.
 
-// "fit": {model, MU, EX, KG1, KG2, KP, KVB, rms_mA, rms_percent, converged}; the parameters
-// and errors are null when the fit did not converge, KG2 for a triode.
-QJsonObject FitJson(const FitResult& fit);
+// "fit": {model, MU, EX, KG1, KG2, KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent,
+// converged, plausible, notes, excluded_points} and with the model at a point at_point {Ia,
+// gm_mA_per_V, ra_kohm, mu}; the parameters and errors are null when the fit did not
+// converge, the screen's for a triode.
+QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoint = {});
 
 // A few lines for people, each starting with two blanks.
 QString FitText(const FitResult& fit);
@@ -22,7 +26,8 @@ QString FitText(const FitResult& fit);
 // be read: writing it would destroy the measurement.
 bool SpiceTargetIsFree(const QString& strPath, const QStringList& strFiles, QString& strError);
 
-// Writes the fitted model of the family read from strSource to strPath, whole or not at all.
-// False with the reason when the fit did not converge or the file cannot be written.
-bool WriteSpiceModel(const QString& strPath, SpiceDialect dialect, const FitResult& fit,
+// Writes the fitted model of the family read from strSource to strPath, whole
+// or not at all. False with the reason when the fit did not converge, is not plausible
+// (unless forced), or the file cannot be written.
+bool WriteSpiceModel(const QString& strPath, const SpiceFileOptions& options, const FitResult& fit,
                      const QString& strSource, QString& strError);

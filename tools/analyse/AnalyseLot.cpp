@@ -80,7 +80,7 @@ bool LotOfFiles(const std::vector<FileAnalysis>& results, bool blnCathode, Group
     std::vector<const CurveFamily*> families;
     std::vector<CurveFamily> named(results.size());
     for (size_t k = 0; k < results.size(); ++k) {
-        named[k] = results[k].family;
+        named[k] = results[k].measured;
         named[k].strSource = results[k].strFile.toStdString();
         families.push_back(&named[k]);
     }
@@ -221,7 +221,7 @@ bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<File
     same.dblVg = r.dblVg;
     const SmallSignal& ref = Signal(r, options.blnCathode);
     for (const FileAnalysis& a : results) {
-        const Parameters p = ParametersAt(a.family, same);
+        const Parameters p = ParametersAt(a.measured, same);
         if (!p.strError.empty()) {
             strError = QStringLiteral("%1: %2").arg(a.strFile, QString::fromStdString(p.strError));
             return false;

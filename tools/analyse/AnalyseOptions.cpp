@@ -93,7 +93,7 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     AnalyseArguments r;
     AnalyseOptions& o = r.options;
     bool blnFilesOnly = false;  // after "--" every argument is a file
-    bool blnDialect = false;    // --dialect given
+    bool blnDialect = false;    // --dialect, --pins, --caps or --force given
     bool blnMetric = false;     // --metric given
     bool blnThresholds = false; // --good-from or --weak-from given
     bool blnSwing = false;      // --swing given
@@ -147,12 +147,33 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
             if (TakeValue(strArgs, i, QStringLiteral("--dialect"), strValue, r.strError)) {
                 blnDialect = true;
                 if (strValue == QLatin1String("ngspice"))
-                    o.dialect = SpiceDialect::Ngspice;
+                    o.spice.dialect = SpiceDialect::Ngspice;
                 else if (strValue == QLatin1String("ltspice"))
-                    o.dialect = SpiceDialect::LTspice;
+                    o.spice.dialect = SpiceDialect::LTspice;
                 else
                     r.strError = QStringLiteral("--dialect %1: ngspice or ltspice is expected")
                                      .arg(strValue);
+            }
+        } else if (strArg == QLatin1String("--force")) {
+            blnDialect = true;
+            o.spice.blnForce = true;
+        } else if (IsOption(strArg, QStringLiteral("--pins"))) {
+            blnDialect = true;
+            if (TakeValue(strArgs, i, QStringLiteral("--pins"), strValue, r.strError))
+                ParsePins(strValue, o.spice.pins, r.strError);
+        } else if (IsOption(strArg, QStringLiteral("--caps"))) {
+            blnDialect = true;
+            if (TakeValue(strArgs, i, QStringLiteral("--caps"), strValue, r.strError))
+                ParseCaps(strValue, o.spice.caps, r.strError);
+        } else if (IsOption(strArg, QStringLiteral("--pa-max"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--pa-max"), strValue, r.strError)) {
+                const std::optional<double> dblW = ScriptNumber(strValue);
+                if (!dblW || *dblW <= 0)
+                    r.strError = QStringLiteral("--pa-max %1: an anode dissipation in watts above "
+                                                "0 is expected, for example --pa-max 25")
+                                     .arg(strValue);
+                else
+                    o.dblPaMax = *dblW;
             }
         } else if (IsOption(strArg, QStringLiteral("--group"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--group"), strValue, r.strError)) {
@@ -240,8 +261,10 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         r.strError = QStringLiteral("--swing is the output peak of --stage SPEC; give --stage "
                                     "too");
     else if (blnDialect && o.strSpice.isEmpty())
-        r.strError = QStringLiteral("--dialect is the dialect of --spice OUT.cir; give --spice "
-                                    "too");
+        r.strError = QStringLiteral("--dialect, --pins, --caps and --force are options of --spice "
+                                    "OUT.cir; give --spice too");
+    else if (o.dblPaMax > 0 && !o.fit)
+        r.strError = QStringLiteral("--pa-max limits the points of --fit; give --fit too");
     else if ((o.group || !o.strReference.isEmpty()) && !o.point)
         r.strError = QStringLiteral("%1 reads the tubes at one operating point; give --point "
                                     "too, for example --point Va=250,Vg=-2")
@@ -278,8 +301,9 @@ QString AnalyseUsage(const QString& strProgram)
     return QStringLiteral(
                "Usage: %1 [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] "
                "[--tolerance 5]\n"
-               "       [--json] [--fit triode|pentode [--spice OUT.cir] "
-               "[--dialect ngspice|ltspice]]\n"
+               "       [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir "
+               "[--dialect ngspice|ltspice]\n"
+               "       [--pins koren|standard] [--caps Cgk=1.6p,Cga=1.7p,Cak=0.46p] [--force]]]\n"
                "       [--group pairs|quads [--metric point|curve]] [--reference REF.ovd "
                "[--good-from 90]\n"
                "       [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]\n"
@@ -302,13 +326,24 @@ QString AnalyseUsage(const QString& strProgram)
                "parameters,\n"
                "                   the RMS error of Ia and the worst point (a Va=Vs family "
                "is fitted\n"
-               "                   as a triode on Ia + Is)\n"
+               "                   as a triode on Ia + Is), each point's error relative to its "
+               "current;\n"
+               "                   with --point also the model's Ia, gm, ra and mu there; "
+               "whether the\n"
+               "                   fit is plausible, with notes\n"
+               "  --pa-max W       leave points beyond W of anode dissipation out of the fit\n"
                "  --spice OUT.cir  write the fitted model of the one file as a SPICE "
                "subcircuit,\n"
                "                   named after the file\n"
                "  --dialect D      the subcircuit's dialect: ngspice (B-sources, the "
                "default) or\n"
                "                   ltspice (LTspice/PSpice, G sources with PWR and PWRS)\n"
+               "  --pins P         the pin order: standard (A G K, A G2 G K) or koren (that of "
+               "Koren's\n"
+               "                   library, the same order, said so in the header)\n"
+               "  --caps C         capacitors in the subcircuit: Cgk, Cga, Cak, Cg2 (screen to "
+               "cathode)\n"
+               "  --force          write the SPICE model of a fit that is not plausible\n"
                "  --group G        sort the files into pairs or quads within --tolerance of "
                "Ia and gm\n"
                "                   at --point Va=...,Vg=...: the most groups, then the least "
@@ -341,8 +376,8 @@ QString AnalyseUsage(const QString& strProgram)
                "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "
                "model\ncannot be fitted to, a SPICE model that cannot be written (the fit did "
-               "not\nconverge, or the file), or a stage refused (a resistor at or below 0, B+ "
-               "outside\n1 to 1000 V, a swing beyond the headroom, no operating point) prints "
-               "one line on\nstandard error and ends with status 2.\n")
+               "not\nconverge or is not plausible, or the file), or a stage refused (a resistor "
+               "at or below 0,\nB+ outside 1 to 1000 V, a swing beyond the headroom, no operating "
+               "point) prints one\nline on standard error and ends with status 2.\n")
         .arg(strProgram);
 }

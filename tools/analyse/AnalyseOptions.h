@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalyseSpiceOptions.h"
 #include "Grouping.h"
 #include "SmallSignal.h"
 #include "SpiceExport.h"
@@ -12,7 +13,9 @@
 
 // The command line of orvalo-analyse:
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
-//                  [--json] [--fit triode|pentode [--spice OUT.cir] [--dialect ngspice|ltspice]]
+//                  [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir
+//                  [--dialect ngspice|ltspice] [--pins koren|standard] [--caps Cgk=...]
+//                  [--force]]]
 //                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
 //                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]
 //                  [--stage SPEC [--swing VPK]]
@@ -30,7 +33,8 @@ struct AnalyseOptions {
     bool blnJson = false;                // --json: one JSON object instead of text
     std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
-    SpiceDialect dialect = SpiceDialect::Ngspice; // --dialect of --spice
+    SpiceFileOptions spice;              // --dialect, --pins, --caps, --force of --spice
+    double dblPaMax = 0; // --pa-max: points beyond this anode dissipation (W) left out of --fit
     std::optional<GroupSize> group;          // --group pairs|quads: the files sorted into groups
     GroupMetric metric = GroupMetric::Point; // --metric point|curve of --group
     bool blnCathode = false; // --cathode: --group and --reference on Ia + Is instead of Ia

@@ -2,8 +2,11 @@
 
 #include "AnalyseFit.h"
 #include "AnalyseStage.h"
+#include "CommandString.h"
 #include "DataFileReader.h"
+#include "FamilyBuild.h"
 #include "FamilyGrid.h"
+#include "Readings.h"
 #include "SaveFile.h"
 
 #include <QJsonArray>
@@ -34,6 +37,11 @@ void PutSmallSignal(QJsonObject& o, const SmallSignal& s, bool blnEmission)
     o[QStringLiteral("gm_mA_per_V")] = Number(s.dblGm);
     o[QStringLiteral("ra_kohm")] = Number(s.dblRa);
     o[QStringLiteral("mu")] = Number(s.dblMu);
+    // Where the current hardly moves over the interval, ra and mu are bounds only.
+    if (s.blnRaBound) {
+        o[QStringLiteral("ra_kohm_min")] = Number(s.dblRaMin);
+        o[QStringLiteral("mu_min")] = Number(s.dblMuMin);
+    }
     spread[QStringLiteral("Ia")] = Number(s.dblSpreadI);
     spread[QStringLiteral("gm_mA_per_V")] = Number(s.dblSpreadGm);
     spread[QStringLiteral("ra_kohm")] = Number(s.dblSpreadRa);
@@ -52,6 +60,11 @@ QString SmallSignalText(const SmallSignal& s, bool blnEmission)
     if (blnEmission)
         return QStringLiteral("dIa/dVf %1 mA/V (spread %2)")
             .arg(Value(s.dblEmission, 3), Value(s.dblSpreadEmission, 3));
+    if (s.blnRaBound)
+        return QStringLiteral("gm %1 mA/V (spread %2), ra > %3 kOhm, mu > %4 (the current moves "
+                              "by less than three resolution steps)")
+            .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Value(s.dblRaMin, 2),
+                 Value(s.dblMuMin, 1));
     return QStringLiteral("gm %1 mA/V (spread %2), ra %3 kOhm (spread %4), mu %5 (spread %6)")
         .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Value(s.dblRa, 2), Value(s.dblSpreadRa, 2),
              Value(s.dblMu, 1), Value(s.dblSpreadMu, 1));
@@ -78,9 +91,13 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
             return false;
         }
+        // As measured: the voltages applied for the set-points in the run's grid range, the
+        // converter steps the readings show.
+        a.measured = a.family;
+        AsMeasured(a.measured, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(a.measured))));
         if (options.point) {
             a.blnPoint = true;
-            a.parameters = ParametersAt(a.family, *options.point);
+            a.parameters = ParametersAt(a.measured, *options.point);
             if (!a.parameters.strError.empty()) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.parameters.strError));
                 return false;
@@ -88,7 +105,7 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
         }
         if (options.blnMatch && !results.empty()) {
             a.blnMatch = true;
-            a.match = CompareFamilies(results.front().family, a.family, options.point,
+            a.match = CompareFamilies(results.front().measured, a.measured, options.point,
                                       options.dblTolerance);
             if (!a.match.strError.empty()) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.match.strError));
@@ -97,16 +114,23 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
         }
         if (options.fit) {
             a.blnFit = true;
-            a.fit = FitTubeModel(a.family, *options.fit);
+            FitOptions fitOptions;
+            fitOptions.dblMaxDissipationW = options.dblPaMax;
+            a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
             if (!a.fit.blnOk) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }
+            // The model at the point read: the screen tied to the anode for a Va=Vs fit.
+            if (a.blnPoint && a.fit.blnConverged)
+                a.fitAtPoint =
+                    ModelAt(a.fit.kind, a.fit.params, a.parameters.dblVa, a.parameters.dblVg,
+                            a.fit.blnTriodeConnected ? a.parameters.dblVa : a.parameters.dblVs);
             if (options.stage) {
                 a.blnStage = true;
                 a.stageCircuit = *options.stage;
                 QString strWhy;
-                if (!SolveFileStage(a.family, a.fit, *options.stage, options.dblSwing, a.stage,
+                if (!SolveFileStage(a.measured, a.fit, *options.stage, options.dblSwing, a.stage,
                                     strWhy)) {
                     strError = QStringLiteral("%1: stage: %2").arg(strFile, strWhy);
                     return false;
@@ -134,6 +158,7 @@ QJsonObject FileJson(const FileAnalysis& a)
         point[QStringLiteral("Ia")] = Number(p.anode.dblI);
         point[QStringLiteral("Vs")] = Number(p.dblVs);
         point[QStringLiteral("Vf")] = Number(p.dblVf);
+        point[QStringLiteral("interpolated")] = p.blnInterpolated;
         o[QStringLiteral("point")] = point;
         PutSmallSignal(o, p.anode, p.blnEmission);
         if (p.blnCathode) {
@@ -173,7 +198,7 @@ QJsonObject FileJson(const FileAnalysis& a)
         o[QStringLiteral("match")] = match;
     }
     if (a.blnFit)
-        o[QStringLiteral("fit")] = FitJson(a.fit);
+        o[QStringLiteral("fit")] = FitJson(a.fit, a.fitAtPoint);
     if (a.blnStage)
         o[QStringLiteral("stage")] = StageJson(a.stage);
     return o;
@@ -197,10 +222,11 @@ QString FileText(const FileAnalysis& a)
                     .arg(PointCount(a.family));
     if (a.blnPoint) {
         const Parameters& p = a.parameters;
-        s += QStringLiteral("  at Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V: Ia %5 mA\n")
+        s += QStringLiteral("  at Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V: Ia %5 mA%6\n")
                  .arg(Text(FormatNumber(p.dblVa)), Text(FormatNumber(p.dblVg)),
                       Text(FormatNumber(p.dblVs)), Text(FormatNumber(p.dblVf)),
-                      Value(p.anode.dblI, 3));
+                      Value(p.anode.dblI, 3),
+                      p.blnInterpolated ? QStringLiteral(" (interpolated)") : QString());
         s += QStringLiteral("  Ia: %1\n").arg(SmallSignalText(p.anode, p.blnEmission));
         if (p.blnCathode)
             s += QStringLiteral("  Ia+Is %1 mA: %2\n")

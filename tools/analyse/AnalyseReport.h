@@ -15,15 +15,17 @@
 // What orvalo-analyse found in one file. A further result (a fit, say) is a member here, set
 // in AnalyseFiles and written by FileJson and FileText.
 struct FileAnalysis {
-    QString strFile; // as given on the command line
-    CurveFamily family;
+    QString strFile;       // as given on the command line
+    CurveFamily family;    // as the file holds it
+    CurveFamily measured;  // as the instrument measured it (AsMeasured): what is analysed
     bool blnPoint = false; // --point: parameters holds the result
     Parameters parameters;
     bool blnMatch = false; // --match and not the first file: match holds the comparison
     Comparison match;
     bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
     FitResult fit;
-    bool blnStage = false; // --stage: stage holds the stage on the fitted model
+    std::optional<ModelPoint> fitAtPoint; // --fit with --point: the model at the point read
+    bool blnStage = false;                // --stage: stage holds the stage on the fitted model
     StageCircuit stageCircuit;
     StageResult stage;
 };
@@ -36,8 +38,10 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
 // One file's JSON object: file, swept, stepped, curves, points, and with a point: point {Va,
 // Vg, Ia}, gm_mA_per_V, ra_kohm, mu, spread {...}; with --match: match {rms_percent,
 // max_percent, dIa_percent, dgm_percent, matched}; with --fit: fit {model, MU, EX, KG1, KG2,
-// KP, KVB, rms_mA, rms_percent, converged}; with --stage: stage {Va, Vg, Ia_mA, gain, ...}. Numbers
-// that are not known are null.
+// KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent, converged, plausible, notes,
+// excluded_points, and with a point at_point {Ia, gm_mA_per_V, ra_kohm, mu}}; with --stage:
+// stage {Va, Vg, Ia_mA, gain, ...}. Numbers that are not known are null; where ra is a bound,
+// ra_kohm is null and ra_kohm_min (mu_min) set.
 QJsonObject FileJson(const FileAnalysis& analysis);
 // {"files": [...]}
 QByteArray JsonReport(const std::vector<FileAnalysis>& results);

@@ -61,7 +61,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!args.options.strSpice.isEmpty() &&
-        !WriteSpiceModel(args.options.strSpice, args.options.dialect, results.front().fit,
+        !WriteSpiceModel(args.options.strSpice, args.options.spice, results.front().fit,
                          results.front().strFile, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;

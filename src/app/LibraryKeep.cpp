@@ -1,0 +1,85 @@
+#include "LibraryKeep.h"
+
+#include "DataFile.h"
+#include "Library.h"
+#include "LibraryLocation.h"
+
+bool RunIsFinished(const MeasMatrix& m)
+{
+    if (m.Curve(0) <= 0)
+        return false;
+    for (int k = 0; k < MeasMatrix::Rows && m.Curve(k) != 0; ++k)
+        if (m.Curve(k) < 0)
+            return false;
+    return true;
+}
+
+KeptMeasurement RunToKeep(const AppState& st, const Ui& ui, const QDateTime& measured,
+                          const QString& strProgramVersion)
+{
+    KeptMeasurement item;
+    item.bytes = DataFileBytes(st.tables.dblMatrix);
+    item.measured = measured.toUTC();
+    item.strProgramVersion = strProgramVersion;
+    KeptSetup s;
+    s.intMeasType = st.setup.intMeasType;
+    s.dblVar1Start = st.setup.dblVar1Start;
+    s.dblVar1Stop = st.setup.dblVar1Stop;
+    s.intNintervals = st.setup.intNintervals;
+    s.blnLog = ui.IsChecked(Ctl::chkMeasLog);
+    s.dblVar2.assign(st.setup.dblVar2.begin(), st.setup.dblVar2.begin() + st.setup.intVar2Count);
+    s.dblConst1 = st.setup.dblConst1;
+    s.dblConst2 = st.setup.dblConst2;
+    s.dblDelay = st.setup.dblDelay;
+    s.blnIa20mA = ui.IsChecked(Ctl::chkIa20mA);
+    s.blnIs5mA = ui.IsChecked(Ctl::chkIs5mA);
+    item.setup = s;
+    // The file holds the leading measured rows, one line each, in table order.
+    for (int k = 0; k < MeasMatrix::Rows && st.tables.dblMatrix.Curve(k) > 0; ++k) {
+        const RowSense& sense = st.tables.rowSense[size_t(k)];
+        if (sense.blnIaAtLimit || sense.blnIsAtLimit)
+            item.flags.push_back({k + 1, sense.blnIaAtLimit, sense.blnIsAtLimit});
+    }
+    return item;
+}
+
+LibrarySession::LibrarySession(const QString& strCommand, const QString& strSet)
+    : strCommandLine(strCommand), strSetting(strSet)
+{
+    strLocation =
+        ChooseLibraryLocation(strCommandLine, qEnvironmentVariable("ORVALO_LIBRARY"), strSetting);
+}
+
+LibrarySession::~LibrarySession() = default;
+
+Library* LibrarySession::Get(QString& strError)
+{
+    if (!library)
+        library = Library::Open(strLocation, strError);
+    return library.get();
+}
+
+QString LibrarySession::Shown() const
+{
+    return MaskedLocation(strLocation);
+}
+
+void LibrarySession::SetSetting(const QString& strSet)
+{
+    strSetting = strSet.trimmed();
+    const QString strNew =
+        ChooseLibraryLocation(strCommandLine, qEnvironmentVariable("ORVALO_LIBRARY"), strSetting);
+    if (strNew != strLocation) {
+        library.reset();
+        strLocation = strNew;
+    }
+}
+
+QString LibrarySession::OverriddenBy() const
+{
+    if (!strCommandLine.isEmpty())
+        return QStringLiteral("--library");
+    if (!qEnvironmentVariable("ORVALO_LIBRARY").isEmpty())
+        return QStringLiteral("ORVALO_LIBRARY");
+    return {};
+}

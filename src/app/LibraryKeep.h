@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AppState.h"
+#include "KeptMeasurement.h"
+#include "Ui.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class Library;
+
+// Keep in Library: what the library keeps of the window's measurement, and the library the
+// window uses.
+
+// True when the table holds a finished run: measured rows from the first on and none still
+// pending (a run stopped early leaves pending rows).
+bool RunIsFinished(const MeasMatrix& m);
+
+// The finished run as the library keeps it: the data file's bytes as Save Data writes them,
+// the set-up with the log box and both range boxes, and a flag for every point whose current
+// sat at the converter's limit.
+KeptMeasurement RunToKeep(const AppState& st, const Ui& ui, const QDateTime& measured,
+                          const QString& strProgramVersion);
+
+// What Keep in Library remembers for the next tube.
+struct KeepMemory {
+    QString strType;
+    QString strLabel; // the next tube's label, already counted up
+    bool blnEveryRun = false;
+};
+
+// The window's library: chosen from --library, ORVALO_LIBRARY, the setting and the default,
+// opened when first used and kept open.
+class LibrarySession
+{
+public:
+    LibrarySession(const QString& strCommandLine, const QString& strSetting);
+    ~LibrarySession();
+
+    // The library, opened now if it is not; null with the reason.
+    Library* Get(QString& strError);
+    // The location in use, the password masked.
+    QString Shown() const;
+    // A new choice of the setting: the library in use changes unless --library or
+    // ORVALO_LIBRARY decides it.
+    void SetSetting(const QString& strSetting);
+    const QString& Setting() const { return strSetting; }
+    // Why the setting does not decide the location (empty when it does).
+    QString OverriddenBy() const;
+
+    KeepMemory memory;
+
+private:
+    QString strCommandLine;
+    QString strSetting;
+    QString strLocation;
+    std::unique_ptr<Library> library;
+};
