@@ -222,6 +222,17 @@ bool StageTubeOf(const CurveFamily& family, TubeModelKind kind, const KorenParam
     return true;
 }
 
+std::string ImplausibleFitNote(const FitResult& fit)
+{
+    if (!fit.blnConverged || fit.blnPlausible)
+        return {};
+    std::string strWhy;
+    for (const std::string& strNote : fit.strNotes)
+        strWhy += (strWhy.empty() ? "" : "; ") + strNote;
+    return "The fit is not plausible" + (strWhy.empty() ? std::string() : " (" + strWhy + ")") +
+           ": the stage is the model's, not the tube's";
+}
+
 double AnodeLoadOhms(const StageCircuit& c)
 {
     return c.dblRl > 0 ? c.dblRa * c.dblRl / (c.dblRa + c.dblRl) : c.dblRa;

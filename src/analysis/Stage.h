@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveFamily.h"
+#include "ModelFit.h"
 #include "TubeModels.h"
 
 #include <string>
@@ -96,6 +97,10 @@ struct StageResult {
     // extrapolated there. Empty when it stays inside or nothing is known of the range.
     std::string strNote;
 };
+
+// The caution a stage on an implausible fit carries ("The fit is not plausible (EX 0.37 lies
+// outside ...): the stage is the model's, not the tube's"); empty for a plausible fit.
+std::string ImplausibleFitNote(const FitResult& fit);
 
 // Samples of the one period solved for the distortion, and the harmonics read from it.
 constexpr int StageSamples = 256;

@@ -162,7 +162,9 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
             const std::optional<SpiceModelInfo> info = pnlModel->SpiceInfo();
             if (!info || !pnlModel->FittedFamily())
                 return std::nullopt;
-            return StagePanel::Model{*info, *pnlModel->FittedFamily()};
+            return StagePanel::Model{*info, *pnlModel->FittedFamily(),
+                                     info->blnFitted ? ImplausibleFitNote(pnlModel->Result())
+                                                     : std::string()};
         },
         this);
     pnlStage->setObjectName(QStringLiteral("pnlStage"));

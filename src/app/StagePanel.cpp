@@ -195,6 +195,8 @@ void StagePanel::Solve()
             rows.push_back({QStringLiteral("H2"), Fixed(r.dblH2, 3), QStringLiteral("%")});
             rows.push_back({QStringLiteral("H3"), Fixed(r.dblH3, 3), QStringLiteral("%")});
         }
+        if (!model->strCaution.empty())
+            strMessages << QString::fromStdString(model->strCaution);
         if (!r.strNote.empty())
             strMessages << QString::fromStdString(r.strNote);
     }

@@ -33,6 +33,7 @@ public:
     struct Model {
         SpiceModelInfo spice;
         CurveFamily family;
+        std::string strCaution; // shown with every result: an implausible fit, say
     };
     using ModelSource = std::function<std::optional<Model>()>;
     // The save dialog: the path chosen, empty when cancelled.

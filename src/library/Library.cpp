@@ -98,8 +98,28 @@ bool UseWriteAheadLog(QSqlDatabase& db, QString& strError)
     }
 }
 
+// Read as it is written, "2026-03-14T09:26:53Z", without the general ISO parser, which would
+// take most of the time of a long listing; any other form goes to that parser.
 QDateTime MeasuredTime(const QString& s)
 {
+    const auto digits = [&s](int intFrom, int intCount, int& intValue) {
+        intValue = 0;
+        for (int i = intFrom; i < intFrom + intCount; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            intValue = intValue * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    if (s.size() == 20 && s[4] == u'-' && s[7] == u'-' && s[10] == u'T' && s[13] == u':' &&
+        s[16] == u':' && s[19] == u'Z' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) &&
+        digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, se)) {
+        const QDateTime t(QDate(y, mo, d), QTime(h, mi, se), Qt::UTC);
+        if (t.isValid())
+            return t;
+    }
     return QDateTime::fromString(s, Qt::ISODate).toUTC();
 }
 

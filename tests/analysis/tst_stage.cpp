@@ -140,6 +140,7 @@ private slots:
     void extrapolationNoted_data();
     void extrapolationNoted();
     void pentodeTakesTheFamilysScreen();
+    void implausibleFitNoted();
     void specText_data();
     void specText();
 };
@@ -379,6 +380,21 @@ void TestStage::pentodeTakesTheFamilysScreen()
     QVERIFY2(QString::fromStdString(strError).contains("Vs 200 to 249.6 V"), strError.c_str());
     // A triode's stage needs no screen.
     QVERIFY(StageTubeOf(f, TubeModelKind::Triode, Triode12AX7(), tube, strError));
+}
+
+void TestStage::implausibleFitNoted()
+{
+    FitResult fit;
+    fit.blnOk = fit.blnConverged = true;
+    fit.blnPlausible = true;
+    QCOMPARE(QString::fromStdString(ImplausibleFitNote(fit)), QString());
+    fit.blnPlausible = false;
+    fit.strNotes = {"EX 0.37 lies outside the 1.0 to 2.5 of tubes", "KP stopped at a bound"};
+    QCOMPARE(QString::fromStdString(ImplausibleFitNote(fit)),
+             QString("The fit is not plausible (EX 0.37 lies outside the 1.0 to 2.5 of tubes; KP "
+                     "stopped at a bound): the stage is the model's, not the tube's"));
+    fit.blnConverged = false; // no model at all: refused elsewhere, not noted
+    QCOMPARE(QString::fromStdString(ImplausibleFitNote(fit)), QString());
 }
 
 void TestStage::specText_data()

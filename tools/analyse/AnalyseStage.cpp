@@ -68,6 +68,9 @@ bool SolveFileStage(const CurveFamily& family, const FitResult& fit, const Stage
         strError = QString::fromStdString(result.strError);
         return false;
     }
+    const std::string strCaution = ImplausibleFitNote(fit);
+    if (!strCaution.empty())
+        result.strNote = result.strNote.empty() ? strCaution : strCaution + "; " + result.strNote;
     return true;
 }
 
