@@ -101,10 +101,10 @@ double SimSettings::VfVolts() const
 }
 
 SimInstrument::SimInstrument(const SimOptions& optionsIn)
-    : options(optionsIn), tube(FindTube(optionsIn.strTube)), random(optionsIn.intSeed)
+    : options(optionsIn),
+      tube(FindTube(optionsIn.strTube) ? FindTube(optionsIn.strTube) : &TubeTable.front()),
+      rating(FindRating(tube->strName)), heater(rating), random(optionsIn.intSeed)
 {
-    if (!tube)
-        tube = &TubeTable.front();
 }
 
 std::string SimInstrument::Receive(char c, double dblMs)
@@ -115,6 +115,7 @@ std::string SimInstrument::Receive(char c, double dblMs)
             commands.back().strNote = "dropped by the escape character";
         strPending.clear();
         settings = SimSettings{};
+        heater.Apply(0.0, dblMs);
         intClippedMask = 0;
         SimCommandRecord record;
         record.strReceived = std::string(1, c);
@@ -153,6 +154,7 @@ std::string SimInstrument::Receive(char c, double dblMs)
         strOut += chrEcho;
 
     if (intChar == CommandLength) {
+        dblExecMs = dblMs;
         Execute(record, strOut);
         strPending.clear();
     }
@@ -176,6 +178,7 @@ void SimInstrument::Execute(SimCommandRecord& record, std::string& strOut)
             return;
         }
     }
+    const int intVfBefore = settings.intVfCode;
     if (strCode == "10" || strCode == "20") {
         bool blnVa = false, blnVs = false, blnVg = false, blnVf = false;
         settings.intVaCode = ClipCode(intField[0], blnVa);
@@ -185,10 +188,14 @@ void SimInstrument::Execute(SimCommandRecord& record, std::string& strOut)
         intClippedMask = (blnVa ? 1 : 0) | (blnVs ? 2 : 0) | (blnVg ? 4 : 0) | (blnVf ? 8 : 0);
         if (strCode == "20") {
             record.strNote = "set voltages";
+            NoteHeater(record, intVfBefore);
+            NoteDissipation(record);
             return;
         }
         std::string strResult = ComposeResult();
         record.strNote = "measure, result " + strResult;
+        NoteHeater(record, intVfBefore);
+        NoteDissipation(record);
         if (options.intCutResultAfter >= 0 &&
             (options.intCutResultCommand == 0 || options.intCutResultCommand == record.intNumber) &&
             options.intCutResultAfter < ResultLength) {
@@ -209,9 +216,47 @@ void SimInstrument::Execute(SimCommandRecord& record, std::string& strOut)
         settings.intVfCode = ClipCode(intField[3], blnVf);
         intClippedMask = (intClippedMask & ~8) | (blnVf ? 8 : 0);
         record.strNote = settings.FilamentOn() ? "filament on" : "filament off";
+        NoteHeater(record, intVfBefore);
         return;
     }
     record.strNote = "ignored: unknown command code";
+}
+
+void SimInstrument::NoteHeater(SimCommandRecord& record, int intVfCodeBefore)
+{
+    if (settings.intVfCode == intVfCodeBefore)
+        return;
+    const double dblVolts = settings.VfVolts();
+    const double dblAmps = heater.Apply(dblVolts, dblExecMs);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, ", heater %.2f V %.2f A", dblVolts, dblAmps);
+    record.strNote += buf;
+    // A current well above the rated one is the inrush of a heater that is still cold.
+    if (dblAmps > 1.2 * heater.RatedCurrent()) {
+        std::snprintf(buf, sizeof buf, " (inrush: %.1f x its rated %.2f A)",
+                      dblAmps / heater.RatedCurrent(), heater.RatedCurrent());
+        record.strNote += buf;
+    }
+}
+
+void SimInstrument::NoteDissipation(SimCommandRecord& record)
+{
+    if (!rating)
+        return;
+    const TubeCurrents currents = ModelCurrents();
+    const double dblPa = settings.VaVolts() * currents.dblIa / 1000.0;
+    const double dblPg2 = settings.VsVolts() * currents.dblIs / 1000.0;
+    char buf[128];
+    if (dblPa > rating->dblPaMax) {
+        std::snprintf(buf, sizeof buf, ", anode dissipation %.1f W above its rating of %.1f W",
+                      dblPa, rating->dblPaMax);
+        record.strNote += buf;
+    }
+    if (rating->dblPg2Max > 0 && dblPg2 > rating->dblPg2Max) {
+        std::snprintf(buf, sizeof buf, ", screen dissipation %.1f W above its rating of %.1f W",
+                      dblPg2, rating->dblPg2Max);
+        record.strNote += buf;
+    }
 }
 
 TubeCurrents SimInstrument::ModelCurrents() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Heater.h"
 #include "TubeModel.h"
 
 #include <cstdint>
@@ -56,6 +57,9 @@ struct SimSettings {
 //     otherwise ignored (no result, nothing changes).
 //   - Set-point codes are clipped to 0..1023; the result's status byte carries bit 01 when a
 //     current reading is clipped (overload) and bit 02 when a set-point code was clipped.
+//   - The log (each command's note): the heater current whenever the filament voltage changes,
+//     with the inrush of a cold heater, and a point whose anode or screen dissipation is above
+//     the tube's rating.
 class SimInstrument
 {
 public:
@@ -73,6 +77,9 @@ public:
     TubeCurrents ModelCurrents() const;
 
     const SimSettings& Settings() const { return settings; }
+    // The tube's ratings (nullptr for a tube without), and the heater behind the filament.
+    const TubeRating* Rating() const { return rating; }
+    const Heater& HeaterState() const { return heater; }
     const TubeParams& Tube() const { return *tube; }
     const std::vector<SimCommandRecord>& Commands() const { return commands; }
     // One line per command: number, received text, sent text, note.
@@ -89,10 +96,17 @@ public:
 
 private:
     void Execute(SimCommandRecord& record, std::string& strOut);
+    // The notes of the log: the heater current when the filament voltage changes (with the
+    // inrush of a cold heater), a dissipation above the tube's rating.
+    void NoteHeater(SimCommandRecord& record, int intVfCodeBefore);
+    void NoteDissipation(SimCommandRecord& record);
     int SenseCode(double dblCurrentMa, double dblOhms, bool& blnClipped);
 
     SimOptions options;
     const TubeParams* tube;
+    const TubeRating* rating;
+    Heater heater;
+    double dblExecMs = 0; // when the command being executed came in whole
     SimSettings settings;
     std::vector<SimCommandRecord> commands;
     std::string strPending;

@@ -84,7 +84,8 @@ TubeCurrents TubeModelCurrents(const TubeParams& tube, double dblVa, double dblV
     const double dblScreenBase = dblVs / tube.dblMu + dblVg;
     const double dblScreen =
         dblScreenBase > 0.0 ? std::pow(dblScreenBase, tube.dblEx) / tube.dblKg2 : 0.0;
-    currents.dblIa = dblStream * dblAtan * 1000.0 * dblEmission;
+    const double dblRise = tube.dblKla > 0.0 ? 1.0 + dblVa / tube.dblKla : 1.0;
+    currents.dblIa = dblStream * dblAtan * dblRise * 1000.0 * dblEmission;
     currents.dblIs =
         (dblScreen + dblStream * (std::numbers::pi / 2.0 - dblAtan)) * 1000.0 * dblEmission;
     return currents;

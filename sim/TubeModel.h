@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-// Koren's triode and pentode equations. A pentode's screen current is Koren's screen term plus
-// the part of the cathode stream that the anode does not collect below its knee (the
+// Koren's triode and pentode equations. A pentode's anode current rises above the knee as
+// 1 + Va / Kla (its ra); its screen current is Koren's screen term plus the part of the
+// cathode stream that the anode does not collect below its knee (the
 // 1 - atan(Va / Kvb) / (pi / 2) share), so it rises steeply as Va falls toward 0.
 struct TubeCurrents {
     double dblIa = 0; // mA

@@ -67,7 +67,10 @@ std::string StageDeckText(const SpiceModelInfo& model, const StageTube& tube, co
         s += ", THD " + FormatFixed(r.dblThd, 4) + " % (H2 " + FormatFixed(r.dblH2, 4) + " %, H3 " +
              FormatFixed(r.dblH3, 4) + " %) at " + FormatNumber(r.dblSwing) + " V peak out, " +
              Num(r.dblInputPeak) + " V peak in";
-    s += "\n\n" + SpiceModelText(model, SpiceDialect::Ngspice) + "\n";
+    // The circuit below wires the pins in the order of this program's own models.
+    SpiceModelInfo standard = model;
+    standard.pins = SpicePins::Standard;
+    s += "\n\n" + SpiceModelText(standard, SpiceDialect::Ngspice) + "\n";
 
     s += "VB bplus 0 DC " + Num(c.dblBplus) + "\n";
     s += "RA bplus a " + Num(c.dblRa) + "\n";

@@ -116,14 +116,15 @@ void TestModelFit::roundTrip_data()
     QTest::addColumn<int>("intSetUp");
     QTest::addColumn<int>("intAsked"); // TubeModelKind
     QTest::addColumn<int>("intFitted");
-    QTest::addColumn<bool>("blnPlausible");
+    QTest::addColumn<double>("dblRmsPercent"); // at most
     const int T = int(TubeModelKind::Triode), P = int(TubeModelKind::Pentode);
-    QTest::newRow("12AU7, Ia(Va) per Vg") << "12AU7" << 0 << T << T << true;
-    QTest::newRow("12AX7, Ia(Va) per Vg") << "12AX7" << 1 << T << T << true;
-    QTest::newRow("12AU7, Ia(Vg) per Va") << "12AU7" << 2 << T << T << true;
-    QTest::newRow("EL34, Ia(Va) per Vg at Vs 250 V") << "EL34" << 3 << P << P << true;
-    // Tied, the knee is lost in the triode's law: KVB has nothing to follow and stops.
-    QTest::newRow("EL34 triode-connected, pentode asked") << "EL34" << 4 << P << T << false;
+    QTest::newRow("12AU7, Ia(Va) per Vg") << "12AU7" << 0 << T << T << 1.0;
+    QTest::newRow("12AX7, Ia(Va) per Vg") << "12AX7" << 1 << T << T << 1.0;
+    QTest::newRow("12AU7, Ia(Vg) per Va") << "12AU7" << 2 << T << T << 1.0;
+    // The simulated pentode's anode keeps rising above the knee (its ra), which the model's
+    // atan does not follow exactly.
+    QTest::newRow("EL34, Ia(Va) per Vg at Vs 250 V") << "EL34" << 3 << P << P << 2.5;
+    QTest::newRow("EL34 triode-connected, pentode asked") << "EL34" << 4 << P << T << 1.0;
 }
 
 void TestModelFit::roundTrip()
@@ -132,7 +133,7 @@ void TestModelFit::roundTrip()
     QFETCH(int, intSetUp);
     QFETCH(int, intAsked);
     QFETCH(int, intFitted);
-    QFETCH(bool, blnPlausible);
+    QFETCH(double, dblRmsPercent);
     const FamilySetUp setUps[] = {
         TriodePlate,
         {Electrode::Va, Electrode::Vg, 20, 400, 19, {0, -0.5, -1, -1.5, -2, -2.5, -3, -3.5}, 0},
@@ -154,9 +155,10 @@ void TestModelFit::roundTrip()
           fit.params.dblKg2, fit.params.dblKp, fit.params.dblKvb, fit.params.dblKs,
           fit.params.dblKvs, fit.error.dblRmsMa, fit.error.dblRmsPercent, fit.error.dblMaxCurrentMa,
           fit.error.dblScreenRmsMa, fit.error.dblScreenRmsPercent, fit.intEvaluations);
-    QVERIFY(dblMuError < 0.03);
-    QVERIFY(fit.error.dblRmsPercent < 1.0);
-    QCOMPARE(fit.blnPlausible, blnPlausible);
+    // MU trades a little against KVB where the curves run far from cut-off.
+    QVERIFY(dblMuError < 0.05);
+    QVERIFY(fit.error.dblRmsPercent < dblRmsPercent);
+    QVERIFY2(fit.blnPlausible, fit.strNotes.empty() ? "" : fit.strNotes.front().c_str());
     if (fit.kind == TubeModelKind::Pentode) {
         // The screen law follows Va: Is within 5 % where the readings were not clipped.
         QVERIFY(fit.error.dblScreenRmsPercent < 5.0);

@@ -161,20 +161,27 @@ void TestStage::ngspiceAgrees_data()
     QTest::addColumn<double>("dblVg");
     QTest::addColumn<double>("dblRl");
     QTest::addColumn<double>("dblSwing");
-    QTest::newRow("12AX7 bypassed") << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 0.0 << 5.0;
-    QTest::newRow("12AX7 unbypassed") << 0 << 250.0 << 100e3 << 1.5e3 << false << 0.0 << 0.0 << 5.0;
-    QTest::newRow("12AX7 fixed bias") << 0 << 250.0 << 100e3 << 0.0 << true << -1.5 << 0.0 << 10.0;
+    QTest::addColumn<bool>("blnCaps"); // the model with its capacitances and grid stopper
+    QTest::newRow("12AX7 bypassed")
+        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 0.0 << 5.0 << false;
+    QTest::newRow("12AX7 unbypassed")
+        << 0 << 250.0 << 100e3 << 1.5e3 << false << 0.0 << 0.0 << 5.0 << false;
+    QTest::newRow("12AX7 fixed bias")
+        << 0 << 250.0 << 100e3 << 0.0 << true << -1.5 << 0.0 << 10.0 << false;
     QTest::newRow("12AX7 bypassed, loaded")
-        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 220e3 << 20.0;
+        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 220e3 << 20.0 << false;
+    QTest::newRow("12AX7 loaded, capacitances")
+        << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 47e3 << 10.0 << true;
     QTest::newRow("12AU7 unbypassed, loaded")
-        << 1 << 300.0 << 22e3 << 1e3 << false << 0.0 << 100e3 << 20.0;
+        << 1 << 300.0 << 22e3 << 1e3 << false << 0.0 << 100e3 << 20.0 << false;
     QTest::newRow("EL34 bypassed, loaded")
-        << 2 << 300.0 << 4.7e3 << 470.0 << true << 0.0 << 10e3 << 30.0;
-    QTest::newRow("EL34 unbypassed") << 2 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 0.0 << 30.0;
+        << 2 << 300.0 << 4.7e3 << 470.0 << true << 0.0 << 10e3 << 30.0 << false;
+    QTest::newRow("EL34 unbypassed")
+        << 2 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 0.0 << 30.0 << false;
     QTest::newRow("EL34, screen by Va, unbypassed, loaded")
-        << 3 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 10e3 << 50.0;
+        << 3 << 300.0 << 4.7e3 << 470.0 << false << 0.0 << 10e3 << 50.0 << false;
     QTest::newRow("EL34 fixed bias, loaded")
-        << 2 << 350.0 << 3.3e3 << 0.0 << true << -14.0 << 10e3 << 50.0;
+        << 2 << 350.0 << 3.3e3 << 0.0 << true << -14.0 << 10e3 << 50.0 << false;
 }
 
 void TestStage::ngspiceAgrees()
@@ -187,6 +194,7 @@ void TestStage::ngspiceAgrees()
     QFETCH(double, dblVg);
     QFETCH(double, dblRl);
     QFETCH(double, dblSwing);
+    QFETCH(bool, blnCaps);
     const StageTube tube = Tube(intTube);
     StageCircuit c;
     c.dblBplus = dblBplus;
@@ -205,6 +213,9 @@ void TestStage::ngspiceAgrees()
     model.kind = tube.kind;
     model.params = tube.params;
     model.blnGridDiode = true;
+    model.dblGridStopper = blnCaps ? 2000 : 0;
+    if (blnCaps)
+        model.caps = {1.6e-12, 1.7e-12, 0.46e-12, 0};
     const SpiceStage spice = RunDeck(QString::fromStdString(StageDeckText(model, tube, c, r)));
     QVERIFY2(spice.blnOk, qPrintable(spice.strLog));
     for (const char* strKey : {"Va", "Vg", "Ia_mA", "gain"})

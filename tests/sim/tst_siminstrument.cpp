@@ -96,6 +96,10 @@ private slots:
     void escapeResetsWithoutEcho();
     void dropsAStalePartialCommand();
     void noiseIsSeeded();
+    void heaterInrush_data();
+    void heaterInrush();
+    void logsDissipationAboveRating_data();
+    void logsDissipationAboveRating();
 };
 
 void TestSimInstrument::echoesEveryCharacterAndAnswersOnlyMeasure()
@@ -204,11 +208,13 @@ void TestSimInstrument::saturatesBeyondTheRange_data()
     QTest::addColumn<bool>("blnIaHigh");
     QTest::addColumn<bool>("blnIsHigh");
     QTest::addColumn<double>("dblVg");
-    // EL34 at Va = Vs = 250 V: about 115 mA anode and 13 mA screen current at -12 V.
-    QTest::newRow("both low ranges") << false << false << -12.0;
-    QTest::newRow("Ia low range") << false << true << -12.0;
-    QTest::newRow("Is low range") << true << false << -12.0;
-    QTest::newRow("high ranges, grid at 0 V") << true << true << 0.0;
+    QTest::addColumn<double>("dblV"); // Va = Vs
+    // EL34 at Va = Vs = 250 V: about 100 mA anode and 15 mA screen current at -12 V; at 300 V
+    // and the grid at 0 V about 345 mA anode current.
+    QTest::newRow("both low ranges") << false << false << -12.0 << 250.0;
+    QTest::newRow("Ia low range") << false << true << -12.0 << 250.0;
+    QTest::newRow("Is low range") << true << false << -12.0 << 250.0;
+    QTest::newRow("high ranges, grid at 0 V") << true << true << 0.0 << 300.0;
 }
 
 void TestSimInstrument::saturatesBeyondTheRange()
@@ -216,9 +222,10 @@ void TestSimInstrument::saturatesBeyondTheRange()
     QFETCH(bool, blnIaHigh);
     QFETCH(bool, blnIsHigh);
     QFETCH(double, dblVg);
+    QFETCH(double, dblV);
     SimInstrument sim(PowerTube());
     Feed(sim, Relais(blnIaHigh, blnIsHigh, false));
-    const std::string strMeasure = Command("10", 250, 250, dblVg, 6.3, false);
+    const std::string strMeasure = Command("10", dblV, dblV, dblVg, 6.3, false);
     const std::string strResult = ResultOf(strMeasure, Feed(sim, strMeasure));
     QCOMPARE(strResult.substr(0, 2), std::string("01"));
     const TubeCurrents model = sim.ModelCurrents();
@@ -412,6 +419,87 @@ void TestSimInstrument::noiseIsSeeded()
     QCOMPARE(Results(3, 7), Results(3, 7));
     QVERIFY(Results(3, 7) != Results(3, 8));
     QVERIFY(Results(3, 7) != strQuiet);
+}
+
+// The heater's current in the log: the full filament voltage on a cold heater draws about
+// four times its rated current; the soft start's rising "40" commands, a second apart, keep
+// every step well below that; a heater that has warmed draws its rated current.
+void TestSimInstrument::heaterInrush_data()
+{
+    QTest::addColumn<QList<int>>("codes");  // filament codes, one a second
+    QTest::addColumn<double>("dblPeakLow"); // the highest step current over the rated one
+    QTest::addColumn<double>("dblPeakHigh");
+    QTest::newRow("at once") << QList<int>{106} << 3.9 << 4.0;
+    QTest::newRow("soft start over 3 s") << QList<int>{53, 70, 88, 106} << 2.5 << 3.0;
+    QTest::newRow("soft start over 10 s")
+        << QList<int>{53, 58, 63, 68, 74, 79, 84, 90, 95, 100, 106} << 2.0 << 2.9;
+}
+
+void TestSimInstrument::heaterInrush()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(double, dblPeakLow);
+    QFETCH(double, dblPeakHigh);
+    SimOptions options;
+    options.strTube = "EL34";
+    SimInstrument sim(options);
+    QVERIFY(sim.Rating());
+    QCOMPARE(sim.Rating()->dblIfRated, 1.5);
+    double dblMs = 0;
+    double dblPeak = 0;
+    for (int intCode : codes) {
+        const double dblStart = dblMs;
+        Feed(sim, "40000000000000" + Hex4(intCode), dblMs);
+        const std::string strNote = sim.Commands().back().strNote;
+        const size_t at = strNote.find(" V ");
+        QVERIFY2(at != std::string::npos, strNote.c_str());
+        const double dblAmps = std::stod(strNote.substr(at + 3));
+        dblPeak = std::max(dblPeak, dblAmps / 1.5);
+        QCOMPARE(strNote.find("inrush") != std::string::npos, dblAmps > 1.8);
+        dblMs = dblStart + 1000;
+    }
+    QVERIFY2(dblPeak >= dblPeakLow && dblPeak <= dblPeakHigh, qPrintable(QString::number(dblPeak)));
+    // Warm after half a minute at its voltage: a point's command with the same filament code
+    // draws nothing new, and switching off and on again at once finds the heater still hot.
+    Feed(sim, "400000000000000000", dblMs += 30000);
+    Feed(sim, "40000000000000006A", dblMs += 10);
+    const std::string strNote = sim.Commands().back().strNote;
+    QVERIFY2(strNote.find("inrush") == std::string::npos, strNote.c_str());
+}
+
+// A point whose anode or screen dissipation is above the tube's rating is logged with both
+// figures; one inside the rating is not.
+void TestSimInstrument::logsDissipationAboveRating_data()
+{
+    QTest::addColumn<QString>("strTube");
+    QTest::addColumn<double>("dblVa");
+    QTest::addColumn<double>("dblVs");
+    QTest::addColumn<double>("dblVg");
+    QTest::addColumn<QString>("strNote"); // empty: none
+    QTest::newRow("EL34 at 400 V, Vg 0") << "EL34" << 400.0 << 250.0 << 0.0 << "anode dissipation";
+    QTest::newRow("EL34 at 250 V, Vg -40") << "EL34" << 250.0 << 250.0 << -40.0 << "";
+    QTest::newRow("EL34 screen at 400 V, anode at 20 V")
+        << "EL34" << 20.0 << 400.0 << 0.0 << "screen dissipation";
+    QTest::newRow("12AU7 at 400 V, Vg 0")
+        << "12AU7" << 400.0 << 0.0 << 0.0 << "above its rating of 5.5 W";
+}
+
+void TestSimInstrument::logsDissipationAboveRating()
+{
+    QFETCH(QString, strTube);
+    QFETCH(double, dblVa);
+    QFETCH(double, dblVs);
+    QFETCH(double, dblVg);
+    QFETCH(QString, strNote);
+    SimOptions options;
+    options.strTube = strTube.toStdString();
+    SimInstrument sim(options);
+    Feed(sim, Relais(true, true, true) + Command("20", dblVa, dblVs, dblVg, 6.3, true));
+    const std::string strLogged = sim.Commands().back().strNote;
+    if (strNote.isEmpty())
+        QVERIFY2(strLogged.find("dissipation") == std::string::npos, strLogged.c_str());
+    else
+        QVERIFY2(strLogged.find(strNote.toStdString()) != std::string::npos, strLogged.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestSimInstrument)

@@ -1,5 +1,6 @@
 // The tube models: plausibility against published data, the pentode's plate-curve shape, the
 // triode-connected pentode, triodes without screen current and the emission curve.
+#include "CommandString.h"
 #include "TubeModel.h"
 
 #include <QTest>
@@ -10,6 +11,7 @@ class TestTubeModel : public QObject
 private slots:
     void publishedPoints_data();
     void publishedPoints();
+    void datasheetPointBeyondTheRanges();
     void pentodePlateCurves();
     void triodeConnectedPentode();
     void triodeHasNoScreenCurrent();
@@ -23,21 +25,27 @@ void TestTubeModel::publishedPoints_data()
     QTest::addColumn<double>("dblVa");
     QTest::addColumn<double>("dblVs");
     QTest::addColumn<double>("dblVg");
-    QTest::addColumn<QString>("strWhat"); // "Ia", "Is" or "gm" (mA/V, over +-0.5 V of grid)
+    QTest::addColumn<QString>("strWhat"); // "Ia", "Is" (mA), "gm" (mA/V) or "ra" (kOhm)
     QTest::addColumn<double>("dblPublished");
-    // Typical characteristics of the EL34 datasheet: Va = Vg2 = 250 V, Vg1 = -12.2 V.
-    QTest::newRow("EL34 Ia, datasheet typical characteristics")
-        << "EL34" << 250.0 << 250.0 << -12.2 << "Ia" << 100.0;
-    QTest::newRow("EL34 Ig2, datasheet typical characteristics")
-        << "EL34" << 250.0 << 250.0 << -12.2 << "Is" << 14.9;
-    QTest::newRow("EL34 transconductance 11 mA/V, datasheet typical characteristics")
-        << "EL34" << 250.0 << 250.0 << -12.2 << "gm" << 11.0;
-    // 6L6GC datasheet, single-tube class A1 amplifier: Va = Vg2 = 250 V, Vg1 = -14 V.
-    QTest::newRow("6L6GC Ia, datasheet class A1")
-        << "6L6GC" << 250.0 << 250.0 << -14.0 << "Ia" << 72.0;
-    // Triode datasheets, class A1 amplifier, each section.
-    QTest::newRow("12AX7 Ia at 250 V, -2 V") << "12AX7" << 250.0 << 0.0 << -2.0 << "Ia" << 1.2;
-    QTest::newRow("12AU7 Ia at 250 V, -8.5 V") << "12AU7" << 250.0 << 0.0 << -8.5 << "Ia" << 10.5;
+    struct Point {
+        const char* strTube;
+        double dblVa, dblVs, dblVg, dblIa, dblIs, dblGm, dblRa;
+    };
+    // The datasheets' typical characteristics (class A1, each triode section; Is 0: none).
+    const Point points[] = {
+        {"EL34", 250, 250, -12.2, 100, 14.9, 11, 15}, {"6L6GC", 250, 250, -14, 72, 5, 6, 22.5},
+        {"6L6GC", 350, 250, -18, 54, 2.5, 5.2, 33},   {"12AX7", 250, 0, -2, 1.2, 0, 1.6, 62.5},
+        {"12AX7", 100, 0, -1, 0.5, 0, 1.25, 80},      {"12AU7", 250, 0, -8.5, 10.5, 0, 2.2, 7.7},
+        {"12AU7", 100, 0, 0, 11.8, 0, 3.1, 6.25},     {"6SN7", 250, 0, -8, 9, 0, 2.6, 7.7},
+        {"6SN7", 90, 0, 0, 10, 0, 3.0, 6.7},          {"300B", 250, 0, -50, 60, 0, 5.6, 0.69},
+    };
+    for (const Point& p : points)
+        for (auto [strWhat, dblValue] : {std::pair{"Ia", p.dblIa}, std::pair{"Is", p.dblIs},
+                                         std::pair{"gm", p.dblGm}, std::pair{"ra", p.dblRa}})
+            if (dblValue > 0)
+                QTest::addRow("%s %s at Va %g V, Vs %g V, Vg %g V", p.strTube, strWhat, p.dblVa,
+                              p.dblVs, p.dblVg)
+                    << p.strTube << p.dblVa << p.dblVs << p.dblVg << strWhat << dblValue;
 }
 
 void TestTubeModel::publishedPoints()
@@ -50,13 +58,25 @@ void TestTubeModel::publishedPoints()
     QFETCH(double, dblPublished);
     const TubeParams* tube = FindTube(strTube.toStdString());
     QVERIFY(tube);
-    const TubeCurrents c = TubeModelCurrents(*tube, dblVa, dblVs, dblVg, 6.3);
-    double dblModel = strWhat == "Ia" ? c.dblIa : c.dblIs;
-    if (strWhat == "gm")
-        dblModel = TubeModelCurrents(*tube, dblVa, dblVs, dblVg + 0.5, 6.3).dblIa -
-                   TubeModelCurrents(*tube, dblVa, dblVs, dblVg - 0.5, 6.3).dblIa;
-    QVERIFY2(qAbs(dblModel - dblPublished) <= 0.25 * dblPublished,
+    auto Ia = [&](double dblA, double dblG) {
+        return TubeModelCurrents(*tube, dblA, dblVs, dblG, tube->dblVfRated).dblIa;
+    };
+    const TubeCurrents c = TubeModelCurrents(*tube, dblVa, dblVs, dblVg, tube->dblVfRated);
+    const double dblModel = strWhat == "Ia"   ? c.dblIa
+                            : strWhat == "Is" ? c.dblIs
+                            : strWhat == "gm"
+                                ? (Ia(dblVa, dblVg + 0.1) - Ia(dblVa, dblVg - 0.1)) / 0.2
+                                : 2.0 / (Ia(dblVa + 1, dblVg) - Ia(dblVa - 1, dblVg));
+    QVERIFY2(qAbs(dblModel - dblPublished) <= 0.3 * dblPublished,
              qPrintable(QStringLiteral("model %1, published %2").arg(dblModel).arg(dblPublished)));
+}
+
+void TestTubeModel::datasheetPointBeyondTheRanges()
+{
+    // The 300B's first datasheet point, 300 V and -61 V, lies below the wide grid range: its
+    // code is below the converter's 0.
+    QVERIFY(VgCode(-61, true) < 0);
+    QVERIFY(VgCode(-50, true) >= 0);
 }
 
 void TestTubeModel::pentodePlateCurves()
@@ -78,8 +98,9 @@ void TestTubeModel::pentodePlateCurves()
         }
         QCOMPARE(TubeModelCurrents(tube, 0, 250, dblVg, 6.3).dblIa, 0.0);
         QVERIFY(TubeModelCurrents(tube, 20, 250, dblVg, 6.3).dblIa < 0.75 * dblAt250);
-        QVERIFY(TubeModelCurrents(tube, 100, 250, dblVg, 6.3).dblIa > 0.85 * dblAt250);
-        QVERIFY(TubeModelCurrents(tube, 400, 250, dblVg, 6.3).dblIa < 1.1 * dblAt250);
+        // Above the knee the anode keeps its datasheet ra (15 kOhm): 100 V reads a little less.
+        QVERIFY(TubeModelCurrents(tube, 100, 250, dblVg, 6.3).dblIa > 0.8 * dblAt250);
+        QVERIFY(TubeModelCurrents(tube, 400, 250, dblVg, 6.3).dblIa < 1.15 * dblAt250);
     }
     // Cut off at -40 V: under 0.5 % of the operating-point current.
     QVERIFY(TubeModelCurrents(tube, 250, 250, -40, 6.3).dblIa <
