@@ -231,6 +231,8 @@ void TestStage::ngspiceAgrees()
     QVERIFY(within(r.dblVg, spice.values["Vg"], 0.01, "Vg"));
     QVERIFY(within(r.dblIa, spice.values["Ia_mA"], 0.01, "Ia"));
     QVERIFY(within(r.dblGain, spice.values["gain"], 0.01, "gain"));
+    if (tube.kind == TubeModelKind::Pentode)
+        QVERIFY(within(r.dblIs, spice.values.value("Is_mA", NAN), 0.01, "Is"));
     QVERIFY(within(r.dblThd, spice.dblThd, 0.10, "THD"));
     QVERIFY(within(r.dblH2, spice.dblH2, 0.10, "H2"));
     qInfo("Va %.3f V, Vg %.4f V, Ia %.4f mA, gain %.3f, THD %.4f %% (ngspice %.4f %%), H2 %.4f "
