@@ -5,10 +5,13 @@
 #include "ProgramRun.h"
 #include "TestFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -292,6 +295,31 @@ private slots:
         QCOMPARE(got, strVerdicts);
         QVERIFY(std::fabs(files[1].toObject().value("Ia_percent").toDouble() - 80) < 0.05);
         QVERIFY(std::fabs(files[1].toObject().value("gm_percent").toDouble() - 80) < 1);
+    }
+
+    // The PDF: a page for the lot and one per file, rendered back by pdftoppm; written over
+    // an input it is refused.
+    void Pdf()
+    {
+        const QString strPdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        QVERIFY2(!strPdftoppm.isEmpty(), "pdftoppm (poppler-utils) is needed");
+        const QString strPdf = dir.filePath(QStringLiteral("lot.pdf"));
+        const ProgramRun r = Analyse(QStringList{"--group", "quads", "--tolerance", "14", "--point",
+                                                 "Va=250,Vg=-1", "--pdf", strPdf} +
+                                     strLot);
+        QCOMPARE(r.intExit, 0);
+        QVERIFY(r.out.contains("Unmatched: " + strLot[2].toUtf8()));
+        QProcess p;
+        p.start(strPdftoppm, {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"),
+                              strPdf, dir.filePath(QStringLiteral("lotpage"))});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("lotpage*.png")}, QDir::Files).size(),
+                 1 + 5);
+        const ProgramRun over =
+            Analyse(QStringList{"--point", "Va=250,Vg=-1", "--pdf", strLot[0]} + strLot);
+        QCOMPARE(over.intExit, 2);
+        QVERIFY(over.err.contains("--pdf " + strLot[0].toUtf8() + ": that is the data file"));
     }
 
     // The CSV: a row a tube in the order given, its group's number, written whole.

@@ -340,14 +340,21 @@ bool OutputsAreFree(const AnalyseOptions& options, QString& strError)
     QStringList strInputs = options.strFiles;
     if (!options.strReference.isEmpty())
         strInputs << options.strReference;
-    if (options.strCsv.isEmpty())
-        return true;
-    for (const QString& strFile : strInputs)
-        if (IsSameFile(options.strCsv, strFile)) {
-            strError = QStringLiteral("--lot-csv %1: that is the data file %2; give another name")
-                           .arg(options.strCsv, strFile);
-            return false;
-        }
+    for (const auto& [strName, strPath] : {std::pair{QStringLiteral("--lot-csv"), options.strCsv},
+                                           std::pair{QStringLiteral("--pdf"), options.strPdf}}) {
+        if (strPath.isEmpty())
+            continue;
+        for (const QString& strFile : strInputs)
+            if (IsSameFile(strPath, strFile)) {
+                strError = QStringLiteral("%1 %2: that is the data file %3; give another name")
+                               .arg(strName, strPath, strFile);
+                return false;
+            }
+    }
+    if (!options.strCsv.isEmpty() && options.strCsv == options.strPdf) {
+        strError = QStringLiteral("--lot-csv and --pdf name the same file %1").arg(options.strCsv);
+        return false;
+    }
     return true;
 }
 
@@ -357,7 +364,7 @@ bool WantsLotReport(const AnalyseOptions& options)
 }
 
 bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
-               QByteArray& bytesOut, QString& strError)
+               QByteArray& bytesOut, QString& strError, LotResults* found)
 {
     LotGrouping grouping;
     ReferenceReport reference;
@@ -390,6 +397,12 @@ bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& r
             strError = QStringLiteral("%1 could not be written: %2").arg(options.strCsv, strWhy);
             return false;
         }
+    }
+    if (found) {
+        found->blnGrouped = options.group.has_value();
+        found->grouping = grouping;
+        found->blnJudged = !options.strReference.isEmpty();
+        found->reference = reference;
     }
     if (json.isEmpty()) { // --lot-csv alone: the usual report per file
         bytesOut = options.blnJson ? JsonReport(results) : TextReport(results).toUtf8();

@@ -60,14 +60,24 @@ QString ReferenceText(const ReferenceReport& report);
 QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
                   const LotGrouping* grouping, const ReferenceReport* reference);
 
-// False with the reason when the --lot-csv output is one of the data files to be read or
+// False with the reason when an output (--lot-csv, --pdf) is one of the data files to be read or
 // the reference: writing it would destroy the measurement.
 bool OutputsAreFree(const AnalyseOptions& options, QString& strError);
 
-// What --group, --reference and --lot-csv ask for: the report on standard output as bytes, the CSV
-// written whole or not at all. False with one line.
-bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
-               QByteArray& bytesOut, QString& strError);
+// What a lot report found, for the PDF.
+struct LotResults {
+    bool blnGrouped = false;
+    LotGrouping grouping;
+    bool blnJudged = false;
+    ReferenceReport reference;
+};
 
-// True when the options ask for a lot report instead of the report per file.
+// What --group, --reference and --lot-csv ask for: the report on standard output as bytes, the
+// CSV written whole or not at all. False with one line. found, when given, receives the
+// grouping or the verdicts.
+bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
+               QByteArray& bytesOut, QString& strError, LotResults* found = nullptr);
+
+// True when the options ask for a lot report instead of the report per file (--pdf alone
+// keeps the report per file).
 bool WantsLotReport(const AnalyseOptions& options);

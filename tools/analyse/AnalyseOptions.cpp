@@ -219,6 +219,12 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                 else
                     (blnGood ? o.dblGoodFrom : o.dblWeakFrom) = *dblPercent;
             }
+        } else if (IsOption(strArg, QStringLiteral("--pdf"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--pdf"), strValue, r.strError)) {
+                o.strPdf = strValue;
+                if (strValue.isEmpty())
+                    r.strError = QStringLiteral("--pdf needs the name of the file to write");
+            }
         } else if (IsOption(strArg, QStringLiteral("--lot-csv"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--lot-csv"), strValue, r.strError)) {
                 o.strCsv = strValue;
@@ -289,6 +295,9 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         r.strError = QStringLiteral("--weak-from %1 lies above --good-from %2")
                          .arg(o.dblWeakFrom)
                          .arg(o.dblGoodFrom);
+    else if (o.blnCsv && !o.strPdf.isEmpty())
+        r.strError = QStringLiteral("--csv writes the points of the file and nothing else; give "
+                                    "it without --pdf");
     else if (!o.strCsv.isEmpty() && !o.group && o.strReference.isEmpty() && !o.point)
         r.strError =
             QStringLiteral("--lot-csv writes the tubes at an operating point; give --point "
@@ -307,6 +316,7 @@ QString AnalyseUsage(const QString& strProgram)
                "       [--group pairs|quads [--metric point|curve]] [--reference REF.ovd "
                "[--good-from 90]\n"
                "       [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]\n"
+               "       [--pdf OUT.pdf]\n"
                "       [--stage SPEC [--swing VPK]] FILE.ovd [FILE.ovd ...]\n"
                "       %1 --csv FILE.ovd\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
@@ -372,6 +382,9 @@ QString AnalyseUsage(const QString& strProgram)
                "                   point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V, one row a "
                "point,\n"
                "                   '.' decimals in every locale\n"
+               "  --pdf OUT.pdf    write a printable report: the lot's groups or verdicts, and "
+               "each\n"
+               "                   file's plot, set-up and parameters at --point\n"
                "  --help           show this text\n"
                "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "

@@ -17,7 +17,8 @@
 //                  [--dialect ngspice|ltspice] [--pins koren|standard] [--caps Cgk=...]
 //                  [--force]]]
 //                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
-//                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]
+//                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv] [--pdf
+//                  OUT.pdf]
 //                  [--stage SPEC [--swing VPK]]
 //                  FILE.ovd [FILE.ovd ...]
 //   orvalo-analyse --csv FILE.ovd
@@ -42,6 +43,7 @@ struct AnalyseOptions {
     double dblGoodFrom = 90; // --good-from, % of the reference
     double dblWeakFrom = 70; // --weak-from, % of the reference
     QString strCsv;          // --lot-csv OUT.csv: the grouping or the verdicts, a row a tube
+    QString strPdf;          // --pdf OUT.pdf: a printable report of the files
     std::optional<StageCircuit> stage; // --stage: a stage on each file's fitted model
     double dblSwing = 1;               // --swing: the stage's output peak for its distortion, V
     bool blnCsv = false;               // --csv: the one file's points as CSV instead of a report

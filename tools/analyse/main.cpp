@@ -6,11 +6,14 @@
 #include "AnalyseFit.h"
 #include "AnalyseLot.h"
 #include "AnalyseOptions.h"
+#include "AnalysePdf.h"
 #include "AnalyseReport.h"
 #include "OrvaloVersion.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -50,13 +53,26 @@ int main(int argc, char* argv[])
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
-    if (WantsLotReport(args.options)) {
-        QByteArray bytes;
-        if (!LotReport(args.options, results, bytes, strError)) {
+    LotResults lot;
+    QByteArray bytesLot;
+    if (WantsLotReport(args.options) &&
+        !LotReport(args.options, results, bytesLot, strError, &lot)) {
+        err << strProgram << ": " << strError << Qt::endl;
+        return 2;
+    }
+    if (!args.options.strPdf.isEmpty()) {
+        // The report's fonts and painting need a GUI application; it shows nothing, so it
+        // needs no display either.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const auto app = std::make_unique<QGuiApplication>(argc, argv);
+        if (!WriteAnalysePdf(args.options, results, lot, strError)) {
             err << strProgram << ": " << strError << Qt::endl;
             return 2;
         }
-        out << QString::fromUtf8(bytes);
+    }
+    if (WantsLotReport(args.options)) {
+        out << QString::fromUtf8(bytesLot);
         out.flush();
         return 0;
     }

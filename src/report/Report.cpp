@@ -1,0 +1,292 @@
+#include "Report.h"
+
+#include "FamilyGrid.h"
+#include "ReportPlot.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <cmath>
+#include <set>
+
+namespace
+{
+
+constexpr int PdfDpi = 300;
+constexpr int PlotDpi = 192;
+// The screen plot's size, drawn at twice its pixels as Save Plot As writes its PNG.
+const QSize PlotPixels(1000, 658);
+
+QString Text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QString Num(double dblValue)
+{
+    return std::isfinite(dblValue) ? Text(FormatNumber(dblValue)) : QStringLiteral("-");
+}
+
+QString Fixed(double dblValue, int intDecimals)
+{
+    return std::isfinite(dblValue) ? Text(FormatFixed(dblValue, intDecimals)) : QStringLiteral("-");
+}
+
+QString SmallSignalLine(const QString& strCurrent, const SmallSignal& s, bool blnEmission)
+{
+    if (blnEmission)
+        return QStringLiteral("%1 %2 mA, dIa/dVf %3 mA/V")
+            .arg(strCurrent, Fixed(s.dblI, 3), Fixed(s.dblEmission, 3));
+    return QStringLiteral("%1 %2 mA, gm %3 mA/V, ra %4 kOhm, mu %5")
+        .arg(strCurrent, Fixed(s.dblI, 3), Fixed(s.dblGm, 3), Fixed(s.dblRa, 2), Fixed(s.dblMu, 1));
+}
+
+// Draws the lines from the top of rect down, a line each, and returns the height used.
+double DrawLines(QPainter& p, const QRectF& rect, const QStringList& strLines)
+{
+    const double dblLine = QFontMetricsF(p.font(), p.device()).lineSpacing();
+    double y = rect.top();
+    for (const QString& s : strLines) {
+        const QRectF box(rect.left(), y, rect.width(), rect.bottom() - y);
+        const QRectF used = p.boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft, s);
+        p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft, s);
+        y += std::max(used.height(), dblLine);
+    }
+    return y - rect.top();
+}
+
+// A table with a column per head, widths shared out by their longest text.
+double DrawTable(QPainter& p, const QRectF& rect, const QStringList& strColumns,
+                 const std::vector<QStringList>& rows)
+{
+    const QFontMetricsF fm(p.font(), p.device());
+    std::vector<double> dblWidths(static_cast<size_t>(strColumns.size()), 0);
+    for (qsizetype c = 0; c < strColumns.size(); ++c) {
+        dblWidths[static_cast<size_t>(c)] = fm.horizontalAdvance(strColumns[c]);
+        for (const QStringList& r : rows)
+            dblWidths[static_cast<size_t>(c)] =
+                std::max(dblWidths[static_cast<size_t>(c)], fm.horizontalAdvance(r.value(c)));
+    }
+    const double dblGap = fm.horizontalAdvance(QStringLiteral("   "));
+    double y = rect.top();
+    auto row = [&](const QStringList& cells, bool blnHead) {
+        QFont f = p.font();
+        f.setBold(blnHead);
+        p.setFont(f);
+        double x = rect.left();
+        for (qsizetype c = 0; c < strColumns.size(); ++c) {
+            p.drawText(QPointF(x, y + fm.ascent()), cells.value(c));
+            x += dblWidths[static_cast<size_t>(c)] + dblGap;
+        }
+        y += fm.lineSpacing();
+        f.setBold(false);
+        p.setFont(f);
+    };
+    row(strColumns, true);
+    for (const QStringList& r : rows) {
+        if (y + fm.lineSpacing() > rect.bottom())
+            break;
+        row(r, false);
+    }
+    return y - rect.top();
+}
+
+QFont Font(double dblPoints, bool blnBold = false)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPointSizeF(dblPoints);
+    f.setBold(blnBold);
+    return f;
+}
+
+} // namespace
+
+QStringList FamilySetupLines(const CurveFamily& family)
+{
+    QStringList s;
+    s << QStringLiteral("%1, %2 curves, %3 points")
+             .arg(Text(FamilyKind(family)))
+             .arg(family.curves.size())
+             .arg(PointCount(family));
+    QStringList strSteps;
+    for (const Curve& c : family.curves)
+        strSteps << Num(c.dblStep);
+    if (!strSteps.isEmpty())
+        s << QStringLiteral("%1 stepped: %2 V")
+                 .arg(QLatin1String(ElectrodeName(family.stepped)),
+                      strSteps.join(QStringLiteral(", ")));
+    double dblLow = INFINITY, dblHigh = -INFINITY;
+    std::set<double> dblVs, dblVf;
+    for (const Curve& c : family.curves)
+        for (const CurvePoint& p : c.points) {
+            dblLow = std::min(dblLow, Voltage(p, family.swept));
+            dblHigh = std::max(dblHigh, Voltage(p, family.swept));
+            dblVs.insert(p.dblVs);
+            dblVf.insert(p.dblVf);
+        }
+    if (dblHigh >= dblLow)
+        s << QStringLiteral("%1 swept from %2 to %3 V")
+                 .arg(QLatin1String(ElectrodeName(family.swept)), Num(dblLow), Num(dblHigh));
+    auto held = [&](const char* strName, Electrode e, const std::set<double>& values) {
+        if (family.swept == e || family.stepped == e || values.empty() ||
+            (e == Electrode::Vs &&
+             (family.swept == Electrode::VaVs || family.stepped == Electrode::VaVs)))
+            return;
+        s << (values.size() == 1
+                  ? QStringLiteral("%1 held at %2 V")
+                        .arg(QLatin1String(strName), Num(*values.begin()))
+                  : QStringLiteral("%1 held from %2 to %3 V")
+                        .arg(QLatin1String(strName), Num(*values.begin()), Num(*values.rbegin())));
+    };
+    held("Vs", Electrode::Vs, dblVs);
+    held("Vf", Electrode::Vf, dblVf);
+    return s;
+}
+
+QStringList ParameterLines(const Parameters& p)
+{
+    QStringList s;
+    s << QStringLiteral("At Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V")
+             .arg(Num(p.dblVa), Num(p.dblVg), Num(p.dblVs), Num(p.dblVf));
+    s << SmallSignalLine(QStringLiteral("Ia"), p.anode, p.blnEmission);
+    if (p.blnCathode)
+        s << SmallSignalLine(QStringLiteral("Ia+Is"), p.cathode, p.blnEmission);
+    return s;
+}
+
+ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTolerance,
+                      const OperatingPoint& point, bool blnCathode, const QStringList& names)
+{
+    ReportLot lot;
+    const QString strI = blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
+    lot.strTitle =
+        QStringLiteral("%1 within %2 % of %3 and gm at Va %4 V, Vg %5 V")
+            .arg(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"),
+                 Num(dblTolerance), strI, Num(point.dblVa.value_or(NAN)),
+                 Num(point.dblVg.value_or(NAN)));
+    const bool blnCurve = !grouping.groups.empty() && std::isfinite(grouping.groups[0].dblCurveRms);
+    lot.strColumns << QStringLiteral("Group") << QStringLiteral("d%1 %").arg(strI)
+                   << QStringLiteral("dgm %");
+    if (blnCurve)
+        lot.strColumns << QStringLiteral("Curves V RMS");
+    lot.strColumns << QStringLiteral("Tubes");
+    int intGroup = 0;
+    for (const TubeGroup& g : grouping.groups) {
+        QStringList members;
+        for (int m : g.intMembers)
+            members << names.value(m);
+        QStringList r{QString::number(++intGroup), Fixed(g.dblSpreadI, 2), Fixed(g.dblSpreadGm, 2)};
+        if (blnCurve)
+            r << Fixed(g.dblCurveRms, 4);
+        r << members.join(QStringLiteral(", "));
+        lot.rows.push_back(r);
+    }
+    QStringList unmatched;
+    for (int m : grouping.intUnmatched)
+        unmatched << names.value(m);
+    lot.strNotes << QStringLiteral("%1 of %2 tubes grouped%3.")
+                        .arg(grouping.groups.size() * static_cast<size_t>(size))
+                        .arg(names.size())
+                        .arg(grouping.blnExact ? QString() : QStringLiteral(" (heuristic search)"));
+    lot.strNotes << QStringLiteral("Unmatched: %1")
+                        .arg(unmatched.isEmpty() ? QStringLiteral("none")
+                                                 : unmatched.join(QStringLiteral(", ")));
+    return lot;
+}
+
+QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot,
+                     const std::vector<ReportTube>& tubes, QString& strError)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(strTitle);
+        pdf.setCreator(QStringLiteral("Orvalo"));
+        pdf.setResolution(PdfDpi);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        QPainter p;
+        if (!p.begin(&pdf)) {
+            strError = QStringLiteral("the PDF could not be started");
+            return {};
+        }
+        const QRectF page(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
+        bool blnFirst = true;
+        auto newPage = [&] {
+            if (!blnFirst)
+                pdf.newPage();
+            blnFirst = false;
+        };
+        auto heading = [&](const QString& s, double& y) {
+            p.setFont(Font(14, true));
+            y += DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y), {s});
+            y += QFontMetricsF(p.font(), &pdf).lineSpacing() * 0.5;
+            p.setFont(Font(10));
+        };
+        if (lot) {
+            newPage();
+            double y = page.top();
+            heading(strTitle, y);
+            p.setFont(Font(11, true));
+            y += DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
+                           {lot->strTitle});
+            p.setFont(Font(10));
+            y += DrawTable(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
+                           lot->strColumns, lot->rows);
+            y += QFontMetricsF(p.font(), &pdf).lineSpacing();
+            DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y), lot->strNotes);
+        }
+        for (const ReportTube& t : tubes) {
+            newPage();
+            double y = page.top();
+            QString strHead = t.strName;
+            const QString strWhat = QStringList({t.strType, t.strLabel})
+                                        .filter(QRegularExpression(QStringLiteral(".")))
+                                        .join(QStringLiteral(" "));
+            if (!strWhat.isEmpty())
+                strHead += QStringLiteral(": ") + strWhat;
+            heading(strHead, y);
+            const QImage plot = RenderFamilyPlot(t.family, PlotPixels, PlotDpi);
+            if (!plot.isNull()) {
+                const double dblHeight = page.width() * plot.height() / plot.width();
+                p.drawImage(QRectF(page.left(), y, page.width(), dblHeight), plot);
+                y += dblHeight + QFontMetricsF(p.font(), &pdf).lineSpacing();
+            }
+            const double dblLine = QFontMetricsF(p.font(), &pdf).lineSpacing();
+            auto section = [&](const QString& strName, const QStringList& strLines) {
+                if (strLines.isEmpty())
+                    return;
+                p.setFont(Font(11, true));
+                y += DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
+                               {strName});
+                p.setFont(Font(10));
+                y +=
+                    DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y), strLines);
+                y += dblLine * 0.5;
+            };
+            section(QStringLiteral("Set-up"), t.strSetup);
+            section(QStringLiteral("Parameters"), t.strParameters);
+            if (!t.strResult.isEmpty())
+                section(QStringLiteral("Result"), {t.strResult});
+        }
+        if (blnFirst) {
+            double y = page.top();
+            heading(strTitle, y);
+            DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
+                      {QStringLiteral("No tubes.")});
+        }
+        p.end();
+    }
+    if (bytes.isEmpty()) {
+        strError = QStringLiteral("the PDF came out empty");
+        return {};
+    }
+    return bytes;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "CurveFamily.h"
+#include "Grouping.h"
+#include "SmallSignal.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// A printable report of tubes as PDF (QPdfWriter, A4): a first page for the lot (its groups
+// and their spreads, or each tube's verdict), then a page per tube with its plot (the picture
+// of Save Plot As), its set-up and its parameters at the operating point.
+
+struct ReportTube {
+    QString strName; // the file, or the kept tube's id
+    QString strType; // empty when not known
+    QString strLabel;
+    CurveFamily family;
+    QStringList strSetup;      // a line each
+    QStringList strParameters; // a line each; empty without an operating point
+    QString strResult;         // its group or verdict, empty when none
+};
+
+struct ReportLot {
+    QString strTitle;              // "Pairs within 5 % of Ia and gm at Va 250 V, Vg -2 V"
+    QStringList strColumns;        // the table's heads
+    std::vector<QStringList> rows; // a row a group (or a tube)
+    QStringList strNotes;          // lines after the table (the unmatched tubes)
+};
+
+// The set-up a family shows by itself: what is swept and stepped, the stepped values, the
+// held voltages, the counts.
+QStringList FamilySetupLines(const CurveFamily& family);
+// The parameters at the point: the point read, Ia, gm, ra and mu (or the emission slope), and
+// the cathode current's where a screen current was measured.
+QStringList ParameterLines(const Parameters& p);
+// The lot page of a grouping; names are the tubes' as the report shows them.
+ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTolerance,
+                      const OperatingPoint& point, bool blnCathode, const QStringList& names);
+
+// The PDF's bytes; empty with strError when it could not be made.
+QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot,
+                     const std::vector<ReportTube>& tubes, QString& strError);

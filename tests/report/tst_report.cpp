@@ -1,0 +1,165 @@
+#include "DrawPicture.h"
+#include "FamilyGrid.h"
+#include "KorenFamily.h"
+#include "Report.h"
+#include "ReportPlot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+CurveFamily Triode(double dblScale)
+{
+    return KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0.2, dblScale);
+}
+
+// Pixels in the colour of one of the first curves (as DrawPicture colours them), in the top
+// half of the page, where the plot sits; antialiasing and the PDF's scaling blend edges, so a
+// pixel counts when it is near the colour.
+int CurvePixels(const QImage& page)
+{
+    std::vector<QColor> colours;
+    for (int k = 0; k < 7; ++k)
+        colours.push_back(QColor::fromRgb(lngCurveColor(k)));
+    int intCount = 0;
+    for (int y = 0; y < page.height() / 2; ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.saturation() < 80)
+                continue;
+            for (const QColor& curve : colours)
+                if (std::abs(c.red() - curve.red()) + std::abs(c.green() - curve.green()) +
+                        std::abs(c.blue() - curve.blue()) <
+                    90) {
+                    ++intCount;
+                    break;
+                }
+        }
+    return intCount;
+}
+
+// Coloured pixels in the top half of a page: the plot's grid, curves and labels; text is black.
+int ColouredPixels(const QImage& page)
+{
+    int intCount = 0;
+    for (int y = 0; y < page.height() / 2; ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.saturation() >= 80 && c.value() >= 60)
+                ++intCount;
+        }
+    return intCount;
+}
+
+} // namespace
+
+class TstReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The PDF's pages as pictures: the lot page first without a plot, then each tube's with
+    // its plot (its colours: at 40 dpi the curves blend into the paper, so any strong colour
+    // counts); a family no measurement type draws has its page without one.
+    void PagesShowThePlot()
+    {
+        const QString strPdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        QVERIFY2(!strPdftoppm.isEmpty(), "pdftoppm (poppler-utils) is needed");
+        std::vector<ReportTube> tubes;
+        for (double dblScale : {1.0, 1.04}) {
+            ReportTube t;
+            t.strName = QStringLiteral("tube %1").arg(dblScale);
+            t.strType = QStringLiteral("12AX7");
+            t.family = Triode(dblScale);
+            t.strSetup = FamilySetupLines(t.family);
+            OperatingPoint op;
+            op.dblVa = 250;
+            op.dblVg = -1;
+            t.strParameters = ParameterLines(ParametersAt(t.family, op));
+            t.strResult = QStringLiteral("Pair 1");
+            tubes.push_back(t);
+        }
+        ReportTube odd;
+        odd.strName = QStringLiteral("screen swept");
+        odd.family = Triode(1);
+        odd.family.swept = Electrode::Vs;
+        tubes.push_back(odd);
+        ReportLot lot;
+        lot.strTitle = QStringLiteral("Pairs within 5 %");
+        lot.strColumns = QStringList{"Group", "dIa %", "dgm %", "Tubes"};
+        lot.rows.push_back({"1", "3.92", "3.92", "tube 1, tube 1.04"});
+        QString strError;
+        const QByteArray pdf = ReportPdf(QStringLiteral("Lot 7"), lot, tubes, strError);
+        QVERIFY2(!pdf.isEmpty(), qPrintable(strError));
+        QVERIFY(pdf.startsWith("%PDF-"));
+
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("report.pdf")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        f.close();
+        QProcess p;
+        p.start(strPdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                              f.fileName(), dir.filePath(QStringLiteral("page"))});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList pages =
+            QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+        QCOMPARE(pages.size(), 4);
+        std::vector<int> intPixels;
+        for (const QString& strPage : pages) {
+            const QImage page(dir.filePath(strPage));
+            QVERIFY(!page.isNull());
+            QVERIFY(page.height() > page.width()); // A4 upright
+            intPixels.push_back(ColouredPixels(page));
+        }
+        QCOMPARE(intPixels[0], 0);
+        QVERIFY2(intPixels[1] > 200, qPrintable(QString::number(intPixels[1])));
+        QVERIFY2(intPixels[2] > 200, qPrintable(QString::number(intPixels[2])));
+        QCOMPARE(intPixels[3], 0);
+    }
+
+    // The plot alone: the curves drawn, the Y axis fitted above the largest current.
+    void PlotOfAFamily()
+    {
+        const QImage img = RenderFamilyPlot(Triode(1), QSize(1000, 658), 192);
+        QVERIFY(!img.isNull());
+        QCOMPARE(img.size(), QSize(1000, 658));
+        QVERIFY(CurvePixels(img) > 1000);
+        CurveFamily odd = Triode(1);
+        odd.swept = Electrode::Vs;
+        QVERIFY(RenderFamilyPlot(odd, QSize(100, 100), 96).isNull());
+    }
+
+    void SetupAndParameters()
+    {
+        const CurveFamily f = Triode(1);
+        QCOMPARE(FamilySetupLines(f),
+                 QStringList({"Ia(Va) per Vg, 7 curves, 133 points",
+                              "Vg stepped: -3, -2.5, -2, -1.5, -1, -0.5, 0 V",
+                              "Va swept from 40 to 400 V", "Vs held at 0 V", "Vf held at 12.6 V"}));
+        OperatingPoint op;
+        op.dblVa = 250;
+        op.dblVg = -1;
+        const Parameters p = ParametersAt(f, op);
+        const QStringList lines = ParameterLines(p);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("At Va 250 V, Vg -1 V, Vs 0 V, Vf 12.6 V"));
+        QVERIFY(
+            lines[1].startsWith(QStringLiteral("Ia %1 mA, gm %2 mA/V")
+                                    .arg(QString::fromStdString(FormatFixed(p.anode.dblI, 3)),
+                                         QString::fromStdString(FormatFixed(p.anode.dblGm, 3)))));
+        QVERIFY(lines[2].startsWith(QStringLiteral("Ia+Is ")));
+    }
+};
+
+QTEST_MAIN(TstReport)
+#include "tst_report.moc"

@@ -1,0 +1,92 @@
+#include "AnalysePdf.h"
+
+#include "FamilyGrid.h"
+#include "Report.h"
+#include "SaveFile.h"
+
+#include <cmath>
+
+namespace
+{
+
+QString Fixed(double dblValue, int intDecimals)
+{
+    return std::isfinite(dblValue) ? QString::fromStdString(FormatFixed(dblValue, intDecimals))
+                                   : QStringLiteral("-");
+}
+
+// The verdicts as the lot page's table.
+ReportLot VerdictLot(const ReferenceReport& r)
+{
+    ReportLot lot;
+    const QString strI = r.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
+    lot.strTitle = QStringLiteral("Against %1 at Va %2 V, Vg %3 V: good from %4 %, weak from %5 %")
+                       .arg(r.reference.strFile,
+                            QString::fromStdString(FormatNumber(r.reference.parameters.dblVa)),
+                            QString::fromStdString(FormatNumber(r.reference.parameters.dblVg)),
+                            QString::fromStdString(FormatNumber(r.dblGoodFrom)),
+                            QString::fromStdString(FormatNumber(r.dblWeakFrom)));
+    lot.strColumns = QStringList{QStringLiteral("File"),    strI + QStringLiteral(" mA"),
+                                 QStringLiteral("gm mA/V"), strI + QStringLiteral(" %"),
+                                 QStringLiteral("gm %"),    QStringLiteral("Verdict")};
+    for (const ReferenceVerdict& v : r.files)
+        lot.rows.push_back({v.strFile, Fixed(v.dblI, 3), Fixed(v.dblGm, 3), Fixed(v.dblIPercent, 1),
+                            Fixed(v.dblGmPercent, 1), v.strVerdict});
+    return lot;
+}
+
+} // namespace
+
+bool WriteAnalysePdf(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
+                     const LotResults& found, QString& strError)
+{
+    std::optional<ReportLot> lot;
+    std::vector<QString> strResults(results.size());
+    if (found.blnGrouped && options.group) {
+        lot = GroupingLot(found.grouping, *options.group, options.dblTolerance, *options.point,
+                          options.blnCathode, options.strFiles);
+        const QString strKind =
+            *options.group == GroupSize::Pairs ? QStringLiteral("Pair") : QStringLiteral("Quad");
+        for (size_t g = 0; g < found.grouping.groups.size(); ++g)
+            for (int m : found.grouping.groups[g].intMembers)
+                strResults[static_cast<size_t>(m)] =
+                    QStringLiteral("%1 %2").arg(strKind).arg(g + 1);
+        for (int m : found.grouping.intUnmatched)
+            strResults[static_cast<size_t>(m)] = QStringLiteral("Unmatched");
+    } else if (found.blnJudged) {
+        lot = VerdictLot(found.reference);
+        for (size_t k = 0; k < found.reference.files.size() && k < results.size(); ++k) {
+            const ReferenceVerdict& v = found.reference.files[k];
+            strResults[k] =
+                QStringLiteral("%1: %2 %3 %, gm %4 % of %5")
+                    .arg(v.strVerdict,
+                         options.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia"),
+                         Fixed(v.dblIPercent, 1), Fixed(v.dblGmPercent, 1),
+                         found.reference.reference.strFile);
+        }
+    }
+    std::vector<ReportTube> tubes;
+    for (size_t k = 0; k < results.size(); ++k) {
+        const FileAnalysis& a = results[k];
+        ReportTube t;
+        t.strName = a.strFile;
+        t.family = a.family;
+        t.strSetup = FamilySetupLines(a.family);
+        if (a.blnPoint)
+            t.strParameters = ParameterLines(a.parameters);
+        t.strResult = strResults[k];
+        tubes.push_back(std::move(t));
+    }
+    const QByteArray pdf = ReportPdf(QStringLiteral("Tube report: %1 files").arg(results.size()),
+                                     lot, tubes, strError);
+    if (pdf.isEmpty()) {
+        strError = QStringLiteral("%1 could not be written: %2").arg(options.strPdf, strError);
+        return false;
+    }
+    QString strWhy;
+    if (!WriteFileAtomically(options.strPdf, pdf, strWhy)) {
+        strError = QStringLiteral("%1 could not be written: %2").arg(options.strPdf, strWhy);
+        return false;
+    }
+    return true;
+}
