@@ -84,6 +84,19 @@ public:
                  strError))
             return false;
         blnRunning = true;
+        // Should the test process die without its destructor (a crash, a kill), a watcher
+        // stops the server once the process is gone and removes its folder.
+        const QString strStop =
+            QStringLiteral("%1%2/pg_ctl -D '%3' -m immediate stop")
+                .arg(geteuid() == 0 ? QStringLiteral("runuser -u postgres -- ") : QString(), strBin,
+                     DataFolder());
+        QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; [ -d '%2' ] && "
+                            "{ %3 >/dev/null 2>&1; rm -rf '%4'; }")
+                 .arg(getpid())
+                 .arg(DataFolder(), strStop, dir.path())});
         return true;
     }
 

@@ -267,7 +267,7 @@ private slots:
             break;
         }
         case 1:
-            bad.bytes = QByteArray("PK\x03\x04 not a data file", 22);
+            bad.bytes = QByteArray("PK\x03\x04 not a data file");
             break;
         case 2:
             bad.strType = QStringLiteral("  ");
