@@ -4,6 +4,7 @@
 #include "CurveFamily.h"
 #include "OverlayCurves.h"
 #include "OverlayLines.h"
+#include "SmallSignal.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -55,6 +56,8 @@ public:
     // none unless the window is shown with "Show model" ticked.
     ModelFitPanel* Model() const { return pnlModel; }
     std::vector<OverlayCurve> ModelOverlay() const;
+    // The parameters at the operating point as last read; none when no point was read.
+    const std::optional<Parameters>& PointRead() const { return pointRead; }
 
     // The Stage page beside the tube model's, and its load lines and operating point, drawn
     // over an Ia(Va) plot while the window is shown with that page open.
@@ -95,4 +98,5 @@ private:
     size_t intSignature = 0;
     bool blnPlaced = false;
     std::vector<QStringList> rows;
+    std::optional<Parameters> pointRead;
 };

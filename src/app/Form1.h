@@ -19,6 +19,7 @@
 #include <vector>
 
 class AnalysisWindow;
+class CurvesWindow;
 class LibrarySession;
 class LibraryWindow;
 class PlotPicture;
@@ -103,6 +104,9 @@ public:
     // The "Curve Analysis" tool window, created when first shown.
     void ShowAnalysis();
     AnalysisWindow* Analysis() const { return analysis; }
+    // The "Curves" tool window, created when first shown.
+    void ShowCurves();
+    CurvesWindow* Curves() const { return curves; }
 
     // The tube library (Form1Library.cpp). strOption: --library of this start, before the
     // library is first used.
@@ -147,6 +151,7 @@ private:
     bool blnCloseAfterRun = false;           // the window was closed during a run
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
+    CurvesWindow* curves = nullptr;
     AppSettings* settings = nullptr;
     QString strLibraryOption;
     std::unique_ptr<LibrarySession> librarySession;
