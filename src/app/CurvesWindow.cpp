@@ -300,6 +300,12 @@ void CurvesWindow::TablesChanged()
         pacer->Repaint(view);
 }
 
+void CurvesWindow::SourcesChanged()
+{
+    blnCollect = true;
+    RequestPaint(StaleFull);
+}
+
 void CurvesWindow::SetAxesMode(AxesMode mode)
 {
     const int intIndex = mode == AxesMode::MainAxes ? 1 : 0;

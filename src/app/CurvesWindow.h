@@ -84,6 +84,8 @@ public:
     void AddFile(const QString& strPath, const CurveFamily& family);
     // The tables changed (a point came in): read and painted with the display's next frame.
     void TablesChanged();
+    // What the seams give changed (a kept tube added): read again.
+    void SourcesChanged();
     RepaintPacer& Pacer() const { return *pacer; }
 
     enum class AxesMode { Autoscale, MainAxes };

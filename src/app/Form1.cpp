@@ -604,6 +604,7 @@ void Form1::ShowCurves()
             const Parameters& p = *analysis->PointRead();
             return OperatingMark{p.dblVa, p.dblVg, p.dblVf, p.anode.dblI};
         };
+        seams.kept = [this] { return keptInCurves; };
         seams.paMax = [this]() -> std::optional<double> {
             if (st.protection.dblPaMax > 0)
                 return st.protection.dblPaMax;

@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "CurveFamily.h"
+#include "CurvesSources.h"
 #include "EventPump.h"
 #include "LinkIo.h"
 #include "PlotExport.h"
@@ -107,6 +108,9 @@ public:
     // The "Curves" tool window, created when first shown.
     void ShowCurves();
     CurvesWindow* Curves() const { return curves; }
+    // The kept tubes of the library into the Curves window (Form1Curves.cpp), as "Show in
+    // Curves" of the Tube Library window does with its selection.
+    void ShowKeptInCurves(const std::vector<qint64>& intIds);
 
     // The tube library (Form1Library.cpp). strOption: --library of this start, before the
     // library is first used.
@@ -131,6 +135,7 @@ protected:
 
 private:
     void WireEvents();
+    void AddShowInCurves(); // "Show in Curves" among the Tube Library window's commands
     void CloseIfAsked();
     void PlaceOnScreen();
     // The remembered folder a file dialog starts in, and keeping the one a path was chosen in;
@@ -152,6 +157,7 @@ private:
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
     CurvesWindow* curves = nullptr;
+    std::vector<KeptFamily> keptInCurves; // the library's tubes the Curves window shows
     AppSettings* settings = nullptr;
     QString strLibraryOption;
     std::unique_ptr<LibrarySession> librarySession;

@@ -11,6 +11,8 @@
 #include "FakeSerialPort.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
+#include "Library.h"
+#include "LibraryWindow.h"
 #include "RepaintPacer.h"
 #include "TestFile.h"
 #include "TestSettings.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -378,6 +381,44 @@ private slots:
         st.protection.dblPaMax = 2.5;
         w->Refresh();
         QVERIFY(LegendItem(w->View(), "Pa max 2.5 W"));
+    }
+
+    // "Show in Curves" of the Tube Library window: the selected kept tubes, by type and label;
+    // shown again, a tube is not doubled.
+    void KeptFromTheLibrary()
+    {
+        const QString strStore = dir.filePath(QStringLiteral("kept.sqlite"));
+        QString strError;
+        {
+            std::unique_ptr<Library> library = Library::Open(strStore, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptMeasurement> items(2);
+            for (size_t i = 0; i < items.size(); ++i) {
+                items[i].bytes = DataFileBytes(MatrixFromFamily(Tube(1 + 0.2 * i)), QLocale::c());
+                items[i].strType = QStringLiteral("ECC83");
+                items[i].strLabel = QStringLiteral("A%1").arg(i + 1);
+                items[i].measured = QDateTime::currentDateTimeUtc();
+            }
+            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        }
+        form->UseLibraryOption(strStore);
+        form->ShowLibrary();
+        LibraryWindow* lib = form->LibraryView();
+        QVERIFY(lib);
+        lib->Table()->selectAll();
+        QCOMPARE(lib->SelectedIds().size(), size_t(2));
+        auto* cmd = lib->findChild<QPushButton*>(QStringLiteral("cmdShowInCurves"));
+        QVERIFY(cmd);
+        cmd->click();
+        QVERIFY(form->warnings.isEmpty());
+        CurvesWindow* w = form->Curves();
+        QVERIFY(w && w->isVisible());
+        w->Refresh();
+        QCOMPARE(LegendNames(w->View()), (QStringList{"ECC83 A1", "ECC83 A2"}));
+        QCOMPARE(w->Families()[1].family.curves.size(), Tube().curves.size());
+        cmd->click();
+        w->Refresh();
+        QCOMPARE(LegendNames(w->View()), (QStringList{"ECC83 A1", "ECC83 A2"}));
     }
 
     // A run's new point inside the ranges paints the run's layer alone: no full replot. One
