@@ -412,6 +412,7 @@ void Form1::DrawPicture()
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
     picScreen->SetImage(plot->Image(), rectChanged);
+    emit tablesChanged();
 }
 
 void Form1::ShowWindow()
@@ -529,6 +530,8 @@ void Form1::OpenDataFile(const QString& strPath)
     CurveFamily family;
     if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family)) {
         familyOpened = std::move(family);
+        if (analysis)
+            analysis->SetOpened(familyOpened);
         strOpenedPath = strPath;
         blnOpenedLast = true;
     }
@@ -555,6 +558,7 @@ void Form1::ShowAnalysis()
     if (!analysis) {
         analysis = new AnalysisWindow(st, familyOpened, picScreen, this);
         connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
+        connect(this, &Form1::tablesChanged, analysis, &AnalysisWindow::TablesChanged);
     }
     analysis->show();
     analysis->raise();
