@@ -128,6 +128,10 @@ LotGrouping GroupPairs(const Lot& lot)
     // Integer weights: every pair is worth more than the costs of all pairs together, so the
     // matching takes the most pairs first and then the smallest sum of costs (to a millionth
     // of the largest cost).
+    // No pair within reach: the matching itself must not run on a graph without edges, where
+    // its start values overflow.
+    if (candidates.empty())
+        return lot.Result({}, true);
     constexpr long long Steps = 1000000;
     const long long intWorth = (static_cast<long long>(n) / 2 + 1) * Steps + 1;
     Graph graph(static_cast<size_t>(n));

@@ -334,6 +334,7 @@ void AnalysisWindow::Refresh()
 {
     tmrFollow.stop();
     rows.clear();
+    pointRead.reset();
     QStringList strMessages;
     const std::optional<CurveFamily> family = Family(cboSource->currentIndex());
     if (!family) {
@@ -378,6 +379,7 @@ void AnalysisWindow::Refresh()
             if (!blnPointRead) {
                 strMessages << QString::fromStdString(p.strError);
             } else {
+                pointRead = p;
                 rows.push_back(
                     {QStringLiteral("Operating point"), Volts("Va", p.dblVa), Volts("Vg", p.dblVg),
                      QStringLiteral("Ia %1 mA%2")

@@ -4,6 +4,7 @@
 #include "CurveFamily.h"
 #include "OverlayCurves.h"
 #include "OverlayLines.h"
+#include "SmallSignal.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -61,6 +62,8 @@ public:
     // none unless the window is shown with "Show model" ticked.
     ModelFitPanel* Model() const { return pnlModel; }
     std::vector<OverlayCurve> ModelOverlay() const;
+    // The parameters at the operating point as last read; none when no point was read.
+    const std::optional<Parameters>& PointRead() const { return pointRead; }
 
     // The Stage page beside the tube model's, and its load lines and operating point, drawn
     // over an Ia(Va) plot while the window is shown with that page open.
@@ -97,4 +100,5 @@ private:
     QTimer tmrFollow; // single shot: one refresh for the changes within RefreshMs
     bool blnPlaced = false;
     std::vector<QStringList> rows;
+    std::optional<Parameters> pointRead;
 };

@@ -170,6 +170,16 @@ void AppSettings::SetWindowPosition(QPoint ptTopLeft)
     SetValue(QStringLiteral("window/position"), ptTopLeft);
 }
 
+QByteArray AppSettings::CurvesGeometry() const
+{
+    return Value(QStringLiteral("curves/geometry")).toByteArray();
+}
+
+void AppSettings::SetCurvesGeometry(const QByteArray& bytes)
+{
+    SetValue(QStringLiteral("curves/geometry"), bytes);
+}
+
 QString AppSettings::LibraryLocation() const
 {
     return Value(QLatin1String(strLibrarySettingKey)).toString();

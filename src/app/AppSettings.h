@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QVariantMap>
@@ -56,6 +57,9 @@ public:
     std::optional<QPoint> WindowPosition() const;
     void SetWindowPosition(QPoint ptTopLeft);
 
+    // The Curves window's place and size (QWidget::saveGeometry); empty when none was kept.
+    QByteArray CurvesGeometry() const;
+    void SetCurvesGeometry(const QByteArray& bytes);
     // The tube library: the location chosen in the window (empty: the default) and what Keep
     // in Library remembers for the next tube (type, label counted up, every finished run).
     QString LibraryLocation() const;

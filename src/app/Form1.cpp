@@ -8,6 +8,7 @@
 #include "ClosePrompt.h"
 #include "CsvFile.h"
 #include "CursorReadout.h"
+#include "CurvesWindow.h"
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
@@ -79,7 +80,9 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4
 
 Form1::~Form1()
 {
-    // The tool windows read the state, which goes first.
+    // The tool windows read the state, which goes first; the curves read the analysis.
+    pump.HoldToolRepaints(nullptr);
+    delete curves;
     delete analysis;
     delete libraryWindow;
     // The controls outlive the state while QWidget deletes them: no event may reach a handler.
@@ -163,6 +166,7 @@ void Form1::WireEvents()
     keys.copyPlot = [this] { CopyPlot(st, *this, picScreen->size()); };
     keys.serialPorts = [this] { ShowPortsDialog(); };
     keys.analysis = [this] { ShowAnalysis(); };
+    keys.curves = [this] { ShowCurves(); };
     keys.keepInLibrary = [this] { KeepInLibrary(); };
     keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
@@ -381,11 +385,17 @@ void Form1::RepaintNow(Ctl ctl)
 void Form1::CatchUpRepaints()
 {
     pacer->PaintIfDue();
+    if (curves)
+        curves->Pacer().PaintIfDue();
 }
 
 double Form1::SecondsToRepaint() const
 {
-    return pacer->SecondsToFrame();
+    const double dblMain = pacer->SecondsToFrame();
+    const double dblCurves = curves ? curves->Pacer().SecondsToFrame() : -1.0;
+    if (dblMain < 0 || dblCurves < 0)
+        return std::max(dblMain, dblCurves);
+    return std::min(dblMain, dblCurves);
 }
 
 void Form1::DrawPicture()
@@ -412,6 +422,8 @@ void Form1::DrawPicture()
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
     picScreen->SetImage(plot->Image(), rectChanged);
+    if (curves)
+        curves->TablesChanged();
     emit tablesChanged();
 }
 
@@ -522,13 +534,16 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
           [this] {
               ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
           }},
-         {QStringLiteral("Protection\u2026"), [this] { ShowProtectionDialog(); }}});
+         {QStringLiteral("Protection\u2026"), [this] { ShowProtectionDialog(); }},
+         {QStringLiteral("Curves"), [this] { ShowCurves(); }}});
 }
 
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
     if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family)) {
+        if (curves)
+            curves->AddFile(strPath, family);
         familyOpened = std::move(family);
         if (analysis)
             analysis->SetOpened(familyOpened);
@@ -563,6 +578,39 @@ void Form1::ShowAnalysis()
     analysis->show();
     analysis->raise();
     analysis->activateWindow();
+}
+
+void Form1::ShowCurves()
+{
+    if (!curves) {
+        curves = new CurvesWindow(st, clock, settings, this);
+        pump.HoldToolRepaints(&curves->Pacer());
+        if (familyOpened)
+            curves->AddFile(strOpenedPath, *familyOpened);
+        CurvesSeams seams;
+        seams.model = [this] {
+            return analysis ? analysis->ModelOverlay() : std::vector<OverlayCurve>();
+        };
+        seams.point = [this]() -> std::optional<OperatingMark> {
+            if (!analysis || !analysis->isVisible() || !analysis->PointRead())
+                return std::nullopt;
+            const Parameters& p = *analysis->PointRead();
+            return OperatingMark{p.dblVa, p.dblVg, p.dblVf, p.anode.dblI};
+        };
+        seams.kept = [this] { return keptInCurves; };
+        seams.paMax = [this]() -> std::optional<double> {
+            if (st.protection.dblPaMax > 0)
+                return st.protection.dblPaMax;
+            return std::nullopt;
+        };
+        seams.loadLines = [this] {
+            return CurvesLinesOf(analysis ? analysis->StageOverlay() : OverlayLines());
+        };
+        curves->SetSeams(std::move(seams));
+    }
+    curves->show();
+    curves->raise();
+    curves->activateWindow();
 }
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)

@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "CurveFamily.h"
+#include "CurvesSources.h"
 #include "EventPump.h"
 #include "LinkIo.h"
 #include "PlotExport.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 class AnalysisWindow;
+class CurvesWindow;
 class LibrarySession;
 class LibraryWindow;
 class PlotPicture;
@@ -99,6 +101,12 @@ public:
     // The "Curve Analysis" tool window, created when first shown.
     void ShowAnalysis();
     AnalysisWindow* Analysis() const { return analysis; }
+    // The "Curves" tool window, created when first shown.
+    void ShowCurves();
+    CurvesWindow* Curves() const { return curves; }
+    // The kept tubes of the library into the Curves window (Form1Curves.cpp), as "Show in
+    // Curves" of the Tube Library window does with its selection.
+    void ShowKeptInCurves(const std::vector<qint64>& intIds);
 
     // The tube library (Form1Library.cpp). strOption: --library of this start, before the
     // library is first used.
@@ -127,6 +135,7 @@ protected:
 
 private:
     void WireEvents();
+    void AddShowInCurves(); // "Show in Curves" among the Tube Library window's commands
     void CloseIfAsked();
     void PlaceOnScreen();
     // The remembered folder a file dialog starts in, and keeping the one a path was chosen in;
@@ -147,6 +156,8 @@ private:
     bool blnCloseAfterRun = false;           // the window was closed during a run
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
+    CurvesWindow* curves = nullptr;
+    std::vector<KeptFamily> keptInCurves; // the library's tubes the Curves window shows
     AppSettings* settings = nullptr;
     QString strLibraryOption;
     std::unique_ptr<LibrarySession> librarySession;

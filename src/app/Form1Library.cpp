@@ -145,6 +145,7 @@ void Form1::ShowLibrary()
     if (!libraryWindow) {
         libraryWindow = new LibraryWindow(
             LibraryUse(), [this](const QString& strMessage) { ShowWarning(strMessage); }, this);
+        AddShowInCurves();
         connect(libraryWindow, &LibraryWindow::openRequested, this,
                 [this](qint64 intId) { OpenFromLibrary(intId); });
         connect(libraryWindow, &LibraryWindow::locationChosen, this,

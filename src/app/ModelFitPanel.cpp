@@ -1,5 +1,6 @@
 #include "ModelFitPanel.h"
 
+#include "FamilyGrid.h"
 #include "SaveFile.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <cmath>
 
@@ -63,6 +65,13 @@ std::pair<QString, QString> AskSavePath(QWidget* parent, const QString& strSugge
     return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
+bool AskExportAnyway(QWidget* parent, const QString& strQuestion)
+{
+    return QMessageBox::question(parent, QStringLiteral("Export SPICE Model"), strQuestion,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 // What the header says the model came from.
 std::string MeasurementText(const CurveFamily& family)
 {
@@ -93,7 +102,7 @@ QString ModelFitPanel::FilterLTspice()
 
 ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     : QGroupBox(QStringLiteral("Tube model"), parent), source(std::move(source)),
-      saveDialog(AskSavePath)
+      saveDialog(AskSavePath), exportQuestion(AskExportAnyway)
 {
     // First of the connections, so the curves are new before anyone draws them.
     connect(this, &ModelFitPanel::modelChanged, this, [this] { overlay = BuildOverlay(); });
@@ -148,7 +157,7 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     chkGridDiode->setObjectName(QStringLiteral("chkGridDiode"));
     chkGridDiode->setChecked(true);
     chkGridDiode->setToolTip(
-        QStringLiteral("Grid current in the SPICE model: a diode from G to K, 1 nA, 1 Ω"));
+        QStringLiteral("Grid current in the SPICE model: a diode from the grid to K, 1 nA, 1 Ω"));
     cmdExportSpice = new QPushButton(QStringLiteral("Export SPICE Model…"), this);
     cmdExportSpice->setObjectName(QStringLiteral("cmdExportSpice"));
     grid->addWidget(chkShowModel, 5, 0, 1, 2);
@@ -162,11 +171,10 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     connect(cmdFit, &QPushButton::clicked, this, &ModelFitPanel::Fit);
     connect(cmdExportSpice, &QPushButton::clicked, this, &ModelFitPanel::AskAndExport);
     connect(chkShowModel, &QCheckBox::toggled, this, &ModelFitPanel::modelChanged);
-    connect(cboModel, &QComboBox::currentIndexChanged, this, [this](int intIndex) {
-        // The grid diode is usual for a triode's model, not for a pentode's.
-        chkGridDiode->setChecked(intIndex == 0);
-        txtParams[Kg2Index]->setEnabled(intIndex == 1);
-    });
+    connect(cboModel, &QComboBox::currentIndexChanged, this,
+            [this](int intIndex) { txtParams[Kg2Index]->setEnabled(intIndex == 1); });
+    // A model the user picked is kept; until then the panel proposes the family's.
+    connect(cboModel, &QComboBox::activated, this, [this] { blnModelChosen = true; });
     txtParams[Kg2Index]->setEnabled(false);
 }
 
@@ -205,6 +213,12 @@ void ModelFitPanel::Fit()
                                   "or empty for none."));
         return;
     }
+    // A family whose screen drew current (not tied to the anode) is a pentode's.
+    const bool blnPropose =
+        !blnModelChosen && cboModel->currentIndex() == 0 && HasScreenCurrent(*source_family) &&
+        EffectiveModelKind(*source_family, TubeModelKind::Pentode) == TubeModelKind::Pentode;
+    if (blnPropose)
+        cboModel->setCurrentIndex(1);
     const TubeModelKind asked =
         cboModel->currentIndex() == 1 ? TubeModelKind::Pentode : TubeModelKind::Triode;
     fit = FitTubeModel(*source_family, asked, options);
@@ -225,6 +239,9 @@ void ModelFitPanel::Fit()
     if (kind != asked)
         SetMessage(QStringLiteral("Anode and screen are tied (Va=Vs): fitted as a triode on "
                                   "Ia + Is."));
+    else if (blnPropose)
+        SetMessage(QStringLiteral("The family has a screen current: fitted with the pentode "
+                                  "model."));
     else
         SetMessage(QString());
     {
@@ -306,6 +323,15 @@ void ModelFitPanel::ShowErrors(const ModelError& e, bool blnFit)
         s += QStringLiteral("\nIs RMS %1 mA (%2 % of the largest Is) over %3 points.")
                  .arg(Number(e.dblScreenRmsMa, 4), Number(e.dblScreenRmsPercent, 2))
                  .arg(e.intScreenPoints);
+    // Whether the fitted parameters are a tube's, and why not.
+    if (blnFit) {
+        QStringList notes;
+        for (const std::string& strNote : fit.strNotes)
+            notes << QString::fromStdString(strNote);
+        s += fit.blnPlausible ? QStringLiteral("\nPlausible.") : QStringLiteral("\nNot plausible.");
+        if (!notes.isEmpty())
+            s += QStringLiteral(" Notes: %1.").arg(notes.join(QStringLiteral("; ")));
+    }
     lblFitResult->setText(s);
 }
 
@@ -338,6 +364,9 @@ std::optional<SpiceModelInfo> ModelFitPanel::SpiceInfo() const
     info.blnFitted = blnFitted;
     info.error = error;
     info.blnGridDiode = chkGridDiode->isChecked();
+    info.blnTriodeConnected = blnFitted && fit.blnTriodeConnected;
+    info.blnRange = blnFitted;
+    info.range = fit.range;
     return info;
 }
 
@@ -367,6 +396,15 @@ void ModelFitPanel::AskAndExport()
     if (!params || !family) {
         SetMessage(QStringLiteral("Fit a model first; then it can be exported."));
         return;
+    }
+    if (blnFitted && !fit.blnPlausible) {
+        QStringList notes;
+        for (const std::string& strNote : fit.strNotes)
+            notes << QString::fromStdString(strNote);
+        if (!exportQuestion(this, QStringLiteral("The fit is not plausible (%1). Export its "
+                                                 "SPICE model all the same?")
+                                      .arg(notes.join(QStringLiteral("; ")))))
+            return;
     }
     const QString strSuggested =
         SpiceName(txtModelName->text().trimmed().toStdString()).c_str() + QStringLiteral(".cir");

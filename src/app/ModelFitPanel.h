@@ -19,8 +19,9 @@ class QPushButton;
 // The tube model part of the analysis window: "Fit" of Koren's triode or pentode model to the
 // source family, the parameters (editable: the errors and the curves follow), the errors,
 // "Show model" (the model's curves dashed over the measured ones in the main plot, off at
-// start) and "Export SPICE Model…" (the dialect by the save dialog's filter). It only reads
-// the family it is given.
+// start) and "Export SPICE Model…" (the dialect by the save dialog's filter; a fit that is not
+// plausible asks first). Until the user picks a model, a family with a screen current is
+// fitted with the pentode model. It only reads the family it is given.
 class ModelFitPanel : public QGroupBox
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     // when cancelled.
     using SaveDialog =
         std::function<std::pair<QString, QString>(QWidget* parent, const QString& strSuggested)>;
+
+    // Asked before a fit that is not plausible is exported: true to export it all the same.
+    using ExportQuestion = std::function<bool(QWidget* parent, const QString& strQuestion)>;
 
     ModelFitPanel(FamilySource source, QWidget* parent);
 
@@ -53,6 +57,7 @@ public:
     // Writes the model in force to strPath; false with the reason shown and returned.
     bool ExportSpice(const QString& strPath, SpiceDialect dialect);
     void SetSaveDialog(SaveDialog dialog) { saveDialog = std::move(dialog); }
+    void SetExportQuestion(ExportQuestion question) { exportQuestion = std::move(question); }
 
     static QString FilterNgspice();
     static QString FilterLTspice();
@@ -71,6 +76,8 @@ private:
 
     FamilySource source;
     SaveDialog saveDialog;
+    ExportQuestion exportQuestion;
+    bool blnModelChosen = false; // the user picked the model: no proposal
     QComboBox* cboModel;
     QLineEdit* txtMaxDissipation;
     QPushButton* cmdFit;

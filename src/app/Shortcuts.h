@@ -27,6 +27,7 @@ struct ShortcutHandlers {
     std::function<void()> analysis;      // Ctrl+Shift+R, Curve Analysis
     std::function<void()> keepInLibrary; // Ctrl+Shift+K, Keep in Library…
     std::function<void()> library;       // Ctrl+Shift+L, Tube Library
+    std::function<void()> curves;        // Ctrl+Shift+V, Curves
     std::function<void()> protection;    // Ctrl+Shift+T, Protection…
     std::function<void()> quit;          // Ctrl+Q
     std::function<void()> help;          // F1

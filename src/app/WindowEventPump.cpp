@@ -11,11 +11,13 @@
 
 void WindowEventPump::ProcessEvents()
 {
-    if (pacer)
-        pacer->Hold(true);
+    for (RepaintPacer* p : {pacer, toolPacer})
+        if (p)
+            p->Hold(true);
     QCoreApplication::processEvents();
-    if (pacer)
-        pacer->Hold(false);
+    for (RepaintPacer* p : {pacer, toolPacer})
+        if (p)
+            p->Hold(false);
 }
 
 // The stop condition is tested after every wake-up: the deadline, WakeWaits, or any event

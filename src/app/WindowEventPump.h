@@ -20,8 +20,11 @@ public:
     // right after it, and what the events changed is painted with that command's first
     // character instead of before it.
     void HoldRepaints(RepaintPacer* pPacer) { pacer = pPacer; }
+    // A tool window's painting, held with the window's; nullptr when it is gone.
+    void HoldToolRepaints(RepaintPacer* pPacer) { toolPacer = pPacer; }
 
 private:
     RepaintPacer* pacer = nullptr;
+    RepaintPacer* toolPacer = nullptr;
     std::vector<QEventLoop*> waitLoops; // the running WaitEvents, innermost last
 };

@@ -183,6 +183,74 @@ private slots:
         QCOMPARE(QString::fromStdString(p.strError), strError);
     }
 
+    // What the readings cannot vouch for, on families that show it: a point at cut-off is
+    // refused, ra is a bound where the current hardly moves over the interval, a reading
+    // between points is called interpolated, a clipped reading is left out.
+    void WhatReadingsCannotVouchFor_data()
+    {
+        QTest::addColumn<int>("intCase");
+        QTest::addColumn<OperatingPoint>("point");
+        QTest::newRow("at cut-off: Ia within the resolution") << 0 << VaVg(40, -4);
+        QTest::newRow("ra a bound: a flat curve in coarse steps") << 1 << VaVg(250, -2);
+        QTest::newRow("on a measured point") << 2 << VaVg(240, -2);
+        QTest::newRow("between the points") << 3 << VaVg(250, -1.75);
+        QTest::newRow("a clipped reading left out") << 4 << VaVg(240, -2);
+    }
+    void WhatReadingsCannotVouchFor()
+    {
+        QFETCH(int, intCase);
+        QFETCH(OperatingPoint, point);
+        CurveFamily f = AnodeFamily();
+        // Readings as a file keeps them, 0.01 mA; a pentode-like curve in 0.3 mA steps.
+        for (Curve& c : f.curves)
+            for (CurvePoint& p : c.points) {
+                p.dblIa = std::floor(p.dblIa * 100) / 100;
+                if (intCase == 1)
+                    p.dblIa = 0.3 * std::round((20 + 10 * p.dblVg + 0.002 * p.dblVa) / 0.3);
+            }
+        const Parameters clean = ParametersAt(f, point);
+        if (intCase == 4) {
+            // The reading at 240 V on the -2 V curve, clipped far above what the tube drew.
+            for (CurvePoint& p : f.curves[4].points)
+                if (p.dblVa == 240) {
+                    p.dblIa = 99;
+                    p.blnIaClipped = true;
+                }
+        }
+        const Parameters p = ParametersAt(f, point);
+        switch (intCase) {
+        case 0:
+            QVERIFY2(p.strError.rfind("At cut-off: Ia 0.000 mA at Va 40 V, Vg -4 V is not above "
+                                      "the current resolution 0.0100 mA",
+                                      0) == 0,
+                     p.strError.c_str());
+            break;
+        case 1:
+            QVERIFY2(p.strError.empty(), p.strError.c_str());
+            QVERIFY(p.anode.blnRaBound && std::isnan(p.anode.dblRa) && std::isnan(p.anode.dblMu));
+            // 20 V over at most one step and the current's own: above 20 / (0.04 + 0.3) kOhm.
+            QVERIFY2(p.anode.dblRaMin > 50 && p.anode.dblRaMin < 70,
+                     qPrintable(QString::number(p.anode.dblRaMin)));
+            QVERIFY(p.anode.dblResolution > 0.29 && p.anode.dblResolution < 0.31);
+            break;
+        case 2:
+        case 3:
+            QVERIFY2(p.strError.empty(), p.strError.c_str());
+            QCOMPARE(p.blnInterpolated, intCase == 3);
+            QVERIFY(!p.anode.blnRaBound);
+            // The resolution, 0.01 mA, widens the spreads: a reading is good to one step.
+            QVERIFY(p.anode.dblSpreadI >= 0.01);
+            QVERIFY(p.anode.dblSpreadGm >= 0.01 / 0.5);
+            break;
+        case 4:
+            QVERIFY2(p.strError.empty(), p.strError.c_str());
+            QVERIFY(p.blnInterpolated); // the point measured there is gone
+            QVERIFY(std::fabs(p.anode.dblI - clean.anode.dblI) < 0.05);
+            QVERIFY(std::fabs(p.anode.dblGm / clean.anode.dblGm - 1) < 0.05);
+            break;
+        }
+    }
+
     // A family still being measured: the last curve reaches only part of the sweep. Points the
     // short curve does not reach are read from the curves that do; none is extrapolated.
     void CurveInProgress()

@@ -102,6 +102,8 @@ private slots:
     void ngspiceReproducesTheModel_data();
     void ngspiceReproducesTheModel();
     void headerStatesModelAndFit();
+    void capacitancesInAnAcAnalysis_data();
+    void capacitancesInAnAcAnalysis();
     void defaultNameFromTheFile_data();
     void defaultNameFromTheFile();
 };
@@ -209,6 +211,59 @@ void TestSpiceExport::ngspiceReproducesTheModel()
     QVERIFY(intResolved > run.rows.size() * 3 / 4);
     qInfo("largest difference %.2g %% over %d currents of 1 nA or more", 100 * dblWorst,
           intResolved);
+}
+
+void TestSpiceExport::capacitancesInAnAcAnalysis_data()
+{
+    QTest::addColumn<int>("intDialect");
+    QTest::newRow("ngspice") << int(SpiceDialect::Ngspice);
+    QTest::newRow("LTspice/PSpice in PSpice mode") << int(SpiceDialect::LTspice);
+}
+
+void TestSpiceExport::capacitancesInAnAcAnalysis()
+{
+    // The triode at Va 250 V, Vg -2 V with an AC volt on the grid, the anode held by its
+    // source: the grid draws the current of Cgk + Cga behind the stopper, the anode's current is
+    // gm, and Cak carries nothing between two held nodes.
+    QFETCH(int, intDialect);
+    const SpiceDialect dialect = SpiceDialect(intDialect);
+    SpiceModelInfo info;
+    info.strName = "T_AC";
+    info.kind = TubeModelKind::Triode;
+    info.params = TriodeParams();
+    info.caps = {1.6e-12, 1.7e-12, 0.46e-12, 0};
+    info.dblGridStopper = 2000;
+    QString strCircuit = "* AC of the capacitances\n" +
+                         QString::fromStdString(SpiceModelText(info, dialect)) +
+                         "VA a 0 DC 250\nVG g 0 DC -2 AC 1\nX1 a g 0 T_AC\n"
+                         ".ac dec 1 1k 10Meg\n.options reltol=1e-6\n.control\nset "
+                         "wr_singlescale\nset wr_vecnames\noption numdgt=12\nrun\n"
+                         "let fr=real(frequency)\nlet ig=mag(i(vg))\nlet ia=mag(i(va))\n"
+                         "wrdata result.txt fr ig ia\nquit\n.endc\n.end\n";
+    const SpiceRun run =
+        RunNgspice(strCircuit, dialect == SpiceDialect::LTspice ? "set ngbehavior=psa\n" : "");
+    QVERIFY2(run.blnOk, qPrintable(run.strLog));
+    QCOMPARE(run.rows.size(), 5); // 1 kHz to 10 MHz
+    const double dblGm =
+        ModelAt(TubeModelKind::Triode, info.params, 250, -2, 0).dblIaByVg / 1000.0; // A/V
+    const double dblC = info.caps.dblCgk + info.caps.dblCga;
+    for (const QList<double>& row : run.rows) {
+        QCOMPARE(row.size(), 4); // the scale, then the three vectors
+        const double dblW = 2 * M_PI * row[1];
+        // The stopper and the grid's capacitance divide the volt: the inner grid gets this.
+        const double dblInner = 1 / std::sqrt(1 + std::pow(dblW * 2000 * dblC, 2));
+        const double dblGrid = dblW * dblC * dblInner;
+        QVERIFY2(
+            std::fabs(row[2] / dblGrid - 1) < 1e-3,
+            qPrintable(
+                QString("%1 Hz: grid %2 A, expected %3 A").arg(row[1]).arg(row[2]).arg(dblGrid)));
+        // The anode: gm and what Cga carries, both of the inner grid's volt.
+        const double dblAnode = std::hypot(dblGm, dblW * info.caps.dblCga) * dblInner;
+        QVERIFY2(
+            std::fabs(row[3] / dblAnode - 1) < 2e-3,
+            qPrintable(
+                QString("%1 Hz: anode %2 A, expected %3 A").arg(row[1]).arg(row[3]).arg(dblAnode)));
+    }
 }
 
 void TestSpiceExport::headerStatesModelAndFit()

@@ -5,6 +5,7 @@
 #include "ModelFitPanel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,8 +20,9 @@ namespace
 
 const KorenParams Tube{21.5, 1.3, 1180, 0, 84, 300}; // a 12AU7
 
-// Ia(Va) curves of the model itself, six grid voltages.
-CurveFamily TriodeFamily(const std::string& strSource)
+// Ia(Va) curves of the model itself, six grid voltages; with dblScreenShare a screen current
+// of that share of Ia, as if the tube had a screen.
+CurveFamily TriodeFamily(const std::string& strSource, double dblScreenShare = 0)
 {
     CurveFamily family;
     family.strSource = strSource;
@@ -33,6 +35,34 @@ CurveFamily TriodeFamily(const std::string& strSource)
             p.dblVg = dblVg;
             p.dblVf = 6.3;
             p.dblIa = KorenCurrents(TubeModelKind::Triode, Tube, dblVa, 0, dblVg).dblIa;
+            p.dblIs = dblScreenShare * p.dblIa;
+            p.dblVs = dblScreenShare > 0 ? 250 : 0;
+            curve.points.push_back(p);
+        }
+        family.curves.push_back(curve);
+    }
+    return family;
+}
+
+// Ia(Va) curves of a pentode model at Vs 250 V, six grid voltages, with its screen current.
+CurveFamily PentodeFamily()
+{
+    const KorenParams pentode{11, 1.35, 650, 4200, 60, 24, 20, 30};
+    CurveFamily family;
+    family.strSource = "current";
+    for (double dblVg : {-4.0, -8.0, -12.0, -16.0, -20.0, -24.0}) {
+        Curve curve;
+        curve.dblStep = dblVg;
+        for (double dblVa = 20; dblVa <= 400; dblVa += 20) {
+            CurvePoint p;
+            p.dblVa = dblVa;
+            p.dblVg = dblVg;
+            p.dblVs = 250;
+            p.dblVf = 6.3;
+            const ModelCurrents c =
+                KorenCurrents(TubeModelKind::Pentode, pentode, dblVa, p.dblVs, dblVg);
+            p.dblIa = c.dblIa;
+            p.dblIs = c.dblIs;
             curve.points.push_back(p);
         }
         family.curves.push_back(curve);
@@ -64,6 +94,9 @@ private slots:
     void exportDialectFromTheFilter_data();
     void exportDialectFromTheFilter();
     void fullDiskKeepsEarlierModel();
+    void screenCurrentProposesThePentode();
+    void implausibleFitAsksBeforeExport_data();
+    void implausibleFitAsksBeforeExport();
 };
 
 void TstModelFitPanel::fitThenShowThenEdit()
@@ -190,6 +223,55 @@ void TstModelFitPanel::fullDiskKeepsEarlierModel()
     QCOMPARE(file.readAll(), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"model.cir"});
+}
+
+void TstModelFitPanel::screenCurrentProposesThePentode()
+{
+    ModelFitPanel panel(PentodeFamily, nullptr);
+    auto* cboModel = panel.findChild<QComboBox*>("cboModel");
+    QCOMPARE(cboModel->currentIndex(), 0);
+    panel.Fit();
+    QCOMPARE(cboModel->currentIndex(), 1);
+    QCOMPARE(panel.Result().kind, TubeModelKind::Pentode);
+    QCOMPARE(panel.Message(),
+             QString("The family has a screen current: fitted with the pentode model."));
+    QVERIFY2(panel.Result().blnPlausible, qPrintable(panel.ErrorText()));
+    QVERIFY(panel.ErrorText().endsWith("\nPlausible."));
+}
+
+void TstModelFitPanel::implausibleFitAsksBeforeExport_data()
+{
+    QTest::addColumn<bool>("blnAnswer");
+    QTest::newRow("export all the same") << true;
+    QTest::newRow("do not export") << false;
+}
+
+void TstModelFitPanel::implausibleFitAsksBeforeExport()
+{
+    // The triode model picked for curves with a screen current: not plausible, and said so.
+    QFETCH(bool, blnAnswer);
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath("model.cir");
+    ModelFitPanel panel([] { return TriodeFamily("current", 0.1); }, nullptr);
+    auto* cboModel = panel.findChild<QComboBox*>("cboModel");
+    QVERIFY(QMetaObject::invokeMethod(cboModel, "activated", Q_ARG(int, 0)));
+    panel.Fit();
+    QVERIFY(panel.Result().blnConverged);
+    QCOMPARE(panel.Result().kind, TubeModelKind::Triode);
+    QVERIFY2(panel.ErrorText().endsWith("Not plausible. Notes: the family looks like a pentode's: "
+                                        "fit it as a pentode."),
+             qPrintable(panel.ErrorText()));
+    QString strAsked;
+    panel.SetExportQuestion([&](QWidget*, const QString& s) {
+        strAsked = s;
+        return blnAnswer;
+    });
+    panel.SetSaveDialog([&](QWidget*, const QString&) {
+        return std::pair{strPath, ModelFitPanel::FilterNgspice()};
+    });
+    QTest::mouseClick(panel.findChild<QPushButton*>("cmdExportSpice"), Qt::LeftButton);
+    QVERIFY(strAsked.startsWith("The fit is not plausible (the family looks like a pentode's"));
+    QCOMPARE(QFile::exists(strPath), blnAnswer);
 }
 
 QTEST_MAIN(TstModelFitPanel)

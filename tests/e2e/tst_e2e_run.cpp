@@ -1,5 +1,8 @@
+#include "DataFile.h"
 #include "DrawPicture.h"
 #include "ImageSurface.h"
+#include "Library.h"
+#include "LibraryKeep.h"
 #include "PlotView.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
@@ -127,6 +130,7 @@ private slots:
     void SaveDuringRun();
     void TwoHundredPointCap();
     void OverloadWarning();
+    void KeepEveryFinishedRun();
 
 private:
     void StartSimulator(const SimOptions& options);
@@ -580,6 +584,64 @@ void TstE2eRun::OverloadWarning()
         QCOMPARE(qobject_cast<QLabel*>(W(Ctl::lblStat))->text(),
                  Commands()[Commands().size() - 2].strResult.left(2));
     }
+}
+
+// With "Keep every finished run", the run is kept as it ends: the bytes Save Data writes, the
+// set-up it ran with and a flag for each point whose reading sat at the converter's limit;
+// the next tube gets the next label. A run aborted early is not kept.
+void TstE2eRun::KeepEveryFinishedRun()
+{
+    StartSimulator(PowerTube());
+    const QString strStore = dir.filePath(QStringLiteral("kept.sqlite"));
+    form->UseLibraryOption(strStore);
+    form->LibraryUse().memory = {QStringLiteral("EL34"), QStringLiteral("EL34-07"), true};
+    qobject_cast<QComboBox*>(W(Ctl::cboMeasType))->setCurrentIndex(2); // Ia against Va
+    Type(Ctl::txtMeasStart, "20");
+    Type(Ctl::txtMeasStop, "400");
+    Type(Ctl::txtMeasNintv, "9");
+    Type(Ctl::txtVar2, "-4 -20");
+    Type(Ctl::txtConst1, "200");
+    Type(Ctl::txtDelay, "0");
+    Click(Ctl::cmdMeasStart); // filament on
+    Click(Ctl::cmdMeasStart);
+    QCOMPARE(Measured(), 20);
+    const AppState& st = form->State();
+    std::vector<PointFlag> flags;
+    for (int k = 0; k < 20; ++k)
+        if (st.tables.rowSense[size_t(k)].blnIaAtLimit ||
+            st.tables.rowSense[size_t(k)].blnIsAtLimit)
+            flags.push_back({k + 1, st.tables.rowSense[size_t(k)].blnIaAtLimit,
+                             st.tables.rowSense[size_t(k)].blnIsAtLimit});
+    QVERIFY(!flags.empty()); // the sweep reaches beyond the low ranges
+    const QByteArray finished = DataFileBytes(st.tables.dblMatrix);
+
+    // Aborted at its third point: not kept.
+    During([this] { return Measured() >= 2; }, [this] { Click(Ctl::cmdMeasStop); });
+    Click(Ctl::cmdMeasStart);
+    QVERIFY(Pending() > 0);
+
+    QString strError;
+    std::unique_ptr<Library> library = Library::Open(strStore, strError);
+    QVERIFY2(library, qPrintable(strError));
+    std::vector<KeptSummary> tubes;
+    QVERIFY(library->List({}, tubes, strError));
+    QCOMPARE(tubes.size(), size_t(1));
+    KeptMeasurement kept;
+    QVERIFY(library->Fetch(tubes[0].intId, kept, strError));
+    QCOMPARE(kept.strType, QStringLiteral("EL34"));
+    QCOMPARE(kept.strLabel, QStringLiteral("EL34-07"));
+    QCOMPARE(tubes[0].intPoints, 20);
+    QVERIFY(kept.flags == flags);
+    QVERIFY(kept.setup.has_value());
+    QCOMPARE(kept.setup->intMeasType, 2);
+    QCOMPARE(kept.setup->dblVar1Start, 20.0);
+    QCOMPARE(kept.setup->dblVar1Stop, 400.0);
+    QCOMPARE(kept.setup->intNintervals, 9);
+    QVERIFY((kept.setup->dblVar2 == std::vector<double>{-4, -20}));
+    QCOMPARE(kept.setup->dblConst1, 200.0);
+    QCOMPARE(kept.setup->dblDelay, 0.0);
+    QCOMPARE(form->LibraryUse().memory.strLabel, QStringLiteral("EL34-08"));
+    QCOMPARE(kept.bytes, finished);
 }
 
 QTEST_MAIN(TstE2eRun)
