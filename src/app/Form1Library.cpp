@@ -7,6 +7,7 @@
 #include "Form1.h"
 #include "KeepDialog.h"
 #include "Library.h"
+#include "LibraryCsv.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
 #include "OpenData.h"
@@ -148,6 +149,7 @@ void Form1::ShowLibrary()
         AddShowInCurves();
         connect(libraryWindow, &LibraryWindow::openRequested, this,
                 [this](qint64 intId) { OpenFromLibrary(intId); });
+        AddLibraryCsvExport(*libraryWindow, LibraryUse(), *this);
         connect(libraryWindow, &LibraryWindow::locationChosen, this,
                 [this](const QString& strSetting) {
                     if (!settings)

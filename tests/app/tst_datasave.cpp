@@ -1,10 +1,14 @@
 // The measured points outside the window: Save Data through the real dialog (the .ovd ending
-// added to a name typed without one, an existing file asked about first) and Export CSV… of
-// the current and the stored measurement from the plot's menu.
+// added to a name typed without one, an existing file asked about first), Export CSV… of the
+// current and the stored measurement from the plot's menu, and of a kept tube from the Tube
+// Library window.
 #include "CsvFile.h"
+#include "CsvReader.h"
 #include "DataFile.h"
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
+#include "Library.h"
+#include "LibraryWindow.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestWindow.h"
@@ -17,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -195,6 +201,61 @@ private slots:
         QCOMPARE(ReadAll(strStored), QByteArray("point,curve,Ia_mA,Is_mA,Vg_V,Vs_V,Va_V,Vf_V\r\n"
                                                 "1,1,7.5,0,0,0,0,0\r\n"));
         QCOMPARE(form->warnings.size(), 1);
+    }
+
+    // Export CSV… in the Tube Library window: enabled for one selected row; the kept tube's
+    // points as its data file holds them (cut to two decimals), not the window's tables.
+    void ExportCsvFromLibrary()
+    {
+        MeasMatrix kept;
+        for (int r = 0; r < 4; ++r) {
+            kept(r, ColCurve) = r < 2 ? 1 : 2;
+            kept(r, ColVa) = 100.0 * (r % 2 + 1);
+            kept(r, ColVg) = r < 2 ? -1 : -2;
+            kept(r, ColIa) = 1.005 + r; // kept as 1.00, 2.00, ...
+            kept(r, ColIs) = -0.25;
+            kept(r, ColVs) = 150;
+            kept(r, ColVf) = 6.3;
+        }
+        const QString strStore = tmp->filePath(QStringLiteral("lib.sqlite"));
+        {
+            QString strError;
+            std::unique_ptr<Library> library = Library::Open(strStore, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptMeasurement> items(2);
+            for (size_t n = 0; n < items.size(); ++n) {
+                items[n].bytes = DataFileBytes(kept, QLocale::c());
+                items[n].strType = QStringLiteral("EL34");
+                items[n].strLabel = QStringLiteral("L-%1").arg(n);
+                items[n].measured = QDateTime::currentDateTimeUtc();
+            }
+            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        }
+        form->UseLibraryOption(strStore);
+        form->findChild<QAction*>(QStringLiteral("actTubeLibrary"))->trigger();
+        LibraryWindow* w = form->LibraryView();
+        QVERIFY(w);
+        auto* cmdCsv = w->findChild<QPushButton*>(QStringLiteral("cmdLibExportCsv"));
+        QVERIFY(cmdCsv);
+        QTableView* table = w->Table();
+        QCOMPARE(table->model()->rowCount(), 2);
+        QVERIFY(!cmdCsv->isEnabled());
+        table->selectAll();
+        QVERIFY(!cmdCsv->isEnabled()); // two rows: which one is not clear
+        table->clearSelection();
+        table->selectRow(1);
+        QVERIFY(cmdCsv->isEnabled());
+
+        const QString strPath = tmp->filePath(QStringLiteral("kept.csv"));
+        form->strSavePath = strPath;
+        cmdCsv->click();
+        QCOMPARE(form->warnings, QStringList());
+        QCOMPARE(form->strAskedFilter, CsvDialogFilter());
+        QList<QStringList> records;
+        QVERIFY(ReadCsv(ReadAll(strPath), records));
+        QCOMPARE(records.size(), 5);
+        QCOMPARE(records[1], (QStringList{"1", "1", "1", "-0.25", "-1", "150", "100", "6.3"}));
+        QCOMPARE(records[4], (QStringList{"2", "2", "4", "-0.25", "-2", "150", "200", "6.3"}));
     }
 
 private:
