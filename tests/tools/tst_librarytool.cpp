@@ -207,10 +207,11 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString a = QStringLiteral("a.ovd");
         QTest::newRow("no command")
-            << QStringList{} << "no command; one of add, list, export and remove (see --help)";
+            << QStringList{}
+            << "no command; one of add, list, export, remove, group and report (see --help)";
         QTest::newRow("unknown command")
             << QStringList{"grade"}
-            << "unknown command \"grade\"; one of add, list, export and remove";
+            << "unknown command \"grade\"; one of add, list, export, remove, group and report";
         QTest::newRow("unknown option")
             << QStringList{"list", "--colour"} << "unknown option --colour (see --help)";
         QTest::newRow("option without value")

@@ -1,6 +1,7 @@
 #include "LibraryCommand.h"
 
 #include "Library.h"
+#include "LibraryGroup.h"
 #include "SaveFile.h"
 #include "TubeLabel.h"
 
@@ -139,6 +140,12 @@ bool RunLibraryCommand(const LibraryOptions& options, const QString& strLocation
     }
     case LibraryVerb::Remove:
         blnDone = library->Remove(options.intId, strError);
+        break;
+    case LibraryVerb::Group:
+        blnDone = GroupKept(*library, options, text, strError);
+        break;
+    case LibraryVerb::Report:
+        blnDone = ReportKept(*library, options, text, strError);
         break;
     case LibraryVerb::None:
         strError = QStringLiteral("no command");

@@ -1,16 +1,23 @@
 #include "LibraryOptions.h"
 
+#include "AnalyseOptions.h"
+
+#include <QLocale>
+#include <cmath>
+
 #include <array>
 #include <utility>
 
 namespace
 {
 
-constexpr std::array<std::pair<const char*, LibraryVerb>, 4> VerbNames = {{
+constexpr std::array<std::pair<const char*, LibraryVerb>, 6> VerbNames = {{
     {"add", LibraryVerb::Add},
     {"list", LibraryVerb::List},
     {"export", LibraryVerb::Export},
     {"remove", LibraryVerb::Remove},
+    {"group", LibraryVerb::Group},
+    {"report", LibraryVerb::Report},
 }};
 
 bool IsOption(const QString& strArg, const QString& strName)
@@ -44,13 +51,63 @@ bool ReadId(const QString& strText, qint64& intId)
     return blnOk && intId >= 1;
 }
 
+// group and report: the tubes, the point, the grouping.
+QString CheckLot(const LibraryOptions& o)
+{
+    const bool blnGroup = o.verb == LibraryVerb::Group;
+    const QString strVerb = blnGroup ? QStringLiteral("group") : QStringLiteral("report");
+    if (o.blnLabel || o.blnNote)
+        return QStringLiteral("%1 is for add only").arg(o.blnLabel ? "--label" : "--note");
+    if (!o.strOperands.isEmpty())
+        return QStringLiteral("%1 takes no argument (\"%2\")").arg(strVerb, o.strOperands.front());
+    if (o.blnType && !o.intIds.empty())
+        return QStringLiteral("%1: give --type or --ids, not both").arg(strVerb);
+    if (blnGroup && !o.blnType && o.intIds.empty())
+        return QStringLiteral("group needs --type TYPE or --ids 1,2,...");
+    if (blnGroup && !o.group)
+        return QStringLiteral("group needs --by pairs or --by quads");
+    if (blnGroup && !o.point)
+        return QStringLiteral("group needs --point, for example --point Va=250,Vg=-2");
+    if (o.group && !o.point)
+        return QStringLiteral("--by reads the tubes at one operating point; give --point too");
+    if (o.group && (!o.point->dblVa || !o.point->dblVg))
+        return QStringLiteral("--by matches the tubes at one bias: give the point as Va and Vg, "
+                              "for example --point Va=250,Vg=-2");
+    if ((o.blnTolerance || o.blnCathode || o.blnMetric) && !o.group)
+        return QStringLiteral("%1 is for the grouping; give --by too")
+            .arg(o.blnTolerance ? "--tolerance"
+                 : o.blnCathode ? "--cathode"
+                                : "--metric");
+    if (!blnGroup && o.strPdf.isEmpty())
+        return QStringLiteral("report needs --pdf OUT.pdf");
+    if (blnGroup && !o.strPdf.isEmpty())
+        return QStringLiteral("--pdf is for report only");
+    if (!blnGroup && o.blnJson)
+        return QStringLiteral("report writes a PDF; --json is for the other commands");
+    return {};
+}
+
+// "1,2,5": ids as listed.
+bool ReadIds(const QString& strText, std::vector<qint64>& intIds)
+{
+    intIds.clear();
+    for (const QString& strPart : strText.split(QLatin1Char(','))) {
+        qint64 intId = 0;
+        if (!ReadId(strPart.trimmed(), intId))
+            return false;
+        intIds.push_back(intId);
+    }
+    return !intIds.empty();
+}
+
 // What each verb takes.
 QString CheckVerb(LibraryOptions& o)
 {
     const QStringList& args = o.strOperands;
     switch (o.verb) {
     case LibraryVerb::None:
-        return QStringLiteral("no command; one of add, list, export and remove (see --help)");
+        return QStringLiteral("no command; one of add, list, export, remove, group and report (see "
+                              "--help)");
     case LibraryVerb::Add:
         if (args.isEmpty())
             return QStringLiteral("add needs at least one FILE.ovd");
@@ -63,6 +120,9 @@ QString CheckVerb(LibraryOptions& o)
         if (!args.isEmpty())
             return QStringLiteral("list takes no argument (\"%1\")").arg(args.front());
         return {};
+    case LibraryVerb::Group:
+    case LibraryVerb::Report:
+        return CheckLot(o);
     case LibraryVerb::Export:
     case LibraryVerb::Remove: {
         const bool blnExport = o.verb == LibraryVerb::Export;
@@ -120,6 +180,73 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
                 if (!TakeValue(strArgs, i, QStringLiteral("--note"), o.strNote, strError))
                     return result;
                 o.blnNote = true;
+            } else if (IsOption(strArg, QStringLiteral("--ids"))) {
+                QString strValue;
+                if (!TakeValue(strArgs, i, QStringLiteral("--ids"), strValue, strError))
+                    return result;
+                if (!ReadIds(strValue, o.intIds)) {
+                    strError = QStringLiteral("--ids %1: ids are whole numbers from 1, separated "
+                                              "by commas (--ids 3,7,12)")
+                                   .arg(strValue);
+                    return result;
+                }
+            } else if (IsOption(strArg, QStringLiteral("--by"))) {
+                QString strValue;
+                if (!TakeValue(strArgs, i, QStringLiteral("--by"), strValue, strError))
+                    return result;
+                if (strValue == QLatin1String("pairs"))
+                    o.group = GroupSize::Pairs;
+                else if (strValue == QLatin1String("quads"))
+                    o.group = GroupSize::Quads;
+                else {
+                    strError = QStringLiteral("--by %1: pairs or quads is expected").arg(strValue);
+                    return result;
+                }
+            } else if (IsOption(strArg, QStringLiteral("--point"))) {
+                QString strValue;
+                if (!TakeValue(strArgs, i, QStringLiteral("--point"), strValue, strError))
+                    return result;
+                o.point = ParsePoint(strValue, strError);
+                if (!o.point)
+                    return result;
+            } else if (IsOption(strArg, QStringLiteral("--tolerance"))) {
+                QString strValue;
+                if (!TakeValue(strArgs, i, QStringLiteral("--tolerance"), strValue, strError))
+                    return result;
+                QLocale c = QLocale::c();
+                c.setNumberOptions(QLocale::RejectGroupSeparator);
+                bool blnOk = false;
+                o.dblTolerance = c.toDouble(strValue.trimmed(), &blnOk);
+                o.blnTolerance = true;
+                if (!blnOk || !std::isfinite(o.dblTolerance) || o.dblTolerance <= 0) {
+                    strError = QStringLiteral("--tolerance %1: a percentage above 0 is expected, "
+                                              "for example --tolerance 5")
+                                   .arg(strValue);
+                    return result;
+                }
+            } else if (strArg == QLatin1String("--cathode")) {
+                o.blnCathode = true;
+            } else if (IsOption(strArg, QStringLiteral("--metric"))) {
+                QString strValue;
+                if (!TakeValue(strArgs, i, QStringLiteral("--metric"), strValue, strError))
+                    return result;
+                o.blnMetric = true;
+                if (strValue == QLatin1String("point"))
+                    o.metric = GroupMetric::Point;
+                else if (strValue == QLatin1String("curve"))
+                    o.metric = GroupMetric::Curve;
+                else {
+                    strError =
+                        QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
+                    return result;
+                }
+            } else if (IsOption(strArg, QStringLiteral("--pdf"))) {
+                if (!TakeValue(strArgs, i, QStringLiteral("--pdf"), o.strPdf, strError))
+                    return result;
+                if (o.strPdf.isEmpty()) {
+                    strError = QStringLiteral("--pdf needs the name of the file to write");
+                    return result;
+                }
             } else {
                 strError = QStringLiteral("unknown option %1 (see --help)").arg(strArg);
                 return result;
@@ -135,8 +262,8 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
                 if (strArg == QLatin1String(name))
                     o.verb = verb;
             if (o.verb == LibraryVerb::None) {
-                strError = QStringLiteral("unknown command \"%1\"; one of add, list, export and "
-                                          "remove")
+                strError = QStringLiteral("unknown command \"%1\"; one of add, list, export, "
+                                          "remove, group and report")
                                .arg(strArg);
                 return result;
             }
@@ -156,7 +283,15 @@ QString LibraryUsage(const QString& strProgram)
                "                      [--note TEXT] [--json]\n"
                "       %1 [--library LOCATION] list [--type TYPE] [--json]\n"
                "       %1 [--library LOCATION] export ID OUT.ovd\n"
-               "       %1 [--library LOCATION] remove ID\n\n"
+               "       %1 [--library LOCATION] remove ID\n"
+               "       %1 [--library LOCATION] group (--type TYPE | --ids 1,2,...) --by "
+               "pairs|quads\n"
+               "                      --point Va=250,Vg=-2 [--tolerance 5] [--cathode]\n"
+               "                      [--metric point|curve] [--json]\n"
+               "       %1 [--library LOCATION] report --pdf OUT.pdf [--type TYPE | --ids "
+               "1,2,...]\n"
+               "                      [--point P [--by pairs|quads [--tolerance 5] "
+               "[--cathode]]]\n\n"
                "Keeps measured tubes in the tube library: each data file with its tube type, "
                "label,\nnote and time measured.\n\n"
                "  add              keep the data files, all or none; each is measured at its "
@@ -164,7 +299,13 @@ QString LibraryUsage(const QString& strProgram)
                "                   time; prints each one's id\n"
                "  list             the kept tubes, oldest first\n"
                "  export           write the tube's data file back, byte for byte\n"
-               "  remove           take the tube out of the library\n\n"
+               "  remove           take the tube out of the library\n"
+               "  group            sort the tubes into pairs or quads within --tolerance of "
+               "Ia and gm\n"
+               "                   at --point: the most groups, then the least spread\n"
+               "  report           a printable PDF: each tube's plot, set-up and parameters at "
+               "--point,\n"
+               "                   with --by a first page of the groups and their spreads\n\n"
                "  --library LOC    a file (SQLite) or "
                "postgresql://user[:password]@host[:port]/dbname;\n"
                "                   else ORVALO_LIBRARY, else the window's choice, else\n"
@@ -175,6 +316,17 @@ QString LibraryUsage(const QString& strProgram)
                "from\n"
                "                   the first (EL34-07, EL34-08, ...)\n"
                "  --note TEXT      a note kept with each file\n"
+               "  --ids 1,2,...    group, report: these tubes (else those of --type, else "
+               "all)\n"
+               "  --by G           pairs or quads\n"
+               "  --point P        the operating point: Va and Vg (V), for report also Va and "
+               "Ia (mA)\n"
+               "  --tolerance PCT  the largest spread of Ia and gm in a group, % (default 5)\n"
+               "  --cathode        group on the cathode current Ia + Is\n"
+               "  --metric M       point (the spread, the default) or curve (the whole "
+               "curves' RMS\n"
+               "                   grid voltage difference) among groups within tolerance\n"
+               "  --pdf OUT.pdf    report: the file to write, whole or not at all\n"
                "  --json           print one JSON object instead of text\n"
                "  --help           show this text\n"
                "  --version        show the version\n\n"

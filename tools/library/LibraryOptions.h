@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Grouping.h"
+#include "SmallSignal.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <vector>
 
 // The command line of orvalo-library:
 //   orvalo-library [--library LOCATION] add FILE.ovd... --type TYPE [--label TEXT]
@@ -9,12 +14,17 @@
 //   orvalo-library [--library LOCATION] list [--type TYPE] [--json]
 //   orvalo-library [--library LOCATION] export ID OUT.ovd
 //   orvalo-library [--library LOCATION] remove ID
+//   orvalo-library [--library LOCATION] group (--type TYPE | --ids 1,2,...) --by pairs|quads
+//                  --point Va=...,Vg=... [--tolerance PCT] [--cathode] [--metric point|curve]
+//                  [--json]
+//   orvalo-library [--library LOCATION] report --pdf OUT.pdf [--type TYPE | --ids 1,2,...]
+//                  [--point P [--by pairs|quads [--tolerance PCT] [--cathode]]]
 // Options may stand before or after the verb; an option with a value takes it as the next
 // argument or after "=" (--type=EL34); "--" ends the options.
 //
 // To add a verb: a value of LibraryVerb, its name in VerbNames (LibraryOptions.cpp), what it
 // takes in CheckVerb, a branch in RunLibraryCommand (LibraryCommand.cpp) and its usage lines.
-enum class LibraryVerb { None, Add, List, Export, Remove };
+enum class LibraryVerb { None, Add, List, Export, Remove, Group, Report };
 
 struct LibraryOptions {
     LibraryVerb verb = LibraryVerb::None;
@@ -30,6 +40,16 @@ struct LibraryOptions {
     bool blnVersion = false;
     QStringList strOperands; // after the verb: files, or the id and the file
     qint64 intId = 0;        // export, remove
+    // group and report: the tubes (--ids, else --type), the point and the grouping.
+    std::vector<qint64> intIds;          // --ids 1,2,...
+    std::optional<GroupSize> group;      // --by pairs|quads
+    std::optional<OperatingPoint> point; // --point
+    double dblTolerance = 5;             // --tolerance, %
+    bool blnTolerance = false;
+    bool blnCathode = false;                 // --cathode: Ia + Is
+    GroupMetric metric = GroupMetric::Point; // --metric
+    bool blnMetric = false;
+    QString strPdf; // report --pdf
 };
 
 struct LibraryArguments {

@@ -8,19 +8,33 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList strArgs = app.arguments();
-    strArgs.removeFirst();
+    QStringList strArgs;
+    for (int i = 1; i < argc; ++i)
+        strArgs << QString::fromLocal8Bit(argv[i]);
+    // report paints its PDF, which needs a GUI application; it shows nothing, so it needs no
+    // display either.
+    const LibraryArguments parsed = ParseLibraryArguments(strArgs);
+    const bool blnPaints = parsed.strError.isEmpty() && !parsed.options.blnHelp &&
+                           parsed.options.verb == LibraryVerb::Report;
+    if (blnPaints && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (blnPaints)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     const QString strProgram = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     QTextStream err(stderr);
     QTextStream out(stdout);
 
-    const LibraryArguments args = ParseLibraryArguments(strArgs);
+    const LibraryArguments& args = parsed;
     if (!args.strError.isEmpty()) {
         err << strProgram << ": " << args.strError << Qt::endl;
         return 2;
