@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -175,6 +176,15 @@ private slots:
         QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(form->findChild<ProtectionDialog*>());
         form->findChild<ProtectionDialog*>()->reject();
+    }
+
+    // The warm-up's countdown takes the place of "Measuring!": its longest text fits the label.
+    void countdownFits()
+    {
+        auto* lbl = qobject_cast<QLabel*>(form->Widget(Ctl::lblInProgress));
+        const QFontMetrics metrics(lbl->font());
+        QVERIFY2(metrics.horizontalAdvance(QStringLiteral("Wait 3600 s")) <= lbl->width(),
+                 qPrintable(QString::number(metrics.horizontalAdvance("Wait 3600 s"))));
     }
 
     // With Pa max set the hyperbola is drawn over an Ia(Va) plot after DrawPicture; on a grid
