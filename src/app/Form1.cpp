@@ -435,6 +435,7 @@ void Form1::DrawPicture()
     picScreen->SetImage(plot->Image(), rectChanged);
     if (curves)
         curves->TablesChanged();
+    emit tablesChanged();
 }
 
 void Form1::ShowWindow()
@@ -555,6 +556,8 @@ void Form1::OpenDataFile(const QString& strPath)
         if (curves)
             curves->AddFile(strPath, family);
         familyOpened = std::move(family);
+        if (analysis)
+            analysis->SetOpened(familyOpened);
         strOpenedPath = strPath;
         blnOpenedLast = true;
     }
@@ -581,6 +584,7 @@ void Form1::ShowAnalysis()
     if (!analysis) {
         analysis = new AnalysisWindow(st, familyOpened, picScreen, this);
         connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
+        connect(this, &Form1::tablesChanged, analysis, &AnalysisWindow::TablesChanged);
     }
     analysis->show();
     analysis->raise();

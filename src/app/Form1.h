@@ -126,6 +126,10 @@ public:
     // A kept tube into the stored slot, shown as Open Data shows a file.
     void OpenFromLibrary(qint64 intId);
 
+signals:
+    // The plot was drawn again: the tables, the type or what is shown may have changed.
+    void tablesChanged();
+
 protected:
     // The Keep in Library dialog, run modally; true when Keep was pressed.
     virtual bool AskKeep(QDialog& dialog);
