@@ -28,8 +28,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
-#include <functional>
-#include <string_view>
+#include <utility>
 
 namespace
 {
@@ -107,9 +106,9 @@ void AddBiasViews(std::vector<QStringList>& rows, const Comparison& c)
 
 } // namespace
 
-AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveFamily>& file,
+AnalysisWindow::AnalysisWindow(const AppState& state, std::optional<CurveFamily> file,
                                PlotView* plotView, QWidget* parent)
-    : QWidget(parent, Qt::Tool), st(state), opened(file), plot(plotView)
+    : QWidget(parent, Qt::Tool), st(state), opened(std::move(file)), plot(plotView)
 {
     setWindowTitle(QStringLiteral("Curve Analysis"));
     setObjectName(QStringLiteral("frmAnalysis"));
@@ -211,8 +210,9 @@ AnalysisWindow::AnalysisWindow(const AppState& state, const std::optional<CurveF
             if (isVisible())
                 SetPointFromPlot(pt);
         });
+    tmrFollow.setSingleShot(true);
     tmrFollow.setInterval(RefreshMs);
-    connect(&tmrFollow, &QTimer::timeout, this, &AnalysisWindow::Follow);
+    connect(&tmrFollow, &QTimer::timeout, this, &AnalysisWindow::Refresh);
 }
 
 std::optional<CurveFamily> AnalysisWindow::Family(int intSource) const
@@ -244,22 +244,18 @@ std::optional<CurveFamily> AnalysisWindow::Family(int intSource) const
     }
 }
 
-size_t AnalysisWindow::TablesSignature() const
+void AnalysisWindow::SetOpened(std::optional<CurveFamily> family)
 {
-    const auto bytes = [](const MeasMatrix& m) {
-        return std::string_view(reinterpret_cast<const char*>(m.Values().data()),
-                                sizeof(double) * m.Values().size());
-    };
-    const std::hash<std::string_view> hash;
-    return hash(bytes(st.tables.dblMatrix)) ^ (hash(bytes(st.tables.dblMatrixStored)) << 1) ^
-           (static_cast<size_t>(st.setup.intMeasType) << 3) ^ (opened ? 1u << 7 : 0u);
+    opened = std::move(family);
+    TablesChanged();
 }
 
-void AnalysisWindow::Follow()
+void AnalysisWindow::TablesChanged()
 {
-    const size_t intNow = TablesSignature();
-    if (intNow != intSignature)
-        Refresh();
+    // A run changes the tables at every point: the first change starts the wait, the rest
+    // within it are read by the same refresh.
+    if (isVisible() && !tmrFollow.isActive())
+        tmrFollow.start();
 }
 
 void AnalysisWindow::showEvent(QShowEvent* event)
@@ -276,7 +272,6 @@ void AnalysisWindow::showEvent(QShowEvent* event)
     }
     QWidget::showEvent(event);
     Refresh();
-    tmrFollow.start();
     if (pnlModel->ModelShown() || !StageOverlay().Empty())
         emit overlayChanged();
 }
@@ -337,7 +332,7 @@ void AnalysisWindow::SetPointFromPlot(QPointF pt)
 
 void AnalysisWindow::Refresh()
 {
-    intSignature = TablesSignature();
+    tmrFollow.stop();
     rows.clear();
     pointRead.reset();
     QStringList strMessages;

@@ -27,15 +27,21 @@ class QTableWidget;
 // parameters with their spreads, the comparison with its verdict, and "Copy" of all results
 // as tab-separated text; below, the tube model (ModelFitPanel) fitted to the source family,
 // whose curves the main plot draws over its own while the window is shown. While shown it
-// follows the tables a few times a second through a
-// timer that only reads them; it never talks to the instrument.
+// follows the tables when told they changed, at most a few times a second; it only reads
+// them and never talks to the instrument.
 class AnalysisWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // st and opened are read, never written; clicks on plot set the operating point.
-    AnalysisWindow(const AppState& st, const std::optional<CurveFamily>& opened, PlotView* plot,
+    // st is read, never written; opened is the data file opened last; clicks on plot set the
+    // operating point.
+    AnalysisWindow(const AppState& st, std::optional<CurveFamily> opened, PlotView* plot,
                    QWidget* parent);
+
+    // A data file was opened: its family is the source "Opened file" from now on.
+    void SetOpened(std::optional<CurveFamily> family);
+    // The tables or the type changed: while shown, the results follow within RefreshMs.
+    void TablesChanged();
 
     // Reads the tables and the fields again and shows the results.
     void Refresh();
@@ -76,11 +82,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void Follow();
-    size_t TablesSignature() const;
-
     const AppState& st;
-    const std::optional<CurveFamily>& opened;
+    std::optional<CurveFamily> opened;
     PlotView* plot;
     QComboBox* cboSource;
     QComboBox* cboReference;
@@ -94,8 +97,7 @@ private:
     ModelFitPanel* pnlModel;
     StagePanel* pnlStage;
     QTabWidget* tabModel;
-    QTimer tmrFollow;
-    size_t intSignature = 0;
+    QTimer tmrFollow; // single shot: one refresh for the changes within RefreshMs
     bool blnPlaced = false;
     std::vector<QStringList> rows;
     std::optional<Parameters> pointRead;

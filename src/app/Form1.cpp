@@ -252,7 +252,7 @@ void Form1::closeEvent(QCloseEvent* event)
     if (blnEndOnSignal) {
         SwitchOffAndClose(st, *this, Pump(), io);
     } else if (FilamentIsOn(st.run)) {
-        switch (AskCloseWithFilamentOn(this)) {
+        switch (AskCloseWithFilamentOn(this, st.run.intRunState == RunIdle)) {
         case CloseAnswer::Cancel:
             event->ignore();
             return;
@@ -272,6 +272,17 @@ void Form1::closeEvent(QCloseEvent* event)
     event->accept();
     if (blnEndOnSignal)
         QCoreApplication::quit();
+}
+
+void Form1::EndOnDisplayLost()
+{
+    // The program ends once this returns: no event loop runs again and no box can be shown.
+    blnEndOnSignal = true;
+    if (InstrumentFree(st.run, io, InstrumentUse::Command))
+        SwitchOffAndClose(st, *this, Pump(), io);
+    else if (FilamentIsOn(st.run) && InstrumentFree(st.run, io, InstrumentUse::Escape))
+        cmdEsc_Click(st, *this, Pump(), io); // a run that will not get back to its loop
+    port->Close();
 }
 
 void Form1::EndOnSignal()
@@ -424,6 +435,7 @@ void Form1::DrawPicture()
     picScreen->SetImage(plot->Image(), rectChanged);
     if (curves)
         curves->TablesChanged();
+    emit tablesChanged();
 }
 
 void Form1::ShowWindow()
@@ -544,6 +556,8 @@ void Form1::OpenDataFile(const QString& strPath)
         if (curves)
             curves->AddFile(strPath, family);
         familyOpened = std::move(family);
+        if (analysis)
+            analysis->SetOpened(familyOpened);
         strOpenedPath = strPath;
         blnOpenedLast = true;
     }
@@ -570,6 +584,7 @@ void Form1::ShowAnalysis()
     if (!analysis) {
         analysis = new AnalysisWindow(st, familyOpened, picScreen, this);
         connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
+        connect(this, &Form1::tablesChanged, analysis, &AnalysisWindow::TablesChanged);
     }
     analysis->show();
     analysis->raise();

@@ -53,6 +53,10 @@ public:
     // and the application quits. Open dialogs are dismissed and warnings meanwhile go to
     // standard error, since no one may be there to close a box.
     void EndOnSignal();
+    // The display went away and the program ends right after this, without its event loop:
+    // the filament is switched off now if it is or may be on (by esc when a run is on the
+    // stack), warnings go to standard error and the port is closed.
+    void EndOnDisplayLost();
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
@@ -121,6 +125,10 @@ public:
     LibraryWindow* LibraryView() const { return libraryWindow; }
     // A kept tube into the stored slot, shown as Open Data shows a file.
     void OpenFromLibrary(qint64 intId);
+
+signals:
+    // The plot was drawn again: the tables, the type or what is shown may have changed.
+    void tablesChanged();
 
 protected:
     // The Keep in Library dialog, run modally; true when Keep was pressed.

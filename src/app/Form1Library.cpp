@@ -2,6 +2,7 @@
 // Tube Library window and opening a kept tube. The work is in LibraryKeep, KeepDialog and
 // LibraryWindow; this wires them to the window's state and settings.
 
+#include "AnalysisWindow.h"
 #include "DataFileReader.h"
 #include "Form1.h"
 #include "KeepDialog.h"
@@ -188,6 +189,8 @@ void Form1::OpenFromLibrary(qint64 intId)
     ShowStoredFamily(st.tables, *this, family);
     const QString strNote = TypeMismatchNote(strName, family, st.setup.intMeasType);
     familyOpened = std::move(family);
+    if (analysis)
+        analysis->SetOpened(familyOpened);
     // Kept already: Keep in Library offers the run, not this tube again.
     strOpenedPath.clear();
     if (!strNote.isEmpty())

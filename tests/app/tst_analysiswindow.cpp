@@ -302,9 +302,12 @@ private slots:
         QVERIFY(std::fabs(w->findChild<QLineEdit*>("txtVa")->text().toDouble() - 250) < 1.5);
         QVERIFY2(!row("gm").isEmpty(), qPrintable(w->Message()));
 
-        // The table changes as in a run: the window follows without being asked.
+        // The table changes as in a run, and the point is drawn: the window follows without
+        // being asked, once the wait is over.
         const QString strGm = row("gm").value(1);
         form->State().tables.dblMatrix = MatrixFromFamily(Tube(1.5));
+        form->DrawPicture();
+        QCOMPARE(row("gm").value(1), strGm);
         QTRY_VERIFY(row("gm").value(1) != strGm);
     }
 };
