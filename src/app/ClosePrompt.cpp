@@ -5,13 +5,15 @@
 
 bool FilamentIsOn(const RunStatus& run)
 {
-    return run.intRunState != RunIdle;
+    return run.intRunState != RunIdle || run.blnFilamentUnsure;
 }
 
-CloseAnswer AskCloseWithFilamentOn(QWidget* parent)
+CloseAnswer AskCloseWithFilamentOn(QWidget* parent, bool blnUnsure)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Orvalo"),
-                    QStringLiteral("The filament is on. Switch it off before closing?"),
+                    blnUnsure ? QStringLiteral("The filament may be on: the command to switch it "
+                                               "off failed. Switch it off before closing?")
+                              : QStringLiteral("The filament is on. Switch it off before closing?"),
                     QMessageBox::NoButton, parent);
     QPushButton* btnOff =
         box.addButton(QStringLiteral("Switch Off and Close"), QMessageBox::AcceptRole);

@@ -8,9 +8,10 @@ class QWidget;
 enum class CloseAnswer { SwitchOff, LeaveOn, Cancel };
 
 // The filament is on as far as the program knows: switched on and neither switched off nor
-// reset by esc since.
+// reset by esc since, or the last command to switch it off failed.
 bool FilamentIsOn(const RunStatus& run);
 
 // Asks "The filament is on. Switch it off before closing?" with "Switch Off and Close" (the
-// default), "Leave On and Close" and "Cancel" (also Escape and the box's close button).
-CloseAnswer AskCloseWithFilamentOn(QWidget* parent);
+// default), "Leave On and Close" and "Cancel" (also Escape and the box's close button); with
+// blnUnsure it says that the filament may be on as switching it off failed.
+CloseAnswer AskCloseWithFilamentOn(QWidget* parent, bool blnUnsure = false);

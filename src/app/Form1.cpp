@@ -257,7 +257,7 @@ void Form1::closeEvent(QCloseEvent* event)
     if (blnEndOnSignal) {
         SwitchOffAndClose(st, *this, Pump(), io);
     } else if (FilamentIsOn(st.run)) {
-        switch (AskCloseWithFilamentOn(this)) {
+        switch (AskCloseWithFilamentOn(this, st.run.intRunState == RunIdle)) {
         case CloseAnswer::Cancel:
             event->ignore();
             return;
@@ -277,6 +277,17 @@ void Form1::closeEvent(QCloseEvent* event)
     event->accept();
     if (blnEndOnSignal)
         QCoreApplication::quit();
+}
+
+void Form1::EndOnDisplayLost()
+{
+    // The program ends once this returns: no event loop runs again and no box can be shown.
+    blnEndOnSignal = true;
+    if (InstrumentFree(st.run, io, InstrumentUse::Command))
+        SwitchOffAndClose(st, *this, Pump(), io);
+    else if (FilamentIsOn(st.run) && InstrumentFree(st.run, io, InstrumentUse::Escape))
+        cmdEsc_Click(st, *this, Pump(), io); // a run that will not get back to its loop
+    port->Close();
 }
 
 void Form1::EndOnSignal()

@@ -53,6 +53,10 @@ public:
     // and the application quits. Open dialogs are dismissed and warnings meanwhile go to
     // standard error, since no one may be there to close a box.
     void EndOnSignal();
+    // The display went away and the program ends right after this, without its event loop:
+    // the filament is switched off now if it is or may be on (by esc when a run is on the
+    // stack), warnings go to standard error and the port is closed.
+    void EndOnDisplayLost();
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }

@@ -1,6 +1,7 @@
 #include "AppInfo.h"
 #include "AppSettings.h"
 #include "CommandLine.h"
+#include "DisplayWatch.h"
 #include "Form1.h"
 #include "OrvaloVersion.h"
 #include "QtSerialPort.h"
@@ -79,6 +80,8 @@ int main(int argc, char* argv[])
     // SIGTERM (logout, a process manager), SIGINT and SIGHUP end the program as closing the
     // window does, from the event loop.
     const SignalWatch watch([&form](int) { form.EndOnSignal(); });
+    // Losing the display ends the program at once, without a close: switch off on that way too.
+    const DisplayWatch display([&form] { form.EndOnDisplayLost(); });
     form.ShowWindow();
     if (!cmd.options.strDataFile.isEmpty())
         form.OpenDataFile(cmd.options.strDataFile);

@@ -114,6 +114,9 @@ struct RunStatus {
     // the filament command went out. The idle after a run and the warm-up use them.
     double dblFilamentVf = 0;
     double dblFilamentAt = 0;
+    // The last command to switch the filament off failed: it may still be on, whatever
+    // intRunState says. Cleared by a filament command that went through, and by esc.
+    bool blnFilamentUnsure = false;
 };
 
 // What protects the tube during a run, decided per point by the run control. A limit of 0 is

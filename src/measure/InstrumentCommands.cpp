@@ -53,6 +53,7 @@ void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
     SndString(ui, io, CmdFilament + ZeroField + ZeroField + ZeroField + strVf, blnFault);
     st.run.dblFilamentVf = dblVf;
     st.run.dblFilamentAt = io.clock.Now();
+    st.run.blnFilamentUnsure = false; // on, or unsure anyway as the run state says it is on
     if (blnFault)
         ui.ShowWarning(QStringLiteral(
             "The filament was not turned on due to a communication error with the Orvalo"));
@@ -98,10 +99,10 @@ void SendIdle(const RunStatus& run, Ui& ui, LinkIo& io)
                                       "voltage) due to a communication error with the Orvalo"));
 }
 
-void TurnOffFilament(Ui& ui, LinkIo& io)
+bool TurnOffFilament(Ui& ui, LinkIo& io)
 {
     if (!OpenPort(ui, io))
-        return;
+        return false;
     ZeroAnodeScreenGrid(ui);
     ZeroSetPoint(ui, Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf);
     RepaintSetPointBlock(ui);
@@ -111,6 +112,7 @@ void TurnOffFilament(Ui& ui, LinkIo& io)
     if (blnFault)
         ui.ShowWarning(QStringLiteral(
             "The filament was not turned off due to a communication error with the Orvalo"));
+    return !blnFault;
 }
 
 void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io)

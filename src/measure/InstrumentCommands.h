@@ -20,8 +20,9 @@ void SendFilamentStep(Ui& ui, LinkIo& io, long long intCode, bool& blnFault);
 void SendIdle(const RunStatus& run, Ui& ui, LinkIo& io);
 // Its command string.
 QString IdleCommand(const RunStatus& run);
-// "400000000000000000".
-void TurnOffFilament(Ui& ui, LinkIo& io);
+// "400000000000000000". False when it could not be sent whole (its warning said so): the
+// filament may still be on.
+bool TurnOffFilament(Ui& ui, LinkIo& io);
 // Decides blnRangeRelais from the planned grid voltages and sends "30".."37".
 void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io);
 // The relay command of the two range boxes as they are now and the grid range decided for the

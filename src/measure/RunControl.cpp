@@ -160,7 +160,7 @@ void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
             return;
         BackInStep(io);
         SetRunState(st.run, ui, pump, RunIdle);
-        TurnOffFilament(ui, io);
+        st.run.blnFilamentUnsure = !TurnOffFilament(ui, io);
         break;
     default:
         break; // RunIdle: nothing to stop
@@ -174,6 +174,7 @@ void cmdEsc_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
     BackInStep(io);
     SndEsc(ui, io);
     st.run.blnEscaped = true;
+    st.run.blnFilamentUnsure = false; // esc switches everything off
     SetRunState(st.run, ui, pump, RunIdle);
 }
 
@@ -222,7 +223,7 @@ void SwitchOnFilament(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         return;
     }
     if (blnStopped()) {
-        TurnOffFilament(ui, io); // Abort or closing during the ramp
+        st.run.blnFilamentUnsure = !TurnOffFilament(ui, io); // Abort or closing in the ramp
         return;
     }
     TurnOnFilament(st, ui, io);
