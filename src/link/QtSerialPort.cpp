@@ -1,5 +1,7 @@
 #include "QtSerialPort.h"
 
+#include <cstring>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,9 @@ bool QtSerialPort::OpenDevice(const QString& strDevice, QString& strError)
     port.clearError();
     const QByteArray path = strDevice.toLocal8Bit();
     if (::access(path.constData(), R_OK | W_OK) != 0) {
+        // QSerialPort words some failures as a lock problem; the system's reason is exact.
+        if (errno == ENAMETOOLONG || errno == ENOTDIR)
+            strError = QString::fromLocal8Bit(std::strerror(errno));
         if (errno == EACCES) {
             const QString strHint = DeviceGroupHint(strDevice);
             if (!strHint.isEmpty())
@@ -169,7 +174,8 @@ QString DeviceGroupHint(const QString& strDevice)
 {
     struct stat st {
     };
-    if (::stat(strDevice.toLocal8Bit().constData(), &st) != 0)
+    // Groups and udev rules are about devices; a plain file's access is its owner's business.
+    if (::stat(strDevice.toLocal8Bit().constData(), &st) != 0 || !S_ISCHR(st.st_mode))
         return {};
     const struct group* grp = ::getgrgid(st.st_gid);
     const QString strGroup =

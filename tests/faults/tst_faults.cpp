@@ -465,11 +465,10 @@ void TstFaults::LockTexts()
 // The group advice only where the group may read and write the device; otherwise a udev rule.
 void TstFaults::DeviceGroupAccess()
 {
-    QTemporaryDir dir;
-    const QString strDevice = dir.filePath(QStringLiteral("ttyUSB0"));
-    QFile f(strDevice);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    // A pseudo-terminal stands in for the adapter: a character device its owner may chmod.
+    PtyPeer peer;
+    QVERIFY(peer.IsValid());
+    const QString strDevice = peer.SlavePath();
     const QByteArray path = QFile::encodeName(strDevice);
 
     QCOMPARE(::chmod(path.constData(), 0660), 0);

@@ -9,7 +9,10 @@
 #include "PtyPeer.h"
 #include "QtSerialPort.h"
 
+#include <QDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 // The echo protocol against a real pseudo-terminal (QtSerialPort, the monotonic clock) and,
 // for the long timeouts, against the scripted port with a fake clock.
@@ -40,6 +43,7 @@ private slots:
     void staleBytesDropped_data();
     void staleBytesDropped();
     void groupHint();
+    void nameTooLong();
 };
 
 namespace
@@ -534,14 +538,27 @@ void TstEchoProtocol::staleBytesDropped()
     QCOMPARE(link.port.InBufferCount(), 0);
 }
 
+// The group and udev advice is for character devices alone: not for a plain file, a folder or
+// a path that is not there.
 void TstEchoProtocol::groupHint()
 {
     QTemporaryFile file;
     QVERIFY(file.open());
-    const QString strHint = DeviceGroupHint(file.fileName());
-    QVERIFY2(strHint.contains(file.fileName()), qPrintable(strHint));
-    QVERIFY(strHint.contains(QStringLiteral("group")));
+    QCOMPARE(DeviceGroupHint(file.fileName()), QString());
+    QCOMPARE(DeviceGroupHint(QDir::tempPath()), QString());
     QCOMPARE(DeviceGroupHint(QStringLiteral("/nonexistent/ttyX")), QString());
+    const QString strHint = DeviceGroupHint(QStringLiteral("/dev/null"));
+    QVERIFY2(strHint.contains(QStringLiteral("/dev/null")), qPrintable(strHint));
+    QVERIFY(strHint.contains(QStringLiteral("group")));
+}
+
+// A device name longer than the system takes says so, not that a lock failed.
+void TstEchoProtocol::nameTooLong()
+{
+    QtSerialPort port;
+    QString strError;
+    QVERIFY(!port.Open(QStringLiteral("/dev/") + QString(5000, QLatin1Char('x')), strError));
+    QCOMPARE(strError, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
 }
 
 QTEST_GUILESS_MAIN(TstEchoProtocol)

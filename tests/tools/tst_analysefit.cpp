@@ -193,6 +193,11 @@ private slots:
         QTest::newRow("spice of two files")
             << QStringList{"--fit", "triode", "--spice", "o.cir", "a.ovd", "b.ovd"}
             << "--spice writes the model of one file; give one file";
+        QTest::newRow("repeated option")
+            << QStringList{"--point", "Va=250,Vg=-2", "--point=Va=200,Vg=-1", "a.ovd"}
+            << "--point is given twice; give it once";
+        QTest::newRow("repeated flag")
+            << QStringList{"--json", "a.ovd", "--json"} << "--json is given twice; give it once";
         QTest::newRow("dialect without spice")
             << QStringList{"--fit", "triode", "--dialect", "ltspice", "a.ovd"}
             << "--dialect, --pins, --caps and --force are options of --spice OUT.cir; give "

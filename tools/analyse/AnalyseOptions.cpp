@@ -97,9 +97,18 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     bool blnMetric = false;     // --metric given
     bool blnThresholds = false; // --good-from or --weak-from given
     bool blnSwing = false;      // --swing given
+    QStringList strSeen;        // the options given so far: each is given once
     for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
         const QString& strArg = strArgs[i];
         QString strValue;
+        if (!blnFilesOnly && strArg.startsWith(QLatin1String("--")) && strArg.size() > 2) {
+            const QString strName = strArg.section(QLatin1Char('='), 0, 0);
+            if (strSeen.contains(strName)) {
+                r.strError = QStringLiteral("%1 is given twice; give it once").arg(strName);
+                break;
+            }
+            strSeen << strName;
+        }
         if (blnFilesOnly || !strArg.startsWith(QLatin1Char('-')) || strArg == QLatin1String("-")) {
             o.strFiles << strArg;
         } else if (strArg == QLatin1String("--")) {
