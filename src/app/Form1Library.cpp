@@ -9,6 +9,7 @@
 #include "Library.h"
 #include "LibraryCsv.h"
 #include "LibraryKeep.h"
+#include "LibrarySort.h"
 #include "LibraryWindow.h"
 #include "OpenData.h"
 #include "OrvaloVersion.h"
@@ -150,6 +151,7 @@ void Form1::ShowLibrary()
         connect(libraryWindow, &LibraryWindow::openRequested, this,
                 [this](qint64 intId) { OpenFromLibrary(intId); });
         AddLibraryCsvExport(*libraryWindow, LibraryUse(), *this);
+        AddLibrarySort(*libraryWindow, LibraryUse(), *this);
         connect(libraryWindow, &LibraryWindow::locationChosen, this,
                 [this](const QString& strSetting) {
                     if (!settings)

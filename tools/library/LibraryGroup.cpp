@@ -113,14 +113,22 @@ QStringList KeptSetupLines(const KeptMeasurement& t)
 
 } // namespace
 
+bool SortKept(Library& library, const LibraryOptions& o, KeptLot& lot, QString& strError)
+{
+    lot = {};
+    return FetchTubes(library, o, lot.tubes, strError) &&
+           AnalyseTubes(lot.tubes, o, lot.results, strError) &&
+           Grouping(lot.results, o, lot.grouping, strError);
+}
+
 bool GroupKept(Library& library, const LibraryOptions& o, QByteArray& out, QString& strError)
 {
-    std::vector<KeptMeasurement> tubes;
-    std::vector<FileAnalysis> results;
-    LotGrouping grouping;
-    if (!FetchTubes(library, o, tubes, strError) || !AnalyseTubes(tubes, o, results, strError) ||
-        !Grouping(results, o, grouping, strError))
+    KeptLot lot;
+    if (!SortKept(library, o, lot, strError))
         return false;
+    const std::vector<KeptMeasurement>& tubes = lot.tubes;
+    const std::vector<FileAnalysis>& results = lot.results;
+    const LotGrouping& grouping = lot.grouping;
     QJsonArray ids;
     QStringList names;
     for (size_t k = 0; k < tubes.size(); ++k) {

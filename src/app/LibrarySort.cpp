@@ -1,0 +1,257 @@
+#include "LibrarySort.h"
+
+#include "Library.h"
+#include "LibraryGroup.h"
+#include "LibraryKeep.h"
+#include "LibraryWindow.h"
+#include "Report.h"
+#include "Ui.h"
+
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace
+{
+
+QString GroupWord(GroupSize size)
+{
+    return size == GroupSize::Pairs ? QStringLiteral("Pair") : QStringLiteral("Quad");
+}
+
+QString TubeName(const KeptMeasurement& t)
+{
+    return t.strLabel.isEmpty() ? QString::number(t.intId)
+                                : QStringLiteral("%1 (%2)").arg(t.intId).arg(t.strLabel);
+}
+
+QDoubleSpinBox* Spin(const QString& strName, double dblLow, double dblHigh, double dblValue,
+                     const QString& strSuffix, QWidget* parent)
+{
+    auto* spn = new QDoubleSpinBox(parent);
+    spn->setObjectName(strName);
+    spn->setDecimals(1);
+    spn->setRange(dblLow, dblHigh);
+    spn->setValue(dblValue);
+    spn->setSuffix(strSuffix);
+    return spn;
+}
+
+// The window's sorting: the last choice, the result view, the buttons.
+class LibrarySorter : public QObject
+{
+public:
+    LibrarySorter(LibraryWindow& window, LibrarySession& session, Ui& ui)
+        : QObject(&window), window(window), session(session), ui(ui)
+    {
+    }
+
+    void Sort(GroupSize size)
+    {
+        SortDialog dialog(size, choice, &window);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        choice = dialog.Choice();
+        LibraryOptions o = Options();
+        o.group = size;
+        QString strError;
+        Library* library = session.Get(strError);
+        KeptLot lot;
+        if (!library || !SortKept(*library, o, lot, strError)) {
+            ui.ShowWarning(QStringLiteral("The tubes could not be sorted: %1").arg(strError));
+            return;
+        }
+        sorted = size;
+        if (!view)
+            view = new SortResultView(&window);
+        view->Show(lot, size, choice);
+    }
+
+    void Report()
+    {
+        QString strPath = ui.AskSaveFileName(QDir::currentPath(), QStringLiteral("PDF (*.pdf)"));
+        if (strPath.isEmpty())
+            return;
+        if (QFileInfo(strPath).suffix().isEmpty())
+            strPath += QStringLiteral(".pdf");
+        LibraryOptions o = Options();
+        o.strPdf = strPath;
+        if (sorted) {
+            o.group = *sorted;
+        } else {
+            o.point.reset();
+        }
+        QString strError;
+        Library* library = session.Get(strError);
+        QByteArray out;
+        if (!library || !ReportKept(*library, o, out, strError))
+            ui.ShowWarning(QStringLiteral("The report was not written: %1").arg(strError));
+    }
+
+private:
+    LibraryOptions Options() const
+    {
+        LibraryOptions o;
+        o.intIds = window.SelectedIds();
+        o.point = choice.point;
+        o.dblTolerance = choice.dblTolerance;
+        return o;
+    }
+
+    LibraryWindow& window;
+    LibrarySession& session;
+    Ui& ui;
+    SortChoice choice;
+    std::optional<GroupSize> sorted; // the size of the last sort, for the report
+    SortResultView* view = nullptr;
+};
+
+} // namespace
+
+SortDialog::SortDialog(GroupSize size, const SortChoice& choice, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(size == GroupSize::Pairs ? QStringLiteral("Sort into Pairs")
+                                            : QStringLiteral("Sort into Quads"));
+    spnVa = Spin(QStringLiteral("spnSortVa"), 0, 1000, choice.point.dblVa.value_or(250),
+                 QStringLiteral(" V"), this);
+    spnVg = Spin(QStringLiteral("spnSortVg"), -200, 50, choice.point.dblVg.value_or(-2),
+                 QStringLiteral(" V"), this);
+    spnTolerance = Spin(QStringLiteral("spnSortTolerance"), 0, 100, choice.dblTolerance,
+                        QStringLiteral(" %"), this);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Operating point &Va:"), spnVa);
+    form->addRow(QStringLiteral("Operating point V&g:"), spnVg);
+    form->addRow(QStringLiteral("&Tolerance of Ia and gm:"), spnTolerance);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Sort"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+SortChoice SortDialog::Choice() const
+{
+    return {PointAt(spnVa->value(), spnVg->value()), spnTolerance->value()};
+}
+
+SortResultView::SortResultView(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSortResult"));
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblSortTitle"));
+    tblResult = new QTableWidget(0, ColCount, this);
+    tblResult->setObjectName(QStringLiteral("tblSortResult"));
+    tblResult->setHorizontalHeaderLabels({QStringLiteral("Id"), QStringLiteral("Type"),
+                                          QStringLiteral("Label"), QStringLiteral("Ia (mA)"),
+                                          QStringLiteral("gm (mA/V)"), QStringLiteral("Group")});
+    tblResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblResult->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblResult->verticalHeader()->hide();
+    tblResult->horizontalHeader()->setStretchLastSection(true);
+    lblUnmatched = new QLabel(this);
+    lblUnmatched->setObjectName(QStringLiteral("lblSortUnmatched"));
+    lblUnmatched->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblTitle);
+    layout->addWidget(tblResult, 1);
+    layout->addWidget(lblUnmatched);
+    resize(640, 420);
+}
+
+void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& choice)
+{
+    QStringList names;
+    for (const KeptMeasurement& t : lot.tubes)
+        names << TubeName(t);
+    const ReportLot page =
+        GroupingLot(lot.grouping, size, choice.dblTolerance, choice.point, false, names);
+    setWindowTitle(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"));
+    lblTitle->setText(page.strTitle);
+
+    const QLocale locale;
+    tblResult->setRowCount(0);
+    const auto addRow = [&](int m, const QString& strGroup, const QColor& colour) {
+        const KeptMeasurement& t = lot.tubes[static_cast<size_t>(m)];
+        const SmallSignal& s = lot.results[static_cast<size_t>(m)].parameters.anode;
+        const int r = tblResult->rowCount();
+        tblResult->insertRow(r);
+        const QString strCells[ColCount] = {QString::number(t.intId),
+                                            t.strType,
+                                            t.strLabel,
+                                            locale.toString(s.dblI, 'f', 2),
+                                            locale.toString(s.dblGm, 'f', 3),
+                                            strGroup};
+        for (int c = 0; c < ColCount; ++c) {
+            auto* item = new QTableWidgetItem(strCells[c]);
+            if (c == ColId || c == ColIa || c == ColGm)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (colour.isValid())
+                item->setBackground(colour);
+            tblResult->setItem(r, c, item);
+        }
+    };
+    for (size_t g = 0; g < lot.grouping.groups.size(); ++g)
+        for (int m : lot.grouping.groups[g].intMembers)
+            addRow(m, QStringLiteral("%1 %2").arg(GroupWord(size)).arg(g + 1),
+                   GroupColour(static_cast<int>(g)));
+    QStringList unmatched;
+    for (int m : lot.grouping.intUnmatched) {
+        addRow(m, QStringLiteral("Unmatched"), QColor());
+        unmatched << names[m];
+    }
+    lblUnmatched->setText(unmatched.isEmpty()
+                              ? QStringLiteral("Every tube is in a group.")
+                              : QStringLiteral("Unmatched: %1").arg(unmatched.join(u", ")));
+    show();
+    raise();
+}
+
+QColor GroupColour(int intGroup)
+{
+    // The golden angle apart: neighbours far apart on the colour wheel, pale enough for text.
+    return QColor::fromHsv((intGroup * 137 + 40) % 360, 70, 250);
+}
+
+void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui)
+{
+    auto* sorter = new LibrarySorter(window, session, ui);
+    auto* cmdPairs = new QPushButton(QStringLiteral("Sort into &Pairs\u2026"), &window);
+    cmdPairs->setObjectName(QStringLiteral("cmdLibPairs"));
+    auto* cmdQuads = new QPushButton(QStringLiteral("Sort into &Quads\u2026"), &window);
+    cmdQuads->setObjectName(QStringLiteral("cmdLibQuads"));
+    auto* cmdReport = new QPushButton(QStringLiteral("Print Repor&t\u2026"), &window);
+    cmdReport->setObjectName(QStringLiteral("cmdLibReport"));
+    // Before the stretch that keeps Location… to the right.
+    QBoxLayout* commands = window.Commands();
+    int intAt = commands->count();
+    for (int k = 0; k < commands->count(); ++k)
+        if (commands->itemAt(k)->spacerItem()) {
+            intAt = k;
+            break;
+        }
+    commands->insertWidget(intAt, cmdPairs);
+    commands->insertWidget(intAt + 1, cmdQuads);
+    commands->insertWidget(intAt + 2, cmdReport);
+    const auto selected = [&window, cmdPairs, cmdQuads, cmdReport] {
+        const size_t intCount = window.SelectedIds().size();
+        cmdPairs->setEnabled(intCount >= 2);
+        cmdQuads->setEnabled(intCount >= 4);
+        cmdReport->setEnabled(intCount >= 1);
+    };
+    QObject::connect(&window, &LibraryWindow::selectionChanged, cmdPairs, selected);
+    QObject::connect(cmdPairs, &QPushButton::clicked, sorter,
+                     [sorter] { sorter->Sort(GroupSize::Pairs); });
+    QObject::connect(cmdQuads, &QPushButton::clicked, sorter,
+                     [sorter] { sorter->Sort(GroupSize::Quads); });
+    QObject::connect(cmdReport, &QPushButton::clicked, sorter, [sorter] { sorter->Report(); });
+    selected();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Grouping.h"
+#include "SmallSignal.h"
+
+#include <QColor>
+#include <QDialog>
+#include <optional>
+
+class LibrarySession;
+class LibraryWindow;
+class QDoubleSpinBox;
+class QLabel;
+class QTableWidget;
+class Ui;
+struct KeptLot;
+
+// Sort into Pairs…, Sort into Quads… and Print Report… of the Tube Library window, over the
+// selected tubes. The grouping and the PDF are orvalo-library's own (SortKept, ReportKept).
+
+inline OperatingPoint PointAt(double dblVa, double dblVg)
+{
+    OperatingPoint p;
+    p.dblVa = dblVa;
+    p.dblVg = dblVg;
+    return p;
+}
+
+// What a sort is asked for: the operating point and the tolerance of Ia and gm.
+struct SortChoice {
+    OperatingPoint point = PointAt(250, -2);
+    double dblTolerance = 5; // %
+};
+
+// Asks for the point (Va, Vg) and the tolerance, starting from choice.
+class SortDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SortDialog(GroupSize size, const SortChoice& choice, QWidget* parent = nullptr);
+    SortChoice Choice() const;
+
+private:
+    QDoubleSpinBox* spnVa = nullptr;
+    QDoubleSpinBox* spnVg = nullptr;
+    QDoubleSpinBox* spnTolerance = nullptr;
+};
+
+// The result: a row a tube (id, type, label, Ia, gm, group), the rows of a group in a colour
+// of their own, the unmatched last and named below the table.
+class SortResultView : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SortResultView(QWidget* parent = nullptr);
+    void Show(const KeptLot& lot, GroupSize size, const SortChoice& choice);
+    QTableWidget* Table() const { return tblResult; }
+
+    enum Column { ColId, ColType, ColLabel, ColIa, ColGm, ColGroup, ColCount };
+
+private:
+    QLabel* lblTitle = nullptr;
+    QTableWidget* tblResult = nullptr;
+    QLabel* lblUnmatched = nullptr;
+};
+
+// The background of the rows of group intGroup (0 first): light, and apart from its neighbours'.
+QColor GroupColour(int intGroup);
+
+// Adds the three buttons to the window's commands: the sorts enabled from two (four) selected
+// tubes, the report from one. The report carries the last sort's point, size and tolerance.
+void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui);

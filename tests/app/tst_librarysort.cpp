@@ -1,0 +1,277 @@
+// Sort into Pairs…, Sort into Quads… and Print Report… of the Tube Library window: the
+// selected tubes grouped at the point asked for, the table of the result with a colour per
+// group, and the PDF written where the save dialog points.
+#include "DataFile.h"
+#include "FakeClock.h"
+#include "FakeSerialPort.h"
+#include "FamilyBuild.h"
+#include "KorenFamily.h"
+#include "Library.h"
+#include "LibraryTableModel.h"
+#include "LibraryWindow.h"
+#include "ModalAnswer.h"
+#include "TestWindow.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+QByteArray TubeFile(double dblScale)
+{
+    return DataFileBytes(
+        MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0.2, dblScale)),
+        QLocale::c());
+}
+
+// Fills the sort dialog and presses Sort.
+void AnswerSort(QObject* owner, double dblVa, double dblVg, double dblTolerance)
+{
+    WhenModal(owner, [=](QDialog* d) {
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortVa"))->setValue(dblVa);
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortVg"))->setValue(dblVg);
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortTolerance"))->setValue(dblTolerance);
+        d->accept();
+    });
+}
+
+} // namespace
+
+class TstLibrarySort : public QObject
+{
+    Q_OBJECT
+
+    FakeClock clock;
+    QTemporaryDir dir;
+    TestWindow* form = nullptr;
+    LibraryWindow* w = nullptr;
+    int intCase = 0;
+
+    // Labels A to E of type 6N1P scaled 1, 1.04, 1.065, 1.105 and 1.5, and F of another type.
+    // Closest first would pair B with C (2.4 %) and leave A and D 10 % apart; the best pairs
+    // are A-B (3.9 %) and C-D (3.7 %).
+    void KeepLot(const QString& strStore)
+    {
+        QString strError;
+        std::unique_ptr<Library> library = Library::Open(strStore, strError);
+        QVERIFY2(library, qPrintable(strError));
+        std::vector<KeptMeasurement> items;
+        const double dblScales[] = {1.0, 1.04, 1.065, 1.105, 1.5, 1.02};
+        for (int n = 0; n < 6; ++n) {
+            KeptMeasurement item;
+            item.bytes = TubeFile(dblScales[n]);
+            item.strType = n < 5 ? QStringLiteral("6N1P") : QStringLiteral("ECC88");
+            item.strLabel = QString(QChar(u'A' + n));
+            item.measured = QDateTime::currentDateTimeUtc();
+            items.push_back(item);
+        }
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+    }
+
+    // Selects the rows of the labels given.
+    void Select(const QString& strLabels)
+    {
+        QTableView* table = w->Table();
+        table->clearSelection();
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            if (strLabels.contains(
+                    table->model()->index(r, LibraryTableModel::ColLabel).data().toString()))
+                table->selectionModel()->select(table->model()->index(r, 0),
+                                                QItemSelectionModel::Select |
+                                                    QItemSelectionModel::Rows);
+    }
+
+    QPushButton* Button(const char* strName)
+    {
+        return w->findChild<QPushButton*>(QString::fromLatin1(strName));
+    }
+
+    QTableWidget* Result() { return w->findChild<QTableWidget*>(QStringLiteral("tblSortResult")); }
+
+    int Pages(const QString& strPdf)
+    {
+        const QString strPdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (strPdftoppm.isEmpty())
+            return -1;
+        const QString strPrefix = dir.filePath(QStringLiteral("page%1-").arg(intCase));
+        QProcess p;
+        p.start(strPdftoppm, {QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-png"),
+                              strPdf, strPrefix});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return -1;
+        return QDir(dir.path())
+            .entryList({QStringLiteral("page%1-*.png").arg(intCase)}, QDir::Files)
+            .size();
+    }
+
+private slots:
+    void init()
+    {
+        ++intCase;
+        const QString strStore = dir.filePath(QStringLiteral("lib%1.sqlite").arg(intCase));
+        KeepLot(strStore);
+        form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
+                              {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
+        form->UseLibraryOption(strStore);
+        form->Form_Load();
+        form->ShowWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->findChild<QAction*>(QStringLiteral("actTubeLibrary"))->trigger();
+        w = form->LibraryView();
+        QVERIFY(w);
+        QCOMPARE(w->Table()->model()->rowCount(), 6);
+    }
+    void cleanup()
+    {
+        delete form;
+        form = nullptr;
+        w = nullptr;
+    }
+
+    // The groups of the table, as labels ("AB CD"), and the unmatched ("E"); each group's
+    // rows share a colour of their own, the unmatched have none.
+    void SortSelection_data()
+    {
+        QTest::addColumn<bool>("blnQuads");
+        QTest::addColumn<double>("dblTolerance");
+        QTest::addColumn<QString>("strGroups");
+        QTest::addColumn<QString>("strUnmatched");
+        QTest::newRow("pairs 5 %: the best pairs, not the closest first") << false << 5.0 << "AB CD"
+                                                                          << "E";
+        QTest::newRow("pairs 2 %: none close enough") << false << 2.0 << ""
+                                                      << "ABCDE";
+        QTest::newRow("quads 12 %") << true << 12.0 << "ABCD"
+                                    << "E";
+        QTest::newRow("quads 5 %: none close enough") << true << 5.0 << ""
+                                                      << "ABCDE";
+    }
+    void SortSelection()
+    {
+        QFETCH(bool, blnQuads);
+        QFETCH(double, dblTolerance);
+        QFETCH(QString, strGroups);
+        QFETCH(QString, strUnmatched);
+        QPushButton* cmdSort = Button(blnQuads ? "cmdLibQuads" : "cmdLibPairs");
+        QVERIFY(cmdSort);
+        Select(QStringLiteral("A"));
+        QVERIFY(!cmdSort->isEnabled());
+        Select(QStringLiteral("ABCDE")); // F, another type, left out
+        QVERIFY(cmdSort->isEnabled());
+        AnswerSort(this, 250, -1, dblTolerance);
+        cmdSort->click();
+        QCOMPARE(form->warnings, QStringList());
+        QTableWidget* table = Result();
+        QVERIFY(table && table->isVisible());
+        QCOMPARE(table->rowCount(), 5);
+
+        QMap<QString, QString> labelsOf; // group -> labels
+        QMap<QString, QColor> colourOf;
+        QMap<QString, double> dblIaOf; // label -> Ia
+        const QLocale locale;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QString strLabel = table->item(r, 2)->text();
+            const QString strGroup = table->item(r, 5)->text();
+            QCOMPARE(table->item(r, 1)->text(), QStringLiteral("6N1P"));
+            dblIaOf[strLabel] = locale.toDouble(table->item(r, 3)->text());
+            QVERIFY(locale.toDouble(table->item(r, 4)->text()) > 0);
+            labelsOf[strGroup] += strLabel;
+            const QColor colour = table->item(r, 5)->background().color();
+            QCOMPARE(table->item(r, 0)->background().color(), colour);
+            if (strGroup == QLatin1String("Unmatched")) {
+                QCOMPARE(table->item(r, 0)->background().style(), Qt::NoBrush);
+                continue;
+            }
+            QVERIFY2(
+                strGroup.startsWith(blnQuads ? QLatin1String("Quad ") : QLatin1String("Pair ")),
+                qPrintable(strGroup));
+            if (colourOf.contains(strGroup))
+                QCOMPARE(colourOf[strGroup], colour);
+            else
+                QVERIFY2(!colourOf.values().contains(colour), "two groups of one colour");
+            colourOf[strGroup] = colour;
+        }
+        QStringList groups;
+        for (auto g = labelsOf.cbegin(); g != labelsOf.cend(); ++g) {
+            QString strMembers = g.value();
+            std::sort(strMembers.begin(), strMembers.end());
+            if (g.key() == QLatin1String("Unmatched"))
+                QCOMPARE(strMembers, strUnmatched);
+            else
+                groups << strMembers;
+        }
+        groups.sort();
+        QCOMPARE(groups.join(u' '), strGroups);
+        // Each row's current is its own tube's: B is A scaled by 1.04.
+        QVERIFY2(qAbs(dblIaOf[QStringLiteral("B")] / dblIaOf[QStringLiteral("A")] - 1.04) < 0.01,
+                 qPrintable(QString::number(dblIaOf[QStringLiteral("B")])));
+        const QString strNamed = w->findChild<QLabel*>(QStringLiteral("lblSortUnmatched"))->text();
+        QVERIFY2(strNamed.contains(QLatin1String("(E)")), qPrintable(strNamed));
+    }
+
+    // A point outside the curves: one warning naming the tube, no table.
+    void SortRefused()
+    {
+        Select(QStringLiteral("AB"));
+        AnswerSort(this, 450, -1, 5);
+        Button("cmdLibPairs")->click();
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings[0].contains(QLatin1String("(A): The operating point Va 450 V")),
+                 qPrintable(form->warnings[0]));
+        QVERIFY(!Result());
+    }
+
+    // The report of the selection: a page per tube, and the groups' page after a sort; the
+    // name asked without an extension gets .pdf; a cancelled dialog writes nothing.
+    void PrintReport_data()
+    {
+        QTest::addColumn<bool>("blnSorted");
+        QTest::addColumn<QString>("strAsked");
+        QTest::addColumn<QString>("strWritten");
+        QTest::addColumn<int>("intPages");
+        QTest::newRow("after a sort") << true << "lot"
+                                      << "lot.pdf" << 1 + 5;
+        QTest::newRow("no sort") << false << "plain.pdf"
+                                 << "plain.pdf" << 5;
+    }
+    void PrintReport()
+    {
+        QFETCH(bool, blnSorted);
+        QFETCH(QString, strAsked);
+        QFETCH(QString, strWritten);
+        QFETCH(int, intPages);
+        QPushButton* cmdReport = Button("cmdLibReport");
+        QVERIFY(cmdReport && !cmdReport->isEnabled());
+        Select(QStringLiteral("ABCDE"));
+        QVERIFY(cmdReport->isEnabled());
+        if (blnSorted) {
+            AnswerSort(this, 250, -1, 5);
+            Button("cmdLibPairs")->click();
+        }
+        const QString strPath = dir.filePath(QStringLiteral("%1-%2").arg(intCase).arg(strAsked));
+        const QString strPdf = dir.filePath(QStringLiteral("%1-%2").arg(intCase).arg(strWritten));
+        form->strSavePath.clear();
+        cmdReport->click();
+        QVERIFY(!QFileInfo::exists(strPdf));
+        form->strSavePath = strPath;
+        cmdReport->click();
+        QCOMPARE(form->warnings, QStringList());
+        QCOMPARE(form->strAskedFilter, QStringLiteral("PDF (*.pdf)"));
+        QFile f(strPdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(5) == "%PDF-");
+        QCOMPARE(Pages(strPdf), intPages);
+    }
+};
+
+QTEST_MAIN(TstLibrarySort)
+#include "tst_librarysort.moc"
