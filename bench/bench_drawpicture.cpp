@@ -16,32 +16,6 @@
 namespace
 {
 
-// The one Ui call DrawPicture makes besides reading the check boxes and a caption.
-class BenchUi final : public Ui
-{
-public:
-    void ShowWarning(const QString&) override {}
-    QString Text(Ctl ctl) const override
-    {
-        return ctl == Ctl::lblNameVar2 ? QStringLiteral("Vg") : QString();
-    }
-    void SetText(Ctl, const QString&) override {}
-    bool IsVisible(Ctl) const override { return true; }
-    void SetVisible(Ctl, bool) override {}
-    void SetEnabled(Ctl, bool) override {}
-    bool IsChecked(Ctl ctl) const override
-    {
-        return ctl == Ctl::chkGrid || ctl == Ctl::chkIa || ctl == Ctl::chkIs ||
-               ctl == Ctl::chkMarker;
-    }
-    void SetChecked(Ctl, bool) override {}
-    int ListIndex(Ctl) const override { return -1; }
-    void RepaintNow(Ctl) override {}
-    void DrawPicture() override {}
-    void ShowWindow() override {}
-    QString AskSaveFileName(const QString&, const QString&) override { return {}; }
-};
-
 // 11 curves over 200 rows (the last 2 rows short), currents rising with the anode voltage.
 void FullTable(MeasMatrix& m, double dblScale)
 {
@@ -72,10 +46,10 @@ int main(int argc, char** argv)
     FullTable(st.tables.dblMatrixStored, 0.9);
     st.tables.blnRecall = true;
 
-    BenchUi ui;
+    st.plot = {true, true, true, true, QStringLiteral("Vg")}; // every box ticked
     ImageSurface surface(QSize(500, 329));
     for (int i = 0; i < 20; ++i) { // warm-up: fonts, glyph caches
-        DrawPicture(st, ui, surface);
+        DrawPicture(st, surface);
         surface.Image();
     }
 
@@ -85,7 +59,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     for (int i = 0; i < intRuns; ++i) {
         timer.start();
-        DrawPicture(st, ui, surface);
+        DrawPicture(st, surface);
         surface.Image(); // the picture complete, as the window shows it
         dblMs.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -111,11 +85,11 @@ int main(int argc, char** argv)
     for (int intPass = 0; intPass < std::max(1, intRuns / 100); ++intPass) {
         for (int r = 0; r < MeasMatrix::Rows; ++r)
             st.tables.dblMatrix(r, ColCurve) = -full(r, ColCurve);
-        plot.Draw(st, ui);
+        plot.Draw(st);
         for (int r = 0; r < MeasMatrix::MaxPoints; ++r) {
             st.tables.dblMatrix(r, ColCurve) = full(r, ColCurve);
             timer.start();
-            plot.Draw(st, ui);
+            plot.Draw(st);
             plot.Image();
             dblPointMs.push_back(timer.nsecsElapsed() / 1e6);
         }

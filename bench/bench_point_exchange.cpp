@@ -79,7 +79,6 @@ public:
         return repaints == Repaints::Paced ? pacer->SecondsToFrame() : -1.0;
     }
     void DrawPicture() override {}
-    void ShowWindow() override {}
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }
 
     int intWarnings = 0;

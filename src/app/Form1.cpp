@@ -140,8 +140,13 @@ void Form1::WireEvents()
             [this] { cmdPreset_Click(st.axes, *this, 3); });
     // cmdPreset4 .. cmdPreset6 and cmdCloseCom have no action.
 
+    // The plot boxes are read from the state, which follows them before the plot is drawn.
+    MirrorOptions();
     for (Ctl ctl : {Ctl::chkGrid, Ctl::chkIa, Ctl::chkIs, Ctl::chkMarker})
-        connect(box(ctl), &QCheckBox::toggled, this, [this] { DrawPicture(); });
+        connect(box(ctl), &QCheckBox::toggled, this, [this] {
+            MirrorOptions();
+            DrawPicture();
+        });
     connect(picScreen, &PlotView::clicked, this, [this] { DrawPicture(); });
     connect(picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 
@@ -163,7 +168,7 @@ void Form1::WireEvents()
     keys.openData = [this] { OpenData(); };
     keys.saveData = [this] { cmdSave_Click(st.tables, *this); };
     keys.savePlot = [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); };
-    keys.copyPlot = [this] { CopyPlot(st, *this, picScreen->size()); };
+    keys.copyPlot = [this] { CopyPlot(st, picScreen->size()); };
     keys.serialPorts = [this] { ShowPortsDialog(); };
     keys.analysis = [this] { ShowAnalysis(); };
     keys.curves = [this] { ShowCurves(); };
@@ -345,9 +350,11 @@ QString Form1::Text(Ctl ctl) const
 void Form1::SetText(Ctl ctl, const QString& strText)
 {
     QWidget* w = Widget(ctl);
-    if (auto* lbl = qobject_cast<QLabel*>(w))
+    if (auto* lbl = qobject_cast<QLabel*>(w)) {
         lbl->setText(strText);
-    else if (auto* txt = qobject_cast<QLineEdit*>(w))
+        if (ctl == Ctl::lblNameVar2)
+            MirrorOptions();
+    } else if (auto* txt = qobject_cast<QLineEdit*>(w))
         txt->setText(strText);
     else if (auto* btn = qobject_cast<QAbstractButton*>(w))
         btn->setText(strText);
@@ -374,6 +381,12 @@ bool Form1::IsChecked(Ctl ctl) const
 {
     auto* btn = qobject_cast<QAbstractButton*>(Widget(ctl));
     return btn && btn->isChecked();
+}
+
+void Form1::MirrorOptions()
+{
+    st.plot = {IsChecked(Ctl::chkGrid), IsChecked(Ctl::chkIa), IsChecked(Ctl::chkIs),
+               IsChecked(Ctl::chkMarker), Text(Ctl::lblNameVar2)};
 }
 
 void Form1::SetChecked(Ctl ctl, bool blnChecked)
@@ -423,11 +436,10 @@ void Form1::DrawPicture()
     const OverlayLines stage = analysis ? analysis->StageOverlay() : OverlayLines();
     QRect rectChanged;
     if (overlay.empty() && !blnHyperbola && stage.Empty()) {
-        rectChanged = plot->Draw(st, *this);
+        rectChanged = plot->Draw(st);
     } else {
-        rectChanged = plot->DrawAll(st, *this);
-        DrawOverlayCurves(st.axes, plot->Surface(), overlay, IsChecked(Ctl::chkIa),
-                          IsChecked(Ctl::chkIs));
+        rectChanged = plot->DrawAll(st);
+        DrawOverlayCurves(st.axes, plot->Surface(), overlay, st.plot.blnIa, st.plot.blnIs);
         DrawPowerHyperbola(st.axes, plot->Surface(), st.protection.dblPaMax);
         DrawOverlayLines(st.axes, plot->Surface(), stage);
         plot->Invalidate(); // the picture holds more than DrawPicture's now
@@ -533,7 +545,7 @@ void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
 QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
     return ::ShowPlotMenu(
-        picScreen, ptLocal, [this] { CopyPlot(st, *this, picScreen->size()); },
+        picScreen, ptLocal, [this] { CopyPlot(st, picScreen->size()); },
         [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
         {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
          {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},

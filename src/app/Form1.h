@@ -79,7 +79,8 @@ public:
     void CatchUpRepaints() override;
     double SecondsToRepaint() const override;
     void DrawPicture() override;
-    void ShowWindow() override;
+    // Shows the window if it is not shown yet (loading it first if need be).
+    void ShowWindow();
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override;
 
     // The save dialog of "Save Plot As…" (PNG and SVG); the chosen path and filter.
@@ -139,6 +140,8 @@ protected:
 
 private:
     void WireEvents();
+    // Copies what the check boxes and the stepping variable's caption say into the state.
+    void MirrorOptions();
     void AddShowInCurves(); // "Show in Curves" among the Tube Library window's commands
     void CloseIfAsked();
     void PlaceOnScreen();

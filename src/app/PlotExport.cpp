@@ -66,7 +66,7 @@ QByteArray WithFontFallbacks(const QByteArray& bytes)
 
 // The bytes of the file, rendered in memory, so that nothing is written before they are
 // complete.
-bool PlotBytes(const PlotState& st, Ui& ui, PlotFormat format, QSize sizeScreen, QByteArray& bytes,
+bool PlotBytes(const PlotState& st, PlotFormat format, QSize sizeScreen, QByteArray& bytes,
                QString& strError)
 {
     if (sizeScreen.isEmpty()) {
@@ -74,10 +74,10 @@ bool PlotBytes(const PlotState& st, Ui& ui, PlotFormat format, QSize sizeScreen,
         return false;
     }
     if (format == PlotFormat::Svg) {
-        bytes = RenderPlotSvg(st, ui, sizeScreen);
+        bytes = RenderPlotSvg(st, sizeScreen);
     } else {
         const QImage img =
-            RenderPlotImage(st, ui, sizeScreen * PlotExportScale, ScreenDpi * PlotExportScale);
+            RenderPlotImage(st, sizeScreen * PlotExportScale, ScreenDpi * PlotExportScale);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (img.isNull() || !img.save(&buffer, "PNG")) {
@@ -103,7 +103,7 @@ QString PlotFilterSvg()
     return QStringLiteral("SVG drawing (*.svg)");
 }
 
-QImage RenderPlotImage(const PlotState& st, Ui& ui, QSize sizePixels, int intDpi)
+QImage RenderPlotImage(const PlotState& st, QSize sizePixels, int intDpi)
 {
     if (sizePixels.isEmpty())
         return {};
@@ -115,13 +115,13 @@ QImage RenderPlotImage(const PlotState& st, Ui& ui, QSize sizePixels, int intDpi
     img.fill(QColor::fromRgb(PainterSurface::BackColor));
     {
         PainterSurface surface(&img);
-        DrawPicture(st, ui, surface);
+        DrawPicture(st, surface);
         surface.Finish();
     }
     return img;
 }
 
-QByteArray RenderPlotSvg(const PlotState& st, Ui& ui, QSize sizeScreen)
+QByteArray RenderPlotSvg(const PlotState& st, QSize sizeScreen)
 {
     QByteArray bytes;
     if (sizeScreen.isEmpty())
@@ -137,7 +137,7 @@ QByteArray RenderPlotSvg(const PlotState& st, Ui& ui, QSize sizeScreen)
     generator.setDescription(st.axes.strXlabel + QStringLiteral(" / ") + st.axes.strYlabel);
     {
         PainterSurface surface(&generator);
-        DrawPicture(st, ui, surface);
+        DrawPicture(st, surface);
         surface.Finish(); // the generator writes the document's end here
     }
     return WithFontFallbacks(bytes);
@@ -160,12 +160,12 @@ QString PlotFilePath(const PlotFileChoice& choice)
     return choice.strPath + QLatin1Char('.') + SuffixOf(PlotFormatOf(choice));
 }
 
-bool WritePlotFile(const PlotState& st, Ui& ui, const QString& strPath, PlotFormat format,
-                   QSize sizeScreen, QString& strError)
+bool WritePlotFile(const PlotState& st, const QString& strPath, PlotFormat format, QSize sizeScreen,
+                   QString& strError)
 {
     strError.clear();
     QByteArray bytes;
-    if (!PlotBytes(st, ui, format, sizeScreen, bytes, strError))
+    if (!PlotBytes(st, format, sizeScreen, bytes, strError))
         return false;
     return WriteFileAtomically(strPath, bytes, strError);
 }
@@ -176,19 +176,19 @@ void SavePlotAs(const PlotState& st, Ui& ui, const PlotFileChoice& choice, QSize
         return;
     const QString strPath = PlotFilePath(choice);
     QString strError;
-    if (!WritePlotFile(st, ui, strPath, PlotFormatOf(choice), sizeScreen, strError))
+    if (!WritePlotFile(st, strPath, PlotFormatOf(choice), sizeScreen, strError))
         ui.ShowWarning(QStringLiteral("The plot %1 could not be saved: %2")
                            .arg(QDir::toNativeSeparators(strPath), strError));
 }
 
-void CopyPlot(const PlotState& st, Ui& ui, QSize sizeScreen)
+void CopyPlot(const PlotState& st, QSize sizeScreen)
 {
     if (sizeScreen.isEmpty())
         return;
     auto* data = new QMimeData;
     data->setImageData(
-        RenderPlotImage(st, ui, sizeScreen * PlotExportScale, ScreenDpi * PlotExportScale));
-    data->setData(QStringLiteral("image/svg+xml"), RenderPlotSvg(st, ui, sizeScreen));
+        RenderPlotImage(st, sizeScreen * PlotExportScale, ScreenDpi * PlotExportScale));
+    data->setData(QStringLiteral("image/svg+xml"), RenderPlotSvg(st, sizeScreen));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -35,11 +35,11 @@ struct PlotFileChoice {
 
 // The plot on a white image of sizePixels at intDpi dots per inch; texts follow the resolution,
 // so 192 dpi on twice the screen size gives the picture on screen at twice the sharpness.
-QImage RenderPlotImage(const PlotState& st, Ui& ui, QSize sizePixels, int intDpi);
+QImage RenderPlotImage(const PlotState& st, QSize sizePixels, int intDpi);
 
 // The plot as an SVG document of sizeScreen pixels at 96 dpi: lines, circles and texts as
 // elements of their own.
-QByteArray RenderPlotSvg(const PlotState& st, Ui& ui, QSize sizeScreen);
+QByteArray RenderPlotSvg(const PlotState& st, QSize sizeScreen);
 
 // The typed extension (.png, .svg, either case) decides; without one, the chosen filter.
 PlotFormat PlotFormatOf(const PlotFileChoice& choice);
@@ -49,8 +49,8 @@ QString PlotFilePath(const PlotFileChoice& choice);
 // Writes the plot for a screen plot of sizeScreen: a PNG of PlotExportScale times that size,
 // or an SVG of that size. The file appears complete or not at all (an earlier file of that
 // name stays as it was); on failure strError gives the reason.
-bool WritePlotFile(const PlotState& st, Ui& ui, const QString& strPath, PlotFormat format,
-                   QSize sizeScreen, QString& strError);
+bool WritePlotFile(const PlotState& st, const QString& strPath, PlotFormat format, QSize sizeScreen,
+                   QString& strError);
 
 // "Save Plot As…": writes the chosen file; a failure shows one warning naming the file and the
 // reason. A cancelled dialog does nothing.
@@ -58,7 +58,7 @@ void SavePlotAs(const PlotState& st, Ui& ui, const PlotFileChoice& choice, QSize
 
 // "Copy Plot": the clipboard receives the plot as an image of PlotExportScale times sizeScreen,
 // and as SVG for programs that take drawings.
-void CopyPlot(const PlotState& st, Ui& ui, QSize sizeScreen);
+void CopyPlot(const PlotState& st, QSize sizeScreen);
 
 // The modal save dialog for the plot: PNG and SVG filters, overwrite prompt, the extension of
 // the chosen filter added to a name typed without one.

@@ -130,6 +130,18 @@ struct ProtectionState {
     bool blnSafeIdle = true;   // every run ends with Va = Vs = 0 V, Vg = 0 V, the filament on
 };
 
+// What the plot draws besides the tables: the plot boxes and the stepping variable's name
+// beside the curve labels, as the window shows them (mirrored from it when they change).
+struct PlotOptions {
+    bool blnGrid = false;   // chkGrid
+    bool blnIa = false;     // chkIa
+    bool blnIs = false;     // chkIs
+    bool blnMarker = false; // chkMarker
+    QString strNameVar2;    // lblNameVar2's caption
+
+    bool operator==(const PlotOptions&) const = default;
+};
+
 // The one record of program-wide data, owned by the main window, in named parts; each
 // function takes the narrowest part it needs. Every field starts at 0, False or empty;
 // start-up and the type selection fill in the values.
@@ -141,4 +153,5 @@ struct AppState {
     TableState tables;
     RunStatus run;
     ProtectionState protection;
+    PlotOptions plot;
 };

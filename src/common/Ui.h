@@ -48,9 +48,6 @@ public:
     // Redraws the plot on picScreen from the program state.
     virtual void DrawPicture() = 0;
 
-    // Shows the main window if it is not shown yet.
-    virtual void ShowWindow() = 0;
-
     // Modal save dialog with an initial folder, one filter ("Orvalo datafile (*.ovd)|*.ovd")
     // and the overwrite prompt; the chosen path, or empty text when cancelled.
     virtual QString AskSaveFileName(const QString& strFolder, const QString& strFilter) = 0;

@@ -62,16 +62,15 @@ void DrawCurves(const PlotState& st, Surface& surface, const MeasMatrix& matrix,
 
 } // namespace
 
-void DrawPicture(const PlotState& st, Ui& ui, Surface& surface)
+void DrawPicture(const PlotState& st, Surface& surface)
 {
     using namespace PlotColor;
-    const bool blnGrid = ui.IsChecked(Ctl::chkGrid);
-    const bool blnIa = ui.IsChecked(Ctl::chkIa);
-    const bool blnIs = ui.IsChecked(Ctl::chkIs);
-    const bool blnMarker = ui.IsChecked(Ctl::chkMarker);
+    const bool blnGrid = st.options.blnGrid;
+    const bool blnIa = st.options.blnIa;
+    const bool blnIs = st.options.blnIs;
+    const bool blnMarker = st.options.blnMarker;
 
-    // 1-3: window shown, surface cleared, user scale with y growing upward.
-    ui.ShowWindow();
+    // 1-3: surface cleared, user scale with y growing upward.
     surface.Cls();
     surface.Scale(PictureUnitLow, PictureUnitHigh, PictureUnitHigh, PictureUnitLow);
     // Whatever drew on the surface before, the plot starts black, solid and in the window's
@@ -167,7 +166,7 @@ void DrawPicture(const PlotState& st, Ui& ui, Surface& surface)
     // 17-18: the stepping variable's name and one label per curve, written again for every
     // row of the curve after its first.
     surface.SetCurrentXY(105, 110);
-    surface.Print(ui.Text(Ctl::lblNameVar2));
+    surface.Print(st.options.strNameVar2);
     ForEachCurve(st.tables.dblMatrix, [&](int k, int r0, int rn) {
         double dblLabel = 0;
         QString strLabel; // the text of dblLabel, made once for the rows that share it

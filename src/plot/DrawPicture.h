@@ -2,14 +2,12 @@
 
 #include "PlotState.h"
 #include "Surface.h"
-#include "Ui.h"
 
 // Paints the whole plot from scratch: frame, ticks, titles, labels, grid, keys, title, curve
-// labels, current curves and, when recalled, the stored curves. Reads chkGrid, chkIa, chkIs,
-// chkMarker and the caption of lblNameVar2. Shows the main window first if it is not shown.
-// Leaves the surface with foreground black, line style solid and font "MS Sans Serif" at the
-// size it had before.
-void DrawPicture(const PlotState& st, Ui& ui, Surface& surface);
+// labels, current curves and, when recalled, the stored curves; the grid, the currents, the
+// markers and the stepping variable's name as st.options say. Leaves the surface with
+// foreground black, line style solid and font "MS Sans Serif" at the size it had before.
+void DrawPicture(const PlotState& st, Surface& surface);
 
 // The user coordinates DrawPicture scales the surface to, the same on both axes: the plot's
 // 0..100 units with a margin for ticks, titles and labels.

@@ -28,26 +28,22 @@ bool SameRows(const MeasMatrix& a, const MeasMatrix& b, int intRows)
 
 PlotPicture::PlotPicture(QSize size) : picture(size), scratch(size) {}
 
-PlotPicture::Inputs PlotPicture::Read(const AppState& st, const Ui& ui)
+PlotPicture::Inputs PlotPicture::Read(const AppState& st)
 {
     Inputs in;
-    in.axes = st.axes;
+    in.frame.axes = st.axes;
+    in.frame.blnRecall = st.tables.blnRecall;
+    if (in.frame.blnRecall)
+        in.frame.stored = st.tables.dblMatrixStored;
+    in.frame.options = st.plot;
     in.matrix = st.tables.dblMatrix;
     in.intRows = DrawnRows(in.matrix);
-    in.blnRecall = st.tables.blnRecall;
-    if (in.blnRecall)
-        in.stored = st.tables.dblMatrixStored;
-    in.blnBoxes = {ui.IsChecked(Ctl::chkGrid), ui.IsChecked(Ctl::chkIa), ui.IsChecked(Ctl::chkIs),
-                   ui.IsChecked(Ctl::chkMarker)};
-    in.strNameVar2 = ui.Text(Ctl::lblNameVar2);
     return in;
 }
 
 bool PlotPicture::OnlyNewRows(const Inputs& now) const
 {
-    return blnKnown && now.intRows >= drawn.intRows && now.axes == drawn.axes &&
-           now.blnRecall == drawn.blnRecall && now.blnBoxes == drawn.blnBoxes &&
-           now.strNameVar2 == drawn.strNameVar2 && (!now.blnRecall || now.stored == drawn.stored) &&
+    return blnKnown && now.frame == drawn.frame && now.intRows >= drawn.intRows &&
            SameRows(now.matrix, drawn.matrix, drawn.intRows);
 }
 
@@ -73,30 +69,28 @@ QRect PlotPicture::NewRowsRect(const AppState& st) const
     return rect & picture.Image().rect();
 }
 
-QRect PlotPicture::Draw(const AppState& st, Ui& ui)
+QRect PlotPicture::Draw(const AppState& st)
 {
-    Inputs now = Read(st, ui);
+    Inputs now = Read(st);
     if (!OnlyNewRows(now)) {
-        ::DrawPicture(st, ui, picture);
+        ::DrawPicture(st, picture);
         drawn = std::move(now);
         blnKnown = true;
         return picture.Image().rect();
     }
-    if (now.intRows == drawn.intRows) {
-        ui.ShowWindow(); // as DrawPicture would; the picture is already what it would paint
-        return {};
-    }
+    if (now.intRows == drawn.intRows)
+        return {}; // the picture is already what DrawPicture would paint
     const QRect rect = NewRowsRect(st);
     scratch.SetCullRect(rect);
-    ::DrawPicture(st, ui, scratch);
+    ::DrawPicture(st, scratch);
     scratch.SetCullRect(QRect());
     picture.CopyRect(scratch.Image(), rect);
     drawn = std::move(now);
     return rect;
 }
 
-QRect PlotPicture::DrawAll(const AppState& st, Ui& ui)
+QRect PlotPicture::DrawAll(const AppState& st)
 {
     blnKnown = false;
-    return Draw(st, ui);
+    return Draw(st);
 }

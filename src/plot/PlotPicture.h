@@ -2,10 +2,8 @@
 
 #include "AppState.h"
 #include "ImageSurface.h"
-#include "Ui.h"
 
 #include <QRect>
-#include <array>
 
 // The plot's retained picture, always what a full DrawPicture of the program state paints.
 //
@@ -20,28 +18,33 @@ class PlotPicture
 public:
     explicit PlotPicture(QSize size);
 
-    // Brings the picture up to date with the state and the plot boxes; returns the pixels
+    // Brings the picture up to date with the state and its plot options; returns the pixels
     // that may have changed (empty when nothing did).
-    QRect Draw(const AppState& st, Ui& ui);
+    QRect Draw(const AppState& st);
     // Draws the whole picture, whatever changed; returns its rectangle.
-    QRect DrawAll(const AppState& st, Ui& ui);
+    QRect DrawAll(const AppState& st);
     void Invalidate() { blnKnown = false; }
 
     const QImage& Image() const { return picture.Image(); }
     ImageSurface& Surface() { return picture; }
 
 private:
-    // Everything DrawPicture reads.
-    struct Inputs {
+    // Everything DrawPicture reads: the current table, and the rest, which a new point leaves
+    // as it is and which is compared as one value (what is added to it is compared too).
+    struct Frame {
         AxisState axes;
+        bool blnRecall = false;
+        MeasMatrix stored; // only while recalled
+        PlotOptions options;
+
+        bool operator==(const Frame&) const = default;
+    };
+    struct Inputs {
+        Frame frame;
         MeasMatrix matrix;
         int intRows = 0; // rows drawn: those before the first row that is not a curve's
-        bool blnRecall = false;
-        MeasMatrix stored;              // only while recalled
-        std::array<bool, 4> blnBoxes{}; // chkGrid, chkIa, chkIs, chkMarker
-        QString strNameVar2;
     };
-    static Inputs Read(const AppState& st, const Ui& ui);
+    static Inputs Read(const AppState& st);
     // Whether now differs from drawn only by rows measured after drawn.intRows.
     bool OnlyNewRows(const Inputs& now) const;
     // The pixels that the rows after drawn.intRows add to the picture.

@@ -6,44 +6,12 @@
 #include "MeasTypeTable.h"
 #include "PainterSurface.h"
 #include "PlotState.h"
-#include "Ui.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-
-// What DrawPicture asks of the window, answered for a picture of its own: every plot box
-// ticked (Is where a screen current was measured) and the stepping variable's name.
-class PictureUi : public Ui
-{
-public:
-    PictureUi(bool blnScreen, QString strNameVar2)
-        : blnScreen(blnScreen), strNameVar2(std::move(strNameVar2))
-    {
-    }
-    void ShowWarning(const QString&) override {}
-    QString Text(Ctl ctl) const override
-    {
-        return ctl == Ctl::lblNameVar2 ? strNameVar2 : QString();
-    }
-    void SetText(Ctl, const QString&) override {}
-    bool IsVisible(Ctl) const override { return true; }
-    void SetVisible(Ctl, bool) override {}
-    void SetEnabled(Ctl, bool) override {}
-    bool IsChecked(Ctl ctl) const override { return ctl != Ctl::chkIs || blnScreen; }
-    void SetChecked(Ctl, bool) override {}
-    int ListIndex(Ctl) const override { return -1; }
-    void RepaintNow(Ctl) override {}
-    void DrawPicture() override {}
-    void ShowWindow() override {}
-    QString AskSaveFileName(const QString&, const QString&) override { return {}; }
-
-private:
-    bool blnScreen;
-    QString strNameVar2;
-};
 
 // 1, 2 or 5 times a power of ten, at or above dblValue.
 double RoundUp(double dblValue)
@@ -100,7 +68,10 @@ QImage RenderFamilyPlot(const CurveFamily& family, QSize sizePixels, int intDpi)
 
     TableState tables;
     tables.dblMatrix = MatrixFromFamily(family);
-    PictureUi ui(HasScreenCurrent(family), QString::fromLatin1(type->strVar2Name));
+    // Every plot box ticked (Is where a screen current was measured) and the stepping
+    // variable's name.
+    const PlotOptions options{true, true, HasScreenCurrent(family), true,
+                              QString::fromLatin1(type->strVar2Name)};
 
     QImage img(sizePixels, QImage::Format_RGB32);
     if (img.isNull())
@@ -110,7 +81,7 @@ QImage RenderFamilyPlot(const CurveFamily& family, QSize sizePixels, int intDpi)
     img.fill(QColor::fromRgb(PainterSurface::BackColor));
     {
         PainterSurface surface(&img);
-        DrawPicture(PlotState(axes, tables), ui, surface);
+        DrawPicture(PlotState(axes, tables, options), surface);
         surface.Finish();
     }
     return img;

@@ -38,6 +38,7 @@ private slots:
                               {QStringLiteral("/dev/fake1"), QStringLiteral("/dev/fake2"),
                                QStringLiteral("/dev/fake3"), QStringLiteral("/dev/fake4")});
         form->Form_Load();
+        QVERIFY(!form->isVisible()); // drawing the plot shows no window: its caller does
         form->ShowWindow();
         QVERIFY(WaitWindowActive(form));
     }
@@ -120,6 +121,9 @@ private slots:
         QVERIFY(form->IsVisible(Ctl::cmdMeasStart));
         QVERIFY(!form->IsVisible(Ctl::lblInProgress));
         QVERIFY(form->IsChecked(Ctl::chkIa) && form->IsChecked(Ctl::chkGrid));
+        QCOMPARE(form->State().plot.strNameVar2, form->Text(Ctl::lblNameVar2));
+        QVERIFY(form->State().plot.blnIa && form->State().plot.blnGrid);
+        QVERIFY(!form->State().plot.blnIs);
         QVERIFY(!form->IsChecked(Ctl::chkIs) && !form->IsChecked(Ctl::chkMeasLog));
         QVERIFY(port->opened.isEmpty());
         QVERIFY(port->written.isEmpty());
@@ -309,9 +313,19 @@ private slots:
         if (ctl == Ctl::picScreen)
             return;
         QCOMPARE(form->IsChecked(ctl), !blnBefore);
+        // The state the plot is drawn from follows the box.
+        const auto Mirrored = [&] {
+            const PlotOptions& o = form->State().plot;
+            return ctl == Ctl::chkGrid ? o.blnGrid
+                   : ctl == Ctl::chkIa ? o.blnIa
+                   : ctl == Ctl::chkIs ? o.blnIs
+                                       : o.blnMarker;
+        };
+        QCOMPARE(Mirrored(), !blnBefore);
         intDraws = form->intDraws;
         form->SetChecked(ctl, blnBefore);
         QCOMPARE(form->intDraws, intDraws + 1);
+        QCOMPARE(Mirrored(), blnBefore);
         form->SetChecked(ctl, blnBefore);
         QCOMPARE(form->intDraws, intDraws + 1);
     }

@@ -61,8 +61,8 @@ void TstModelOverlay::modelOverThePlot()
     const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
     QCOMPARE(int(overlay.size()), 7);
     ImageSurface expected(picScreen->size());
-    ::DrawPicture(st, form, expected);
-    DrawOverlayCurves(st.axes, expected, overlay, true, form.IsChecked(Ctl::chkIs));
+    ::DrawPicture(st, expected);
+    DrawOverlayCurves(st.axes, expected, overlay, true, st.plot.blnIs);
     QCOMPARE(imgModel, expected.Image());
 
     // MU edited by hand: the curves follow.

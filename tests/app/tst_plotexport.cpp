@@ -115,8 +115,7 @@ private slots:
         QFETCH(QSize, sizeScreen);
         const QString strPath = tmp->filePath(QStringLiteral("plot.png"));
         QString strError;
-        QVERIFY(
-            WritePlotFile(form->State(), *form, strPath, PlotFormat::Png, sizeScreen, strError));
+        QVERIFY(WritePlotFile(form->State(), strPath, PlotFormat::Png, sizeScreen, strError));
         QVERIFY2(strError.isEmpty(), qPrintable(strError));
         QImage img;
         QVERIFY(img.load(strPath, "PNG"));
@@ -142,8 +141,7 @@ private slots:
     {
         const QString strPath = tmp->filePath(QStringLiteral("plot.svg"));
         QString strError;
-        QVERIFY(WritePlotFile(form->State(), *form, strPath, PlotFormat::Svg, QSize(500, 329),
-                              strError));
+        QVERIFY(WritePlotFile(form->State(), strPath, PlotFormat::Svg, QSize(500, 329), strError));
         QFile file(strPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

@@ -195,7 +195,7 @@ private slots:
         auto* picScreen = qobject_cast<PlotView*>(form->Widget(Ctl::picScreen));
         const auto Plain = [&] {
             ImageSurface plain(picScreen->size());
-            ::DrawPicture(form->State(), *form, plain);
+            ::DrawPicture(form->State(), plain);
             return plain.Image();
         };
         ProtectionState p;
@@ -206,7 +206,7 @@ private slots:
         cboMeasType->setCurrentIndex(2);
         form->DrawPicture();
         ImageSurface expected(picScreen->size());
-        ::DrawPicture(form->State(), *form, expected);
+        ::DrawPicture(form->State(), expected);
         DrawPowerHyperbola(form->State().axes, expected, 1);
         QVERIFY(picScreen->Image() != Plain());
         QCOMPARE(picScreen->Image(), expected.Image());

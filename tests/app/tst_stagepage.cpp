@@ -93,7 +93,7 @@ void TstStagePage::loadLinesOverThePlot()
     QCOMPARE(int(lines.segments.size()), 2);
     QCOMPARE(int(lines.marks.size()), 1);
     ImageSurface expected(s.picScreen->size());
-    ::DrawPicture(s.form->State(), *s.form, expected);
+    ::DrawPicture(s.form->State(), expected);
     DrawOverlayLines(s.form->State().axes, expected, lines);
     QCOMPARE(imgStage, expected.Image());
     // The operating point drawn is the stage's, on its DC load line.

@@ -44,7 +44,7 @@ public:
         TestWindow::DrawPicture();
         const QImage& imgShown = qobject_cast<PlotView*>(Widget(Ctl::picScreen))->Image();
         ImageSurface fresh(imgShown.size());
-        ::DrawPicture(State(), *this, fresh);
+        ::DrawPicture(State(), fresh);
         if (fresh.Image() != imgShown)
             ++intPictureDiffers;
     }

@@ -57,21 +57,20 @@ namespace
 // X 0..200 V (Va), Y 0..10 mA; curves labelled by Vg. Ia, markers and grid ticked, Is not.
 struct Fixture {
     AppState st;
-    FakeUi ui;
     RecordingSurface rec;
     Fixture()
     {
         SetVaAxes(st);
-        ui.C(Ctl::lblNameVar2).strText = QStringLiteral("Vg");
-        ui.C(Ctl::chkIa).blnChecked = true;
-        ui.C(Ctl::chkMarker).blnChecked = true;
-        ui.C(Ctl::chkGrid).blnChecked = true;
+        st.plot.strNameVar2 = QStringLiteral("Vg");
+        st.plot.blnIa = true;
+        st.plot.blnMarker = true;
+        st.plot.blnGrid = true;
     }
-    void Check(Ctl ctl, bool blnTicked) { ui.C(ctl).blnChecked = blnTicked; }
+    void Check(bool PlotOptions::*box, bool blnTicked) { st.plot.*box = blnTicked; }
     void Draw()
     {
         rec.Clear();
-        DrawPicture(st, ui, rec);
+        DrawPicture(st, rec);
     }
 };
 
@@ -174,7 +173,6 @@ void TstDrawPicture::staticParts()
 {
     Fixture f;
     f.Draw();
-    QVERIFY(f.ui.blnWindowShown);
     const auto& ops = f.rec.Ops();
     QVERIFY(ops.size() > 6);
     QCOMPARE(ops[0].kind, OpKind::Cls);
@@ -218,11 +216,10 @@ void TstDrawPicture::unfilledSettings()
     // A state not yet filled in by the type selection (every tick count 0): frame, titles and
     // curves, but no tick, label or grid line at a coordinate that is not a number.
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::chkGrid).blnChecked = true;
-    ui.C(Ctl::chkIa).blnChecked = true;
+    st.plot.blnGrid = true;
+    st.plot.blnIa = true;
     RecordingSurface rec;
-    DrawPicture(st, ui, rec);
+    DrawPicture(st, rec);
     for (const Op& op : rec.Ops())
         QVERIFY(std::isfinite(op.x1) && std::isfinite(op.y1) && std::isfinite(op.x2) &&
                 std::isfinite(op.y2));
@@ -383,7 +380,7 @@ void TstDrawPicture::grid()
     QFETCH(int, ymajor);
     QFETCH(QStringList, lines);
     Fixture f;
-    f.Check(Ctl::chkGrid, grid);
+    f.Check(&PlotOptions::blnGrid, grid);
     f.st.axes.intXmajor = int16_t(xmajor);
     f.st.axes.intYmajor = int16_t(ymajor);
     f.Draw();
@@ -421,8 +418,8 @@ void TstDrawPicture::keysAndCurves()
     QFETCH(int, dottedCurveLines);
     Fixture f;
     ThreePointCurve(f.st.tables.dblMatrix);
-    f.Check(Ctl::chkIa, ia);
-    f.Check(Ctl::chkIs, is);
+    f.Check(&PlotOptions::blnIa, ia);
+    f.Check(&PlotOptions::blnIs, is);
     f.Draw();
 
     QStringList gotKeys = f.rec.PrintedAt(15, 110) + f.rec.PrintedAt(35, 110);
@@ -477,9 +474,9 @@ void TstDrawPicture::curveSequence()
     QFETCH(QStringList, ops);
     Fixture f;
     ThreePointCurve(f.st.tables.dblMatrix);
-    f.Check(Ctl::chkIa, ia);
-    f.Check(Ctl::chkIs, is);
-    f.Check(Ctl::chkMarker, markers);
+    f.Check(&PlotOptions::blnIa, ia);
+    f.Check(&PlotOptions::blnIs, is);
+    f.Check(&PlotOptions::blnMarker, markers);
     f.Draw();
     QCOMPARE(CurveOps(f.rec), ops);
 }
@@ -526,7 +523,7 @@ void TstDrawPicture::loneMarker()
     QFETCH(bool, markers);
     QFETCH(QStringList, ops);
     Fixture f;
-    f.Check(Ctl::chkMarker, markers);
+    f.Check(&PlotOptions::blnMarker, markers);
     SetRow(f.st.tables.dblMatrix, 0, 1, 100, 5, 0, -1);
     SetRow(f.st.tables.dblMatrix, 1, -1, 150, 0, 0, -1);
     f.Draw();
@@ -569,7 +566,7 @@ void TstDrawPicture::storedCurves()
     // The stored table was measured at other voltages than the current one: its points take
     // their X from its own Va column.
     Fixture f;
-    f.Check(Ctl::chkIs, true);
+    f.Check(&PlotOptions::blnIs, true);
     SetRow(f.st.tables.dblMatrix, 0, 1, 50, 2, 1, -2);
     SetRow(f.st.tables.dblMatrix, 1, 1, 100, 4, 2, -2);
     SetRow(f.st.tables.dblMatrixStored, 0, 1, 100, 6, 3, -1);
@@ -631,7 +628,7 @@ void TstDrawPicture::equalXEnds()
 void TstDrawPicture::tablesUnchanged()
 {
     Fixture f;
-    f.Check(Ctl::chkIs, true);
+    f.Check(&PlotOptions::blnIs, true);
     ThreePointCurve(f.st.tables.dblMatrix);
     SetRow(f.st.tables.dblMatrix, 3, -2, 20, 0, 0, -4);
     ThreePointCurve(f.st.tables.dblMatrixStored);
@@ -662,7 +659,7 @@ void TstDrawPicture::finalState()
     QFETCH(bool, recall);
     QFETCH(double, initialSize);
     Fixture f;
-    f.Check(Ctl::chkIs, is);
+    f.Check(&PlotOptions::blnIs, is);
     f.st.tables.blnRecall = recall;
     ThreePointCurve(f.st.tables.dblMatrix);
     ThreePointCurve(f.st.tables.dblMatrixStored);

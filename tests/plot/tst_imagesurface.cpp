@@ -1,5 +1,4 @@
 #include "DrawPicture.h"
-#include "FakeUi.h"
 #include "ImageSurface.h"
 #include "PlotAxes.h"
 
@@ -50,7 +49,7 @@ bool Dark(QRgb rgb)
 }
 
 // Three curves of five points: Ia rising, Is lower; X 0..200 V, Y 0..10 mA.
-void ThreeCurves(AppState& st, FakeUi& ui)
+void ThreeCurves(AppState& st)
 {
     SetVaAxes(st);
     int r = 0;
@@ -62,11 +61,7 @@ void ThreeCurves(AppState& st, FakeUi& ui)
             st.tables.dblMatrix(r, ColIs) = (4 - k) * 0.2 * j;
             st.tables.dblMatrix(r, ColVg) = -2.0 * k;
         }
-    ui.C(Ctl::lblNameVar2).strText = QStringLiteral("Vg");
-    ui.C(Ctl::chkIa).blnChecked = true;
-    ui.C(Ctl::chkIs).blnChecked = true;
-    ui.C(Ctl::chkMarker).blnChecked = true;
-    ui.C(Ctl::chkGrid).blnChecked = true;
+    st.plot = {true, true, true, true, QStringLiteral("Vg")};
 }
 
 } // namespace
@@ -108,10 +103,9 @@ void TstImageSurface::initialState()
 void TstImageSurface::rendering()
 {
     AppState st;
-    FakeUi ui;
-    ThreeCurves(st, ui);
+    ThreeCurves(st);
     ImageSurface surface(PicSize);
-    DrawPicture(st, ui, surface);
+    DrawPicture(st, surface);
     const QImage& img = surface.Image();
     const QString strPath =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("drawpicture.png"));
@@ -259,13 +253,12 @@ void TstImageSurface::otherSizes()
 {
     // The same rendering on a picture twice as large, through the painter on another device.
     AppState st;
-    FakeUi ui;
-    ThreeCurves(st, ui);
+    ThreeCurves(st);
     QImage big(PicSize * 2, QImage::Format_ARGB32);
     big.fill(Qt::transparent);
     {
         PainterSurface surface(&big);
-        DrawPicture(st, ui, surface);
+        DrawPicture(st, surface);
     }
     QCOMPARE(At(big, 0, 35), 0x000000u);
     QCOMPARE(At(big, 100, 70), 0x000000u);

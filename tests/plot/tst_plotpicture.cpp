@@ -1,5 +1,4 @@
 #include "DrawPicture.h"
-#include "FakeUi.h"
 #include "ImageSurface.h"
 #include "PlotAxes.h"
 #include "PlotPicture.h"
@@ -56,18 +55,18 @@ void Measure(AppState& st, int r, double dblScale)
     m(r, ColCurve) = k; // measured
 }
 
-void TickBoxes(FakeUi& ui, int intBoxes)
+void TickBoxes(PlotOptions& options, int intBoxes)
 {
-    ui.C(Ctl::chkIa).blnChecked = intBoxes & Ia;
-    ui.C(Ctl::chkIs).blnChecked = intBoxes & Is;
-    ui.C(Ctl::chkMarker).blnChecked = intBoxes & Marker;
-    ui.C(Ctl::chkGrid).blnChecked = intBoxes & Grid;
+    options.blnIa = intBoxes & Ia;
+    options.blnIs = intBoxes & Is;
+    options.blnMarker = intBoxes & Marker;
+    options.blnGrid = intBoxes & Grid;
 }
 
-QImage FullDrawing(const AppState& st, FakeUi& ui)
+QImage FullDrawing(const AppState& st)
 {
     ImageSurface fresh(PicSize);
-    DrawPicture(st, ui, fresh);
+    DrawPicture(st, fresh);
     return fresh.Image().copy();
 }
 
@@ -127,10 +126,9 @@ void TstPlotPicture::pointByPointEqualsFullDrawing()
     QFETCH(int, axisChangeAt);
 
     AppState st;
-    FakeUi ui;
     SetVaAxes(st);
-    ui.C(Ctl::lblNameVar2).strText = QStringLiteral("Vg");
-    TickBoxes(ui, boxes);
+    st.plot.strNameVar2 = QStringLiteral("Vg");
+    TickBoxes(st.plot, boxes);
     if (recall) {
         // A previous tube, a little lower: its black-filled markers lie over the new curves.
         PlanTable(st, curves, points);
@@ -142,14 +140,14 @@ void TstPlotPicture::pointByPointEqualsFullDrawing()
     PlanTable(st, curves, points);
 
     PlotPicture plot(PicSize);
-    plot.Draw(st, ui);
-    QCOMPARE(plot.Image(), FullDrawing(st, ui));
+    plot.Draw(st);
+    QCOMPARE(plot.Image(), FullDrawing(st));
     for (int r = 0; st.tables.dblMatrix(r, ColCurve) != 0; ++r) {
         Measure(st, r, scale);
         if (r == axisChangeAt)
             st.axes.dblYmax = 8;
-        plot.Draw(st, ui);
-        const QImage imgFull = FullDrawing(st, ui);
+        plot.Draw(st);
+        const QImage imgFull = FullDrawing(st);
         QVERIFY2(plot.Image() == imgFull,
                  qPrintable(QStringLiteral("after row %1, first difference at %2")
                                 .arg(r)
@@ -160,22 +158,21 @@ void TstPlotPicture::pointByPointEqualsFullDrawing()
 void TstPlotPicture::onlyTheNewPointIsDrawn()
 {
     AppState st;
-    FakeUi ui;
     SetVaAxes(st);
-    ui.C(Ctl::lblNameVar2).strText = QStringLiteral("Vg");
-    TickBoxes(ui, Ia | Is | Marker | Grid);
+    st.plot.strNameVar2 = QStringLiteral("Vg");
+    TickBoxes(st.plot, Ia | Is | Marker | Grid);
     PlanTable(st, 2, 10);
     PlotPicture plot(PicSize);
     const QRect rectAll(QPoint(0, 0), PicSize);
-    QCOMPARE(plot.Draw(st, ui), rectAll);
+    QCOMPARE(plot.Draw(st), rectAll);
 
     // A point in the middle of its curve reaches a small rectangle; nothing else changed.
     for (int r = 0; r < 5; ++r)
         Measure(st, r, 1.0);
-    plot.Draw(st, ui);
+    plot.Draw(st);
     const QImage imgBefore = plot.Image().copy();
     Measure(st, 5, 1.0);
-    const QRect rect = plot.Draw(st, ui);
+    const QRect rect = plot.Draw(st);
     QVERIFY2(rect.width() * rect.height() < PicSize.width() * PicSize.height() / 10,
              qPrintable(QStringLiteral("%1 x %2").arg(rect.width()).arg(rect.height())));
     QVERIFY(plot.Image() != imgBefore);
@@ -184,15 +181,19 @@ void TstPlotPicture::onlyTheNewPointIsDrawn()
             if (!rect.contains(x, y))
                 QCOMPARE(plot.Image().pixel(x, y), imgBefore.pixel(x, y));
 
-    // Nothing new: nothing to repaint. A plot box, a new table or Invalidate: all of it.
-    QVERIFY(plot.Draw(st, ui).isEmpty());
-    ui.C(Ctl::chkGrid).blnChecked = false;
-    QCOMPARE(plot.Draw(st, ui), rectAll);
+    // Nothing new: nothing to repaint. A plot box, the stepping variable's name, a new table or
+    // Invalidate: all of it.
+    QVERIFY(plot.Draw(st).isEmpty());
+    st.plot.blnGrid = false;
+    QCOMPARE(plot.Draw(st), rectAll);
+    QVERIFY(plot.Draw(st).isEmpty());
+    st.plot.strNameVar2 = QStringLiteral("Vs"); // the stepping variable's name
+    QCOMPARE(plot.Draw(st), rectAll);
     PlanTable(st, 2, 10);
-    QCOMPARE(plot.Draw(st, ui), rectAll);
+    QCOMPARE(plot.Draw(st), rectAll);
     plot.Invalidate();
-    QCOMPARE(plot.Draw(st, ui), rectAll);
-    QCOMPARE(plot.Image(), FullDrawing(st, ui));
+    QCOMPARE(plot.Draw(st), rectAll);
+    QCOMPARE(plot.Image(), FullDrawing(st));
 }
 
 QTEST_MAIN(TstPlotPicture)

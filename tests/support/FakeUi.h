@@ -24,7 +24,6 @@ public:
     QStringList warnings;
     QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "catchup", "draw"
     int intDrawCount = 0;
-    bool blnWindowShown = false;
     QString strNextSaveName; // what AskSaveFileName answers
     QString strAskedFolder, strAskedFilter;
 
@@ -62,7 +61,6 @@ public:
         ++intDrawCount;
         log << QStringLiteral("draw");
     }
-    void ShowWindow() override { blnWindowShown = true; }
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
     {
         strAskedFolder = strFolder;
