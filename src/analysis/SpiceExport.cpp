@@ -1,12 +1,18 @@
 #include "SpiceExport.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 namespace
 {
+
+// The dialects' names, read both ways.
+constexpr std::array<std::pair<SpiceDialect, const char*>, 2> DialectNames{
+    {{SpiceDialect::Ngspice, "ngspice"}, {SpiceDialect::LTspice, "ltspice"}}};
 
 // A number as SPICE reads it, with the precision of a double.
 std::string Num(double dbl)
@@ -54,7 +60,18 @@ std::string Wrapped(const std::string& strLine)
 
 const char* SpiceDialectName(SpiceDialect dialect)
 {
-    return dialect == SpiceDialect::Ngspice ? "ngspice" : "ltspice";
+    for (const auto& [d, strName] : DialectNames)
+        if (d == dialect)
+            return strName;
+    return DialectNames[0].second;
+}
+
+std::optional<SpiceDialect> SpiceDialectNamed(std::string_view strName)
+{
+    for (const auto& [d, strKnown] : DialectNames)
+        if (strName == strKnown)
+            return d;
+    return std::nullopt;
 }
 
 std::string DefaultModelName(const std::string& strFileName)

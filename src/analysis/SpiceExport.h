@@ -3,7 +3,9 @@
 #include "ModelFit.h"
 #include "TubeModels.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // A fitted (or hand-set) model as one SPICE subcircuit, in the text of one of two dialects:
 //   - ngspice: B-sources with pow() and uramp(), read without a compatibility mode;
@@ -40,8 +42,10 @@ struct SpiceModelInfo {
     FitRange range;
 };
 
-// "ngspice" or "ltspice".
+// The dialect's name as the command line takes it: "ngspice" or "ltspice".
 const char* SpiceDialectName(SpiceDialect dialect);
+// The dialect of that name, spelt exactly as SpiceDialectName spells it; none for other text.
+std::optional<SpiceDialect> SpiceDialectNamed(std::string_view strName);
 
 // A subcircuit name as typed, with every character SPICE would not take in a name (blanks,
 // dots, brackets, ...) turned into "_"; "TUBE" when nothing is left.

@@ -106,6 +106,8 @@ private slots:
     void capacitancesInAnAcAnalysis();
     void defaultNameFromTheFile_data();
     void defaultNameFromTheFile();
+    void dialectNames_data();
+    void dialectNames();
 };
 
 void TestSpiceExport::initTestCase()
@@ -313,6 +315,30 @@ void TestSpiceExport::defaultNameFromTheFile()
     QFETCH(QString, strFile);
     QFETCH(QString, strName);
     QCOMPARE(QString::fromStdString(DefaultModelName(strFile.toStdString())), strName);
+}
+
+// The command line's dialect names: each dialect's own name reads back as it, nothing else
+// (another case, blanks, the dialog's "LTspice/PSpice") reads as a dialect.
+void TestSpiceExport::dialectNames_data()
+{
+    QTest::addColumn<QString>("strName");
+    QTest::addColumn<int>("intDialect"); // -1: none
+    QTest::newRow("ngspice") << "ngspice" << int(SpiceDialect::Ngspice);
+    QTest::newRow("ltspice") << "ltspice" << int(SpiceDialect::LTspice);
+    QTest::newRow("other case") << "LTspice" << -1;
+    QTest::newRow("trailing blank") << "ngspice " << -1;
+    QTest::newRow("dialog's wording") << "LTspice/PSpice" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestSpiceExport::dialectNames()
+{
+    QFETCH(QString, strName);
+    QFETCH(int, intDialect);
+    const std::optional<SpiceDialect> dialect = SpiceDialectNamed(strName.toStdString());
+    QCOMPARE(dialect ? int(*dialect) : -1, intDialect);
+    if (dialect)
+        QCOMPARE(QString::fromLatin1(SpiceDialectName(*dialect)), strName);
 }
 
 QTEST_APPLESS_MAIN(TestSpiceExport)

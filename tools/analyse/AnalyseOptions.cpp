@@ -155,13 +155,13 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         } else if (IsOption(strArg, QStringLiteral("--dialect"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--dialect"), strValue, r.strError)) {
                 blnDialect = true;
-                if (strValue == QLatin1String("ngspice"))
-                    o.spice.dialect = SpiceDialect::Ngspice;
-                else if (strValue == QLatin1String("ltspice"))
-                    o.spice.dialect = SpiceDialect::LTspice;
+                if (const auto dialect = SpiceDialectNamed(strValue.toStdString()))
+                    o.spice.dialect = *dialect;
                 else
-                    r.strError = QStringLiteral("--dialect %1: ngspice or ltspice is expected")
-                                     .arg(strValue);
+                    r.strError =
+                        QStringLiteral("--dialect %1: %2 or %3 is expected")
+                            .arg(strValue, QLatin1String(SpiceDialectName(SpiceDialect::Ngspice)),
+                                 QLatin1String(SpiceDialectName(SpiceDialect::LTspice)));
             }
         } else if (strArg == QLatin1String("--force")) {
             blnDialect = true;
