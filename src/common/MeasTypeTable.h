@@ -166,6 +166,32 @@ constexpr SetPoints SetPointsOf(const MeasTypeRow& t, double V, double S, double
     return {value(t.va), value(t.vg), value(t.vs), value(t.vf)};
 }
 
+// The span of set-points the instrument takes for an electrode: from the lowest to the highest
+// limit of the fields that set it, over every type.
+struct SetPointRange {
+    double dblLow = 0, dblHigh = 0;
+};
+constexpr SetPointRange SetPointRangeOf(MeasCol col)
+{
+    bool blnAny = false;
+    SetPointRange r;
+    for (const MeasTypeRow& t : MeasTypeRows) {
+        const SetFrom f = SetFromOf(t, col);
+        const double dblLow = f == SetFrom::Swept     ? t.dblVar1Low
+                              : f == SetFrom::Stepped ? t.dblVar2Low
+                              : f == SetFrom::Const1  ? t.dblConst1Low
+                                                      : t.dblConst2Low;
+        const double dblHigh = f == SetFrom::Swept     ? t.dblVar1High
+                               : f == SetFrom::Stepped ? t.dblVar2High
+                               : f == SetFrom::Const1  ? t.dblConst1High
+                                                       : t.dblConst2High;
+        r.dblLow = blnAny && r.dblLow < dblLow ? r.dblLow : dblLow;
+        r.dblHigh = blnAny && r.dblHigh > dblHigh ? r.dblHigh : dblHigh;
+        blnAny = true;
+    }
+    return r;
+}
+
 // Every type sweeps one value and steps another, each on Va, Vg or Vf (Vs only with Va), and
 // names its Const2 exactly when it uses it.
 constexpr bool MeasTypeRowsSound()

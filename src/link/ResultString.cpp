@@ -97,6 +97,11 @@ double IsStepMa(bool blnIsHigh)
     return SenseVolts(1) / ScreenSense(blnIsHigh) * 1000.0;
 }
 
+double IaFullScaleMa()
+{
+    return SenseVolts(SenseCodeMax) / AnodeSense(true) * 1000.0;
+}
+
 double ReadHexField(const QString& strField)
 {
     uint32_t intValue = 0;

@@ -15,6 +15,9 @@ double ReadHexField(const QString& strField);
 double IaStepMa(bool blnIaHigh);
 double IsStepMa(bool blnIsHigh);
 
+// The largest anode current the instrument reads, mA: the high range's converter at its top.
+double IaFullScaleMa();
+
 // Decodes a result string into Ia and Is of row i and shows every field in the result block.
 // Also records in rowSense[i] which current had a sense reading at the converter's limit (and
 // at its top), the ranges it was read in, and whether the result held what the instrument

@@ -81,11 +81,25 @@ private slots:
             "--point Va=1,Va=2: Va is given twice");
         row("point with three values", {"--point", "Va=250,Vg=-2,Ia=1", "a"},
             "--point Va=250,Vg=-2,Ia=1: two of Va, Vg and Ia fix the point, not 3");
+        row("point beyond the anode voltages", {"--point", "Va=1e308,Vg=-2", "a"},
+            "--point Va=1e308,Vg=-2: Va lies beyond the instrument's 20 to 400 V");
+        row("point below the anode voltages", {"--point", "Va=5,Vg=-2", "a"},
+            "--point Va=5,Vg=-2: Va lies beyond the instrument's 20 to 400 V");
+        row("point beyond the grid voltages", {"--point", "Va=250,Vg=-1e308", "a"},
+            "--point Va=250,Vg=-1e308: Vg lies beyond the instrument's -60 to 0 V");
+        row("point with a positive grid", {"--point", "Va=250,Vg=0.5", "a"},
+            "--point Va=250,Vg=0.5: Vg lies beyond the instrument's -60 to 0 V");
+        row("point beyond the filament voltages", {"--point", "Vf=25,Vg=-2", "a"},
+            "--point Vf=25,Vg=-2: Vf lies beyond the instrument's 0 to 19 V");
+        row("point beyond the anode currents", {"--point", "Va=250,Ia=1e308", "a"},
+            "--point Va=250,Ia=1e308: Ia lies beyond the instrument's 0 to 312.5 mA");
+        row("point with a negative current", {"--point", "Va=250,Ia=-1", "a"},
+            "--point Va=250,Ia=-1: Ia lies beyond the instrument's 0 to 312.5 mA");
         row("tolerance 0", {"--tolerance", "0", "a"},
             "--tolerance 0: a percentage above 0 is expected, for example --tolerance 5");
         row("csv of two files", {"--csv", "a", "b"},
             "--csv writes the points of one file; give one file");
-        for (const char* strOther : {"--json", "--match", "--point=Va=1,Vg=2", "--fit=triode"})
+        for (const char* strOther : {"--json", "--match", "--point=Va=250,Vg=-2", "--fit=triode"})
             QTest::addRow("csv with %s", strOther)
                 << QStringList{"--csv", strOther, "a"}
                 << QStringLiteral("--csv writes the points of the file and nothing else; give it "
@@ -241,8 +255,8 @@ private slots:
             << QStringList{"--json", "BROKEN"}
             << "BROKEN: line 4: curve 2 starts with point 3; point 1 is expected";
         QTest::newRow("point outside")
-            << QStringList{"--point", "Va=450,Vg=-2", "--json", "REF"}
-            << "REF: The operating point Va 450 V lies outside the measured 39.737 to 399.782 V";
+            << QStringList{"--point", "Va=30,Vg=-2", "--json", "REF"}
+            << "REF: The operating point Va 30 V lies outside the measured 39.737 to 399.782 V";
         QTest::newRow("current outside") << QStringList{"--point", "Va=250,Ia=90", "REF"}
                                          << "REF: The operating point Ia 90 mA lies outside the "
                                             "measured 0.081 to 6.77 mA at Va "

@@ -211,8 +211,8 @@ private slots:
         QTest::addColumn<QStringList>("strArgs");
         QTest::addColumn<QString>("strError");
         QTest::newRow("point outside a file")
-            << QStringList{"--group", "pairs", "--point", "Va=450,Vg=-1", "@A"}
-            << "@A: The operating point Va 450 V lies outside the measured 39.737 to 399.782 V";
+            << QStringList{"--group", "pairs", "--point", "Va=30,Vg=-1", "@A"}
+            << "@A: The operating point Va 30 V lies outside the measured 39.737 to 399.782 V";
         QTest::newRow("missing file")
             << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "@A", "missing.ovd"}
             << "missing.ovd: cannot be read";
@@ -224,8 +224,8 @@ private slots:
                            "Va=250,Vg=-1", "@A",    "@NOSCREEN"}
             << "@NOSCREEN: --cathode matches on Ia + Is, but no screen current was measured";
         QTest::newRow("reference outside")
-            << QStringList{"--reference", "@A", "--point", "Va=450,Vg=-1", "@A"}
-            << "@A: The operating point Va 450 V lies outside the measured 39.737 to 399.782 V";
+            << QStringList{"--reference", "@A", "--point", "Va=30,Vg=-1", "@A"}
+            << "@A: The operating point Va 30 V lies outside the measured 39.737 to 399.782 V";
         QTest::newRow("csv over an input")
             << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--lot-csv", "@A", "@A"}
             << "--lot-csv @A: that is the data file @A; give another name";

@@ -105,8 +105,8 @@ private slots:
                                  << "--ids 1,x: ids are whole numbers from 1, separated by commas "
                                     "(--ids 3,7,12)";
         QTest::newRow("point outside a tube")
-            << QStringList{"group", "--type", "12AX7", "--by", "pairs", "--point", "Va=450,Vg=-1"}
-            << "1 (L-01): The operating point Va 450 V lies outside the measured 40 to 400 V";
+            << QStringList{"group", "--type", "12AX7", "--by", "pairs", "--point", "Va=30,Vg=-1"}
+            << "1 (L-01): The operating point Va 30 V lies outside the measured 40 to 400 V";
         QTest::newRow("unknown id")
             << QStringList{"group", "--ids", "2,99", "--by", "pairs"} + p << "no tube 99 in";
         QTest::newRow("report without pdf")

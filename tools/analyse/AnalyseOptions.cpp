@@ -1,6 +1,8 @@
 #include "AnalyseOptions.h"
 
 #include "AnalyseStage.h"
+#include "MeasTypeTable.h"
+#include "ResultString.h"
 
 #include <QLocale>
 #include <cmath>
@@ -84,6 +86,30 @@ std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strEr
                        .arg(strValue)
                        .arg(intGiven);
         return std::nullopt;
+    }
+    // Beyond what the instrument sets or reads no curve can hold the point; the value is named
+    // as typed, never written out in full.
+    struct Bound {
+        const char* strName;
+        const std::optional<double>& dblValue;
+        double dblLow, dblHigh;
+        const char* strUnit;
+    };
+    const auto range = [](MeasCol c) { return SetPointRangeOf(c); };
+    const Bound bounds[] = {
+        {"Va", p.dblVa, range(ColVa).dblLow, range(ColVa).dblHigh, "V"},
+        {"Vg", p.dblVg, range(ColVg).dblLow, range(ColVg).dblHigh, "V"},
+        {"Vf", p.dblVf, range(ColVf).dblLow, range(ColVf).dblHigh, "V"},
+        {"Ia", p.dblIa, 0, IaFullScaleMa(), "mA"},
+    };
+    for (const Bound& b : bounds) {
+        if (b.dblValue && (*b.dblValue < b.dblLow || *b.dblValue > b.dblHigh)) {
+            strError = QStringLiteral("--point %1: %2 lies beyond the instrument's %3 to %4 %5")
+                           .arg(strValue, QLatin1String(b.strName))
+                           .arg(QString::number(b.dblLow, 'g', 4),
+                                QString::number(b.dblHigh, 'g', 4), QLatin1String(b.strUnit));
+            return std::nullopt;
+        }
     }
     return p;
 }
