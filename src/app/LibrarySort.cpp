@@ -5,6 +5,7 @@
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
 #include "Report.h"
+#include "TypeReference.h"
 #include "Ui.h"
 
 #include <QBoxLayout>
@@ -61,17 +62,24 @@ public:
         choice = dialog.Choice();
         LibraryOptions o = Options();
         o.group = size;
+        if (Show(o))
+            last = o;
+    }
+
+    void MarkReference()
+    {
+        const std::vector<qint64> ids = window.SelectedIds();
+        if (ids.size() != 1)
+            return;
         QString strError;
         Library* library = session.Get(strError);
-        KeptLot lot;
-        if (!library || !SortKept(*library, o, lot, strError)) {
-            ui.ShowWarning(QStringLiteral("The tubes could not be sorted: %1").arg(strError));
+        if (!library || !MarkTypeReference(*library, ids.front(), strError)) {
+            ui.ShowWarning(QStringLiteral("The tube was not marked as its type's reference: %1")
+                               .arg(strError));
             return;
         }
-        sorted = size;
-        if (!view)
-            view = new SortResultView(&window);
-        view->Show(lot, size, choice);
+        if (last && view && view->isVisible())
+            Show(*last);
     }
 
     void Report()
@@ -83,11 +91,10 @@ public:
             strPath += QStringLiteral(".pdf");
         LibraryOptions o = Options();
         o.strPdf = strPath;
-        if (sorted) {
-            o.group = *sorted;
-        } else {
+        if (last)
+            o.group = last->group;
+        else
             o.point.reset();
-        }
         QString strError;
         Library* library = session.Get(strError);
         QByteArray out;
@@ -96,6 +103,44 @@ public:
     }
 
 private:
+    // Sorts the tubes of o and shows the result with each row in % of its type's reference.
+    bool Show(const LibraryOptions& o)
+    {
+        QString strError;
+        Library* library = session.Get(strError);
+        KeptLot lot;
+        if (!library || !SortKept(*library, o, lot, strError)) {
+            ui.ShowWarning(QStringLiteral("The tubes could not be sorted: %1").arg(strError));
+            return false;
+        }
+        std::map<QString, qint64> ids;
+        QStringList notes;
+        if (!TypeReferences(*library, ids, strError))
+            notes << QStringLiteral("The types' references could not be read: %1").arg(strError);
+        std::map<QString, SmallSignal> references;
+        for (const KeptMeasurement& t : lot.tubes) {
+            const QString strKey = t.strType.trimmed().toLower();
+            const auto id = ids.find(strKey);
+            if (id == ids.end()) // no reference, or read once already
+                continue;
+            LibraryOptions r;
+            r.intIds = {id->second};
+            r.point = o.point;
+            std::vector<KeptMeasurement> refTubes;
+            std::vector<FileAnalysis> refResults;
+            if (AnalyseKept(*library, r, refTubes, refResults, strError))
+                references[strKey] = refResults.front().parameters.anode;
+            else
+                notes << QStringLiteral("The reference of %1 cannot be read at this point: %2")
+                             .arg(t.strType, strError);
+            ids.erase(id);
+        }
+        if (!view)
+            view = new SortResultView(&window);
+        view->Show(lot, *o.group, {*o.point, o.dblTolerance}, references, notes);
+        return true;
+    }
+
     LibraryOptions Options() const
     {
         LibraryOptions o;
@@ -109,7 +154,7 @@ private:
     LibrarySession& session;
     Ui& ui;
     SortChoice choice;
-    std::optional<GroupSize> sorted; // the size of the last sort, for the report
+    std::optional<LibraryOptions> last; // the last sort, for the report and a new reference
     SortResultView* view = nullptr;
 };
 
@@ -150,9 +195,10 @@ SortResultView::SortResultView(QWidget* parent) : QDialog(parent)
     lblTitle->setObjectName(QStringLiteral("lblSortTitle"));
     tblResult = new QTableWidget(0, ColCount, this);
     tblResult->setObjectName(QStringLiteral("tblSortResult"));
-    tblResult->setHorizontalHeaderLabels({QStringLiteral("Id"), QStringLiteral("Type"),
-                                          QStringLiteral("Label"), QStringLiteral("Ia (mA)"),
-                                          QStringLiteral("gm (mA/V)"), QStringLiteral("Group")});
+    tblResult->setHorizontalHeaderLabels(
+        {QStringLiteral("Id"), QStringLiteral("Type"), QStringLiteral("Label"),
+         QStringLiteral("Ia (mA)"), QStringLiteral("gm (mA/V)"), QStringLiteral("Ia % of ref."),
+         QStringLiteral("gm % of ref."), QStringLiteral("Group")});
     tblResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblResult->verticalHeader()->hide();
@@ -167,7 +213,9 @@ SortResultView::SortResultView(QWidget* parent) : QDialog(parent)
     resize(640, 420);
 }
 
-void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& choice)
+void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& choice,
+                          const std::map<QString, SmallSignal>& references,
+                          const QStringList& notes)
 {
     QStringList names;
     for (const KeptMeasurement& t : lot.tubes)
@@ -184,15 +232,26 @@ void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& 
         const SmallSignal& s = lot.results[static_cast<size_t>(m)].parameters.anode;
         const int r = tblResult->rowCount();
         tblResult->insertRow(r);
+        QString strIaOf, strGmOf;
+        const auto reference = references.find(t.strType.trimmed().toLower());
+        if (reference != references.end()) {
+            const SmallSignal& ref = reference->second;
+            if (ref.dblI > 0)
+                strIaOf = locale.toString(100 * s.dblI / ref.dblI, 'f', 1);
+            if (ref.dblGm > 0)
+                strGmOf = locale.toString(100 * s.dblGm / ref.dblGm, 'f', 1);
+        }
         const QString strCells[ColCount] = {QString::number(t.intId),
                                             t.strType,
                                             t.strLabel,
                                             locale.toString(s.dblI, 'f', 2),
                                             locale.toString(s.dblGm, 'f', 3),
+                                            strIaOf,
+                                            strGmOf,
                                             strGroup};
         for (int c = 0; c < ColCount; ++c) {
             auto* item = new QTableWidgetItem(strCells[c]);
-            if (c == ColId || c == ColIa || c == ColGm)
+            if (c != ColType && c != ColLabel && c != ColGroup)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (colour.isValid())
                 item->setBackground(colour);
@@ -208,9 +267,10 @@ void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& 
         addRow(m, QStringLiteral("Unmatched"), QColor());
         unmatched << names[m];
     }
-    lblUnmatched->setText(unmatched.isEmpty()
-                              ? QStringLiteral("Every tube is in a group.")
-                              : QStringLiteral("Unmatched: %1").arg(unmatched.join(u", ")));
+    QStringList lines{unmatched.isEmpty()
+                          ? QStringLiteral("Every tube is in a group.")
+                          : QStringLiteral("Unmatched: %1").arg(unmatched.join(u", "))};
+    lblUnmatched->setText((lines + notes).join(u'\n'));
     show();
     raise();
 }
@@ -230,6 +290,8 @@ void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui)
     cmdQuads->setObjectName(QStringLiteral("cmdLibQuads"));
     auto* cmdReport = new QPushButton(QStringLiteral("Print Repor&t\u2026"), &window);
     cmdReport->setObjectName(QStringLiteral("cmdLibReport"));
+    auto* cmdReference = new QPushButton(QStringLiteral("&Mark as Reference"), &window);
+    cmdReference->setObjectName(QStringLiteral("cmdLibReference"));
     // Before the stretch that keeps Location… to the right.
     QBoxLayout* commands = window.Commands();
     int intAt = commands->count();
@@ -241,11 +303,13 @@ void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui)
     commands->insertWidget(intAt, cmdPairs);
     commands->insertWidget(intAt + 1, cmdQuads);
     commands->insertWidget(intAt + 2, cmdReport);
-    const auto selected = [&window, cmdPairs, cmdQuads, cmdReport] {
+    commands->insertWidget(intAt + 3, cmdReference);
+    const auto selected = [&window, cmdPairs, cmdQuads, cmdReport, cmdReference] {
         const size_t intCount = window.SelectedIds().size();
         cmdPairs->setEnabled(intCount >= 2);
         cmdQuads->setEnabled(intCount >= 4);
         cmdReport->setEnabled(intCount >= 1);
+        cmdReference->setEnabled(intCount == 1);
     };
     QObject::connect(&window, &LibraryWindow::selectionChanged, cmdPairs, selected);
     QObject::connect(cmdPairs, &QPushButton::clicked, sorter,
@@ -253,5 +317,7 @@ void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui)
     QObject::connect(cmdQuads, &QPushButton::clicked, sorter,
                      [sorter] { sorter->Sort(GroupSize::Quads); });
     QObject::connect(cmdReport, &QPushButton::clicked, sorter, [sorter] { sorter->Report(); });
+    QObject::connect(cmdReference, &QPushButton::clicked, sorter,
+                     [sorter] { sorter->MarkReference(); });
     selected();
 }

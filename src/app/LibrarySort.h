@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QStringList>
+#include <map>
 #include <optional>
 
 class LibrarySession;
@@ -53,10 +55,23 @@ class SortResultView : public QDialog
     Q_OBJECT
 public:
     explicit SortResultView(QWidget* parent = nullptr);
-    void Show(const KeptLot& lot, GroupSize size, const SortChoice& choice);
+    // references: the type's reference at the point (type in lower case -> Ia and gm), for
+    // the % of reference; notes: lines below the table.
+    void Show(const KeptLot& lot, GroupSize size, const SortChoice& choice,
+              const std::map<QString, SmallSignal>& references, const QStringList& notes);
     QTableWidget* Table() const { return tblResult; }
 
-    enum Column { ColId, ColType, ColLabel, ColIa, ColGm, ColGroup, ColCount };
+    enum Column {
+        ColId,
+        ColType,
+        ColLabel,
+        ColIa,
+        ColGm,
+        ColIaOfReference, // %, empty where the type has no reference
+        ColGmOfReference,
+        ColGroup,
+        ColCount
+    };
 
 private:
     QLabel* lblTitle = nullptr;
@@ -67,6 +82,7 @@ private:
 // The background of the rows of group intGroup (0 first): light, and apart from its neighbours'.
 QColor GroupColour(int intGroup);
 
-// Adds the three buttons to the window's commands: the sorts enabled from two (four) selected
-// tubes, the report from one. The report carries the last sort's point, size and tolerance.
+// Adds the buttons to the window's commands: the sorts enabled from two (four) selected tubes,
+// the report from one, Mark as Reference for one. The report carries the last sort's point,
+// size and tolerance; a new reference shows again the last sort's result.
 void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui);

@@ -43,6 +43,11 @@ const std::vector<SchemaStep>& Steps()
           "ON DELETE CASCADE, point INTEGER NOT NULL, ia_at_limit INTEGER NOT NULL, "
           "is_at_limit INTEGER NOT NULL, PRIMARY KEY (tube_id, point))",
           "CREATE INDEX tubes_by_type ON tubes (tube_type)"}},
+        // A type's reference, the kept tube the others of its type are judged against: one
+        // a type, the type compared in any case and kept in lower case.
+        {3,
+         {"CREATE TABLE type_references (type_key TEXT PRIMARY KEY, tube_id {IDREF} NOT NULL "
+          "REFERENCES tubes (id) ON DELETE CASCADE)"}},
     };
     return steps;
 }

@@ -7,6 +7,7 @@
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
 #include "Library.h"
+#include "LibrarySort.h"
 #include "LibraryTableModel.h"
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
@@ -179,16 +180,16 @@ private slots:
         QMap<QString, double> dblIaOf; // label -> Ia
         const QLocale locale;
         for (int r = 0; r < table->rowCount(); ++r) {
-            const QString strLabel = table->item(r, 2)->text();
-            const QString strGroup = table->item(r, 5)->text();
-            QCOMPARE(table->item(r, 1)->text(), QStringLiteral("6N1P"));
-            dblIaOf[strLabel] = locale.toDouble(table->item(r, 3)->text());
-            QVERIFY(locale.toDouble(table->item(r, 4)->text()) > 0);
+            const QString strLabel = table->item(r, SortResultView::ColLabel)->text();
+            const QString strGroup = table->item(r, SortResultView::ColGroup)->text();
+            QCOMPARE(table->item(r, SortResultView::ColType)->text(), QStringLiteral("6N1P"));
+            dblIaOf[strLabel] = locale.toDouble(table->item(r, SortResultView::ColIa)->text());
+            QVERIFY(locale.toDouble(table->item(r, SortResultView::ColGm)->text()) > 0);
             labelsOf[strGroup] += strLabel;
-            const QColor colour = table->item(r, 5)->background().color();
-            QCOMPARE(table->item(r, 0)->background().color(), colour);
+            const QColor colour = table->item(r, SortResultView::ColGroup)->background().color();
+            QCOMPARE(table->item(r, SortResultView::ColId)->background().color(), colour);
             if (strGroup == QLatin1String("Unmatched")) {
-                QCOMPARE(table->item(r, 0)->background().style(), Qt::NoBrush);
+                QCOMPARE(table->item(r, SortResultView::ColId)->background().style(), Qt::NoBrush);
                 continue;
             }
             QVERIFY2(
@@ -216,6 +217,51 @@ private slots:
                  qPrintable(QString::number(dblIaOf[QStringLiteral("B")])));
         const QString strNamed = w->findChild<QLabel*>(QStringLiteral("lblSortUnmatched"))->text();
         QVERIFY2(strNamed.contains(QLatin1String("(E)")), qPrintable(strNamed));
+    }
+
+    // Marked references: each row of the type in % of it at the sort's point, a type without
+    // one left empty; a new mark shows the result again against it.
+    void Reference()
+    {
+        QPushButton* cmdReference = Button("cmdLibReference");
+        QVERIFY(cmdReference);
+        Select(QStringLiteral("AB"));
+        QVERIFY(!cmdReference->isEnabled());
+        Select(QStringLiteral("A"));
+        QVERIFY(cmdReference->isEnabled());
+        cmdReference->click();
+        Select(QStringLiteral("ABEF"));
+        AnswerSort(this, 250, -1, 5);
+        Button("cmdLibPairs")->click();
+        QCOMPARE(form->warnings, QStringList());
+        const QLocale locale;
+        const auto percents = [&] {
+            QMap<QString, QString> of; // label -> "Ia %/gm %", as the cells read
+            QTableWidget* table = Result();
+            for (int r = 0; table && r < table->rowCount(); ++r)
+                of[table->item(r, SortResultView::ColLabel)->text()] =
+                    table->item(r, SortResultView::ColIaOfReference)->text() + u'/' +
+                    table->item(r, SortResultView::ColGmOfReference)->text();
+            return of;
+        };
+        const auto near = [&](const QString& strCell, double dblPercent) {
+            const QStringList parts = strCell.split(u'/');
+            return parts.size() == 2 && qAbs(locale.toDouble(parts[0]) - dblPercent) < 0.6 &&
+                   qAbs(locale.toDouble(parts[1]) - dblPercent) < 0.6;
+        };
+        QMap<QString, QString> of = percents();
+        QCOMPARE(of.size(), 4);
+        QVERIFY2(near(of[QStringLiteral("A")], 100), qPrintable(of[QStringLiteral("A")]));
+        QVERIFY2(near(of[QStringLiteral("B")], 104), qPrintable(of[QStringLiteral("B")]));
+        QVERIFY2(near(of[QStringLiteral("E")], 150), qPrintable(of[QStringLiteral("E")]));
+        QCOMPARE(of[QStringLiteral("F")], QStringLiteral("/")); // ECC88 has no reference
+
+        Select(QStringLiteral("E"));
+        cmdReference->click();
+        QCOMPARE(form->warnings, QStringList());
+        of = percents();
+        QVERIFY2(near(of[QStringLiteral("A")], 100 / 1.5), qPrintable(of[QStringLiteral("A")]));
+        QVERIFY2(near(of[QStringLiteral("E")], 100), qPrintable(of[QStringLiteral("E")]));
     }
 
     // A point outside the curves: one warning naming the tube, no table.

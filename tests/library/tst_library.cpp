@@ -1,6 +1,7 @@
 #include "Library.h"
 #include "PostgresServer.h"
 #include "TubeFiles.h"
+#include "TypeReference.h"
 
 #include <QFile>
 #include <QProcess>
@@ -358,6 +359,39 @@ private slots:
                  0);
     }
 
+    // One reference a type, whatever the case of its name: a new mark replaces the type's
+    // former one, leaves other types' alone, and goes with its tube; an unknown id is refused.
+    void typeReference_data() { Backends(); }
+    void typeReference()
+    {
+        QFETCH(QString, backend);
+        QString strError;
+        std::unique_ptr<Library> library = Library::Open(NewStore(backend), strError);
+        QVERIFY2(library, qPrintable(strError));
+        std::vector<KeptMeasurement> items{
+            Tube(TubeFile(1), QStringLiteral("EL34"), QStringLiteral("A-1")),
+            Tube(TubeFile(2), QStringLiteral("el34"), QStringLiteral("A-2")),
+            Tube(TubeFile(3), QStringLiteral("6L6"), QStringLiteral("C-1"))};
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        const qint64 a1 = items[0].intId, a2 = items[1].intId, c1 = items[2].intId;
+        std::map<QString, qint64> references;
+        QVERIFY(TypeReferences(*library, references, strError));
+        QVERIFY(references.empty());
+        QVERIFY2(MarkTypeReference(*library, a1, strError), qPrintable(strError));
+        QVERIFY2(MarkTypeReference(*library, c1, strError), qPrintable(strError));
+        QVERIFY2(MarkTypeReference(*library, a2, strError), qPrintable(strError));
+        QVERIFY(TypeReferences(*library, references, strError));
+        QCOMPARE(references, (std::map<QString, qint64>{{"el34", a2}, {"6l6", c1}}));
+        QVERIFY(library->Remove(a2, strError));
+        QVERIFY(TypeReferences(*library, references, strError));
+        QCOMPARE(references, (std::map<QString, qint64>{{"6l6", c1}}));
+        QVERIFY(!MarkTypeReference(*library, a2, strError));
+        QVERIFY2(strError.contains(QStringLiteral("no tube %1 is kept").arg(a2)),
+                 qPrintable(strError));
+        QVERIFY(TypeReferences(*library, references, strError));
+        QCOMPARE(references, (std::map<QString, qint64>{{"6l6", c1}}));
+    }
+
     // A file that is not a tube library is refused with one message and left byte for byte;
     // no journal appears beside it.
     void foreignFile_data()
@@ -506,6 +540,11 @@ private slots:
             QVERIFY2(library->Add(items, strError), qPrintable(strError));
             QVERIFY(library->Fetch(items[0].intId, back, strError));
             QVERIFY(back.flags == flagged.flags);
+            // The old tube can be its type's reference.
+            QVERIFY2(MarkTypeReference(*library, tubes[0].intId, strError), qPrintable(strError));
+            std::map<QString, qint64> references;
+            QVERIFY2(TypeReferences(*library, references, strError), qPrintable(strError));
+            QCOMPARE(references, (std::map<QString, qint64>{{"6sn7", tubes[0].intId}}));
         }
 
         // Tables of a version this program does not know.

@@ -113,11 +113,18 @@ QStringList KeptSetupLines(const KeptMeasurement& t)
 
 } // namespace
 
+bool AnalyseKept(Library& library, const LibraryOptions& o, std::vector<KeptMeasurement>& tubes,
+                 std::vector<FileAnalysis>& results, QString& strError)
+{
+    tubes.clear();
+    results.clear();
+    return FetchTubes(library, o, tubes, strError) && AnalyseTubes(tubes, o, results, strError);
+}
+
 bool SortKept(Library& library, const LibraryOptions& o, KeptLot& lot, QString& strError)
 {
     lot = {};
-    return FetchTubes(library, o, lot.tubes, strError) &&
-           AnalyseTubes(lot.tubes, o, lot.results, strError) &&
+    return AnalyseKept(library, o, lot.tubes, lot.results, strError) &&
            Grouping(lot.results, o, lot.grouping, strError);
 }
 

@@ -20,6 +20,10 @@ struct KeptLot {
     std::vector<FileAnalysis> results; // a tube each, in the same order
     LotGrouping grouping;              // members are indices into tubes
 };
+// The tubes chosen, each read at options.point when given; false with one line naming the tube.
+bool AnalyseKept(Library& library, const LibraryOptions& options,
+                 std::vector<KeptMeasurement>& tubes, std::vector<FileAnalysis>& results,
+                 QString& strError);
 // False with one line naming the tube that cannot be read or matched.
 bool SortKept(Library& library, const LibraryOptions& options, KeptLot& lot, QString& strError);
 
