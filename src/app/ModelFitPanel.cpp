@@ -40,11 +40,14 @@ bool ReadNumber(const QString& strText, double& dbl)
     return blnOk && std::isfinite(dbl);
 }
 
-// A number in the user's locale, without group separators.
+// A number in the user's locale, without group separators. Beyond a million (the currents of
+// a wild edited model) six significant digits with an exponent, so that the text stays short.
 QString Number(double dbl, int intDigits, char chFormat = 'f')
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (chFormat == 'f' && std::fabs(dbl) >= 1e6)
+        return locale.toString(dbl, 'g', 6);
     return locale.toString(dbl, chFormat, intDigits);
 }
 

@@ -17,12 +17,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace
 {
 
+// Beyond a million six significant digits with an exponent, so that the table stays narrow.
 QString Fixed(double dblValue, int intDecimals)
 {
+    if (std::fabs(dblValue) >= 1e6)
+        return QString::number(dblValue, 'g', 6);
     return QString::fromStdString(FormatFixed(dblValue, intDecimals));
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,7 @@ private slots:
     void screenCurrentProposesThePentode();
     void implausibleFitAsksBeforeExport_data();
     void implausibleFitAsksBeforeExport();
+    void hugeModelKeepsNumbersShort();
 };
 
 void TstModelFitPanel::fitThenShowThenEdit()
@@ -272,6 +274,23 @@ void TstModelFitPanel::implausibleFitAsksBeforeExport()
     QTest::mouseClick(panel.findChild<QPushButton*>("cmdExportSpice"), Qt::LeftButton);
     QVERIFY(strAsked.startsWith("The fit is not plausible (the family looks like a pentode's"));
     QCOMPARE(QFile::exists(strPath), blnAnswer);
+}
+
+// An exponent far beyond a tube's makes currents of hundreds of digits: they are shown with
+// significant digits, and the panel stays as wide as it was.
+void TstModelFitPanel::hugeModelKeepsNumbersShort()
+{
+    ModelFitPanel panel([] { return TriodeFamily("current"); }, nullptr);
+    panel.show();
+    QTest::mouseClick(panel.findChild<QPushButton*>("cmdFit"), Qt::LeftButton);
+    QVERIFY2(panel.Result().blnConverged, qPrintable(panel.Message()));
+    const int intWidth = panel.sizeHint().width();
+    Type(Field(panel, "txtEX"), QStringLiteral("250"));
+    QVERIFY2(panel.ErrorText().startsWith("Edited: Ia RMS "), qPrintable(panel.ErrorText()));
+    QVERIFY2(!panel.ErrorText().contains(QRegularExpression(QStringLiteral("\\d{12}"))),
+             qPrintable(panel.ErrorText()));
+    QVERIFY2(panel.sizeHint().width() <= intWidth + 100,
+             qPrintable(QString::number(panel.sizeHint().width())));
 }
 
 QTEST_MAIN(TstModelFitPanel)
