@@ -144,7 +144,7 @@ private slots:
         QTest::newRow("stage without fit") << QStringList{"--stage", "Bplus=250,Ra=100k,Rk=1k"}
                                            << "--stage is solved on the fitted model";
         QTest::newRow("swing without stage") << QStringList{"--fit", "triode", "--swing", "2"}
-                                             << "--swing is the output peak of --stage SPEC";
+                                             << "--swing is the output peak of --stage CIRCUIT";
         QTest::newRow("negative swing")
             << QStringList{"--fit", "triode", "--stage", "Bplus=250,Ra=100k,Rk=1k", "--swing", "-1"}
             << "--swing -1: the output's peak in volts, 0 or more";

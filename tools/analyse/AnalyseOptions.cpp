@@ -299,7 +299,7 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         r.strError = QStringLiteral("--stage is solved on the fitted model: give --fit triode or "
                                     "--fit pentode too");
     else if (blnSwing && !o.stage)
-        r.strError = QStringLiteral("--swing is the output peak of --stage SPEC; give --stage "
+        r.strError = QStringLiteral("--swing is the output peak of --stage CIRCUIT; give --stage "
                                     "too");
     else if (blnDialect && o.strSpice.isEmpty())
         r.strError = QStringLiteral("--dialect, --pins, --caps and --force are options of --spice "
@@ -352,7 +352,7 @@ QString AnalyseUsage(const QString& strProgram)
                "[--good-from 90]\n"
                "       [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]\n"
                "       [--pdf OUT.pdf]\n"
-               "       [--stage SPEC [--swing VPK]] FILE.ovd [FILE.ovd ...]\n"
+               "       [--stage CIRCUIT [--swing VPK]] FILE.ovd [FILE.ovd ...]\n"
                "       %1 --csv FILE.ovd\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
                "stepped\nvoltage, curves, points).\n\n"
@@ -404,7 +404,7 @@ QString AnalyseUsage(const QString& strProgram)
                "  --cathode        --group and --reference on the cathode current Ia + Is\n"
                "  --lot-csv OUT    write the tubes at --point, a row each (with their group or "
                "verdict)\n"
-               "  --stage SPEC     a common-cathode stage on the fitted model (--fit): "
+               "  --stage CIRCUIT  a common-cathode stage on the fitted model (--fit): "
                "Bplus=250,Ra=100k,\n"
                "                   Rk=1.5k[,RL=220k][,unbypassed] or Bplus=250,Ra=100k,Vg=-2 "
                "(k and M\n"

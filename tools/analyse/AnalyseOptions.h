@@ -19,7 +19,7 @@
 //                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
 //                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv] [--pdf
 //                  OUT.pdf]
-//                  [--stage SPEC [--swing VPK]]
+//                  [--stage CIRCUIT [--swing VPK]]
 //                  FILE.ovd [FILE.ovd ...]
 //   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).

@@ -8,10 +8,10 @@
 #include <QString>
 #include <optional>
 
-// The stage of orvalo-analyse (--stage SPEC with --fit, --swing VPK): the argument, the stage
+// The stage of orvalo-analyse (--stage CIRCUIT with --fit, --swing VPK): the argument, the stage
 // solved on a file's fitted model, its JSON member and its lines of text.
 
-// --stage's value, or nullopt with the error line ("--stage SPEC: ...").
+// --stage's value, or nullopt with the error line ("--stage CIRCUIT: ...").
 std::optional<StageCircuit> ParseStageOption(const QString& strValue, QString& strError);
 // --swing's value: a peak voltage of 0 V or more.
 std::optional<double> ParseSwingOption(const QString& strValue, QString& strError);
