@@ -2,6 +2,7 @@
 
 #include "AnalyseStage.h"
 #include "MeasTypeTable.h"
+#include "OptionValue.h"
 #include "ResultString.h"
 
 #include <QLocale>
@@ -20,29 +21,6 @@ std::optional<double> ScriptNumber(const QString& strText)
     if (!blnOk || !std::isfinite(dblValue))
         return std::nullopt;
     return dblValue;
-}
-
-// The value of an option: after "=" in the same argument, else the next argument.
-bool TakeValue(const QStringList& strArgs, qsizetype& i, const QString& strName, QString& strValue,
-               QString& strError)
-{
-    const QString& strArg = strArgs[i];
-    if (strArg.size() > strName.size()) {
-        strValue = strArg.mid(strName.size() + 1);
-        return true;
-    }
-    if (i + 1 >= strArgs.size()) {
-        strError = QStringLiteral("%1 needs a value").arg(strName);
-        return false;
-    }
-    strValue = strArgs[++i];
-    return true;
-}
-
-// "--point" and "--point=..." but not "--pointer".
-bool IsOption(const QString& strArg, const QString& strName)
-{
-    return strArg == strName || strArg.startsWith(strName + QLatin1Char('='));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "LibraryOptions.h"
 
 #include "AnalyseOptions.h"
+#include "OptionValue.h"
 
 #include <QLocale>
 #include <cmath>
@@ -19,27 +20,6 @@ constexpr std::array<std::pair<const char*, LibraryVerb>, 6> VerbNames = {{
     {"group", LibraryVerb::Group},
     {"report", LibraryVerb::Report},
 }};
-
-bool IsOption(const QString& strArg, const QString& strName)
-{
-    return strArg == strName || strArg.startsWith(strName + QLatin1Char('='));
-}
-
-bool TakeValue(const QStringList& strArgs, qsizetype& i, const QString& strName, QString& strValue,
-               QString& strError)
-{
-    const QString& strArg = strArgs[i];
-    if (strArg.size() > strName.size()) {
-        strValue = strArg.mid(strName.size() + 1);
-        return true;
-    }
-    if (i + 1 >= strArgs.size()) {
-        strError = QStringLiteral("%1 needs a value").arg(strName);
-        return false;
-    }
-    strValue = strArgs[++i];
-    return true;
-}
 
 // An id as listed: a whole number from 1.
 bool ReadId(const QString& strText, qint64& intId)
