@@ -34,10 +34,10 @@ enum class Repaints { AtOnce, Paced, None };
 
 // A window of one label per control: enough of the real panel to measure text changes and
 // immediate repaints.
-class LabelUi final : public Ui
+class LabelView final : public MainView
 {
 public:
-    LabelUi()
+    LabelView()
     {
         auto* grid = new QGridLayout(&window);
         for (int c = 0; c < static_cast<int>(Ctl::Count); ++c) {
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     QtSerialPort port;
     MonotonicClock clock;
     LinkIo io{port, clock, {peer.SlavePath(), QString(), QString(), QString()}};
-    LabelUi ui;
+    LabelView view;
     AppState st;
     int intFaults = 0;
 
@@ -134,15 +134,15 @@ int main(int argc, char** argv)
             st.tables.dblMatrix(r, ColVg) = -0.02 * r;
             st.tables.dblMatrix(r, ColVf) = blnOdd ? 6 : 6.3;
         }
-        ui.SetRepaints(repaints);
+        view.SetRepaints(repaints);
         auto Point = [&](int i) {
             QString strCommandString, strResult;
             bool blnFault = false;
-            ComposeMeasString(st, ui, i, strCommandString, CmdMeasure);
-            SndString(ui, io, strCommandString, blnFault);
-            RecString(ui, io, strResult, blnFault);
+            ComposeMeasString(st, view, i, strCommandString, CmdMeasure);
+            SndString(view, io, strCommandString, blnFault);
+            RecString(view, io, strResult, blnFault);
             if (!blnFault)
-                DeComposeString(st.tables, ui, i, strResult);
+                DeComposeString(st.tables, view, i, strResult);
             return !blnFault;
         };
         for (int k = 0; k < 20; ++k) // opens the port, warms caches
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     Run("every set-point changes, paced", true, Repaints::Paced);
     Run("link alone (labels set, not repainted)", false, Repaints::None);
     std::printf("goal <= 2 ms per point; the 9600-baud line needs 72.9 ms\n");
-    std::printf("faults %d, warnings %d, bytes at the peer %lld\n", intFaults, ui.intWarnings,
+    std::printf("faults %d, warnings %d, bytes at the peer %lld\n", intFaults, view.intWarnings,
                 static_cast<long long>(peer.Received().size()));
     return intFaults == 0 ? 0 : 1;
 }

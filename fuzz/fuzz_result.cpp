@@ -2,7 +2,7 @@
 // Byte 0 of the input picks the range boxes (bit 0 Ia > 20 mA, bit 1 Is > 5 mA) and the row;
 // the rest is the received result string, one byte per character as the link receives it.
 
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "ResultString.h"
 
 #include <cmath>
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int c = 0; c < MeasMatrix::Cols; ++c)
             st.tables.dblMatrix(r, c) = r + 0.25 * c;
     const int i = intFlags % MeasMatrix::Rows;
-    FakeUi ui;
-    ui.C(Ctl::chkIa20mA).blnChecked = (intFlags & 1) != 0;
-    ui.C(Ctl::chkIs5mA).blnChecked = (intFlags & 2) != 0;
+    FakeView view;
+    view.C(Ctl::chkIa20mA).blnChecked = (intFlags & 1) != 0;
+    view.C(Ctl::chkIs5mA).blnChecked = (intFlags & 2) != 0;
 
     for (const QString& strResult : {strLatin1, strUtf8}) {
         AppState after = st;
-        DeComposeString(after.tables, ui, i, strResult);
+        DeComposeString(after.tables, view, i, strResult);
         for (int r = 0; r < MeasMatrix::Rows; ++r)
             for (int c = 0; c < MeasMatrix::Cols; ++c)
                 if (r != i || (c != ColIa && c != ColIs))
@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                           "other cell changed");
         Check(std::isfinite(after.tables.dblMatrix(i, ColIa)), "Ia not finite");
         Check(std::isfinite(after.tables.dblMatrix(i, ColIs)), "Is not finite");
-        Check(ui.Text(Ctl::lblStat) == strResult.left(2), "status label");
+        Check(view.Text(Ctl::lblStat) == strResult.left(2), "status label");
         for (int k = 1; k <= 8; ++k)
-            Check(ui.Text(LblStr(k)) == strResult.mid(4 * k - 2, 4), "field label");
+            Check(view.Text(LblStr(k)) == strResult.mid(4 * k - 2, 4), "field label");
     }
     return 0;
 }

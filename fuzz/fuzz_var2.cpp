@@ -2,7 +2,7 @@
 // Byte 0 of an input picks the measurement type (its limits) and the locale; the rest is the
 // field's text.
 
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "SetupValidation.h"
@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                      : QString();
 
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::cboMeasType).intIndex = b % 5;
-    cboMeasType_Click(st, ui);
-    ui.warnings.clear();
-    ui.C(Ctl::txtVar2).strText = strText;
-    ProcessVar2String(st.setup, ui);
+    FakeView view;
+    view.C(Ctl::cboMeasType).intIndex = b % 5;
+    cboMeasType_Click(st, view);
+    view.warnings.clear();
+    view.C(Ctl::txtVar2).strText = strText;
+    ProcessVar2String(st.setup, view);
 
     // At most eleven values, each strictly inside the type's limits, or the default alone.
     Check(st.setup.intVar2Count >= 1 && st.setup.intVar2Count <= AppState::MaxVar2, "count");
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(blnInside || (st.setup.intVar2Count == 1 && v == st.setup.dblVar2Default),
               "value outside the limits");
     }
-    Check(ui.Text(Ctl::txtVar2) == Shown(st).join(QLatin1Char(' ')), "field text");
+    Check(view.Text(Ctl::txtVar2) == Shown(st).join(QLatin1Char(' ')), "field text");
 
     // One warning for each part that is not a number, the empty parts sharing one.
     const QStringList strParts =
@@ -81,16 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blnEmpty = blnEmpty || strPart.isEmpty();
         intWords += !strPart.isEmpty() && !ReadNumber(strPart);
     }
-    Check(ui.warnings.count(WarnNonNumeric()) == intWords + (blnEmpty ? 1 : 0),
+    Check(view.warnings.count(WarnNonNumeric()) == intWords + (blnEmpty ? 1 : 0),
           "warnings for parts that are not numbers");
-    Check(ui.warnings.size() <= strParts.size(), "more warnings than parts");
+    Check(view.warnings.size() <= strParts.size(), "more warnings than parts");
 
     // The field's new text is a list of numbers: committed again, nothing is non-numeric and
     // no value is added.
     const int intCount = st.setup.intVar2Count;
-    ui.warnings.clear();
-    ProcessVar2String(st.setup, ui);
-    Check(!ui.warnings.contains(WarnNonNumeric()), "shown list not numeric");
+    view.warnings.clear();
+    ProcessVar2String(st.setup, view);
+    Check(!view.warnings.contains(WarnNonNumeric()), "shown list not numeric");
     Check(st.setup.intVar2Count <= intCount, "shown list grew");
     QLocale::setDefault(QLocale::c());
     return 0;

@@ -81,15 +81,15 @@ std::optional<QPointF> PlotValueAt(const AxisState& axes, QPointF pt, QSize size
                    axes.dblYmin + v / 100 * (axes.dblYmax - axes.dblYmin));
 }
 
-QString CursorReadoutText(const AppState& st, const Ui& ui, QPointF pt, QSize sizePixels)
+QString CursorReadoutText(const AppState& st, const MainView& view, QPointF pt, QSize sizePixels)
 {
     // Outside the axes there is no axis value to read, but a point drawn on an axis (the
     // sweep's last point at Xmax, say) is still read out from a few pixels beyond it.
     const std::optional<QPointF> value = PlotValueAt(st.axes, pt, sizePixels);
-    const bool blnIa = ui.IsChecked(Ctl::chkIa);
-    const bool blnIs = ui.IsChecked(Ctl::chkIs);
-    const QString strX = ColumnName(st.axes.intXcol, ui.Text(Ctl::lblNameVar1));
-    const QString strStep = ColumnName(st.axes.intCurveCol, ui.Text(Ctl::lblNameVar2));
+    const bool blnIa = view.IsChecked(Ctl::chkIa);
+    const bool blnIs = view.IsChecked(Ctl::chkIs);
+    const QString strX = ColumnName(st.axes.intXcol, view.Text(Ctl::lblNameVar1));
+    const QString strStep = ColumnName(st.axes.intCurveCol, view.Text(Ctl::lblNameVar2));
     const QString strY = (!blnIa && blnIs) ? QStringLiteral("Is") : QStringLiteral("Ia");
     QString strText;
     if (value)

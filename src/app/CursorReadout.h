@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppState.h"
-#include "Ui.h"
+#include "MainView.h"
 
 #include <QObject>
 #include <QPointF>
@@ -25,7 +25,7 @@ std::optional<QPointF> PlotValueAt(const AxisState& axes, QPointF pt, QSize size
 // Is 6.01 mA"; "stored curve 2, ..." for a recalled one). The names are the captions of the
 // swept and the stepped field; Y is Is when only I screen is drawn. Outside the frame, the point
 // alone, or nothing.
-QString CursorReadoutText(const AppState& st, const Ui& ui, QPointF pt, QSize sizePixels);
+QString CursorReadoutText(const AppState& st, const MainView& view, QPointF pt, QSize sizePixels);
 
 // Shows the readout as a tooltip that follows the pointer over a widget, and hides it when the
 // pointer leaves. Reads only: nothing is drawn into the plot's picture.

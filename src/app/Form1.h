@@ -7,9 +7,9 @@
 #include "CurvesSources.h"
 #include "EventPump.h"
 #include "LinkIo.h"
+#include "MainView.h"
 #include "PlotExport.h"
 #include "SerialPort.h"
-#include "Ui.h"
 #include "WindowEventPump.h"
 
 #include <QString>
@@ -30,8 +30,9 @@ class QDialog;
 class QMenu;
 
 // The one window. It owns the program state, the clock, the serial port, the event pump and the
-// plot's picture, implements Ui over its widgets and passes every control event to its handler.
-class Form1 : public QWidget, public Ui
+// plot's picture, implements MainView over its widgets and passes every control event to its
+// handler.
+class Form1 : public QWidget, public MainView
 {
     Q_OBJECT
 public:
@@ -65,7 +66,7 @@ public:
     virtual EventPump& Pump() { return pump; }
     QWidget* Widget(Ctl ctl) const { return widgets[static_cast<size_t>(ctl)]; }
 
-    // Ui
+    // MainView
     void ShowWarning(const QString& strMessage) override;
     QString Text(Ctl ctl) const override;
     void SetText(Ctl ctl, const QString& strText) override;

@@ -10,13 +10,13 @@
 #include <QBoxLayout>
 #include <QPushButton>
 
-void ExportLibraryCsv(LibrarySession& session, qint64 intId, Ui& ui)
+void ExportLibraryCsv(LibrarySession& session, qint64 intId, MainView& view)
 {
     QString strError;
     Library* library = session.Get(strError);
     KeptMeasurement item;
     if (!library || !library->Fetch(intId, item, strError)) {
-        ui.ShowWarning(
+        view.ShowWarning(
             QStringLiteral("The tube could not be read from the library: %1").arg(strError));
         return;
     }
@@ -26,15 +26,15 @@ void ExportLibraryCsv(LibrarySession& session, qint64 intId, Ui& ui)
     std::string strWhy;
     if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
                       strName.toStdString(), family, strWhy)) {
-        ui.ShowWarning(QStringLiteral("The tube %1 could not be read: %2")
-                           .arg(strName, QString::fromStdString(strWhy)));
+        view.ShowWarning(QStringLiteral("The tube %1 could not be read: %2")
+                             .arg(strName, QString::fromStdString(strWhy)));
         return;
     }
     // As a table, the family's curves are numbered as the data file numbers them.
-    ExportCsv(MatrixFromFamily(family), QStringLiteral("the tube %1").arg(strName), ui);
+    ExportCsv(MatrixFromFamily(family), QStringLiteral("the tube %1").arg(strName), view);
 }
 
-void AddLibraryCsvExport(LibraryWindow& window, LibrarySession& session, Ui& ui)
+void AddLibraryCsvExport(LibraryWindow& window, LibrarySession& session, MainView& view)
 {
     auto* cmdCsv = new QPushButton(QStringLiteral("Export &CSV\u2026"), &window);
     cmdCsv->setObjectName(QStringLiteral("cmdLibExportCsv"));
@@ -44,10 +44,10 @@ void AddLibraryCsvExport(LibraryWindow& window, LibrarySession& session, Ui& ui)
         cmdCsv->setEnabled(window.SelectedIds().size() == 1);
     };
     QObject::connect(&window, &LibraryWindow::selectionChanged, cmdCsv, selected);
-    QObject::connect(cmdCsv, &QPushButton::clicked, cmdCsv, [&window, &session, &ui] {
+    QObject::connect(cmdCsv, &QPushButton::clicked, cmdCsv, [&window, &session, &view] {
         const std::vector<qint64> ids = window.SelectedIds();
         if (ids.size() == 1)
-            ExportLibraryCsv(session, ids.front(), ui);
+            ExportLibraryCsv(session, ids.front(), view);
     });
     selected();
 }

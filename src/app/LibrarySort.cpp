@@ -4,9 +4,9 @@
 #include "LibraryGroup.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
+#include "MainView.h"
 #include "Report.h"
 #include "TypeReference.h"
-#include "Ui.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -49,8 +49,8 @@ QDoubleSpinBox* Spin(const QString& strName, double dblLow, double dblHigh, doub
 class LibrarySorter : public QObject
 {
 public:
-    LibrarySorter(LibraryWindow& window, LibrarySession& session, Ui& ui)
-        : QObject(&window), window(window), session(session), ui(ui)
+    LibrarySorter(LibraryWindow& window, LibrarySession& session, MainView& view)
+        : QObject(&window), window(window), session(session), view(view)
     {
     }
 
@@ -74,17 +74,17 @@ public:
         QString strError;
         Library* library = session.Get(strError);
         if (!library || !MarkTypeReference(*library, ids.front(), strError)) {
-            ui.ShowWarning(QStringLiteral("The tube was not marked as its type's reference: %1")
-                               .arg(strError));
+            view.ShowWarning(QStringLiteral("The tube was not marked as its type's reference: %1")
+                                 .arg(strError));
             return;
         }
-        if (last && view && view->isVisible())
+        if (last && resultView && resultView->isVisible())
             Show(*last);
     }
 
     void Report()
     {
-        QString strPath = ui.AskSaveFileName(QDir::currentPath(), QStringLiteral("PDF (*.pdf)"));
+        QString strPath = view.AskSaveFileName(QDir::currentPath(), QStringLiteral("PDF (*.pdf)"));
         if (strPath.isEmpty())
             return;
         if (QFileInfo(strPath).suffix().isEmpty())
@@ -99,7 +99,7 @@ public:
         Library* library = session.Get(strError);
         QByteArray out;
         if (!library || !ReportKept(*library, o, out, strError))
-            ui.ShowWarning(QStringLiteral("The report was not written: %1").arg(strError));
+            view.ShowWarning(QStringLiteral("The report was not written: %1").arg(strError));
     }
 
 private:
@@ -110,7 +110,7 @@ private:
         Library* library = session.Get(strError);
         KeptLot lot;
         if (!library || !SortKept(*library, o, lot, strError)) {
-            ui.ShowWarning(QStringLiteral("The tubes could not be sorted: %1").arg(strError));
+            view.ShowWarning(QStringLiteral("The tubes could not be sorted: %1").arg(strError));
             return false;
         }
         std::map<QString, qint64> ids;
@@ -135,9 +135,9 @@ private:
                              .arg(t.strType, strError);
             ids.erase(id);
         }
-        if (!view)
-            view = new SortResultView(&window);
-        view->Show(lot, *o.group, {*o.point, o.dblTolerance}, references, notes);
+        if (!resultView)
+            resultView = new SortResultView(&window);
+        resultView->Show(lot, *o.group, {*o.point, o.dblTolerance}, references, notes);
         return true;
     }
 
@@ -152,10 +152,10 @@ private:
 
     LibraryWindow& window;
     LibrarySession& session;
-    Ui& ui;
+    MainView& view;
     SortChoice choice;
     std::optional<LibraryOptions> last; // the last sort, for the report and a new reference
-    SortResultView* view = nullptr;
+    SortResultView* resultView = nullptr;
 };
 
 } // namespace
@@ -281,9 +281,9 @@ QColor GroupColour(int intGroup)
     return QColor::fromHsv((intGroup * 137 + 40) % 360, 70, 250);
 }
 
-void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui)
+void AddLibrarySort(LibraryWindow& window, LibrarySession& session, MainView& view)
 {
-    auto* sorter = new LibrarySorter(window, session, ui);
+    auto* sorter = new LibrarySorter(window, session, view);
     auto* cmdPairs = new QPushButton(QStringLiteral("Sort into &Pairs\u2026"), &window);
     cmdPairs->setObjectName(QStringLiteral("cmdLibPairs"));
     auto* cmdQuads = new QPushButton(QStringLiteral("Sort into &Quads\u2026"), &window);

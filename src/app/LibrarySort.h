@@ -14,7 +14,7 @@ class LibraryWindow;
 class QDoubleSpinBox;
 class QLabel;
 class QTableWidget;
-class Ui;
+class MainView;
 struct KeptLot;
 
 // Sort into Pairs…, Sort into Quads… and Print Report… of the Tube Library window, over the
@@ -85,4 +85,4 @@ QColor GroupColour(int intGroup);
 // Adds the buttons to the window's commands: the sorts enabled from two (four) selected tubes,
 // the report from one, Mark as Reference for one. The report carries the last sort's point,
 // size and tolerance; a new reference shows again the last sort's result.
-void AddLibrarySort(LibraryWindow& window, LibrarySession& session, Ui& ui);
+void AddLibrarySort(LibraryWindow& window, LibrarySession& session, MainView& view);

@@ -52,12 +52,12 @@ bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWar
     return true;
 }
 
-void ShowStoredFamily(TableState& tables, Ui& ui, const CurveFamily& family)
+void ShowStoredFamily(TableState& tables, MainView& view, const CurveFamily& family)
 {
     tables.dblMatrixStored = MatrixFromFamily(family);
     tables.blnRecall = true;
-    ui.SetText(Ctl::cmdRecall, QStringLiteral("Dismiss"));
-    ui.DrawPicture();
+    view.SetText(Ctl::cmdRecall, QStringLiteral("Dismiss"));
+    view.DrawPicture();
 }
 
 QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int intMeasType)
@@ -79,20 +79,20 @@ QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int 
     return {};
 }
 
-bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, int intMeasType,
+bool OpenDataFile(TableState& tables, MainView& view, const QString& strPath, int intMeasType,
                   CurveFamily& opened)
 {
     CurveFamily family;
     QString strWarning;
     if (!ReadDataFamily(strPath, family, strWarning)) {
-        ui.ShowWarning(strWarning);
+        view.ShowWarning(strWarning);
         return false;
     }
-    ShowStoredFamily(tables, ui, family);
+    ShowStoredFamily(tables, view, family);
     const QString strNote = TypeMismatchNote(strPath, family, intMeasType);
     opened = std::move(family);
     if (!strNote.isEmpty())
-        ui.ShowWarning(strNote);
+        view.ShowWarning(strNote);
     return true;
 }
 

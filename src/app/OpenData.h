@@ -2,7 +2,7 @@
 
 #include "AppState.h"
 #include "CurveFamily.h"
-#include "Ui.h"
+#include "MainView.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +18,7 @@ class QWidget;
 bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWarning);
 
 // The family into the stored table, shown with the caption "Dismiss".
-void ShowStoredFamily(TableState& tables, Ui& ui, const CurveFamily& family);
+void ShowStoredFamily(TableState& tables, MainView& view, const CurveFamily& family);
 
 // The note shown when the family's swept and stepped voltages are not those of measurement
 // type intMeasType, whose X axis the plot draws the stored curves over: the type to choose.
@@ -28,7 +28,7 @@ QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int 
 // Both: true when the file was opened (its family in opened). A file that cannot be read or
 // is malformed shows one warning; nothing shown changes. A file of another type than
 // intMeasType is opened and the note above shown.
-bool OpenDataFile(TableState& tables, Ui& ui, const QString& strPath, int intMeasType,
+bool OpenDataFile(TableState& tables, MainView& view, const QString& strPath, int intMeasType,
                   CurveFamily& opened);
 
 // The filter of the open dialog, the save dialog's.

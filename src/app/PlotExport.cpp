@@ -170,15 +170,15 @@ bool WritePlotFile(const PlotState& st, const QString& strPath, PlotFormat forma
     return WriteFileAtomically(strPath, bytes, strError);
 }
 
-void SavePlotAs(const PlotState& st, Ui& ui, const PlotFileChoice& choice, QSize sizeScreen)
+void SavePlotAs(const PlotState& st, MainView& view, const PlotFileChoice& choice, QSize sizeScreen)
 {
     if (choice.strPath.isEmpty())
         return;
     const QString strPath = PlotFilePath(choice);
     QString strError;
     if (!WritePlotFile(st, strPath, PlotFormatOf(choice), sizeScreen, strError))
-        ui.ShowWarning(QStringLiteral("The plot %1 could not be saved: %2")
-                           .arg(QDir::toNativeSeparators(strPath), strError));
+        view.ShowWarning(QStringLiteral("The plot %1 could not be saved: %2")
+                             .arg(QDir::toNativeSeparators(strPath), strError));
 }
 
 void CopyPlot(const PlotState& st, QSize sizeScreen)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "MainView.h"
 #include "PlotState.h"
-#include "Ui.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -54,7 +54,8 @@ bool WritePlotFile(const PlotState& st, const QString& strPath, PlotFormat forma
 
 // "Save Plot As…": writes the chosen file; a failure shows one warning naming the file and the
 // reason. A cancelled dialog does nothing.
-void SavePlotAs(const PlotState& st, Ui& ui, const PlotFileChoice& choice, QSize sizeScreen);
+void SavePlotAs(const PlotState& st, MainView& view, const PlotFileChoice& choice,
+                QSize sizeScreen);
 
 // "Copy Plot": the clipboard receives the plot as an image of PlotExportScale times sizeScreen,
 // and as SVG for programs that take drawings.

@@ -80,20 +80,20 @@ QString CsvDialogFilter()
     return QStringLiteral("CSV file (*.csv)|*.csv");
 }
 
-void ExportCsv(const MeasMatrix& m, const QString& strWhat, Ui& ui)
+void ExportCsv(const MeasMatrix& m, const QString& strWhat, MainView& view)
 {
     const std::vector<CsvPoint> points = CsvPointsOfTable(m);
     if (points.empty()) {
-        ui.ShowWarning(
+        view.ShowWarning(
             QStringLiteral("There are no measured points in %1 to export.").arg(strWhat));
         return;
     }
-    const QString strPath = ui.AskSaveFileName(QDir::currentPath(), CsvDialogFilter());
+    const QString strPath = view.AskSaveFileName(QDir::currentPath(), CsvDialogFilter());
     if (strPath.isEmpty())
         return;
     QString strReason;
     if (!WriteFileAtomically(strPath, CsvBytes(points), strReason)) {
-        ui.ShowWarning(QStringLiteral("The CSV file %1 could not be saved: %2")
-                           .arg(QDir::toNativeSeparators(strPath), strReason));
+        view.ShowWarning(QStringLiteral("The CSV file %1 could not be saved: %2")
+                             .arg(QDir::toNativeSeparators(strPath), strReason));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "MainView.h"
 #include "MeasMatrix.h"
-#include "Ui.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,10 +34,10 @@ QString CsvField(const QString& strText);
 // The header line and one row for each point.
 QByteArray CsvBytes(const std::vector<CsvPoint>& points);
 
-// The CSV file's dialog filter, in the "text|pattern" form of Ui::AskSaveFileName.
+// The CSV file's dialog filter, in the "text|pattern" form of MainView::AskSaveFileName.
 QString CsvDialogFilter();
 
 // Export CSV…: refuses an empty table with a warning naming strWhat ("the current
 // measurement", "the stored measurement"), else the dialog, then the file written whole or
 // not at all; a failure shows one warning.
-void ExportCsv(const MeasMatrix& m, const QString& strWhat, Ui& ui);
+void ExportCsv(const MeasMatrix& m, const QString& strWhat, MainView& view);

@@ -102,16 +102,16 @@ QString DataFileDialogFilter()
     return QStringLiteral("Orvalo datafile (*.ovd)|*.ovd");
 }
 
-void cmdSave_Click(const TableState& tables, Ui& ui)
+void cmdSave_Click(const TableState& tables, MainView& view)
 {
-    const QString strPath = ui.AskSaveFileName(QDir::currentPath(), DataFileDialogFilter());
+    const QString strPath = view.AskSaveFileName(QDir::currentPath(), DataFileDialogFilter());
     if (strPath.isEmpty())
         return;
 
     // A failed save leaves an earlier file of that name untouched and never a partial one.
     QString strReason;
     if (!WriteFileAtomically(strPath, DataFileBytes(tables.dblMatrix), strReason)) {
-        ui.ShowWarning(QStringLiteral("The data file %1 could not be saved: %2")
-                           .arg(QDir::toNativeSeparators(strPath), strReason));
+        view.ShowWarning(QStringLiteral("The data file %1 could not be saved: %2")
+                             .arg(QDir::toNativeSeparators(strPath), strReason));
     }
 }

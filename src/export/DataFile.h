@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppState.h"
-#include "Ui.h"
+#include "MainView.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -26,8 +26,8 @@ QByteArray PrintLineInFile(const MeasMatrix& m, int i, int j, int k,
 // The whole file: the header line and one line per leading measured row, CR LF line ends.
 QByteArray DataFileBytes(const MeasMatrix& m, const QLocale& locale = QLocale());
 
-// The data file's dialog filter, in the "text|pattern" form of Ui::AskSaveFileName.
+// The data file's dialog filter, in the "text|pattern" form of MainView::AskSaveFileName.
 QString DataFileDialogFilter();
 
 // Save Data: dialog, then the file written atomically; a failure shows one warning.
-void cmdSave_Click(const TableState& tables, Ui& ui);
+void cmdSave_Click(const TableState& tables, MainView& view);

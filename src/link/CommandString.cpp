@@ -76,12 +76,13 @@ struct SetPointLabels {
 
 // Shows a set-point in its three labels: the value, its code and the code's hex digits, which
 // it returns for the command.
-QString ShowSetPoint(Ui& ui, const SetPointLabels& labels, double dblShown, long long intCode)
+QString ShowSetPoint(MainView& view, const SetPointLabels& labels, double dblShown,
+                     long long intCode)
 {
     const QString strHex = HexText(intCode);
-    ui.SetText(labels.value, NumberText(dblShown));
-    ui.SetText(labels.integer, IntText(intCode));
-    ui.SetText(labels.text, strHex);
+    view.SetText(labels.value, NumberText(dblShown));
+    view.SetText(labels.integer, IntText(intCode));
+    view.SetText(labels.text, strHex);
     return strHex;
 }
 
@@ -154,15 +155,15 @@ QString HexText(long long intCode)
     return QStringLiteral("%1").arg(intBits, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-void RepaintSetPointBlock(Ui& ui)
+void RepaintSetPointBlock(MainView& view)
 {
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblValueVs, Ctl::lblValueVg, Ctl::lblValueVf,
                     Ctl::lblIntegerVa, Ctl::lblIntegerVs, Ctl::lblIntegerVg, Ctl::lblIntegerVf,
                     Ctl::lblStringVa, Ctl::lblStringVs, Ctl::lblStringVg, Ctl::lblStringVf})
-        ui.RepaintNow(ctl);
+        view.RepaintNow(ctl);
 }
 
-void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandString,
+void ComposeMeasString(const AppState& st, MainView& view, int i, QString& strCommandString,
                        const QString& strCommand)
 {
     if (i < 0 || i >= MeasMatrix::Rows)
@@ -173,13 +174,13 @@ void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandStr
     const double dblVg = m(i, ColVg);
     const double dblVf = m(i, ColVf);
 
-    const QString strVa = ShowSetPoint(ui, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa},
+    const QString strVa = ShowSetPoint(view, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa},
                                        Decimals(dblVa, 1), VaCode(dblVa));
-    const QString strVs = ShowSetPoint(ui, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
+    const QString strVs = ShowSetPoint(view, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
                                        Decimals(dblVs, 1), VsCode(dblVs));
-    const QString strVg = ShowSetPoint(ui, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
+    const QString strVg = ShowSetPoint(view, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
                                        Decimals(dblVg, 2), VgCode(dblVg, st.run.blnRangeRelais));
-    const QString strVf = ShowSetPoint(ui, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
+    const QString strVf = ShowSetPoint(view, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
                                        Decimals(dblVf, 2), VfCode(dblVf));
 
     // The block is painted as one with the command's first character (SndString), so that no

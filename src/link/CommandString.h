@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AppState.h"
+#include "MainView.h"
 #include "SetPointReadback.h"
-#include "Ui.h"
 
 #include <QString>
 
@@ -36,11 +36,11 @@ SetPointReadback AppliedReadback(bool blnRangeRelais);
 QString HexText(long long intCode);
 
 // Repaints the twelve labels of the set-point block at once.
-void RepaintSetPointBlock(Ui& ui);
+void RepaintSetPointBlock(MainView& view);
 
 // Builds the 18-character command string for row i of dblMatrix and shows every voltage, its
 // code and its hexadecimal text in the set-point block; the labels whose text changed are
 // painted with the command's first character. A row outside 0..200 composes the end row (all
 // set-points 0).
-void ComposeMeasString(const AppState& st, Ui& ui, int i, QString& strCommandString,
+void ComposeMeasString(const AppState& st, MainView& view, int i, QString& strCommandString,
                        const QString& strCommand);

@@ -28,29 +28,29 @@ QString PortName(int intIndex)
 } // namespace
 
 // A device lost in an earlier exchange was closed there, so this opens afresh.
-bool OpenPort(Ui& ui, LinkIo& io)
+bool OpenPort(MainView& view, LinkIo& io)
 {
     if (io.port.IsOpen())
         return true;
-    const int intIndex = ui.ListIndex(Ctl::cboComNumber);
+    const int intIndex = view.ListIndex(Ctl::cboComNumber);
     if (intIndex < 0) {
-        ui.ShowWarning(
+        view.ShowWarning(
             QStringLiteral("The serial port could not be opened: no port is selected in the list"));
         return false;
     }
     const QString strDevice =
         intIndex < static_cast<int>(io.strDevices.size()) ? io.strDevices[intIndex] : QString();
     if (strDevice.isEmpty()) {
-        ui.ShowWarning(QStringLiteral("The serial port %1 could not be opened: no device stands "
-                                      "for it on this computer")
-                           .arg(PortName(intIndex)));
+        view.ShowWarning(QStringLiteral("The serial port %1 could not be opened: no device stands "
+                                        "for it on this computer")
+                             .arg(PortName(intIndex)));
         return false;
     }
     QString strError;
     if (!io.port.Open(strDevice, strError)) {
         io.port.Close();
-        ui.ShowWarning(QStringLiteral("The serial port %1 (%2) could not be opened: %3")
-                           .arg(PortName(intIndex), strDevice, strError));
+        view.ShowWarning(QStringLiteral("The serial port %1 (%2) could not be opened: %3")
+                             .arg(PortName(intIndex), strDevice, strError));
         return false;
     }
     // The instrument sends nothing unasked: what waits now was left by an earlier program.
@@ -116,16 +116,16 @@ void BackInStep(LinkIo& io)
         io.port.DiscardInput();
 }
 
-void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFault)
+void SndString(MainView& view, LinkIo& io, const QString& strCommandString, bool& blnFault)
 {
     const ExchangeMark mark(io);
-    const bool blnOpen = OpenPort(ui, io);
+    const bool blnOpen = OpenPort(view, io);
     // The emptied labels are painted with the first character, not before it goes out.
-    ui.SetText(Ctl::lblStringSend, QString());
-    ui.SetText(Ctl::lblStringEcho, QString());
+    view.SetText(Ctl::lblStringSend, QString());
+    view.SetText(Ctl::lblStringEcho, QString());
     if (!blnOpen) {
-        ui.RepaintNow(Ctl::lblStringSend);
-        ui.RepaintNow(Ctl::lblStringEcho);
+        view.RepaintNow(Ctl::lblStringSend);
+        view.RepaintNow(Ctl::lblStringEcho);
         io.blnSilent = true;
         blnFault = true;
         return;
@@ -149,37 +149,37 @@ void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFau
         // both are repainted while it travels to the instrument and back.
         const bool blnWritten = io.port.Write(c);
         const double dblStart = io.clock.Now();
-        ui.SetText(Ctl::lblStringSend, strSent);
-        ui.RepaintNow(Ctl::lblStringSend);
-        ui.RepaintNow(Ctl::lblStringEcho);
+        view.SetText(Ctl::lblStringSend, strSent);
+        view.RepaintNow(Ctl::lblStringSend);
+        view.RepaintNow(Ctl::lblStringEcho);
         char e = 0;
         if (!blnWritten || !WaitForCharacter(io, dblStart, EchoTimeout) || !io.port.Input(e)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
             io.blnSilent = true;
-            ui.ShowWarning(WarnNoEcho);
+            view.ShowWarning(WarnNoEcho);
             blnFault = true;
             break;
         }
         io.blnSilent = false;
         strEcho += QChar::fromLatin1(e);
-        ui.SetText(Ctl::lblStringEcho, strEcho);
+        view.SetText(Ctl::lblStringEcho, strEcho);
         if (e != c) {
             io.blnOutOfStep = true;
-            ui.RepaintNow(Ctl::lblStringEcho); // the wrong character shows with the warning
-            ui.ShowWarning(WarnWrongEcho);
+            view.RepaintNow(Ctl::lblStringEcho); // the wrong character shows with the warning
+            view.ShowWarning(WarnWrongEcho);
             blnFault = true;
         }
     }
     // The last echo of a whole command: painted now or with the display's next frame.
     if (!strEcho.isEmpty() && !blnFault)
-        ui.RepaintNow(Ctl::lblStringEcho);
+        view.RepaintNow(Ctl::lblStringEcho);
 }
 
-void SndEsc(Ui& ui, LinkIo& io)
+void SndEsc(MainView& view, LinkIo& io)
 {
     const ExchangeMark mark(io);
-    if (!OpenPort(ui, io))
+    if (!OpenPort(view, io))
         return;
     // The instrument's echo of the escape character, and whatever it was still sending, are
     // no answer to a later command.
@@ -188,7 +188,7 @@ void SndEsc(Ui& ui, LinkIo& io)
         DropLostPort(io);
 }
 
-void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
+void RecString(MainView& view, LinkIo& io, QString& strResultString, bool& blnFault)
 {
     const ExchangeMark mark(io);
     strResultString.clear();
@@ -200,17 +200,17 @@ void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault)
         // it measures before it answers, the command's last characters, held back for the
         // display's frame, are painted when that frame comes, not only once the result starts.
         if (io.port.InBufferCount() == 0) {
-            ui.CatchUpRepaints();
-            const double dblFrame = ui.SecondsToRepaint();
+            view.CatchUpRepaints();
+            const double dblFrame = view.SecondsToRepaint();
             if (dblFrame >= 0 && !WaitForCharacter(io, io.clock.Now(), dblFrame))
-                ui.CatchUpRepaints();
+                view.CatchUpRepaints();
         }
         char c = 0;
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
             io.blnSilent = true;
-            ui.ShowWarning(WarnInterrupted);
+            view.ShowWarning(WarnInterrupted);
             blnFault = true;
             break;
         }

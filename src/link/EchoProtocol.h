@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LinkIo.h"
-#include "Ui.h"
+#include "MainView.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 // Opens the port with the device of the selected list entry when it is not open; when it
 // cannot be opened, one warning names the entry, the device and what to do, and the port stays
 // closed (the next exchange tries again). A port just opened drops what waits in its buffer.
-bool OpenPort(Ui& ui, LinkIo& io);
+bool OpenPort(MainView& view, LinkIo& io);
 
 // At the start of a user action that talks to the instrument, before its first command: when
 // the last exchange ended in a fault or the escape character went out, the characters that wait
@@ -24,11 +24,11 @@ void BackInStep(LinkIo& io);
 // before the next; lblStringSend and lblStringEcho grow with them, repainted after each
 // character has gone out, so no repaint waits between an echo and the next character. Opens
 // the port if needed. Sets blnFault on a failure (after its warning) and never clears it.
-void SndString(Ui& ui, LinkIo& io, const QString& strCommandString, bool& blnFault);
+void SndString(MainView& view, LinkIo& io, const QString& strCommandString, bool& blnFault);
 
 // Opens the port if needed and sends the escape character "'" (code 39), unchecked.
-void SndEsc(Ui& ui, LinkIo& io);
+void SndEsc(MainView& view, LinkIo& io);
 
 // Receives up to 34 result characters, each within 30 s. While it waits for one, the window
 // may catch up on its repaints.
-void RecString(Ui& ui, LinkIo& io, QString& strResultString, bool& blnFault);
+void RecString(MainView& view, LinkIo& io, QString& strResultString, bool& blnFault);

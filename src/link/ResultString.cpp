@@ -123,9 +123,9 @@ double ReadHexField(const QString& strField)
     return static_cast<double>(static_cast<int32_t>(intValue));
 }
 
-void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString)
+void DeComposeString(TableState& tables, MainView& view, int i, const QString& strResultString)
 {
-    ui.SetText(Ctl::lblStat, strResultString.left(2));
+    view.SetText(Ctl::lblStat, strResultString.left(2));
 
     double V[FieldCount + 1] = {};
     bool blnAtLimit[FieldCount + 1] = {};
@@ -139,8 +139,8 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
             r1 = r;
         else if (k == 3)
             r3 = r;
-        ui.SetText(LblStr(k), strField);
-        ui.SetText(LblInt(k), IntText(static_cast<long long>(r)));
+        view.SetText(LblStr(k), strField);
+        view.SetText(LblInt(k), IntText(static_cast<long long>(r)));
         if (k <= 4)
             V[k] = SenseVolts(r);
         else if (k <= 6)
@@ -148,23 +148,23 @@ void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResult
         else
             V[k] = ReferredVolts(r, k == 7 ? 49200.0 : 24200.0);
         if (k >= 5)
-            ui.SetText(LblVal(k), NumberText(Decimals(V[k], 1)));
+            view.SetText(LblVal(k), NumberText(Decimals(V[k], 1)));
     }
 
     const bool blnRow = i >= 0 && i < MeasMatrix::Rows;
 
     const double dblAnodeSense = V[1] - (0.0005 / 0.001) * V[2];
-    ui.SetText(LblVal(1), NumberText(Decimals(V[1], 3)));
-    ui.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
-    const bool blnIaHigh = ui.IsChecked(Ctl::chkIa20mA);
+    view.SetText(LblVal(1), NumberText(Decimals(V[1], 3)));
+    view.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
+    const bool blnIaHigh = view.IsChecked(Ctl::chkIa20mA);
     const double Ra = AnodeSense(blnIaHigh);
     if (blnRow)
         tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
 
     const double dblScreenSense = V[3] - (0.0005 / 0.001) * V[4];
-    ui.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
-    ui.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
-    const bool blnIsHigh = ui.IsChecked(Ctl::chkIs5mA);
+    view.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
+    view.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
+    const bool blnIsHigh = view.IsChecked(Ctl::chkIs5mA);
     const double Rs = ScreenSense(blnIsHigh);
     if (blnRow)
         tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppState.h"
-#include "Ui.h"
+#include "MainView.h"
 
 #include <QString>
 
@@ -22,4 +22,4 @@ double IaFullScaleMa();
 // Also records in rowSense[i] which current had a sense reading at the converter's limit (and
 // at its top), the ranges it was read in, and whether the result held what the instrument
 // never sends. Accepts any text: shorter, longer, lower case, control characters.
-void DeComposeString(TableState& tables, Ui& ui, int i, const QString& strResultString);
+void DeComposeString(TableState& tables, MainView& view, int i, const QString& strResultString);

@@ -29,7 +29,7 @@ struct FieldRow {
     double* (*dblTarget)(AppState&);  // the value the field sets, or
     int16_t* (*intTarget)(AppState&); // the 16-bit value it sets
     Limits (*limits)(const AppState&);
-    void (*check)(AppState&, Ui&);
+    void (*check)(AppState&, MainView&);
     bool blnRedraw; // the plot is redrawn after the commit
 };
 
@@ -50,29 +50,29 @@ Limits TickLimits(const AppState&)
 {
     return {TicksLow, TicksHigh};
 }
-void CheckSetup(AppState& st, Ui& ui)
+void CheckSetup(AppState& st, MainView& view)
 {
-    CheckMeasFields(st.setup, ui);
+    CheckMeasFields(st.setup, view);
 }
-void ReadSteppingList(AppState& st, Ui& ui)
+void ReadSteppingList(AppState& st, MainView& view)
 {
-    ProcessVar2String(st.setup, ui);
+    ProcessVar2String(st.setup, view);
 }
-void CheckXRange(AppState& st, Ui& ui)
+void CheckXRange(AppState& st, MainView& view)
 {
-    checkXminmax(st.axes, ui);
+    checkXminmax(st.axes, view);
 }
-void CheckYRange(AppState& st, Ui& ui)
+void CheckYRange(AppState& st, MainView& view)
 {
-    checkYminmax(st.axes, ui);
+    checkYminmax(st.axes, view);
 }
-void CheckXTicks(AppState& st, Ui& ui)
+void CheckXTicks(AppState& st, MainView& view)
 {
-    checkXticks(st.axes, ui);
+    checkXticks(st.axes, view);
 }
-void CheckYTicks(AppState& st, Ui& ui)
+void CheckYTicks(AppState& st, MainView& view)
 {
-    checkYticks(st.axes, ui);
+    checkYticks(st.axes, view);
 }
 
 // clang-format off
@@ -120,10 +120,10 @@ const std::array<FieldRow, 15> Fields{{
 }};
 // clang-format on
 
-QString FieldName(const Ui& ui, const FieldRow& row)
+QString FieldName(const MainView& view, const FieldRow& row)
 {
     if (row.ctlCaption != Ctl::Count) {
-        const QString strCaption = ui.Text(row.ctlCaption).trimmed();
+        const QString strCaption = view.Text(row.ctlCaption).trimmed();
         if (!strCaption.isEmpty())
             return strCaption;
     }
@@ -149,7 +149,7 @@ const std::vector<Ctl>& EntryFields()
     return ctls;
 }
 
-void CommitField(AppState& st, Ui& ui, Ctl ctl)
+void CommitField(AppState& st, MainView& view, Ctl ctl)
 {
     const auto it = std::find_if(Fields.begin(), Fields.end(),
                                  [ctl](const FieldRow& row) { return row.ctl == ctl; });
@@ -157,24 +157,24 @@ void CommitField(AppState& st, Ui& ui, Ctl ctl)
         return;
     const FieldRow& row = *it;
     if (row.kind == FieldKind::List) {
-        row.check(st, ui);
+        row.check(st, view);
         return;
     }
 
-    const std::optional<double> dblRead = ReadNumber(ui.Text(ctl));
+    const std::optional<double> dblRead = ReadNumber(view.Text(ctl));
     const std::optional<int16_t> intRead = dblRead ? ToInt16(*dblRead) : std::nullopt;
     if (!dblRead || (row.kind == FieldKind::Int16 && !intRead)) {
         const Limits limits = row.limits(st);
-        ui.ShowWarning(NumberExpectedWarning(FieldName(ui, row), limits.dblLow, limits.dblHigh,
-                                             row.kind == FieldKind::Int16));
-        ui.SetText(ctl, ValueText(st, row));
+        view.ShowWarning(NumberExpectedWarning(FieldName(view, row), limits.dblLow, limits.dblHigh,
+                                               row.kind == FieldKind::Int16));
+        view.SetText(ctl, ValueText(st, row));
     } else {
         if (row.intTarget)
             *row.intTarget(st) = *intRead;
         else
             *row.dblTarget(st) = row.kind == FieldKind::Int16 ? *intRead : *dblRead;
-        row.check(st, ui);
+        row.check(st, view);
     }
     if (row.blnRedraw)
-        ui.DrawPicture();
+        view.DrawPicture();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppState.h"
-#include "Ui.h"
+#include "MainView.h"
 
 #include <vector>
 
@@ -15,4 +15,4 @@ const std::vector<Ctl>& EntryFields();
 // Text that cannot be taken over is refused: one warning names the field and its limits, the
 // field shows its value again, nothing is stored and no check runs. Axis fields redraw the plot,
 // taken over or not. A control that is no entry field commits nothing.
-void CommitField(AppState& st, Ui& ui, Ctl ctl);
+void CommitField(AppState& st, MainView& view, Ctl ctl);

@@ -19,57 +19,57 @@ constexpr int RelaisGridNarrow = 4;
 
 const QString ZeroField = QStringLiteral("0000");
 
-void ZeroSetPoint(Ui& ui, Ctl value, Ctl integer, Ctl text)
+void ZeroSetPoint(MainView& view, Ctl value, Ctl integer, Ctl text)
 {
-    ui.SetText(value, QStringLiteral("0"));
-    ui.SetText(integer, QStringLiteral("0"));
-    ui.SetText(text, ZeroField);
+    view.SetText(value, QStringLiteral("0"));
+    view.SetText(integer, QStringLiteral("0"));
+    view.SetText(text, ZeroField);
 }
 
-void ZeroAnodeScreenGrid(Ui& ui)
+void ZeroAnodeScreenGrid(MainView& view)
 {
-    ZeroSetPoint(ui, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
-    ZeroSetPoint(ui, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
-    ZeroSetPoint(ui, Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg);
+    ZeroSetPoint(view, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
+    ZeroSetPoint(view, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
+    ZeroSetPoint(view, Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg);
 }
 
 } // namespace
 
-void TurnOnFilament(AppState& st, Ui& ui, LinkIo& io)
+void TurnOnFilament(AppState& st, MainView& view, LinkIo& io)
 {
-    if (!OpenPort(ui, io))
+    if (!OpenPort(view, io))
         return; // its own warning says why; nothing was sent, so nothing else is said
-    ComposeMatrix(st.setup, st.tables, ui);
-    ZeroAnodeScreenGrid(ui);
+    ComposeMatrix(st.setup, st.tables, view);
+    ZeroAnodeScreenGrid(view);
     const double dblVf = st.tables.dblMatrix(0, ColVf);
     const long long intCode = VfCode(dblVf);
     const QString strVf = HexText(intCode);
-    ui.SetText(Ctl::lblValueVf, NumberText(dblVf)); // in full, not cut to two places
-    ui.SetText(Ctl::lblIntegerVf, IntText(intCode));
-    ui.SetText(Ctl::lblStringVf, strVf);
-    RepaintSetPointBlock(ui);
+    view.SetText(Ctl::lblValueVf, NumberText(dblVf)); // in full, not cut to two places
+    view.SetText(Ctl::lblIntegerVf, IntText(intCode));
+    view.SetText(Ctl::lblStringVf, strVf);
+    RepaintSetPointBlock(view);
 
     bool blnFault = false;
-    SndString(ui, io, CmdFilament + ZeroField + ZeroField + ZeroField + strVf, blnFault);
+    SndString(view, io, CmdFilament + ZeroField + ZeroField + ZeroField + strVf, blnFault);
     st.run.dblFilamentVf = dblVf;
     st.run.dblFilamentAt = io.clock.Now();
     st.run.blnFilamentUnsure = false; // on, or unsure anyway as the run state says it is on
     if (blnFault)
-        ui.ShowWarning(QStringLiteral(
+        view.ShowWarning(QStringLiteral(
             "The filament was not turned on due to a communication error with the Orvalo"));
 }
 
-void SendFilamentStep(Ui& ui, LinkIo& io, long long intCode, bool& blnFault)
+void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFault)
 {
-    ZeroAnodeScreenGrid(ui);
+    ZeroAnodeScreenGrid(view);
     // The voltage the code stands for, cut to two places as a point's Vf is shown.
     const double dblVf = std::sqrt(static_cast<double>(intCode) * 380.25 / 1024.0);
     const QString strVf = HexText(intCode);
-    ui.SetText(Ctl::lblValueVf, NumberText(Decimals(dblVf, 2)));
-    ui.SetText(Ctl::lblIntegerVf, IntText(intCode));
-    ui.SetText(Ctl::lblStringVf, strVf);
-    RepaintSetPointBlock(ui);
-    SndString(ui, io, CmdFilament + ZeroField + ZeroField + ZeroField + strVf, blnFault);
+    view.SetText(Ctl::lblValueVf, NumberText(Decimals(dblVf, 2)));
+    view.SetText(Ctl::lblIntegerVf, IntText(intCode));
+    view.SetText(Ctl::lblStringVf, strVf);
+    RepaintSetPointBlock(view);
+    SndString(view, io, CmdFilament + ZeroField + ZeroField + ZeroField + strVf, blnFault);
 }
 
 QString IdleCommand(const RunStatus& run)
@@ -78,46 +78,46 @@ QString IdleCommand(const RunStatus& run)
            HexText(VfCode(run.dblFilamentVf));
 }
 
-void SendIdle(const RunStatus& run, Ui& ui, LinkIo& io)
+void SendIdle(const RunStatus& run, MainView& view, LinkIo& io)
 {
-    ZeroSetPoint(ui, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
-    ZeroSetPoint(ui, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
+    ZeroSetPoint(view, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
+    ZeroSetPoint(view, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
     const long long intVg = VgCode(0.0, run.blnRangeRelais);
-    ui.SetText(Ctl::lblValueVg, QStringLiteral("0"));
-    ui.SetText(Ctl::lblIntegerVg, IntText(intVg));
-    ui.SetText(Ctl::lblStringVg, HexText(intVg));
+    view.SetText(Ctl::lblValueVg, QStringLiteral("0"));
+    view.SetText(Ctl::lblIntegerVg, IntText(intVg));
+    view.SetText(Ctl::lblStringVg, HexText(intVg));
     const long long intVf = VfCode(run.dblFilamentVf);
-    ui.SetText(Ctl::lblValueVf, NumberText(run.dblFilamentVf));
-    ui.SetText(Ctl::lblIntegerVf, IntText(intVf));
-    ui.SetText(Ctl::lblStringVf, HexText(intVf));
-    RepaintSetPointBlock(ui);
+    view.SetText(Ctl::lblValueVf, NumberText(run.dblFilamentVf));
+    view.SetText(Ctl::lblIntegerVf, IntText(intVf));
+    view.SetText(Ctl::lblStringVf, HexText(intVf));
+    RepaintSetPointBlock(view);
 
     bool blnFault = false;
-    SndString(ui, io, IdleCommand(run), blnFault);
+    SndString(view, io, IdleCommand(run), blnFault);
     if (blnFault)
-        ui.ShowWarning(QStringLiteral("The tube may not have been left idle (no anode and screen "
-                                      "voltage) due to a communication error with the Orvalo"));
+        view.ShowWarning(QStringLiteral("The tube may not have been left idle (no anode and screen "
+                                        "voltage) due to a communication error with the Orvalo"));
 }
 
-bool TurnOffFilament(Ui& ui, LinkIo& io)
+bool TurnOffFilament(MainView& view, LinkIo& io)
 {
-    if (!OpenPort(ui, io))
+    if (!OpenPort(view, io))
         return false;
-    ZeroAnodeScreenGrid(ui);
-    ZeroSetPoint(ui, Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf);
-    RepaintSetPointBlock(ui);
+    ZeroAnodeScreenGrid(view);
+    ZeroSetPoint(view, Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf);
+    RepaintSetPointBlock(view);
 
     bool blnFault = false;
-    SndString(ui, io, CmdFilament + ZeroField + ZeroField + ZeroField + ZeroField, blnFault);
+    SndString(view, io, CmdFilament + ZeroField + ZeroField + ZeroField + ZeroField, blnFault);
     if (blnFault)
-        ui.ShowWarning(QStringLiteral(
+        view.ShowWarning(QStringLiteral(
             "The filament was not turned off due to a communication error with the Orvalo"));
     return !blnFault;
 }
 
-void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io)
+void SetRelais(const TableState& tables, RunStatus& run, MainView& view, LinkIo& io)
 {
-    if (!OpenPort(ui, io))
+    if (!OpenPort(view, io))
         return;
     // The wide grid range is needed as soon as one planned point lies below -15 V; the scan
     // ends at the table's end marker.
@@ -127,23 +127,23 @@ void SetRelais(const TableState& tables, RunStatus& run, Ui& ui, LinkIo& io)
             run.blnRangeRelais = true;
 
     bool blnFault = false;
-    SendRelais(run, ui, io, blnFault);
+    SendRelais(run, view, io, blnFault);
 }
 
-void SendRelais(const RunStatus& run, Ui& ui, LinkIo& io, bool& blnFault)
+void SendRelais(const RunStatus& run, MainView& view, LinkIo& io, bool& blnFault)
 {
     int intCode = RelaisBase;
-    if (ui.IsChecked(Ctl::chkIa20mA))
+    if (view.IsChecked(Ctl::chkIa20mA))
         intCode += RelaisIaHigh;
-    if (ui.IsChecked(Ctl::chkIs5mA))
+    if (view.IsChecked(Ctl::chkIs5mA))
         intCode += RelaisIsHigh;
     if (!run.blnRangeRelais)
         intCode += RelaisGridNarrow;
     const QString strCode = QStringLiteral("%1").arg(intCode, 2, 16, QLatin1Char('0')).toUpper();
 
     const bool blnBefore = blnFault;
-    SndString(ui, io, strCode + ZeroField + ZeroField + ZeroField + ZeroField, blnFault);
+    SndString(view, io, strCode + ZeroField + ZeroField + ZeroField + ZeroField, blnFault);
     if (blnFault && !blnBefore)
-        ui.ShowWarning(QStringLiteral("The range relais may not have been set properly due to a "
-                                      "communication problem with the Orvalo"));
+        view.ShowWarning(QStringLiteral("The range relais may not have been set properly due to a "
+                                        "communication problem with the Orvalo"));
 }

@@ -16,17 +16,17 @@ QStringList MeasTypeEntries()
     return strEntries;
 }
 
-void cboMeasType_Click(AppState& st, Ui& ui)
+void cboMeasType_Click(AppState& st, MainView& view)
 {
-    const int intIndex = ui.ListIndex(Ctl::cboMeasType);
+    const int intIndex = view.ListIndex(Ctl::cboMeasType);
     // Only the five entries of the list are types; no selection changes nothing.
     if (!MeasTypeOf(intIndex))
         return;
     st.setup.intMeasType = static_cast<int16_t>(intIndex);
-    SelectMeas(st, ui);
+    SelectMeas(st, view);
 }
 
-void SelectMeas(AppState& st, Ui& ui)
+void SelectMeas(AppState& st, MainView& view)
 {
     const MeasTypeRow* type = MeasTypeOf(st.setup.intMeasType);
     if (!type)
@@ -34,31 +34,31 @@ void SelectMeas(AppState& st, Ui& ui)
     const MeasTypeRow& t = *type;
 
     // The type's captions, defaults and limits.
-    ui.SetText(Ctl::lblNameVar1, QString::fromLatin1(t.strVar1Name));
+    view.SetText(Ctl::lblNameVar1, QString::fromLatin1(t.strVar1Name));
     st.setup.dblVar1StartDefault = t.dblVar1StartDefault;
     st.setup.dblVar1Low = t.dblVar1Low;
     st.setup.dblVar1StopDefault = t.dblVar1StopDefault;
     st.setup.dblVar1High = t.dblVar1High;
     st.setup.intNintervalsDefault = t.intNintervalsDefault;
     st.setup.intNintervalsMax = t.intNintervalsMax;
-    ui.SetChecked(Ctl::chkMeasLog, false);
-    ui.SetText(Ctl::lblNameVar2, QString::fromLatin1(t.strVar2Name));
+    view.SetChecked(Ctl::chkMeasLog, false);
+    view.SetText(Ctl::lblNameVar2, QString::fromLatin1(t.strVar2Name));
     st.setup.dblVar2Default = t.dblVar2Default;
     st.setup.dblVar2Low = t.dblVar2Low;
     st.setup.dblVar2High = t.dblVar2High;
-    ui.SetText(Ctl::lblNameConst1, QString::fromLatin1(t.strConst1Name));
+    view.SetText(Ctl::lblNameConst1, QString::fromLatin1(t.strConst1Name));
     st.setup.dblConst1Default = t.dblConst1Default;
     st.setup.dblConst1Low = t.dblConst1Low;
     st.setup.dblConst1High = t.dblConst1High;
     const bool blnConst2 = UsesConst2(t);
     if (blnConst2) {
-        ui.SetText(Ctl::lblNameConst2, QString::fromLatin1(t.strConst2Name));
+        view.SetText(Ctl::lblNameConst2, QString::fromLatin1(t.strConst2Name));
         st.setup.dblConst2Default = t.dblConst2Default;
         st.setup.dblConst2Low = t.dblConst2Low;
         st.setup.dblConst2High = t.dblConst2High;
     }
-    ui.SetVisible(Ctl::lblNameConst2, blnConst2);
-    ui.SetVisible(Ctl::txtConst2, blnConst2);
+    view.SetVisible(Ctl::lblNameConst2, blnConst2);
+    view.SetVisible(Ctl::txtConst2, blnConst2);
     st.setup.dblDelayDefault = t.dblDelayDefault;
     st.setup.dblDelayLow = t.dblDelayLow;
     st.setup.dblDelayHigh = t.dblDelayHigh;
@@ -90,22 +90,22 @@ void SelectMeas(AppState& st, Ui& ui)
     st.setup.dblConst2 = st.setup.dblConst2Default;
     st.setup.dblDelay = st.setup.dblDelayDefault;
 
-    UpdateMeasFields(st.setup, ui);
-    UpdateGraphFields(st.axes, ui);
-    ui.DrawPicture();
+    UpdateMeasFields(st.setup, view);
+    UpdateGraphFields(st.axes, view);
+    view.DrawPicture();
 }
 
-void UpdateMeasFields(const SetupState& setup, Ui& ui)
+void UpdateMeasFields(const SetupState& setup, MainView& view)
 {
-    ui.SetText(Ctl::txtMeasStart, NumberText(setup.dblVar1Start));
-    ui.SetText(Ctl::txtMeasStop, NumberText(setup.dblVar1Stop));
-    ui.SetText(Ctl::txtMeasNintv, IntText(setup.intNintervals));
-    ui.SetText(Ctl::txtConst1, NumberText(setup.dblConst1));
-    ui.SetText(Ctl::txtConst2, NumberText(setup.dblConst2));
-    ui.SetText(Ctl::txtDelay, NumberText(setup.dblDelay));
+    view.SetText(Ctl::txtMeasStart, NumberText(setup.dblVar1Start));
+    view.SetText(Ctl::txtMeasStop, NumberText(setup.dblVar1Stop));
+    view.SetText(Ctl::txtMeasNintv, IntText(setup.intNintervals));
+    view.SetText(Ctl::txtConst1, NumberText(setup.dblConst1));
+    view.SetText(Ctl::txtConst2, NumberText(setup.dblConst2));
+    view.SetText(Ctl::txtDelay, NumberText(setup.dblDelay));
     QStringList strValues;
     const int intCount = std::clamp<int>(setup.intVar2Count, 0, AppState::MaxVar2);
     for (int i = 0; i < intCount; ++i)
         strValues << NumberText(setup.dblVar2[static_cast<size_t>(i)]);
-    ui.SetText(Ctl::txtVar2, strValues.join(QLatin1Char(' ')));
+    view.SetText(Ctl::txtVar2, strValues.join(QLatin1Char(' ')));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppState.h"
-#include "Ui.h"
+#include "MainView.h"
 
 #include <QStringList>
 
@@ -28,11 +28,11 @@ QStringList MeasTypeEntries();
 
 // Selection event of cboMeasType (also raised when start-up sets the index):
 // intMeasType = the list's index, then SelectMeas.
-void cboMeasType_Click(AppState& st, Ui& ui);
+void cboMeasType_Click(AppState& st, MainView& view);
 
 // Applies the type in intMeasType: captions, defaults, limits, axis settings and plotted
 // columns; rewrites the set-up and axis fields and redraws the plot.
-void SelectMeas(AppState& st, Ui& ui);
+void SelectMeas(AppState& st, MainView& view);
 
 // Writes the set-up values into their text fields.
-void UpdateMeasFields(const SetupState& setup, Ui& ui);
+void UpdateMeasFields(const SetupState& setup, MainView& view);

@@ -27,8 +27,8 @@ constexpr double ResyncWait = 1.5;
 // them, or less when blnStop() holds. The window's wait may return early (a wake-up, an event),
 // so the time left is measured again each time round. When the application quits meanwhile the
 // run ends at its next check, as after Abort, instead of spinning through its waits.
-void WaitSeconds(RunStatus& run, Ui& ui, EventPump& pump, const Clock& clock, double dblSeconds,
-                 const std::function<bool()>& blnStop)
+void WaitSeconds(RunStatus& run, MainView& view, EventPump& pump, const Clock& clock,
+                 double dblSeconds, const std::function<bool()>& blnStop)
 {
     const double dblMark = clock.Now();
     for (;;) {
@@ -38,7 +38,7 @@ void WaitSeconds(RunStatus& run, Ui& ui, EventPump& pump, const Clock& clock, do
         if (dblLeft <= 0)
             return;
         if (!pump.WaitEvents(dblLeft, blnStop)) {
-            StopForClose(run, ui, pump);
+            StopForClose(run, view, pump);
             return;
         }
     }
@@ -50,20 +50,20 @@ void WaitSeconds(RunStatus& run, Ui& ui, EventPump& pump, const Clock& clock, do
 class RunOnStack
 {
 public:
-    RunOnStack(RunStatus& run, Ui& ui, EventPump& pump, bool blnHeating = false)
-        : run(run), ui(ui), pump(pump)
+    RunOnStack(RunStatus& run, MainView& view, EventPump& pump, bool blnHeating = false)
+        : run(run), view(view), pump(pump)
     {
         run.blnInRun = true;
         run.blnHeating = blnHeating;
         run.blnEscaped = false;
         if (blnHeating)
-            SetRunState(run, ui, pump, static_cast<RunState>(run.intRunState));
+            SetRunState(run, view, pump, static_cast<RunState>(run.intRunState));
     }
     ~RunOnStack()
     {
         run.blnInRun = false;
         run.blnHeating = false;
-        SetRunState(run, ui, pump,
+        SetRunState(run, view, pump,
                     run.intRunState == RunMeasuring ? RunFilamentOn
                                                     : static_cast<RunState>(run.intRunState));
     }
@@ -72,7 +72,7 @@ public:
 
 private:
     RunStatus& run;
-    Ui& ui;
+    MainView& view;
     EventPump& pump;
 };
 
@@ -93,140 +93,140 @@ bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use)
     return false;
 }
 
-void SetRunState(RunStatus& run, Ui& ui, EventPump& pump, RunState state)
+void SetRunState(RunStatus& run, MainView& view, EventPump& pump, RunState state)
 {
     run.intRunState = state;
     switch (state) {
     case RunIdle:
     case RunFilamentOn:
-        ui.SetText(Ctl::cmdMeasStart, state == RunIdle ? QStringLiteral("Turn on Filament")
-                                                       : QStringLiteral("Measure Curve"));
-        ui.SetVisible(Ctl::cmdMeasStart, true);
-        ui.SetEnabled(Ctl::cmdMeasStart, !run.blnInRun);
+        view.SetText(Ctl::cmdMeasStart, state == RunIdle ? QStringLiteral("Turn on Filament")
+                                                         : QStringLiteral("Measure Curve"));
+        view.SetVisible(Ctl::cmdMeasStart, true);
+        view.SetEnabled(Ctl::cmdMeasStart, !run.blnInRun);
         // During the soft start Abort switches the filament off, through the ramp.
-        ui.SetEnabled(Ctl::cmdMeasStop,
-                      !run.blnInRun || (run.blnHeating && state == RunFilamentOn));
-        ui.SetVisible(Ctl::lblInProgress, false);
+        view.SetEnabled(Ctl::cmdMeasStop,
+                        !run.blnInRun || (run.blnHeating && state == RunFilamentOn));
+        view.SetVisible(Ctl::lblInProgress, false);
         break;
     case RunMeasuring:
-        ui.SetText(Ctl::cmdMeasStart, QStringLiteral("In Progress"));
-        ui.SetEnabled(Ctl::cmdMeasStart, false);
-        ui.SetVisible(Ctl::cmdMeasStart, false);
-        ui.SetEnabled(Ctl::cmdMeasStop, true);
-        ui.SetVisible(Ctl::lblInProgress, true);
+        view.SetText(Ctl::cmdMeasStart, QStringLiteral("In Progress"));
+        view.SetEnabled(Ctl::cmdMeasStart, false);
+        view.SetVisible(Ctl::cmdMeasStart, false);
+        view.SetEnabled(Ctl::cmdMeasStop, true);
+        view.SetVisible(Ctl::lblInProgress, true);
         break;
     }
     pump.WakeWaits();
 }
 
-void cmdMeasStart_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+void cmdMeasStart_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 {
     if (!InstrumentFree(st.run, io, InstrumentUse::Command))
         return;
     switch (st.run.intRunState) {
     case RunIdle:
         // A filament command that cannot be sent leaves the filament as it was.
-        if (!OpenPort(ui, io))
+        if (!OpenPort(view, io))
             return;
         BackInStep(io);
-        SetRunState(st.run, ui, pump, RunFilamentOn);
-        SwitchOnFilament(st, ui, pump, io);
+        SetRunState(st.run, view, pump, RunFilamentOn);
+        SwitchOnFilament(st, view, pump, io);
         break;
     case RunFilamentOn:
         BackInStep(io);
-        SetRunState(st.run, ui, pump, RunMeasuring);
-        DoMeasurement(st, ui, pump, io);
+        SetRunState(st.run, view, pump, RunMeasuring);
+        DoMeasurement(st, view, pump, io);
         break;
     default:
         break; // RunMeasuring: the button is hidden
     }
 }
 
-void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+void cmdMeasStop_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 {
     switch (st.run.intRunState) {
     case RunMeasuring:
-        SetRunState(st.run, ui, pump, RunFilamentOn);
+        SetRunState(st.run, view, pump, RunFilamentOn);
         break;
     case RunFilamentOn:
         if (st.run.blnHeating) {
             // The soft start on the stack switches the filament off when it sees the state.
-            SetRunState(st.run, ui, pump, RunIdle);
+            SetRunState(st.run, view, pump, RunIdle);
             return;
         }
         if (!InstrumentFree(st.run, io, InstrumentUse::Command))
             return;
-        if (!OpenPort(ui, io))
+        if (!OpenPort(view, io))
             return;
         BackInStep(io);
-        SetRunState(st.run, ui, pump, RunIdle);
-        st.run.blnFilamentUnsure = !TurnOffFilament(ui, io);
+        SetRunState(st.run, view, pump, RunIdle);
+        st.run.blnFilamentUnsure = !TurnOffFilament(view, io);
         break;
     default:
         break; // RunIdle: nothing to stop
     }
 }
 
-void cmdEsc_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+void cmdEsc_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 {
     if (!InstrumentFree(st.run, io, InstrumentUse::Escape))
         return;
     BackInStep(io);
-    SndEsc(ui, io);
+    SndEsc(view, io);
     st.run.blnEscaped = true;
     st.run.blnFilamentUnsure = false; // esc switches everything off
-    SetRunState(st.run, ui, pump, RunIdle);
+    SetRunState(st.run, view, pump, RunIdle);
 }
 
-void StopForClose(RunStatus& run, Ui& ui, EventPump& pump)
+void StopForClose(RunStatus& run, MainView& view, EventPump& pump)
 {
     if (run.intRunState == RunMeasuring)
-        SetRunState(run, ui, pump, RunFilamentOn);
+        SetRunState(run, view, pump, RunFilamentOn);
     else if (run.blnHeating && run.intRunState == RunFilamentOn)
-        SetRunState(run, ui, pump, RunIdle);
+        SetRunState(run, view, pump, RunIdle);
 }
 
-void SwitchOnFilament(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+void SwitchOnFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 {
     if (!(st.protection.dblSoftStart > 0)) {
-        TurnOnFilament(st, ui, io);
+        TurnOnFilament(st, view, io);
         return;
     }
-    if (!OpenPort(ui, io))
+    if (!OpenPort(view, io))
         return;
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
     const long long intCode = VfCode(st.tables.dblMatrix(0, ColVf));
     const std::vector<long long> codes = SoftStartCodes(intCode, st.protection.dblSoftStart);
     const double dblStep = SoftStartStep(intCode, st.protection.dblSoftStart);
     if (codes.size() < 2) {
-        TurnOnFilament(st, ui, io); // nothing to ramp: the filament stays off or is at its code
+        TurnOnFilament(st, view, io); // nothing to ramp: the filament stays off or is at its code
         return;
     }
 
-    const RunOnStack onStack(st.run, ui, pump, true);
+    const RunOnStack onStack(st.run, view, pump, true);
     const auto blnStopped = [&st] { return st.run.intRunState != RunFilamentOn; };
     bool blnFault = false;
     // Every step but the last, then the wait before the filament command itself.
     for (size_t k = 0; k + 1 < codes.size(); ++k) {
         if (blnStopped() || !InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
             break;
-        SendFilamentStep(ui, io, codes[k], blnFault);
+        SendFilamentStep(view, io, codes[k], blnFault);
         if (blnFault)
             break;
-        WaitSeconds(st.run, ui, pump, io.clock, dblStep, blnStopped);
+        WaitSeconds(st.run, view, pump, io.clock, dblStep, blnStopped);
     }
     if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
         return; // esc: the instrument has switched everything off itself
     if (blnFault) {
-        ui.ShowWarning(QStringLiteral(
+        view.ShowWarning(QStringLiteral(
             "The filament was not turned on due to a communication error with the Orvalo"));
         return;
     }
     if (blnStopped()) {
-        st.run.blnFilamentUnsure = !TurnOffFilament(ui, io); // Abort or closing in the ramp
+        st.run.blnFilamentUnsure = !TurnOffFilament(view, io); // Abort or closing in the ramp
         return;
     }
-    TurnOnFilament(st, ui, io);
+    TurnOnFilament(st, view, io);
 }
 
 namespace
@@ -234,7 +234,7 @@ namespace
 
 // The first point waits until the filament has been on for the warm-up time; the label of
 // the run counts the seconds down. Abort, esc and closing end the wait at once.
-void WaitForWarmUp(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+void WaitForWarmUp(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 {
     const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
     QString strCaption;
@@ -244,45 +244,47 @@ void WaitForWarmUp(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         if (!(dblLeft > 0) || blnNotMeasuring())
             break;
         if (!blnShown)
-            strCaption = ui.Text(Ctl::lblInProgress);
+            strCaption = view.Text(Ctl::lblInProgress);
         blnShown = true;
         const double dblShown = std::ceil(dblLeft);
-        ui.SetText(Ctl::lblInProgress, QStringLiteral("Wait %1 s").arg(dblShown));
-        ui.RepaintNow(Ctl::lblInProgress);
+        view.SetText(Ctl::lblInProgress, QStringLiteral("Wait %1 s").arg(dblShown));
+        view.RepaintNow(Ctl::lblInProgress);
         // Until the countdown's next whole second.
-        WaitSeconds(st.run, ui, pump, io.clock, dblLeft - (dblShown - 1), blnNotMeasuring);
+        WaitSeconds(st.run, view, pump, io.clock, dblLeft - (dblShown - 1), blnNotMeasuring);
     }
     if (blnShown)
-        ui.SetText(Ctl::lblInProgress, strCaption);
+        view.SetText(Ctl::lblInProgress, strCaption);
 }
 
 // A reading at the converter's top on a low range, with auto-range on: the range's box is
 // ticked, the relay command it gives goes out, and after the relays have settled the point
 // is measured again with the same command into the same row. False when esc came meanwhile
 // (nothing more may be sent).
-bool MeasureInHighRange(AppState& st, Ui& ui, EventPump& pump, LinkIo& io, int i, bool& blnFault)
+bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& io, int i,
+                        bool& blnFault)
 {
     bool blnIa = false, blnIs = false;
     if (!NeedsHighRange(st.protection, st.tables.rowSense[static_cast<size_t>(i)], blnIa, blnIs))
         return true;
     if (blnIa)
-        ui.SetChecked(Ctl::chkIa20mA, true);
+        view.SetChecked(Ctl::chkIa20mA, true);
     if (blnIs)
-        ui.SetChecked(Ctl::chkIs5mA, true);
-    SendRelais(st.run, ui, io, blnFault);
-    WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [&st] { return st.run.blnEscaped; });
+        view.SetChecked(Ctl::chkIs5mA, true);
+    SendRelais(st.run, view, io, blnFault);
+    WaitSeconds(st.run, view, pump, io.clock, RelaisSettleWait,
+                [&st] { return st.run.blnEscaped; });
     if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
         return false;
     QString strCommandString, strResultString;
-    ComposeMeasString(st, ui, i, strCommandString, CmdMeasure);
-    SndString(ui, io, strCommandString, blnFault);
+    ComposeMeasString(st, view, i, strCommandString, CmdMeasure);
+    SndString(view, io, strCommandString, blnFault);
     if (blnFault)
         return true;
-    RecString(ui, io, strResultString, blnFault);
+    RecString(view, io, strResultString, blnFault);
     // As for the first reading: a result cut before its current fields leaves the row pending.
     if (blnFault && strResultString.size() < ResultCurrentChars)
         st.tables.dblMatrix(i, ColCurve) = -std::fabs(st.tables.dblMatrix(i, ColCurve));
-    DeComposeString(st.tables, ui, i, strResultString);
+    DeComposeString(st.tables, view, i, strResultString);
     return true;
 }
 
@@ -313,26 +315,26 @@ void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
 // The idle every run ends with, unless it is switched off, esc switched the instrument off,
 // or the link does not answer. After a fault the instrument first gets the silence in which
 // it drops a command that was broken off, and what waits in the receive buffer is dropped.
-void LeaveTubeIdle(AppState& st, Ui& ui, EventPump& pump, LinkIo& io, bool blnFault)
+void LeaveTubeIdle(AppState& st, MainView& view, EventPump& pump, LinkIo& io, bool blnFault)
 {
     if (!st.protection.blnSafeIdle || !InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
         return;
     if (blnFault) {
         if (io.blnSilent || !io.port.IsOpen())
             return;
-        WaitSeconds(st.run, ui, pump, io.clock, ResyncWait, [&st] { return st.run.blnEscaped; });
+        WaitSeconds(st.run, view, pump, io.clock, ResyncWait, [&st] { return st.run.blnEscaped; });
         if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
             return;
         BackInStep(io);
     }
-    SendIdle(st.run, ui, io);
+    SendIdle(st.run, view, io);
 }
 
 } // namespace
 
-void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
+void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 {
-    const RunOnStack onStack(st.run, ui, pump);
+    const RunOnStack onStack(st.run, view, pump);
     const auto blnNotMeasuring = [&st] { return st.run.intRunState != RunMeasuring; };
     // After esc the instrument is off and nothing more goes to it; Abort lets the point in
     // progress finish, but starts no new one.
@@ -340,14 +342,14 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         return !InstrumentFree(st.run, io, InstrumentUse::OwnCommand);
     };
 
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
     // A port that cannot be opened ends the run before its first point, with the open warning
     // alone.
-    if (!OpenPort(ui, io))
+    if (!OpenPort(view, io))
         return;
-    SetRelais(st.tables, st.run, ui, io);
-    WaitSeconds(st.run, ui, pump, io.clock, RelaisSettleWait, [] { return false; });
-    WaitForWarmUp(st, ui, pump, io);
+    SetRelais(st.tables, st.run, view, io);
+    WaitSeconds(st.run, view, pump, io.clock, RelaisSettleWait, [] { return false; });
+    WaitForWarmUp(st, view, pump, io);
 
     bool blnFault = false;
     std::vector<CurveCut> cuts;
@@ -364,9 +366,9 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
 
         const double dblDelay = Int(st.setup.dblDelay);
         if (dblDelay > 0) {
-            ComposeMeasString(st, ui, i, strCommandString, CmdSetVoltages);
-            SndString(ui, io, strCommandString, blnFault);
-            WaitSeconds(st.run, ui, pump, io.clock, dblDelay,
+            ComposeMeasString(st, view, i, strCommandString, CmdSetVoltages);
+            SndString(view, io, strCommandString, blnFault);
+            WaitSeconds(st.run, view, pump, io.clock, dblDelay,
                         blnNotMeasuring); // even after a failed send
             if (blnEscaped())
                 break;
@@ -374,37 +376,37 @@ void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io)
         if (blnFault)
             continue; // the fault ends the loop at the next pass
 
-        ComposeMeasString(st, ui, i, strCommandString, CmdMeasure);
-        SndString(ui, io, strCommandString, blnFault);
-        if (ui.IsChecked(Ctl::chkDebug))
-            WaitSeconds(st.run, ui, pump, io.clock, DebugPause,
+        ComposeMeasString(st, view, i, strCommandString, CmdMeasure);
+        SndString(view, io, strCommandString, blnFault);
+        if (view.IsChecked(Ctl::chkDebug))
+            WaitSeconds(st.run, view, pump, io.clock, DebugPause,
                         blnNotMeasuring); // even after a failed send
         if (blnEscaped())
             break; // the instrument was switched off: no reading comes
         if (blnFault)
             continue;
 
-        RecString(ui, io, strResultString, blnFault);
+        RecString(view, io, strResultString, blnFault);
         // The row counts as measured once the four current sense fields (characters 1 to 18)
         // have arrived, even if the rest of the result was cut. A result cut before that would
         // give currents made up of missing digits: that row stays pending, so neither the plot
         // nor the data file takes it for a measured point. The panel shows what came either way.
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
             st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
-        DeComposeString(st.tables, ui, i, strResultString);
-        if (!blnFault && !MeasureInHighRange(st, ui, pump, io, i, blnFault))
+        DeComposeString(st.tables, view, i, strResultString);
+        if (!blnFault && !MeasureInHighRange(st, view, pump, io, i, blnFault))
             break;
-        ui.DrawPicture();
+        view.DrawPicture();
         CutCurveAtLimit(st, i, cuts);
     }
 
-    LeaveTubeIdle(st, ui, pump, io, blnFault);
+    LeaveTubeIdle(st, view, pump, io, blnFault);
     if (blnFault)
-        ui.ShowWarning(
+        view.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
     // One note for the whole run, after the points are in, whatever ended it.
     const QString strNote = RunEndNote(st.tables, st.protection, cuts);
     if (!strNote.isEmpty())
-        ui.ShowWarning(strNote);
+        view.ShowWarning(strNote);
 }

@@ -3,7 +3,7 @@
 #include "AppState.h"
 #include "EventPump.h"
 #include "LinkIo.h"
-#include "Ui.h"
+#include "MainView.h"
 
 // What a handler is about to put on the wire.
 enum class InstrumentUse {
@@ -26,22 +26,22 @@ bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use);
 // still on the stack after Abort or esc, the start button and Abort stay disabled, as a new
 // start or a second Abort would address the instrument between the commands of the point in
 // progress; the loop applies the rules again when it returns.
-void SetRunState(RunStatus& run, Ui& ui, EventPump& pump, RunState state);
+void SetRunState(RunStatus& run, MainView& view, EventPump& pump, RunState state);
 
 // Closing the window (or the application quitting) while a run or the soft start is on the
 // stack: a run ends as with Abort, the soft start switches the filament off.
-void StopForClose(RunStatus& run, Ui& ui, EventPump& pump);
+void StopForClose(RunStatus& run, MainView& view, EventPump& pump);
 
 // The filament switched on, with the soft start when one is set: "40" commands rising from
 // half the filament code, then the filament command itself. Abort or closing during the ramp
 // switches the filament off; esc leaves it to the instrument, which is off.
-void SwitchOnFilament(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
+void SwitchOnFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io);
 
-void cmdMeasStart_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
-void cmdMeasStop_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
-void cmdEsc_Click(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
+void cmdMeasStart_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io);
+void cmdMeasStop_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io);
+void cmdEsc_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io);
 
 // A whole measurement: compose, relays, settle, the warm-up, then point by point until the
 // end of the table, a communication fault, or Abort/esc, with the protection decided per point
 // (auto-range, Pa max and Ia max); then the idle and one note. Marks blnInRun while it runs.
-void DoMeasurement(AppState& st, Ui& ui, EventPump& pump, LinkIo& io);
+void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io);

@@ -3,7 +3,7 @@
 #include "MeasTypes.h"
 #include "NumberText.h"
 
-void CheckMeasFields(SetupState& setup, Ui& ui)
+void CheckMeasFields(SetupState& setup, MainView& view)
 {
     QString strMessage;
     if (setup.dblVar1Start >= setup.dblVar1Stop) {
@@ -39,24 +39,24 @@ void CheckMeasFields(SetupState& setup, Ui& ui)
     } else if (setup.dblDelay > setup.dblDelayHigh) {
         strMessage = QStringLiteral("Delay has to be less than ") + NumberText(setup.dblDelayHigh);
         setup.dblDelay = setup.dblDelayHigh;
-    } else if (ui.IsVisible(Ctl::txtConst2) && setup.dblConst2 < setup.dblConst2Low) {
+    } else if (view.IsVisible(Ctl::txtConst2) && setup.dblConst2 < setup.dblConst2Low) {
         strMessage =
             QStringLiteral("Const2 has to be larger than ") + NumberText(setup.dblConst2Low);
         setup.dblConst2 = setup.dblConst2Low;
-    } else if (ui.IsVisible(Ctl::txtConst2) && setup.dblConst2 > setup.dblConst2High) {
+    } else if (view.IsVisible(Ctl::txtConst2) && setup.dblConst2 > setup.dblConst2High) {
         strMessage =
             QStringLiteral("Const2 has to be less than ") + NumberText(setup.dblConst2High);
         setup.dblConst2 = setup.dblConst2High;
     } else {
         return;
     }
-    ui.ShowWarning(strMessage);
-    UpdateMeasFields(setup, ui);
+    view.ShowWarning(strMessage);
+    UpdateMeasFields(setup, view);
 }
 
-void ProcessVar2String(SetupState& setup, Ui& ui)
+void ProcessVar2String(SetupState& setup, MainView& view)
 {
-    const QString strText = ui.Text(Ctl::txtVar2);
+    const QString strText = view.Text(Ctl::txtVar2);
     // Every single blank separates; an empty text has no part at all.
     const QStringList strParts =
         strText.isEmpty() ? QStringList() : strText.split(QLatin1Char(' '), Qt::KeepEmptyParts);
@@ -70,26 +70,26 @@ void ProcessVar2String(SetupState& setup, Ui& ui)
             // Empty parts (blanks in a row, at the start or the end) share one warning per
             // commit: a pasted list with many blanks must not open a box for each.
             if (!strPart.isEmpty() || !blnEmptyShown)
-                ui.ShowWarning(QStringLiteral("Stepping var contains non-numeric values") +
-                               DecimalSeparatorNote());
+                view.ShowWarning(QStringLiteral("Stepping var contains non-numeric values") +
+                                 DecimalSeparatorNote());
             blnEmptyShown = blnEmptyShown || strPart.isEmpty();
             continue;
         }
         const double v = *dblValue;
         if (v <= setup.dblVar2Low) {
-            ui.ShowWarning(QStringLiteral("Stepping var has to be larger than ") +
-                           NumberText(setup.dblVar2Low));
+            view.ShowWarning(QStringLiteral("Stepping var has to be larger than ") +
+                             NumberText(setup.dblVar2Low));
             continue;
         }
         if (v >= setup.dblVar2High) {
-            ui.ShowWarning(QStringLiteral("Stepping var has to be smaller than ") +
-                           NumberText(setup.dblVar2High));
+            view.ShowWarning(QStringLiteral("Stepping var has to be smaller than ") +
+                             NumberText(setup.dblVar2High));
             continue;
         }
         if (setup.intVar2Count >= AppState::MaxVar2) {
             // The list is full: the first value too many is reported once, the rest dropped.
             if (!blnFullShown)
-                ui.ShowWarning(
+                view.ShowWarning(
                     QStringLiteral("Stepping var holds at most %1 values").arg(AppState::MaxVar2));
             blnFullShown = true;
             continue;
@@ -101,5 +101,5 @@ void ProcessVar2String(SetupState& setup, Ui& ui)
         setup.dblVar2[0] = setup.dblVar2Default;
         setup.intVar2Count = 1;
     }
-    UpdateMeasFields(setup, ui);
+    UpdateMeasFields(setup, view);
 }

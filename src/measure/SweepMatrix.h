@@ -1,11 +1,11 @@
 #pragma once
 
 #include "AppState.h"
-#include "Ui.h"
+#include "MainView.h"
 
 // Composes the set-up into dblMatrix: column 0 of every row cleared, then one pending row
 // per point, curve after curve, at most 200 rows. Reads chkMeasLog for every point.
-void ComposeMatrix(const SetupState& setup, TableState& tables, const Ui& ui);
+void ComposeMatrix(const SetupState& setup, TableState& tables, const MainView& view);
 
 // Takes the pending rows that follow row i on its curve out of the table: the later rows move
 // up in their order, the rows freed at the end become end rows (all 0). Returns how many were

@@ -6,7 +6,7 @@ namespace
 {
 
 // One axis range with its limits, for the check shared by X and Y.
-void CheckRange(AxisState& axes, Ui& ui, double& dblMin, double& dblMax, double dblLow,
+void CheckRange(AxisState& axes, MainView& view, double& dblMin, double& dblMax, double dblLow,
                 double dblHigh, QChar chrAxis)
 {
     const QString strMin = QStringLiteral("%1min").arg(chrAxis);
@@ -25,13 +25,13 @@ void CheckRange(AxisState& axes, Ui& ui, double& dblMin, double& dblMax, double 
     } else {
         return;
     }
-    ui.ShowWarning(strMessage);
-    UpdateGraphFields(axes, ui);
+    view.ShowWarning(strMessage);
+    UpdateGraphFields(axes, view);
 }
 
 // Tick counts of one axis: each within 1..10, the minor count looked at only when the major
 // count is in range.
-void CheckTicks(AxisState& axes, Ui& ui, int16_t& intMajor, int16_t& intMinor)
+void CheckTicks(AxisState& axes, MainView& view, int16_t& intMajor, int16_t& intMinor)
 {
     QString strMessage;
     if (intMajor < TicksLow) {
@@ -49,8 +49,8 @@ void CheckTicks(AxisState& axes, Ui& ui, int16_t& intMajor, int16_t& intMinor)
     } else {
         return;
     }
-    ui.ShowWarning(strMessage);
-    UpdateGraphFields(axes, ui);
+    view.ShowWarning(strMessage);
+    UpdateGraphFields(axes, view);
 }
 
 struct Preset {
@@ -68,7 +68,7 @@ constexpr Preset Presets[3] = {
 
 } // namespace
 
-void StartAxes(AxisState& axes, Ui& ui)
+void StartAxes(AxisState& axes, MainView& view)
 {
     axes.dblXhigh = 400;
     axes.dblXmax = 400;
@@ -84,42 +84,44 @@ void StartAxes(AxisState& axes, Ui& ui)
     axes.dblYmax = 200;
     axes.strXlabel = QStringLiteral("Control Grid (V)");
     axes.strYlabel = QStringLiteral("Current (mA)");
-    UpdateGraphFields(axes, ui);
+    UpdateGraphFields(axes, view);
 }
 
-void UpdateGraphFields(const AxisState& axes, Ui& ui)
+void UpdateGraphFields(const AxisState& axes, MainView& view)
 {
-    ui.SetText(Ctl::txtXmax, NumberText(axes.dblXmax));
-    ui.SetText(Ctl::txtXmin, NumberText(axes.dblXmin));
-    ui.SetText(Ctl::txtXmajor, IntText(axes.intXmajor));
-    ui.SetText(Ctl::txtXminor, IntText(axes.intXminor));
-    ui.SetText(Ctl::txtYmax, NumberText(axes.dblYmax));
-    ui.SetText(Ctl::txtYmin, NumberText(axes.dblYmin));
-    ui.SetText(Ctl::txtYmajor, IntText(axes.intYmajor));
-    ui.SetText(Ctl::txtYminor, IntText(axes.intYminor));
+    view.SetText(Ctl::txtXmax, NumberText(axes.dblXmax));
+    view.SetText(Ctl::txtXmin, NumberText(axes.dblXmin));
+    view.SetText(Ctl::txtXmajor, IntText(axes.intXmajor));
+    view.SetText(Ctl::txtXminor, IntText(axes.intXminor));
+    view.SetText(Ctl::txtYmax, NumberText(axes.dblYmax));
+    view.SetText(Ctl::txtYmin, NumberText(axes.dblYmin));
+    view.SetText(Ctl::txtYmajor, IntText(axes.intYmajor));
+    view.SetText(Ctl::txtYminor, IntText(axes.intYminor));
 }
 
-void checkXminmax(AxisState& axes, Ui& ui)
+void checkXminmax(AxisState& axes, MainView& view)
 {
-    CheckRange(axes, ui, axes.dblXmin, axes.dblXmax, axes.dblXlow, axes.dblXhigh, QLatin1Char('X'));
+    CheckRange(axes, view, axes.dblXmin, axes.dblXmax, axes.dblXlow, axes.dblXhigh,
+               QLatin1Char('X'));
 }
 
-void checkYminmax(AxisState& axes, Ui& ui)
+void checkYminmax(AxisState& axes, MainView& view)
 {
-    CheckRange(axes, ui, axes.dblYmin, axes.dblYmax, axes.dblYlow, axes.dblYhigh, QLatin1Char('Y'));
+    CheckRange(axes, view, axes.dblYmin, axes.dblYmax, axes.dblYlow, axes.dblYhigh,
+               QLatin1Char('Y'));
 }
 
-void checkXticks(AxisState& axes, Ui& ui)
+void checkXticks(AxisState& axes, MainView& view)
 {
-    CheckTicks(axes, ui, axes.intXmajor, axes.intXminor);
+    CheckTicks(axes, view, axes.intXmajor, axes.intXminor);
 }
 
-void checkYticks(AxisState& axes, Ui& ui)
+void checkYticks(AxisState& axes, MainView& view)
 {
-    CheckTicks(axes, ui, axes.intYmajor, axes.intYminor);
+    CheckTicks(axes, view, axes.intYmajor, axes.intYminor);
 }
 
-void cmdPreset_Click(AxisState& axes, Ui& ui, int intPreset)
+void cmdPreset_Click(AxisState& axes, MainView& view, int intPreset)
 {
     if (intPreset < 1 || intPreset > 3)
         return; // presets 4 to 6 have no values
@@ -132,10 +134,10 @@ void cmdPreset_Click(AxisState& axes, Ui& ui, int intPreset)
     axes.dblYmax = p.dblYmax;
     axes.intYmajor = p.intYmajor;
     axes.intYminor = p.intYminor;
-    checkXticks(axes, ui);
-    checkYticks(axes, ui);
-    checkXminmax(axes, ui);
-    checkYminmax(axes, ui);
-    UpdateGraphFields(axes, ui);
-    ui.DrawPicture();
+    checkXticks(axes, view);
+    checkYticks(axes, view);
+    checkXminmax(axes, view);
+    checkYminmax(axes, view);
+    UpdateGraphFields(axes, view);
+    view.DrawPicture();
 }

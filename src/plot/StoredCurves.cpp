@@ -5,10 +5,10 @@ void cmdStore_Click(TableState& tables)
     tables.dblMatrixStored = tables.dblMatrix;
 }
 
-void cmdRecall_Click(TableState& tables, Ui& ui)
+void cmdRecall_Click(TableState& tables, MainView& view)
 {
     tables.blnRecall = !tables.blnRecall;
-    ui.SetText(Ctl::cmdRecall,
-               tables.blnRecall ? QStringLiteral("Dismiss") : QStringLiteral("Recall"));
-    ui.DrawPicture();
+    view.SetText(Ctl::cmdRecall,
+                 tables.blnRecall ? QStringLiteral("Dismiss") : QStringLiteral("Recall"));
+    view.DrawPicture();
 }

@@ -3,7 +3,7 @@
 // independent CSV reader; the export's refusals and failures.
 #include "CsvFile.h"
 #include "CsvReader.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,17 +158,17 @@ private slots:
         QFETCH(QString, strName);
         QFETCH(QString, strWarning);
         QTemporaryDir dir;
-        FakeUi ui;
-        ui.strNextSaveName = strName.isEmpty() ? QString() : dir.filePath(strName);
+        FakeView view;
+        view.strNextSaveName = strName.isEmpty() ? QString() : dir.filePath(strName);
         const MeasMatrix m = blnEmpty ? MeasMatrix() : Table();
-        ExportCsv(m, QStringLiteral("the stored measurement"), ui);
+        ExportCsv(m, QStringLiteral("the stored measurement"), view);
         // The dialog is not opened for an empty table.
-        QCOMPARE(ui.strAskedFilter, blnEmpty ? QString() : CsvDialogFilter());
+        QCOMPARE(view.strAskedFilter, blnEmpty ? QString() : CsvDialogFilter());
         if (strWarning.isEmpty()) {
-            QCOMPARE(ui.warnings, QStringList());
+            QCOMPARE(view.warnings, QStringList());
         } else {
-            QCOMPARE(ui.warnings.size(), 1);
-            QVERIFY2(ui.warnings[0].startsWith(strWarning), qPrintable(ui.warnings[0]));
+            QCOMPARE(view.warnings.size(), 1);
+            QVERIFY2(view.warnings[0].startsWith(strWarning), qPrintable(view.warnings[0]));
         }
         const bool blnWritten = strWarning.isEmpty() && !strName.isEmpty();
         QFile f(dir.filePath(strName));

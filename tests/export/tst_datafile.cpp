@@ -1,5 +1,5 @@
 #include "DataFile.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "FileSizeLimit.h"
 
 #include <QDir>
@@ -195,27 +195,27 @@ private slots:
         QVERIFY(dir.isValid());
         const QString strOld = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
-        FakeUi ui;
+        FakeView view;
         AppState st;
         st.tables.dblMatrix = ExampleTable();
-        ui.strNextSaveName = dir.filePath("run1.ovd");
-        cmdSave_Click(st.tables, ui);
+        view.strNextSaveName = dir.filePath("run1.ovd");
+        cmdSave_Click(st.tables, view);
         QDir::setCurrent(strOld);
-        QCOMPARE(ui.strAskedFolder, QDir(dir.path()).absolutePath());
-        QCOMPARE(ui.strAskedFilter, QStringLiteral("Orvalo datafile (*.ovd)|*.ovd"));
-        QVERIFY(ui.warnings.isEmpty());
+        QCOMPARE(view.strAskedFolder, QDir(dir.path()).absolutePath());
+        QCOMPARE(view.strAskedFilter, QStringLiteral("Orvalo datafile (*.ovd)|*.ovd"));
+        QVERIFY(view.warnings.isEmpty());
         QCOMPARE(ReadAll(dir.filePath("run1.ovd")), DataFileBytes(st.tables.dblMatrix));
     }
 
     void CancelWritesNothing()
     {
         QTemporaryDir dir;
-        FakeUi ui;
+        FakeView view;
         AppState st;
         st.tables.dblMatrix = ExampleTable();
-        ui.strNextSaveName.clear();
-        cmdSave_Click(st.tables, ui);
-        QVERIFY(ui.warnings.isEmpty());
+        view.strNextSaveName.clear();
+        cmdSave_Click(st.tables, view);
+        QVERIFY(view.warnings.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 
@@ -224,15 +224,15 @@ private slots:
     void ReplaceAndNoExtension()
     {
         QTemporaryDir dir;
-        FakeUi ui;
+        FakeView view;
         AppState st;
         for (int k = 0; k < 30; ++k)
             SetRow(st.tables.dblMatrix, k, 1, k, 0, 6.3, -2, 100, k);
-        ui.strNextSaveName = dir.filePath("data");
-        cmdSave_Click(st.tables, ui);
+        view.strNextSaveName = dir.filePath("data");
+        cmdSave_Click(st.tables, view);
         st.tables.dblMatrix = ExampleTable();
-        cmdSave_Click(st.tables, ui);
-        QVERIFY(ui.warnings.isEmpty());
+        cmdSave_Click(st.tables, view);
+        QVERIFY(view.warnings.isEmpty());
         QCOMPARE(ReadAll(dir.filePath("data")), DataFileBytes(ExampleTable()));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data"});
     }
@@ -253,14 +253,14 @@ private slots:
         QFile plain(dir.filePath("plain.txt"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        FakeUi ui;
+        FakeView view;
         AppState st;
         st.tables.dblMatrix = ExampleTable();
-        ui.strNextSaveName = dir.filePath(strRelative);
-        cmdSave_Click(st.tables, ui);
-        QCOMPARE(ui.warnings.size(), 1);
-        QVERIFY2(ui.warnings[0].contains(QDir::toNativeSeparators(ui.strNextSaveName)),
-                 qPrintable(ui.warnings[0]));
+        view.strNextSaveName = dir.filePath(strRelative);
+        cmdSave_Click(st.tables, view);
+        QCOMPARE(view.warnings.size(), 1);
+        QVERIFY2(view.warnings[0].contains(QDir::toNativeSeparators(view.strNextSaveName)),
+                 qPrintable(view.warnings[0]));
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  (QStringList{"plain.txt", "sub"}));
         QCOMPARE(ReadAll(dir.filePath("plain.txt")), QByteArray());
@@ -279,12 +279,12 @@ private slots:
     {
         QFETCH(int, intRows);
         QTemporaryDir dir;
-        FakeUi ui;
+        FakeView view;
         AppState st;
         st.tables.dblMatrix = ExampleTable();
         const QString strPath = dir.filePath("run.ovd");
-        ui.strNextSaveName = strPath;
-        cmdSave_Click(st.tables, ui);
+        view.strNextSaveName = strPath;
+        cmdSave_Click(st.tables, view);
         const QByteArray earlier = ReadAll(strPath);
         QCOMPARE(earlier, DataFileBytes(ExampleTable()));
 
@@ -293,11 +293,11 @@ private slots:
         {
             const FileSizeLimit limit(earlier.size() + 10);
             QVERIFY(limit.IsSet());
-            cmdSave_Click(st.tables, ui);
+            cmdSave_Click(st.tables, view);
         }
 
-        QCOMPARE(ui.warnings.size(), 1);
-        QVERIFY(ui.warnings[0].contains(QDir::toNativeSeparators(strPath)));
+        QCOMPARE(view.warnings.size(), 1);
+        QVERIFY(view.warnings[0].contains(QDir::toNativeSeparators(strPath)));
         QCOMPARE(ReadAll(strPath), earlier);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{"run.ovd"});
@@ -315,12 +315,12 @@ private slots:
         f.write("earlier\r\n");
         f.close();
         QVERIFY(f.setPermissions(QFileDevice::ReadOwner));
-        FakeUi ui;
+        FakeView view;
         AppState st;
         st.tables.dblMatrix = ExampleTable();
-        ui.strNextSaveName = strPath;
-        cmdSave_Click(st.tables, ui);
-        QCOMPARE(ui.warnings.size(), 1);
+        view.strNextSaveName = strPath;
+        cmdSave_Click(st.tables, view);
+        QCOMPARE(view.warnings.size(), 1);
         QCOMPARE(ReadAll(strPath), QByteArray("earlier\r\n"));
     }
 };

@@ -4,7 +4,7 @@
 #include "FakeClock.h"
 #include "FakePump.h"
 #include "FakeSerialPort.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "FieldCommit.h"
 #include "MeasTypes.h"
 #include "PtyPeer.h"
@@ -130,7 +130,7 @@ struct Fixture {
     FakeClock clock;
     FakeSerialPort port{clock};
     LinkIo io{port, clock, {"/dev/com1", "/dev/com2", "/dev/com3", "/dev/com4"}};
-    FakeUi ui;
+    FakeView view;
     QuickPump pump{clock};
     AppState st;
     Instrument instrument{port};
@@ -146,8 +146,8 @@ struct Fixture {
         st.setup.dblConst1 = 200;
         st.setup.dblConst2 = 6.3;
         st.setup.dblDelay = 0;
-        ui.C(Ctl::cboComNumber).intIndex = 0;
-        SetRunState(st.run, ui, pump, RunIdle);
+        view.C(Ctl::cboComNumber).intIndex = 0;
+        SetRunState(st.run, view, pump, RunIdle);
     }
     int Measured() const
     {
@@ -217,23 +217,23 @@ void TstFaults::BackInStepAfterFault()
         return QByteArray(1, char(c ^ 0x20)) + Result;
     };
     // The late echo comes while the warning is shown.
-    f.ui.onWarning = [&](const QString&) {
+    f.view.onWarning = [&](const QString&) {
         f.port.Feed(late);
         late.clear();
     };
-    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-    QCOMPARE(f.ui.warnings, (QStringList{strWarning, WarnAborted}));
+    cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+    cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+    QCOMPARE(f.view.warnings, (QStringList{strWarning, WarnAborted}));
     QCOMPARE(f.Measured(), 1);
     // After a wrong echo the instrument answers, and what waits is dropped before the idle;
     // after a missing echo no idle goes out, and the late echo waits for the next run.
     QCOMPARE(f.port.InBufferCount() > 0, blnLate);
     QCOMPARE(f.instrument.commands.last().left(2), QByteArray(blnLate ? "10" : "20"));
 
-    f.ui.warnings.clear();
+    f.view.warnings.clear();
     const int intFrom = static_cast<int>(f.instrument.commands.size());
-    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-    QCOMPARE(f.ui.warnings, QStringList());
+    cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+    QCOMPARE(f.view.warnings, QStringList());
     QCOMPARE(f.Measured(), 4);
     QCOMPARE(f.instrument.CodesFrom(intFrom), (QStringList{"34", "10", "10", "10", "10", "20"}));
     QCOMPARE(f.port.InBufferCount(), 0);
@@ -245,12 +245,12 @@ void TstFaults::BackInStepAfterEsc()
 {
     Fixture f;
     f.instrument.blnEchoEsc = true;
-    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-    cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
-    cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+    cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+    cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
+    cmdEsc_Click(f.st, f.view, f.pump, f.io);
     QCOMPARE(f.port.InBufferCount(), 1);
-    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-    QCOMPARE(f.ui.warnings, QStringList());
+    cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+    QCOMPARE(f.view.warnings, QStringList());
     QCOMPARE(f.port.written, QByteArray("40000000000000006A400000000000000000'"
                                         "40000000000000006A"));
     QCOMPARE(f.st.run.intRunState, RunFilamentOn);
@@ -274,8 +274,8 @@ void TstFaults::StaleBytesDropped()
     QFETCH(QByteArray, extra);
     QFETCH(QByteArray, before);
     Fixture healthy;
-    cmdMeasStart_Click(healthy.st, healthy.ui, healthy.pump, healthy.io);
-    cmdMeasStart_Click(healthy.st, healthy.ui, healthy.pump, healthy.io);
+    cmdMeasStart_Click(healthy.st, healthy.view, healthy.pump, healthy.io);
+    cmdMeasStart_Click(healthy.st, healthy.view, healthy.pump, healthy.io);
     QCOMPARE(healthy.Measured(), 4);
 
     Fixture f;
@@ -285,9 +285,9 @@ void TstFaults::StaleBytesDropped()
             return std::nullopt;
         return QByteArray(1, c) + extra;
     };
-    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-    cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-    QCOMPARE(f.ui.warnings, QStringList());
+    cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+    cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+    QCOMPARE(f.view.warnings, QStringList());
     QCOMPARE(f.Measured(), 4);
     QCOMPARE(f.port.written, healthy.port.written);
     QCOMPARE(f.st.tables.dblMatrix(3, ColIa), healthy.st.tables.dblMatrix(3, ColIa));
@@ -336,23 +336,23 @@ void TstFaults::PortCannotBeOpened()
     QFETCH(bool, blnStart);
     QFETCH(QString, strCaption);
     Fixture f;
-    SetRunState(f.st.run, f.ui, f.pump, static_cast<RunState>(intState));
+    SetRunState(f.st.run, f.view, f.pump, static_cast<RunState>(intState));
     f.port.strRefuse = QStringLiteral("No such file or directory");
     if (blnStart)
-        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+        cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
     else
-        cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+        cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
 
-    QCOMPARE(f.ui.warnings.size(), 1);
-    QCOMPARE(f.ui.warnings[0], QStringLiteral("The serial port COM1 (/dev/com1) could not be "
-                                              "opened: No such file or directory"));
+    QCOMPARE(f.view.warnings.size(), 1);
+    QCOMPARE(f.view.warnings[0], QStringLiteral("The serial port COM1 (/dev/com1) could not be "
+                                                "opened: No such file or directory"));
     QCOMPARE(f.port.opened, QStringList{"/dev/com1"});
     QCOMPARE(f.port.written, QByteArray());
     QCOMPARE(f.st.run.intRunState, intState);
-    QCOMPARE(f.ui.C(Ctl::cmdMeasStart).strText, strCaption);
-    QVERIFY(f.ui.C(Ctl::cmdMeasStart).blnVisible && f.ui.C(Ctl::cmdMeasStart).blnEnabled);
-    QVERIFY(!f.ui.C(Ctl::lblInProgress).blnVisible);
-    QCOMPARE(f.ui.intDrawCount, 0);
+    QCOMPARE(f.view.C(Ctl::cmdMeasStart).strText, strCaption);
+    QVERIFY(f.view.C(Ctl::cmdMeasStart).blnVisible && f.view.C(Ctl::cmdMeasStart).blnEnabled);
+    QVERIFY(!f.view.C(Ctl::lblInProgress).blnVisible);
+    QCOMPARE(f.view.intDrawCount, 0);
     QCOMPARE(f.Measured(), 0);
 }
 
@@ -367,22 +367,22 @@ void TstFaults::PortLockedByRunningProgram()
     QVERIFY(peer.IsValid());
     QtSerialPort port;
     MonotonicClock clock;
-    FakeUi ui;
-    ui.C(Ctl::cboComNumber).intIndex = 0;
+    FakeView view;
+    view.C(Ctl::cboComNumber).intIndex = 0;
     LinkIo io{port, clock, {peer.SlavePath(), QString(), QString(), QString()}};
     {
         QLockFile lock(QDir(strDir).filePath(SerialLockName(peer.SlavePath())));
         QVERIFY(lock.tryLock(0));
-        QVERIFY(!OpenPort(ui, io));
+        QVERIFY(!OpenPort(view, io));
     }
-    QCOMPARE(ui.warnings.size(), 1);
+    QCOMPARE(view.warnings.size(), 1);
     const QString strOwner = QStringLiteral("is in use by another program (process %1, %2)")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QCoreApplication::applicationName());
-    QVERIFY2(ui.warnings[0].contains(strOwner), qPrintable(ui.warnings[0]));
-    QVERIFY(ui.warnings[0].contains(peer.SlavePath()));
-    QVERIFY(OpenPort(ui, io));
-    QCOMPARE(ui.warnings.size(), 1);
+    QVERIFY2(view.warnings[0].contains(strOwner), qPrintable(view.warnings[0]));
+    QVERIFY(view.warnings[0].contains(peer.SlavePath()));
+    QVERIFY(OpenPort(view, io));
+    QCOMPARE(view.warnings.size(), 1);
 }
 
 // A lock left behind by a process that has ended: the port opens and the lock is this
@@ -511,14 +511,14 @@ void TstFaults::SteppingFieldBlanks()
     QFETCH(QStringList, warnings);
     QFETCH(QString, strShown);
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::cboMeasType).intIndex = 2;
-    cboMeasType_Click(st, ui);
-    ui.warnings.clear();
-    ui.C(Ctl::txtVar2).strText = strText;
-    CommitField(st, ui, Ctl::txtVar2);
-    QCOMPARE(ui.warnings, warnings);
-    QCOMPARE(ui.Text(Ctl::txtVar2), strShown);
+    FakeView view;
+    view.C(Ctl::cboMeasType).intIndex = 2;
+    cboMeasType_Click(st, view);
+    view.warnings.clear();
+    view.C(Ctl::txtVar2).strText = strText;
+    CommitField(st, view, Ctl::txtVar2);
+    QCOMPARE(view.warnings, warnings);
+    QCOMPARE(view.Text(Ctl::txtVar2), strShown);
 }
 
 QTEST_GUILESS_MAIN(TstFaults)

@@ -1,5 +1,5 @@
 #include "CommandString.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 
 #include <QTest>
 
@@ -148,9 +148,9 @@ void TstCommandString::compose()
     st.tables.dblMatrix(i, ColVg) = volts[2];
     st.tables.dblMatrix(i, ColVf) = volts[3];
     const MeasMatrix before = st.tables.dblMatrix;
-    FakeUi ui;
+    FakeView view;
     QString strCommandString = QStringLiteral("old");
-    ComposeMeasString(st, ui, i, strCommandString, command);
+    ComposeMeasString(st, view, i, strCommandString, command);
 
     QCOMPARE(strCommandString, string);
     QCOMPARE(strCommandString.size(), 18);
@@ -160,27 +160,27 @@ void TstCommandString::compose()
     const Ctl hexLabels[] = {Ctl::lblStringVa, Ctl::lblStringVs, Ctl::lblStringVg,
                              Ctl::lblStringVf};
     for (int k = 0; k < 4; ++k) {
-        QCOMPARE(ui.Text(valueLabels[k]), values[k]);
-        QCOMPARE(ui.Text(codeLabels[k]), codes[k]);
-        QCOMPARE(ui.Text(hexLabels[k]), string.mid(2 + 4 * k, 4));
+        QCOMPARE(view.Text(valueLabels[k]), values[k]);
+        QCOMPARE(view.Text(codeLabels[k]), codes[k]);
+        QCOMPARE(view.Text(hexLabels[k]), string.mid(2 + 4 * k, 4));
     }
     QVERIFY(st.tables.dblMatrix == before);
-    QVERIFY(ui.warnings.isEmpty());
+    QVERIFY(view.warnings.isEmpty());
 }
 
 void TstCommandString::composeLeavesPaintingToTheSend()
 {
     AppState st;
     st.tables.dblMatrix(0, ColVa) = 200;
-    FakeUi ui;
+    FakeView view;
     QString strCommandString;
-    ComposeMeasString(st, ui, 0, strCommandString, CmdMeasure);
+    ComposeMeasString(st, view, 0, strCommandString, CmdMeasure);
 
     // The twelve labels of the block are set; none is repainted before the command goes out
     // (its first character repaints the block with the send label).
-    QCOMPARE(ui.Logged(QStringLiteral("text:")).size(), 12);
-    QVERIFY(ui.Logged(QStringLiteral("repaint:")).isEmpty());
-    QCOMPARE(ui.Text(Ctl::lblValueVa), QStringLiteral("200"));
+    QCOMPARE(view.Logged(QStringLiteral("text:")).size(), 12);
+    QVERIFY(view.Logged(QStringLiteral("repaint:")).isEmpty());
+    QCOMPARE(view.Text(Ctl::lblValueVa), QStringLiteral("200"));
 }
 
 void TstCommandString::composeUsesLocaleSeparator()
@@ -190,12 +190,12 @@ void TstCommandString::composeUsesLocaleSeparator()
     AppState st;
     st.tables.dblMatrix(0, ColVf) = 6.3;
     st.tables.dblMatrix(0, ColVg) = -2.345;
-    FakeUi ui;
+    FakeView view;
     QString strCommandString;
-    ComposeMeasString(st, ui, 0, strCommandString, CmdMeasure);
+    ComposeMeasString(st, view, 0, strCommandString, CmdMeasure);
     QLocale::setDefault(saved);
-    QCOMPARE(ui.Text(Ctl::lblValueVf), QStringLiteral("6,3"));
-    QCOMPARE(ui.Text(Ctl::lblValueVg), QStringLiteral("-2,35"));
+    QCOMPARE(view.Text(Ctl::lblValueVf), QStringLiteral("6,3"));
+    QCOMPARE(view.Text(Ctl::lblValueVg), QStringLiteral("-2,35"));
 }
 
 QTEST_GUILESS_MAIN(TstCommandString)

@@ -5,7 +5,7 @@
 #include "EchoProtocol.h"
 #include "FakeLink.h"
 #include "FakeSerialPort.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "PtyPeer.h"
 #include "QtSerialPort.h"
 
@@ -89,12 +89,12 @@ PtyPeer::Responder Instrument()
 struct PtyLink {
     explicit PtyLink(PtyPeer::Responder responder) : peer(std::move(responder))
     {
-        ui.C(Ctl::cboComNumber).intIndex = 0;
+        view.C(Ctl::cboComNumber).intIndex = 0;
     }
     PtyPeer peer;
     QtSerialPort port;
     MonotonicClock clock;
-    FakeUi ui;
+    FakeView view;
     LinkIo io{port, clock, {peer.SlavePath(), QString(), QString(), QString()}};
 };
 
@@ -128,12 +128,12 @@ void TstEchoProtocol::sndString()
     PtyLink link(Responder(static_cast<Answer>(answer)));
     QVERIFY(link.peer.IsValid());
     bool blnFault = false;
-    SndString(link.ui, link.io, command, blnFault);
+    SndString(link.view, link.io, command, blnFault);
 
-    QCOMPARE(link.ui.warnings, warnings);
+    QCOMPARE(link.view.warnings, warnings);
     QCOMPARE(blnFault, !warnings.isEmpty());
-    QCOMPARE(link.ui.Text(Ctl::lblStringSend), written);
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), echoLabel);
+    QCOMPARE(link.view.Text(Ctl::lblStringSend), written);
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), echoLabel);
     // Whatever the peer may have got late, nothing beyond the failing position was written.
     QTRY_COMPARE(QString::fromLatin1(link.peer.Received()), written);
     QTest::qWait(20);
@@ -189,13 +189,13 @@ void TstEchoProtocol::repaintsFollowTheWrites()
 
     FakeLink link;
     link.port.onWrite = [&](char c) {
-        link.ui.log << QStringLiteral("write:") + QLatin1Char(c);
+        link.view.log << QStringLiteral("write:") + QLatin1Char(c);
         link.port.Feed(QByteArray(1, echoes.at(link.port.written.size() - 1)));
     };
-    link.ui.C(Ctl::lblStringSend).strText = QStringLiteral("old");
+    link.view.C(Ctl::lblStringSend).strText = QStringLiteral("old");
     bool blnFault = false;
-    SndString(link.ui, link.io, command, blnFault);
-    QCOMPARE(link.ui.log, expected);
+    SndString(link.view, link.io, command, blnFault);
+    QCOMPARE(link.view.log, expected);
     QCOMPARE(blnFault, echoes != "ab");
     QCOMPARE(link.port.written, QByteArray("ab")); // never the third after a wrong echo
 }
@@ -230,28 +230,28 @@ void TstEchoProtocol::resultWaitLetsWindowCatchUp()
             link.port.Feed(Result34.toLatin1());
     };
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
-    link.ui.log.clear();
-    link.ui.dblRepaintDue = repaintDue;
+    SndString(link.view, link.io, Cmd, blnFault);
+    link.view.log.clear();
+    link.view.dblRepaintDue = repaintDue;
     QString strResult;
-    RecString(link.ui, link.io, strResult, blnFault);
-    QCOMPARE(link.ui.log, afterCommand);
+    RecString(link.view, link.io, strResult, blnFault);
+    QCOMPARE(link.view.log, afterCommand);
     QCOMPARE(strResult, resultSent ? Result34 : QString());
 }
 
 void TstEchoProtocol::faultAlreadySet()
 {
     PtyLink link(PtyPeer::Echo());
-    link.ui.C(Ctl::lblStringSend).strText = QStringLiteral("old send");
-    link.ui.C(Ctl::lblStringEcho).strText = QStringLiteral("old echo");
+    link.view.C(Ctl::lblStringSend).strText = QStringLiteral("old send");
+    link.view.C(Ctl::lblStringEcho).strText = QStringLiteral("old echo");
     bool blnFault = true;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
 
     QVERIFY(blnFault);
     QVERIFY(link.port.IsOpen());
-    QCOMPARE(link.ui.Text(Ctl::lblStringSend), QString());
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), QString());
-    QVERIFY(link.ui.warnings.isEmpty());
+    QCOMPARE(link.view.Text(Ctl::lblStringSend), QString());
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), QString());
+    QVERIFY(link.view.warnings.isEmpty());
     QTest::qWait(20);
     QCOMPARE(link.peer.Received(), QByteArray());
 }
@@ -260,18 +260,18 @@ void TstEchoProtocol::recStringAfterMeasure()
 {
     PtyLink link(Instrument());
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QString strResult = QStringLiteral("stale");
-    RecString(link.ui, link.io, strResult, blnFault);
+    RecString(link.view, link.io, strResult, blnFault);
 
     QVERIFY(!blnFault);
-    QVERIFY(link.ui.warnings.isEmpty());
+    QVERIFY(link.view.warnings.isEmpty());
     QCOMPARE(strResult, Result34);
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), Cmd);
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), Cmd);
 
     // A second point on the same open port.
-    SndString(link.ui, link.io, Cmd, blnFault);
-    RecString(link.ui, link.io, strResult, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
+    RecString(link.view, link.io, strResult, blnFault);
     QVERIFY(!blnFault);
     QCOMPARE(strResult, Result34);
     QCOMPARE(link.peer.Received(), (Cmd + Cmd).toLatin1());
@@ -282,13 +282,13 @@ void TstEchoProtocol::echoTimeoutFakeClock()
     FakeLink link;
     const double dblStart = link.clock.Now();
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
 
     QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings, QStringList{NoEcho});
+    QCOMPARE(link.view.warnings, QStringList{NoEcho});
     QCOMPARE(link.port.written, QByteArray("1"));
-    QCOMPARE(link.ui.Text(Ctl::lblStringSend), QStringLiteral("1"));
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), QString());
+    QCOMPARE(link.view.Text(Ctl::lblStringSend), QStringLiteral("1"));
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), QString());
     const double dblWaited = link.clock.Now() - dblStart;
     QVERIFY2(dblWaited >= 2.5 && dblWaited <= 3.5, qPrintable(QString::number(dblWaited)));
 }
@@ -301,14 +301,14 @@ void TstEchoProtocol::resultStopsAfter20()
     const double dblStart = link.clock.Now();
     bool blnFault = false;
     QString strResult;
-    RecString(link.ui, link.io, strResult, blnFault);
+    RecString(link.view, link.io, strResult, blnFault);
 
     QVERIFY(blnFault);
     QCOMPARE(strResult, Result34.left(20));
-    QCOMPARE(link.ui.warnings, QStringList{Interrupted});
+    QCOMPARE(link.view.warnings, QStringList{Interrupted});
     const double dblWaited = link.clock.Now() - dblStart;
     QVERIFY2(dblWaited >= 29.5 && dblWaited <= 30.5, qPrintable(QString::number(dblWaited)));
-    QVERIFY(link.ui.Logged(QStringLiteral("text:")).isEmpty()); // the panel is not touched
+    QVERIFY(link.view.Logged(QStringLiteral("text:")).isEmpty()); // the panel is not touched
 }
 
 void TstEchoProtocol::recStringWithFaultSet()
@@ -318,9 +318,9 @@ void TstEchoProtocol::recStringWithFaultSet()
     link.port.Feed("0002");
     bool blnFault = true;
     QString strResult = QStringLiteral("stale");
-    RecString(link.ui, link.io, strResult, blnFault);
+    RecString(link.view, link.io, strResult, blnFault);
     QCOMPARE(strResult, QString());
-    QVERIFY(link.ui.warnings.isEmpty());
+    QVERIFY(link.view.warnings.isEmpty());
     QCOMPARE(link.port.InBufferCount(), 4);
 }
 
@@ -348,20 +348,20 @@ void TstEchoProtocol::openFails()
 
     QtSerialPort port;
     MonotonicClock clock;
-    FakeUi ui;
-    ui.C(Ctl::cboComNumber).intIndex = index;
+    FakeView view;
+    view.C(Ctl::cboComNumber).intIndex = index;
     LinkIo io{port, clock, {}};
     if (index >= 0 && index < 4)
         io.strDevices[index] = device;
     bool blnFault = false;
-    SndString(ui, io, Cmd, blnFault);
+    SndString(view, io, Cmd, blnFault);
 
     QVERIFY(blnFault);
-    QCOMPARE(ui.warnings.size(), 1);
+    QCOMPARE(view.warnings.size(), 1);
     for (const QString& s : named)
-        QVERIFY2(ui.warnings[0].contains(s), qPrintable(ui.warnings[0]));
+        QVERIFY2(view.warnings[0].contains(s), qPrintable(view.warnings[0]));
     QVERIFY(!port.IsOpen());
-    QCOMPARE(ui.Text(Ctl::lblStringSend), QString());
+    QCOMPARE(view.Text(Ctl::lblStringSend), QString());
 }
 
 void TstEchoProtocol::openFailsThenNextExchangeOpens()
@@ -370,16 +370,16 @@ void TstEchoProtocol::openFailsThenNextExchangeOpens()
     link.port.EchoAll();
     link.port.strRefuse = QStringLiteral("Device or resource busy");
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings.size(), 1);
-    QVERIFY(link.ui.warnings[0].contains(QStringLiteral("Device or resource busy")));
-    QVERIFY(link.ui.warnings[0].contains(QStringLiteral("/dev/ttyS0")));
+    QCOMPARE(link.view.warnings.size(), 1);
+    QVERIFY(link.view.warnings[0].contains(QStringLiteral("Device or resource busy")));
+    QVERIFY(link.view.warnings[0].contains(QStringLiteral("/dev/ttyS0")));
     QCOMPARE(link.port.written, QByteArray());
 
     link.port.strRefuse.clear();
     blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(!blnFault);
     QCOMPARE(link.port.opened, (QStringList{"/dev/ttyS0", "/dev/ttyS0"}));
     QCOMPARE(link.port.written, Cmd.toLatin1());
@@ -390,10 +390,10 @@ void TstEchoProtocol::laterPortChoiceIgnored()
     FakeLink link;
     link.port.EchoAll();
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
-    link.ui.C(Ctl::cboComNumber).intIndex = 2; // COM3
-    SndString(link.ui, link.io, Cmd, blnFault);
-    SndEsc(link.ui, link.io);
+    SndString(link.view, link.io, Cmd, blnFault);
+    link.view.C(Ctl::cboComNumber).intIndex = 2; // COM3
+    SndString(link.view, link.io, Cmd, blnFault);
+    SndEsc(link.view, link.io);
     QVERIFY(!blnFault);
     QCOMPARE(link.port.opened, QStringList{"/dev/ttyS0"});
     QCOMPARE(link.port.written, (Cmd + Cmd + "'").toLatin1());
@@ -405,11 +405,11 @@ void TstEchoProtocol::deviceLostDuringEcho()
     QVERIFY(link.peer.IsValid());
     link.peer.HangUpOnByte(3);
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
 
     QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings.join('|'), NoEcho);
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), Cmd.left(2));
+    QCOMPARE(link.view.warnings.join('|'), NoEcho);
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), Cmd.left(2));
     QVERIFY(link.peer.IsHungUp());
     // The loss was noticed (not just waited out): the port was closed for the next exchange.
     QVERIFY(!link.port.IsOpen());
@@ -419,10 +419,10 @@ void TstEchoProtocol::deviceLostDuringEcho()
     // is gone, so the path is replaced by one that cannot exist.)
     link.io.strDevices[0] = QStringLiteral("/nonexistent/pts");
     blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings.size(), 2);
-    QVERIFY(link.ui.warnings[1].contains(QStringLiteral("/nonexistent/pts")));
+    QCOMPARE(link.view.warnings.size(), 2);
+    QVERIFY(link.view.warnings[1].contains(QStringLiteral("/nonexistent/pts")));
     QVERIFY(!link.port.IsOpen());
 }
 
@@ -435,8 +435,8 @@ void TstEchoProtocol::deviceLostDuringResult()
         return answer;
     });
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
-    QVERIFY2(!blnFault, qPrintable(link.ui.warnings.join('|')));
+    SndString(link.view, link.io, Cmd, blnFault);
+    QVERIFY2(!blnFault, qPrintable(link.view.warnings.join('|')));
     // The ten characters reach the program before the device goes (a hang-up drops what is
     // still in flight).
     for (int n = 0; n < 100 && link.port.InBufferCount() < 10; ++n)
@@ -449,9 +449,9 @@ void TstEchoProtocol::deviceLostDuringResult()
     QVERIFY(link.peer.IsHungUp());
 
     QString strResult;
-    RecString(link.ui, link.io, strResult, blnFault);
+    RecString(link.view, link.io, strResult, blnFault);
     QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings, QStringList{Interrupted});
+    QCOMPARE(link.view.warnings, QStringList{Interrupted});
     QCOMPARE(strResult, Result34.left(10));
     QVERIFY(!link.port.IsOpen());
 }
@@ -460,7 +460,7 @@ void TstEchoProtocol::deviceLostWhileIdle()
 {
     PtyLink link(PtyPeer::Echo());
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(!blnFault);
     link.peer.HangUp();
     // Between exchanges the window's event loop runs; the hung-up device is noticed and closed
@@ -469,38 +469,38 @@ void TstEchoProtocol::deviceLostWhileIdle()
     QVERIFY(link.port.IsLost());
 
     link.io.strDevices[0] = QStringLiteral("/nonexistent/pts");
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(blnFault);
-    QCOMPARE(link.ui.warnings.size(), 1);
-    QVERIFY(link.ui.warnings[0].contains(QStringLiteral("/nonexistent/pts")));
+    QCOMPARE(link.view.warnings.size(), 1);
+    QVERIFY(link.view.warnings[0].contains(QStringLiteral("/nonexistent/pts")));
 }
 
 void TstEchoProtocol::escape()
 {
     PtyLink link(PtyPeer::Echo());
-    SndEsc(link.ui, link.io);
+    SndEsc(link.view, link.io);
     QVERIFY(link.port.IsOpen());
     QTRY_COMPARE(link.peer.Received(), QByteArray("'"));
-    QVERIFY(link.ui.log.isEmpty()); // no label change, no warning
+    QVERIFY(link.view.log.isEmpty()); // no label change, no warning
 
     // The echo of the escape waits in the buffer; the next command drops it before its first
     // character and is echoed whole.
     QTRY_COMPARE(link.port.InBufferCount() > 0 || link.port.WaitForData(10), true);
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(!blnFault);
-    QCOMPARE(link.ui.warnings, QStringList());
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), Cmd);
+    QCOMPARE(link.view.warnings, QStringList());
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), Cmd);
 }
 
 void TstEchoProtocol::escapeCannotOpen()
 {
     FakeLink link;
     link.port.strRefuse = QStringLiteral("No such file or directory");
-    SndEsc(link.ui, link.io);
-    QCOMPARE(link.ui.warnings.size(), 1);
-    QVERIFY(link.ui.warnings[0].contains(QStringLiteral("COM1")));
-    QVERIFY(link.ui.warnings[0].contains(QStringLiteral("No such file or directory")));
+    SndEsc(link.view, link.io);
+    QCOMPARE(link.view.warnings.size(), 1);
+    QVERIFY(link.view.warnings[0].contains(QStringLiteral("COM1")));
+    QVERIFY(link.view.warnings[0].contains(QStringLiteral("No such file or directory")));
     QCOMPARE(link.port.written, QByteArray());
     QCOMPARE(link.clock.Now(), 1000.0); // nothing waited for
 }
@@ -524,17 +524,17 @@ void TstEchoProtocol::staleBytesDropped()
     link.port.blnOpen = blnOpen;
     link.port.Feed(stale);
     if (!blnOpen) {
-        QVERIFY(OpenPort(link.ui, link.io));
+        QVERIFY(OpenPort(link.view, link.io));
         QCOMPARE(link.port.InBufferCount(), 0);
         link.port.Feed(stale);
     }
     link.port.EchoAll();
     bool blnFault = false;
-    SndString(link.ui, link.io, Cmd, blnFault);
+    SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(!blnFault);
-    QCOMPARE(link.ui.warnings, QStringList());
+    QCOMPARE(link.view.warnings, QStringList());
     QCOMPARE(link.port.written, Cmd.toLatin1());
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), Cmd);
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), Cmd);
     QCOMPARE(link.port.InBufferCount(), 0);
 }
 

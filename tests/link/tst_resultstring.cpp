@@ -1,4 +1,4 @@
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "ResultString.h"
 
 #include <QTest>
@@ -119,15 +119,15 @@ void TstResultString::decode()
     QFETCH(double, is);
 
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::chkIa20mA).blnChecked = ia20;
-    ui.C(Ctl::chkIs5mA).blnChecked = is5;
-    DeComposeString(st.tables, ui, 3, result);
+    FakeView view;
+    view.C(Ctl::chkIa20mA).blnChecked = ia20;
+    view.C(Ctl::chkIs5mA).blnChecked = is5;
+    DeComposeString(st.tables, view, 3, result);
     QVERIFY2(Near(st.tables.dblMatrix(3, ColIa), ia),
              qPrintable(QString::number(st.tables.dblMatrix(3, ColIa), 'g', 12)));
     QVERIFY2(Near(st.tables.dblMatrix(3, ColIs), is),
              qPrintable(QString::number(st.tables.dblMatrix(3, ColIs), 'g', 12)));
-    QVERIFY(ui.warnings.isEmpty());
+    QVERIFY(view.warnings.isEmpty());
 }
 
 void TstResultString::decodeLabels_data()
@@ -174,15 +174,15 @@ void TstResultString::decodeLabels()
     QFETCH(QStringList, vals);
 
     AppState st;
-    FakeUi ui;
-    DeComposeString(st.tables, ui, 0, result);
-    QCOMPARE(ui.Text(Ctl::lblStat), status);
+    FakeView view;
+    DeComposeString(st.tables, view, 0, result);
+    QCOMPARE(view.Text(Ctl::lblStat), status);
     for (int k = 1; k <= 8; ++k) {
-        QCOMPARE(ui.Text(LblStr(k)), strs[k - 1]);
-        QCOMPARE(ui.Text(LblInt(k)), ints[k - 1]);
-        QCOMPARE(ui.Text(LblVal(k)), vals[k - 1]);
+        QCOMPARE(view.Text(LblStr(k)), strs[k - 1]);
+        QCOMPARE(view.Text(LblInt(k)), ints[k - 1]);
+        QCOMPARE(view.Text(LblVal(k)), vals[k - 1]);
     }
-    QVERIFY(ui.Logged(QStringLiteral("repaint:")).isEmpty()); // shown with the next redraw
+    QVERIFY(view.Logged(QStringLiteral("repaint:")).isEmpty()); // shown with the next redraw
 }
 
 void TstResultString::onlyCurrentsOfTheRowChange()
@@ -192,8 +192,8 @@ void TstResultString::onlyCurrentsOfTheRowChange()
         for (int c = 0; c < MeasMatrix::Cols; ++c)
             st.tables.dblMatrix(r, c) = r * 10 + c + 0.5;
     MeasMatrix expected = st.tables.dblMatrix;
-    FakeUi ui;
-    DeComposeString(st.tables, ui, 5, Example);
+    FakeView view;
+    DeComposeString(st.tables, view, 5, Example);
     expected(5, ColIa) = st.tables.dblMatrix(5, ColIa);
     expected(5, ColIs) = st.tables.dblMatrix(5, ColIs);
     QVERIFY(Near(expected(5, ColIa), 8.755402));
@@ -203,10 +203,10 @@ void TstResultString::onlyCurrentsOfTheRowChange()
 void TstResultString::rangeBoxReadAtEveryPoint()
 {
     AppState st;
-    FakeUi ui;
-    DeComposeString(st.tables, ui, 0, Example);
-    ui.C(Ctl::chkIa20mA).blnChecked = true;
-    DeComposeString(st.tables, ui, 1, Example);
+    FakeView view;
+    DeComposeString(st.tables, view, 0, Example);
+    view.C(Ctl::chkIa20mA).blnChecked = true;
+    DeComposeString(st.tables, view, 1, Example);
     QVERIFY(Near(st.tables.dblMatrix(0, ColIa), 8.755402));
     QVERIFY(Near(st.tables.dblMatrix(1, ColIa), 117.306538));
 }
@@ -215,11 +215,11 @@ void TstResultString::rowOutsideTableIgnored()
 {
     AppState st;
     const MeasMatrix before = st.tables.dblMatrix;
-    FakeUi ui;
-    DeComposeString(st.tables, ui, -1, Example);
-    DeComposeString(st.tables, ui, MeasMatrix::Rows, Example);
+    FakeView view;
+    DeComposeString(st.tables, view, -1, Example);
+    DeComposeString(st.tables, view, MeasMatrix::Rows, Example);
     QVERIFY(st.tables.dblMatrix == before);
-    QCOMPARE(ui.Text(Ctl::lblVal1), QStringLiteral("3.456"));
+    QCOMPARE(view.Text(Ctl::lblVal1), QStringLiteral("3.456"));
 }
 
 // Which current had a sense reading at the converter's limit, and in which range: either of
@@ -264,17 +264,17 @@ void TstResultString::senseAtLimit()
 
     TableState tables;
     tables.rowSense[4] = {true, true, true, true}; // left from an earlier decoding
-    FakeUi ui;
-    ui.C(Ctl::chkIa20mA).blnChecked = ia20;
-    ui.C(Ctl::chkIs5mA).blnChecked = is5;
-    DeComposeString(tables, ui, 4, result);
+    FakeView view;
+    view.C(Ctl::chkIa20mA).blnChecked = ia20;
+    view.C(Ctl::chkIs5mA).blnChecked = is5;
+    DeComposeString(tables, view, 4, result);
     const RowSense& sense = tables.rowSense[4];
     QCOMPARE(sense.blnIaAtLimit, iaAtLimit);
     QCOMPARE(sense.blnIsAtLimit, isAtLimit);
     QCOMPARE(sense.blnIaHigh, ia20);
     QCOMPARE(sense.blnIsHigh, is5);
     QVERIFY(!tables.rowSense[3].blnIaAtLimit && !tables.rowSense[5].blnIaAtLimit);
-    QVERIFY(ui.warnings.isEmpty()); // the run warns once at its end, not each decoding
+    QVERIFY(view.warnings.isEmpty()); // the run warns once at its end, not each decoding
 }
 
 QTEST_GUILESS_MAIN(TstResultString)

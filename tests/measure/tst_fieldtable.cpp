@@ -1,4 +1,4 @@
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "FieldCommit.h"
 #include "MeasTypes.h"
 
@@ -125,9 +125,9 @@ void TstFieldTable::refused()
 
     QLocale::setDefault(QLocale(locale));
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::cboMeasType).intIndex = 2;
-    cboMeasType_Click(st, ui);
+    FakeView view;
+    view.C(Ctl::cboMeasType).intIndex = 2;
+    cboMeasType_Click(st, view);
     // Values that every check would correct: a check that ran would warn.
     if (field == Ctl::txtDelay)
         st.setup.dblConst1 = 500;
@@ -140,17 +140,17 @@ void TstFieldTable::refused()
         (field == Ctl::txtXmajor ? st.axes.intXminor : st.axes.intXmajor) = 0;
     if (field == Ctl::txtYmajor || field == Ctl::txtYminor)
         (field == Ctl::txtYmajor ? st.axes.intYminor : st.axes.intYmajor) = 0;
-    ui.warnings.clear();
-    ui.intDrawCount = 0;
+    view.warnings.clear();
+    view.intDrawCount = 0;
     const QList<double> before = Values(st);
 
-    ui.C(field).strText = text;
-    CommitField(st, ui, field);
+    view.C(field).strText = text;
+    CommitField(st, view, field);
 
-    QCOMPARE(ui.warnings, QStringList{warning});
+    QCOMPARE(view.warnings, QStringList{warning});
     QCOMPARE(Values(st), before);
-    QCOMPARE(ui.Text(field), shown);
-    QCOMPARE(ui.intDrawCount, IsAxisField(field) ? 1 : 0);
+    QCOMPARE(view.Text(field), shown);
+    QCOMPARE(view.intDrawCount, IsAxisField(field) ? 1 : 0);
 }
 
 // Every entry field is in the table once, and no other control commits anything.
@@ -166,10 +166,10 @@ void TstFieldTable::everyFieldOnce()
         if (blnEntry)
             continue;
         AppState st;
-        FakeUi ui;
-        ui.C(ctl).strText = QStringLiteral("x");
-        CommitField(st, ui, ctl);
-        QVERIFY(ui.log.isEmpty());
+        FakeView view;
+        view.C(ctl).strText = QStringLiteral("x");
+        CommitField(st, view, ctl);
+        QVERIFY(view.log.isEmpty());
     }
 }
 

@@ -103,13 +103,13 @@ void TstInstrumentCommands::setRelais()
     const MeasMatrix before = st.tables.dblMatrix;
     FakeLink link;
     link.port.EchoAll();
-    link.ui.C(Ctl::chkIa20mA).blnChecked = ia20;
-    link.ui.C(Ctl::chkIs5mA).blnChecked = is5;
-    SetRelais(st.tables, st.run, link.ui, link.io);
+    link.view.C(Ctl::chkIa20mA).blnChecked = ia20;
+    link.view.C(Ctl::chkIs5mA).blnChecked = is5;
+    SetRelais(st.tables, st.run, link.view, link.io);
 
     QCOMPARE(st.run.blnRangeRelais, wide);
     QCOMPARE(link.port.written, sent);
-    QVERIFY(link.ui.warnings.isEmpty());
+    QVERIFY(link.view.warnings.isEmpty());
     QVERIFY(st.tables.dblMatrix == before);
 }
 
@@ -119,9 +119,9 @@ void TstInstrumentCommands::setRelaisFails()
     st.run.intRunState = RunMeasuring;
     PlanGrid(st, {-20});
     FakeLink link; // nothing answers
-    SetRelais(st.tables, st.run, link.ui, link.io);
+    SetRelais(st.tables, st.run, link.view, link.io);
 
-    QCOMPARE(link.ui.warnings, (QStringList{NoEcho, RelaisFailed}));
+    QCOMPARE(link.view.warnings, (QStringList{NoEcho, RelaisFailed}));
     QVERIFY(st.run.blnRangeRelais); // decided before the send, kept after the failure
     QCOMPARE(st.run.intRunState, int16_t(RunMeasuring));
     QCOMPARE(link.port.written, QByteArray("3"));
@@ -158,25 +158,25 @@ void TstInstrumentCommands::turnOnFilament()
     FakeLink link;
     link.port.EchoAll();
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblIntegerVs, Ctl::lblStringVg})
-        link.ui.C(ctl).strText = QStringLiteral("---");
-    TurnOnFilament(st, link.ui, link.io);
+        link.view.C(ctl).strText = QStringLiteral("---");
+    TurnOnFilament(st, link.view, link.io);
 
     QCOMPARE(link.port.written, sent);
-    QVERIFY(link.ui.warnings.isEmpty());
+    QVERIFY(link.view.warnings.isEmpty());
     QCOMPARE(st.tables.dblMatrix.Curve(0), -1);
     QCOMPARE(st.tables.dblMatrix(0, ColVf), vf);
     QCOMPARE(st.tables.dblMatrix(4, ColVg), 0.0);
     QCOMPARE(st.tables.dblMatrix.Curve(5), 0);
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblValueVs, Ctl::lblValueVg})
-        QCOMPARE(link.ui.Text(ctl), QStringLiteral("0"));
+        QCOMPARE(link.view.Text(ctl), QStringLiteral("0"));
     for (Ctl ctl : {Ctl::lblIntegerVa, Ctl::lblIntegerVs, Ctl::lblIntegerVg})
-        QCOMPARE(link.ui.Text(ctl), QStringLiteral("0"));
+        QCOMPARE(link.view.Text(ctl), QStringLiteral("0"));
     for (Ctl ctl : {Ctl::lblStringVa, Ctl::lblStringVs, Ctl::lblStringVg})
-        QCOMPARE(link.ui.Text(ctl), QStringLiteral("0000"));
-    QCOMPARE(link.ui.Text(Ctl::lblValueVf), value);
-    QCOMPARE(link.ui.Text(Ctl::lblIntegerVf), code);
-    QCOMPARE(link.ui.Text(Ctl::lblStringVf), QString::fromLatin1(sent.right(4)));
-    QCOMPARE(link.ui.Text(Ctl::lblStringEcho), QString::fromLatin1(sent));
+        QCOMPARE(link.view.Text(ctl), QStringLiteral("0000"));
+    QCOMPARE(link.view.Text(Ctl::lblValueVf), value);
+    QCOMPARE(link.view.Text(Ctl::lblIntegerVf), code);
+    QCOMPARE(link.view.Text(Ctl::lblStringVf), QString::fromLatin1(sent.right(4)));
+    QCOMPARE(link.view.Text(Ctl::lblStringEcho), QString::fromLatin1(sent));
     QCOMPARE(st.run.intRunState, int16_t(RunFilamentOn));
 }
 
@@ -202,20 +202,20 @@ void TstInstrumentCommands::turnOnFilamentFails()
         link.port.onWrite = [&link](char) { link.port.Feed("x"); };
     if (how == 2)
         link.port.strRefuse = QStringLiteral("Permission denied");
-    TurnOnFilament(st, link.ui, link.io);
+    TurnOnFilament(st, link.view, link.io);
 
     if (how == 0)
-        QCOMPARE(link.ui.warnings, (QStringList{NoEcho, OnFailed}));
+        QCOMPARE(link.view.warnings, (QStringList{NoEcho, OnFailed}));
     if (how == 1)
-        QCOMPARE(link.ui.warnings, (QStringList{WrongEcho, OnFailed}));
+        QCOMPARE(link.view.warnings, (QStringList{WrongEcho, OnFailed}));
     // A port that cannot be opened: its own warning only, and nothing composed or shown.
     if (how == 2) {
-        QCOMPARE(link.ui.warnings.size(), 1);
-        QVERIFY(link.ui.warnings[0].contains(QStringLiteral("Permission denied")));
+        QCOMPARE(link.view.warnings.size(), 1);
+        QVERIFY(link.view.warnings[0].contains(QStringLiteral("Permission denied")));
     }
     QCOMPARE(link.port.written, written);
     // The panel keeps what was set before the send; the run state is the caller's.
-    QCOMPARE(link.ui.Text(Ctl::lblStringVf), how == 2 ? QString() : QStringLiteral("006A"));
+    QCOMPARE(link.view.Text(Ctl::lblStringVf), how == 2 ? QString() : QStringLiteral("006A"));
     QCOMPARE(st.run.intRunState, int16_t(RunFilamentOn));
 }
 
@@ -229,17 +229,17 @@ void TstInstrumentCommands::turnOffFilament()
     FakeLink link;
     link.port.EchoAll();
     for (int c = static_cast<int>(Ctl::lblValueVa); c <= static_cast<int>(Ctl::lblStringVf); ++c)
-        link.ui.C(static_cast<Ctl>(c)).strText = QStringLiteral("---");
-    TurnOffFilament(link.ui, link.io);
+        link.view.C(static_cast<Ctl>(c)).strText = QStringLiteral("---");
+    TurnOffFilament(link.view, link.io);
 
     QCOMPARE(link.port.written, QByteArray("400000000000000000"));
-    QVERIFY(link.ui.warnings.isEmpty());
+    QVERIFY(link.view.warnings.isEmpty());
     QVERIFY(st.tables.dblMatrix == before); // the table is not composed
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblValueVs, Ctl::lblValueVg, Ctl::lblValueVf,
                     Ctl::lblIntegerVa, Ctl::lblIntegerVs, Ctl::lblIntegerVg, Ctl::lblIntegerVf})
-        QCOMPARE(link.ui.Text(ctl), QStringLiteral("0"));
+        QCOMPARE(link.view.Text(ctl), QStringLiteral("0"));
     for (Ctl ctl : {Ctl::lblStringVa, Ctl::lblStringVs, Ctl::lblStringVg, Ctl::lblStringVf})
-        QCOMPARE(link.ui.Text(ctl), QStringLiteral("0000"));
+        QCOMPARE(link.view.Text(ctl), QStringLiteral("0000"));
 }
 
 void TstInstrumentCommands::turnOffFilamentFails()
@@ -250,8 +250,8 @@ void TstInstrumentCommands::turnOffFilamentFails()
         if (link.port.written.size() < 3)
             link.port.Feed(QByteArray(1, c));
     };
-    TurnOffFilament(link.ui, link.io);
-    QCOMPARE(link.ui.warnings, (QStringList{NoEcho, OffFailed}));
+    TurnOffFilament(link.view, link.io);
+    QCOMPARE(link.view.warnings, (QStringList{NoEcho, OffFailed}));
     QCOMPARE(link.port.written, QByteArray("400"));
     QCOMPARE(st.run.intRunState, int16_t(RunIdle));
 }

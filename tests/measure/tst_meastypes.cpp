@@ -1,4 +1,4 @@
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "MeasTypes.h"
 
 #include <QLocale>
@@ -26,10 +26,10 @@ private slots:
 namespace
 {
 
-void Select(AppState& st, FakeUi& ui, int intType)
+void Select(AppState& st, FakeView& view, int intType)
 {
-    ui.C(Ctl::cboMeasType).intIndex = intType;
-    cboMeasType_Click(st, ui);
+    view.C(Ctl::cboMeasType).intIndex = intType;
+    cboMeasType_Click(st, view);
 }
 
 } // namespace
@@ -82,32 +82,32 @@ void TstMeasTypes::typeValues()
     QFETCH(int, curveCol);
 
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::chkMeasLog).blnChecked = true;
-    Select(st, ui, type);
+    FakeView view;
+    view.C(Ctl::chkMeasLog).blnChecked = true;
+    Select(st, view, type);
 
     QCOMPARE(st.setup.intMeasType, type);
-    QCOMPARE(ui.Text(Ctl::lblNameVar1), captions[0]);
-    QCOMPARE(ui.Text(Ctl::lblNameVar2), captions[1]);
-    QCOMPARE(ui.Text(Ctl::lblNameConst1), captions[2]);
+    QCOMPARE(view.Text(Ctl::lblNameVar1), captions[0]);
+    QCOMPARE(view.Text(Ctl::lblNameVar2), captions[1]);
+    QCOMPARE(view.Text(Ctl::lblNameConst1), captions[2]);
     if (const2Shown)
-        QCOMPARE(ui.Text(Ctl::lblNameConst2), captions[3]);
-    QCOMPARE(ui.IsVisible(Ctl::lblNameConst2), const2Shown);
-    QCOMPARE(ui.IsVisible(Ctl::txtConst2), const2Shown);
-    QVERIFY(!ui.IsChecked(Ctl::chkMeasLog));
+        QCOMPARE(view.Text(Ctl::lblNameConst2), captions[3]);
+    QCOMPARE(view.IsVisible(Ctl::lblNameConst2), const2Shown);
+    QCOMPARE(view.IsVisible(Ctl::txtConst2), const2Shown);
+    QVERIFY(!view.IsChecked(Ctl::chkMeasLog));
 
     const QList<Ctl> setup{Ctl::txtMeasStart, Ctl::txtMeasStop, Ctl::txtMeasNintv, Ctl::txtConst1,
                            Ctl::txtConst2,    Ctl::txtDelay,    Ctl::txtVar2};
     QStringList shown;
     for (Ctl c : setup)
-        shown << ui.Text(c);
+        shown << view.Text(c);
     QCOMPARE(shown, setupFields);
 
     const QList<Ctl> axis{Ctl::txtXmax, Ctl::txtXmin, Ctl::txtXmajor, Ctl::txtXminor,
                           Ctl::txtYmax, Ctl::txtYmin, Ctl::txtYmajor, Ctl::txtYminor};
     shown.clear();
     for (Ctl c : axis)
-        shown << ui.Text(c);
+        shown << view.Text(c);
     QCOMPARE(shown, axisFields);
 
     QCOMPARE(st.axes.strXlabel, xlabel);
@@ -116,8 +116,8 @@ void TstMeasTypes::typeValues()
     QCOMPARE(st.axes.dblYlow, 0.0);
     QCOMPARE(st.axes.dblYhigh, 200.0);
     QCOMPARE(st.setup.intVar2Count, int16_t(1));
-    QCOMPARE(ui.intDrawCount, 1);
-    QVERIFY(ui.warnings.isEmpty());
+    QCOMPARE(view.intDrawCount, 1);
+    QVERIFY(view.warnings.isEmpty());
 }
 
 void TstMeasTypes::typeLimits_data()
@@ -138,8 +138,8 @@ void TstMeasTypes::typeLimits()
     QFETCH(int, type);
     QFETCH(QList<double>, limits);
     AppState st;
-    FakeUi ui;
-    Select(st, ui, type);
+    FakeView view;
+    Select(st, view, type);
     const QList<double> actual{
         st.setup.dblVar1Low,    st.setup.dblVar1High, double(st.setup.intNintervalsMax),
         st.setup.dblVar2Low,    st.setup.dblVar2High, st.setup.dblConst1Low,
@@ -171,31 +171,31 @@ void TstMeasTypes::const2CarriedOver()
     QFETCH(double, high);
     QFETCH(QString, field);
     AppState st;
-    FakeUi ui;
-    Select(st, ui, before);
+    FakeView view;
+    Select(st, view, before);
     st.setup.dblConst2 = 12; // a typed value is thrown away; the default is carried over
-    Select(st, ui, type);
+    Select(st, view, type);
     QCOMPARE(st.setup.dblConst2, const2);
     QCOMPARE(st.setup.dblConst2Low, low);
     QCOMPARE(st.setup.dblConst2High, high);
-    QCOMPARE(ui.Text(Ctl::txtConst2), field); // written while hidden
-    QVERIFY(!ui.IsVisible(Ctl::txtConst2));
+    QCOMPARE(view.Text(Ctl::txtConst2), field); // written while hidden
+    QVERIFY(!view.IsVisible(Ctl::txtConst2));
 }
 
 void TstMeasTypes::selectionDiscardsTypedValues()
 {
     AppState st;
-    FakeUi ui;
-    Select(st, ui, 2);
+    FakeView view;
+    Select(st, view, 2);
     st.setup.dblVar2 = {-5, -10, -15};
     st.setup.intVar2Count = 3;
     st.setup.dblVar1Start = 100;
     st.setup.intNintervals = 40;
     st.setup.dblDelay = 30;
-    Select(st, ui, 2);
+    Select(st, view, 2);
     QCOMPARE(st.setup.intVar2Count, int16_t(1));
     QCOMPARE(st.setup.dblVar2[0], -1.0);
-    QCOMPARE(ui.Text(Ctl::txtVar2), QString("-1"));
+    QCOMPARE(view.Text(Ctl::txtVar2), QString("-1"));
     QCOMPARE(st.setup.dblVar1Start, 20.0);
     QCOMPARE(st.setup.intNintervals, int16_t(10));
     QCOMPARE(st.setup.dblDelay, 0.0);
@@ -204,12 +204,12 @@ void TstMeasTypes::selectionDiscardsTypedValues()
 void TstMeasTypes::stepsInOrder()
 {
     AppState st;
-    FakeUi ui;
-    Select(st, ui, 0);
-    ui.log.clear();
-    Select(st, ui, 4);
+    FakeView view;
+    Select(st, view, 0);
+    view.log.clear();
+    Select(st, view, 4);
     QStringList fields;
-    for (const QString& s : ui.log)
+    for (const QString& s : view.log)
         if (s.startsWith("text:txt") || s == "draw")
             fields << s.section('=', 0, 0);
     const QStringList expected{
@@ -220,8 +220,8 @@ void TstMeasTypes::stepsInOrder()
     QCOMPARE(fields, expected);
     // The captions are set before any field is written.
     const auto First = [&](const QString& strPrefix) {
-        for (int i = 0; i < ui.log.size(); ++i)
-            if (ui.log[i].startsWith(strPrefix))
+        for (int i = 0; i < view.log.size(); ++i)
+            if (view.log[i].startsWith(strPrefix))
                 return i;
         return -1;
     };
@@ -233,22 +233,22 @@ void TstMeasTypes::germanFields()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     AppState st;
-    FakeUi ui;
-    Select(st, ui, 4);
-    QCOMPARE(ui.Text(Ctl::txtMeasStop), QString("6,3"));
-    Select(st, ui, 0);
-    QCOMPARE(ui.Text(Ctl::txtConst2), QString("6,3"));
+    FakeView view;
+    Select(st, view, 4);
+    QCOMPARE(view.Text(Ctl::txtMeasStop), QString("6,3"));
+    Select(st, view, 0);
+    QCOMPARE(view.Text(Ctl::txtConst2), QString("6,3"));
 }
 
 void TstMeasTypes::noSelectionChangesNothing()
 {
     AppState st;
-    FakeUi ui;
-    Select(st, ui, 2);
-    ui.log.clear();
-    Select(st, ui, -1);
+    FakeView view;
+    Select(st, view, 2);
+    view.log.clear();
+    Select(st, view, -1);
     QCOMPARE(st.setup.intMeasType, int16_t(2));
-    QVERIFY(ui.log.isEmpty());
+    QVERIFY(view.log.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstMeasTypes)

@@ -4,7 +4,7 @@
 #include "FakeClock.h"
 #include "FakePump.h"
 #include "FakeSerialPort.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "FieldCommit.h"
 #include "RunControl.h"
 
@@ -52,16 +52,16 @@ public:
 };
 
 // A window that notes the clock at every drawing of the plot.
-class RunUi : public FakeUi
+class RunView : public FakeView
 {
 public:
-    explicit RunUi(FakeClock& clock) : clock(clock) {}
+    explicit RunView(FakeClock& clock) : clock(clock) {}
     FakeClock& clock;
     QList<double> drawTimes;
 
     void DrawPicture() override
     {
-        FakeUi::DrawPicture();
+        FakeView::DrawPicture();
         drawTimes << clock.dblNow;
     }
 };
@@ -169,7 +169,7 @@ struct Fixture {
     FakeClock clock;
     FakeSerialPort port{clock};
     LinkIo io{port, clock, {"/dev/com1", "/dev/com2", "/dev/com3", "/dev/com4"}};
-    RunUi ui{clock};
+    RunView view{clock};
     RunPump pump{clock};
     AppState st;
     Instrument instrument{port, clock, st};
@@ -188,15 +188,15 @@ struct Fixture {
         st.setup.dblConst1 = 200;
         st.setup.dblConst2 = 6.3;
         st.setup.dblDelay = dblDelay;
-        ui.C(Ctl::cboComNumber).intIndex = 0;
-        ui.C(Ctl::lblInProgress).blnVisible = false;
+        view.C(Ctl::cboComNumber).intIndex = 0;
+        view.C(Ctl::lblInProgress).blnVisible = false;
     }
 
     // From idle: filament on, then measure; returns when the run has ended.
     void Run()
     {
-        cmdMeasStart_Click(st, ui, pump, io);
-        cmdMeasStart_Click(st, ui, pump, io);
+        cmdMeasStart_Click(st, view, pump, io);
+        cmdMeasStart_Click(st, view, pump, io);
     }
 
     int Measured() const
@@ -215,9 +215,9 @@ struct Fixture {
     }
     bool StartShown(const QString& strCaption) const
     {
-        return ui.C(Ctl::cmdMeasStart).strText == strCaption &&
-               ui.C(Ctl::cmdMeasStart).blnVisible && ui.C(Ctl::cmdMeasStart).blnEnabled &&
-               !ui.C(Ctl::lblInProgress).blnVisible && ui.C(Ctl::cmdMeasStop).blnEnabled;
+        return view.C(Ctl::cmdMeasStart).strText == strCaption &&
+               view.C(Ctl::cmdMeasStart).blnVisible && view.C(Ctl::cmdMeasStart).blnEnabled &&
+               !view.C(Ctl::lblInProgress).blnVisible && view.C(Ctl::cmdMeasStop).blnEnabled;
     }
 };
 
@@ -263,22 +263,22 @@ private slots:
         QFETCH(QStringList, sent);
         QFETCH(int, intStateAtSend);
         Fixture f;
-        SetRunState(f.st.run, f.ui, f.pump, static_cast<RunState>(intFrom));
+        SetRunState(f.st.run, f.view, f.pump, static_cast<RunState>(intFrom));
         const int intWakes = f.pump.intWakes;
         if (strEvent == "start")
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
         else if (strEvent == "stop")
-            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+            cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
         else
-            cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+            cmdEsc_Click(f.st, f.view, f.pump, f.io);
 
         QCOMPARE(f.st.run.intRunState, intTo);
-        QCOMPARE(f.ui.C(Ctl::cmdMeasStart).strText, strCaption);
+        QCOMPARE(f.view.C(Ctl::cmdMeasStart).strText, strCaption);
         const bool blnMeasuring = intTo == RunMeasuring;
-        QCOMPARE(f.ui.C(Ctl::cmdMeasStart).blnVisible, !blnMeasuring);
-        QCOMPARE(f.ui.C(Ctl::cmdMeasStart).blnEnabled, !blnMeasuring);
-        QCOMPARE(f.ui.C(Ctl::lblInProgress).blnVisible, blnMeasuring);
-        QVERIFY(f.ui.warnings.isEmpty());
+        QCOMPARE(f.view.C(Ctl::cmdMeasStart).blnVisible, !blnMeasuring);
+        QCOMPARE(f.view.C(Ctl::cmdMeasStart).blnEnabled, !blnMeasuring);
+        QCOMPARE(f.view.C(Ctl::lblInProgress).blnVisible, blnMeasuring);
+        QVERIFY(f.view.warnings.isEmpty());
 
         QStringList got;
         for (const auto& cmd : f.instrument.commands)
@@ -324,7 +324,7 @@ private slots:
         f.pump.onEvents = [&] { blnSeenInRun = blnSeenInRun || f.st.run.blnInRun; };
         f.Run();
 
-        QVERIFY(f.ui.warnings.isEmpty());
+        QVERIFY(f.view.warnings.isEmpty());
         QVERIFY(blnSeenInRun);
         QVERIFY(!f.st.run.blnInRun);
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
@@ -359,7 +359,7 @@ private slots:
 
         QCOMPARE(f.Measured(), 8);
         QCOMPARE(f.Pending(), 0);
-        QCOMPARE(f.ui.intDrawCount, 8);
+        QCOMPARE(f.view.intDrawCount, 8);
         QVERIFY(f.pump.intProcessEventsCount >= 8);
         for (int k = 0; k < 8; ++k) {
             QCOMPARE(f.st.tables.dblMatrix(k, ColCurve), k < 4 ? 1.0 : 2.0);
@@ -376,19 +376,19 @@ private slots:
         bool blnButtonsLocked = false;
         f.pump.onEvents = [&] {
             if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 2) {
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
-                blnButtonsLocked =
-                    !f.ui.C(Ctl::cmdMeasStart).blnEnabled && !f.ui.C(Ctl::cmdMeasStop).blnEnabled;
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
+                blnButtonsLocked = !f.view.C(Ctl::cmdMeasStart).blnEnabled &&
+                                   !f.view.C(Ctl::cmdMeasStop).blnEnabled;
             }
         };
         f.Run();
         QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20", "10", "20"}));
         const auto& cmds = f.instrument.commands;
         QVERIFY(cmds[5].dblDone - cmds[4].dblDone < 0.5);
-        QVERIFY(f.ui.warnings.isEmpty());
+        QVERIFY(f.view.warnings.isEmpty());
         QCOMPARE(f.Measured(), 2);
         QCOMPARE(f.Pending(), 4);
-        QCOMPARE(f.ui.intDrawCount, 2);
+        QCOMPARE(f.view.intDrawCount, 2);
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QVERIFY(blnButtonsLocked);
         QVERIFY(f.StartShown("Measure Curve"));
@@ -402,14 +402,14 @@ private slots:
         Fixture f(5, 1, 2);
         f.pump.onEvents = [&] {
             if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("20") == 1)
-                cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+                cmdEsc_Click(f.st, f.view, f.pump, f.io);
         };
         f.Run();
         QCOMPARE(f.instrument.escStates, QList<int>{RunMeasuring});
         QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20"}));
         QCOMPARE(f.Measured(), 0);
-        QCOMPARE(f.ui.intDrawCount, 0);
-        QVERIFY(f.ui.warnings.isEmpty());
+        QCOMPARE(f.view.intDrawCount, 0);
+        QVERIFY(f.view.warnings.isEmpty());
         QCOMPARE(f.st.run.intRunState, RunIdle);
         QVERIFY(f.StartShown("Turn on Filament"));
     }
@@ -426,7 +426,7 @@ private slots:
         f.Run();
         QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20"}));
         QCOMPARE(f.Measured(), 1);
-        QVERIFY(f.ui.warnings.isEmpty());
+        QVERIFY(f.view.warnings.isEmpty());
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QVERIFY(f.StartShown("Measure Curve"));
         QVERIFY(f.instrument.commands[3].dblDone - f.instrument.commands[2].dblDone < 0.5);
@@ -439,14 +439,14 @@ private slots:
         Fixture f(5, 1, 3);
         f.pump.onEvents = [&] {
             if (f.st.run.blnInRun && f.instrument.Codes().count("20") == 1) {
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
             }
         };
         f.Run();
         QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20", "10", "20"}));
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
-        cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+        cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
         QCOMPARE(f.st.run.intRunState, RunIdle);
         QCOMPARE(f.instrument.commands.last().text, QByteArray("400000000000000000"));
         QVERIFY(f.StartShown("Turn on Filament"));
@@ -498,12 +498,12 @@ private slots:
         auto tryHandlers = [&] {
             ++intTries;
             const qsizetype intBefore = f.port.written.size();
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
             if (f.st.run.intRunState == RunMeasuring)
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
-            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
-            cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
+            cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+            cmdEsc_Click(f.st, f.view, f.pump, f.io);
             got = f.port.written.mid(intBefore);
         };
         switch (intAt) {
@@ -522,17 +522,17 @@ private slots:
             // A field committed from inside a wait opens its warning box.
             f.pump.onEvents = [&] {
                 if (intTries == 0 && f.st.run.blnInRun && f.instrument.Codes().count("20") == 1) {
-                    f.ui.SetText(Ctl::txtMeasStart, QStringLiteral("x"));
-                    CommitField(f.st, f.ui, Ctl::txtMeasStart);
+                    f.view.SetText(Ctl::txtMeasStart, QStringLiteral("x"));
+                    CommitField(f.st, f.view, Ctl::txtMeasStart);
                 }
             };
-            f.ui.onWarning = [&](const QString&) {
+            f.view.onWarning = [&](const QString&) {
                 if (intTries == 0)
                     tryHandlers();
             };
             break;
         case AtWarningBox:
-            f.ui.onWarning = [&](const QString& strMessage) {
+            f.view.onWarning = [&](const QString& strMessage) {
                 if (intTries == 0 && strMessage == strWarning)
                     tryHandlers();
             };
@@ -541,7 +541,7 @@ private slots:
         if (blnMeasure)
             f.Run();
         else
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
 
         QCOMPARE(intTries, 1);
         QCOMPARE(got, wire);
@@ -563,12 +563,12 @@ private slots:
                 return;
             ++intDepth;
             intMaxDepth = std::max(intMaxDepth, intDepth);
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // hidden button: nothing
-            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);  // ends the run
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // would start a new run: refused
-            cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);  // would switch off: refused
-            cmdEsc_Click(f.st, f.ui, f.pump, f.io);       // sends its character at once
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // would switch the filament on: refused
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io); // hidden button: nothing
+            cmdMeasStop_Click(f.st, f.view, f.pump, f.io);  // ends the run
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io); // would start a new run: refused
+            cmdMeasStop_Click(f.st, f.view, f.pump, f.io);  // would switch off: refused
+            cmdEsc_Click(f.st, f.view, f.pump, f.io);       // sends its character at once
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io); // would switch the filament on: refused
             --intDepth;
         };
         f.Run();
@@ -579,7 +579,7 @@ private slots:
         QCOMPARE(f.st.run.intRunState, RunIdle);
         QVERIFY(f.StartShown("Turn on Filament"));
         // Once the loop has returned the buttons work again.
-        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+        cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QCOMPARE(f.instrument.Codes().last(), QStringLiteral("40"));
     }
@@ -631,23 +631,23 @@ private slots:
         f.instrument.intFaultChar = intChar;
         f.instrument.intCutAfter = intChar;
         double dblFaultAt = 0;
-        f.ui.onWarning = [&](const QString&) {
+        f.view.onWarning = [&](const QString&) {
             if (dblFaultAt == 0)
                 dblFaultAt = f.clock.dblNow;
         };
         f.Run();
 
-        QCOMPARE(f.ui.warnings, (QStringList{strLinkWarning, WarnAborted}));
+        QCOMPARE(f.view.warnings, (QStringList{strLinkWarning, WarnAborted}));
         QCOMPARE(f.instrument.Codes(), codes);
         QCOMPARE(f.Measured(), intMeasured);
         QCOMPARE(f.Pending(), 5 - intMeasured);
-        QCOMPARE(f.ui.intDrawCount, intDraws);
+        QCOMPARE(f.view.intDrawCount, intDraws);
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         QVERIFY(f.StartShown("Measure Curve"));
         if (intFault == Instrument::CutResult) {
             // The panel shows the field that came; the row holds its currents only when it
             // counts as measured.
-            QCOMPARE(f.ui.Text(Ctl::lblStr1), QStringLiteral("0101"));
+            QCOMPARE(f.view.Text(Ctl::lblStr1), QStringLiteral("0101"));
             if (intMeasured == 2)
                 QVERIFY(std::fabs(f.st.tables.dblMatrix(1, ColIa) - IaOf(0x101)) < 1e-9);
             else
@@ -720,8 +720,8 @@ private slots:
         QFETCH(int, intCutResult);
         QFETCH(QStringList, warnings);
         Fixture f(3, 2, 0);
-        f.ui.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
-        f.ui.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
+        f.view.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
+        f.view.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
         f.instrument.resultOf = [&](int n) {
             QByteArray result = Instrument::Result(n);
             if (iaAtLimit.contains(n))
@@ -736,11 +736,11 @@ private slots:
         }
         f.pump.onEvents = [&] {
             if (intTickIaAfter >= 0 && f.instrument.intReadings == intTickIaAfter)
-                f.ui.C(Ctl::chkIa20mA).blnChecked = true;
+                f.view.C(Ctl::chkIa20mA).blnChecked = true;
         };
         f.Run();
 
-        QCOMPARE(f.ui.warnings, warnings);
+        QCOMPARE(f.view.warnings, warnings);
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
         const QStringList codes = f.instrument.Codes();
         QCOMPARE(codes.count("10"), intCutResult >= 0 ? intCutResult + 1 : 8);
@@ -754,16 +754,16 @@ private slots:
     void DebugPause()
     {
         Fixture f(3, 1, 0);
-        f.ui.C(Ctl::chkDebug).blnChecked = true;
+        f.view.C(Ctl::chkDebug).blnChecked = true;
         f.pump.onEvents = [&] {
-            if (f.ui.intDrawCount == 2)
-                f.ui.C(Ctl::chkDebug).blnChecked = false;
+            if (f.view.intDrawCount == 2)
+                f.view.C(Ctl::chkDebug).blnChecked = false;
         };
         f.Run();
         QCOMPARE(f.Measured(), 4);
         const auto& cmds = f.instrument.commands;
         for (int n = 0; n < 4; ++n) {
-            const double dblPause = f.ui.drawTimes[n] - cmds[2 + n].dblDone;
+            const double dblPause = f.view.drawTimes[n] - cmds[2 + n].dblDone;
             if (n < 2)
                 QVERIFY2(dblPause >= 3 && dblPause < 3.5, qPrintable(QString::number(dblPause)));
             else
@@ -775,20 +775,20 @@ private slots:
     void AbortDuringDebugPause()
     {
         Fixture f(3, 1, 0);
-        f.ui.C(Ctl::chkDebug).blnChecked = true;
+        f.view.C(Ctl::chkDebug).blnChecked = true;
         double dblAbortAt = 0;
         f.pump.onEvents = [&] {
             if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("10") == 1 &&
                 f.clock.dblNow > f.instrument.commands.last().dblDone) {
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
                 dblAbortAt = f.clock.dblNow;
             }
         };
         f.Run();
         QCOMPARE(f.Measured(), 1);
-        QCOMPARE(f.ui.drawTimes.size(), 1);
-        QVERIFY(f.ui.drawTimes[0] - dblAbortAt < 0.01);
-        QVERIFY(f.ui.drawTimes[0] - f.instrument.commands.last().dblDone < 3);
+        QCOMPARE(f.view.drawTimes.size(), 1);
+        QVERIFY(f.view.drawTimes[0] - dblAbortAt < 0.01);
+        QVERIFY(f.view.drawTimes[0] - f.instrument.commands.last().dblDone < 3);
     }
 
     // Abort or esc at each place a run looks at them. Abort finishes the point in progress and
@@ -822,7 +822,7 @@ private slots:
         QFETCH(int, intMeasured);
         QFETCH(int, intState);
         Fixture f(3, 1, 0);
-        f.ui.C(Ctl::chkDebug).blnChecked = strWhere == "debug";
+        f.view.C(Ctl::chkDebug).blnChecked = strWhere == "debug";
         bool blnDone = false;
         f.pump.onEvents = [&] {
             const QString strLast = f.pump.log.last();
@@ -834,9 +834,9 @@ private slots:
                 return;
             blnDone = true;
             if (blnEsc)
-                cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+                cmdEsc_Click(f.st, f.view, f.pump, f.io);
             else
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
         };
         f.Run();
         QVERIFY(blnDone);
@@ -844,7 +844,7 @@ private slots:
         QCOMPARE(f.instrument.escStates.size(), blnEsc ? 1 : 0);
         QCOMPARE(f.Measured(), intMeasured);
         QCOMPARE(f.st.run.intRunState, intState);
-        QVERIFY(f.ui.warnings.isEmpty());
+        QVERIFY(f.view.warnings.isEmpty());
     }
 
     // A result with what the instrument never sends keeps its decoding but counts as a
@@ -886,8 +886,8 @@ private slots:
         QCOMPARE(f.Measured(), 4);
         QCOMPARE(f.instrument.Codes().count("10"), 4);
         QCOMPARE(f.st.tables.rowSense[1].blnGarbled, blnGarbled);
-        QCOMPARE(f.ui.warnings.size(), 1);
-        const QString strNote = f.ui.warnings[0];
+        QCOMPARE(f.view.warnings.size(), 1);
+        const QString strNote = f.view.warnings[0];
         QCOMPARE(strNote.startsWith("Overload at 1 of 4 measured points"), blnOverload);
         if (blnGarbled)
             QCOMPARE(strNote,
@@ -956,10 +956,10 @@ private slots:
                   << "10";
         codes << "20";
         QCOMPARE(f.instrument.Codes(), codes);
-        QCOMPARE(f.ui.warnings, strNote.isEmpty() ? QStringList() : QStringList{strNote});
+        QCOMPARE(f.view.warnings, strNote.isEmpty() ? QStringList() : QStringList{strNote});
         QCOMPARE(f.Measured(), intMeasured);
         QCOMPARE(f.Pending(), 0);
-        QCOMPARE(f.ui.intDrawCount, intMeasured);
+        QCOMPARE(f.view.intDrawCount, intMeasured);
         // Each curve keeps its first points and planned voltages, in order.
         const QList<double> va{20, 80, 140, 200};
         for (int k = 0; k < intMeasured; ++k) {
@@ -1024,19 +1024,19 @@ private slots:
         f.pump.onEvents = [&] {
             if (f.instrument.commands.size() != 2 || !f.st.run.blnHeating)
                 return;
-            blnAbortOpen = f.ui.C(Ctl::cmdMeasStop).blnEnabled;
-            blnStartLocked = !f.ui.C(Ctl::cmdMeasStart).blnEnabled;
-            cmdMeasStart_Click(f.st, f.ui, f.pump, f.io); // refused: the ramp is on the stack
+            blnAbortOpen = f.view.C(Ctl::cmdMeasStop).blnEnabled;
+            blnStartLocked = !f.view.C(Ctl::cmdMeasStart).blnEnabled;
+            cmdMeasStart_Click(f.st, f.view, f.pump, f.io); // refused: the ramp is on the stack
             if (strEvent == "abort")
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
             else if (strEvent == "close")
-                StopForClose(f.st.run, f.ui, f.pump);
+                StopForClose(f.st.run, f.view, f.pump);
             else if (strEvent == "quit")
                 f.pump.blnQuitting = true;
             else if (strEvent == "esc")
-                cmdEsc_Click(f.st, f.ui, f.pump, f.io);
+                cmdEsc_Click(f.st, f.view, f.pump, f.io);
         };
-        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+        cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
 
         QStringList got;
         for (const auto& cmd : f.instrument.commands)
@@ -1046,7 +1046,7 @@ private slots:
         QCOMPARE(got, wire);
         QCOMPARE(f.st.run.intRunState, intState);
         QVERIFY(!f.st.run.blnInRun && !f.st.run.blnHeating);
-        QVERIFY(f.ui.warnings.isEmpty());
+        QVERIFY(f.view.warnings.isEmpty());
         const auto& cmds = f.instrument.commands;
         for (int n = 1; n < cmds.size() && strEvent.isEmpty(); ++n)
             QVERIFY2(std::fabs(cmds[n].dblDone - cmds[n - 1].dblDone - dblStep) < 1e-9,
@@ -1080,22 +1080,22 @@ private slots:
         QFETCH(double, dblFirstAt);
         Fixture f(3, 1, 0);
         f.st.protection.dblWarmUp = dblWarmUp;
-        f.ui.C(Ctl::lblInProgress).strText = "Measuring!";
+        f.view.C(Ctl::lblInProgress).strText = "Measuring!";
         QStringList shown;
         f.pump.onEvents = [&] {
-            const QString strText = f.ui.C(Ctl::lblInProgress).strText;
+            const QString strText = f.view.C(Ctl::lblInProgress).strText;
             if (shown.isEmpty() || shown.last() != strText)
                 shown << strText;
             if (blnAbort && strText == "Wait 3 s" && f.st.run.intRunState == RunMeasuring)
-                cmdMeasStop_Click(f.st, f.ui, f.pump, f.io);
+                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
         };
-        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+        cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
         const double dblOn = f.instrument.commands[0].dblDone;
         f.clock.Advance(dblStartAfter);
-        cmdMeasStart_Click(f.st, f.ui, f.pump, f.io);
+        cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
 
-        QCOMPARE(f.ui.C(Ctl::lblInProgress).strText, QStringLiteral("Measuring!"));
-        QVERIFY(f.ui.warnings.isEmpty());
+        QCOMPARE(f.view.C(Ctl::lblInProgress).strText, QStringLiteral("Measuring!"));
+        QVERIFY(f.view.warnings.isEmpty());
         if (blnAbort) {
             QCOMPARE(f.instrument.Codes(), (QStringList{"40", "34", "20"}));
             QCOMPARE(f.Measured(), 0);
@@ -1139,7 +1139,7 @@ private slots:
         QFETCH(QStringList, codes);
         Fixture f(3, 1, 0);
         f.st.protection.blnAutoRange = blnAutoRange;
-        f.ui.C(Ctl::chkIa20mA).blnChecked = blnHighAlready;
+        f.view.C(Ctl::chkIa20mA).blnChecked = blnHighAlready;
         f.instrument.resultOf = [&](int n) {
             QByteArray result = Instrument::Result(n);
             if (n == 1)
@@ -1158,15 +1158,15 @@ private slots:
             QVERIFY(cmds[5].dblDone - cmds[4].dblDone >= 1.0);
         QCOMPARE(f.Measured(), 4);
         const bool blnIaBox = blnHighAlready || (blnAgain && intField == 1);
-        QCOMPARE(f.ui.C(Ctl::chkIa20mA).blnChecked, blnIaBox);
-        QCOMPARE(f.ui.C(Ctl::chkIs5mA).blnChecked, blnAgain && intField == 3);
+        QCOMPARE(f.view.C(Ctl::chkIa20mA).blnChecked, blnIaBox);
+        QCOMPARE(f.view.C(Ctl::chkIs5mA).blnChecked, blnAgain && intField == 3);
         if (blnAgain) {
             // The row holds the high range's reading of the repeated command; no note.
             const double dblFactor = intField == 1 ? 296.1 / 22.1 : 1.0;
             QVERIFY(std::fabs(f.st.tables.dblMatrix(1, ColIa) - IaOf(0x102) * dblFactor) < 1e-9);
-            QVERIFY(f.ui.warnings.isEmpty());
+            QVERIFY(f.view.warnings.isEmpty());
         } else {
-            QCOMPARE(f.ui.warnings.size(), 1); // the overload note
+            QCOMPARE(f.view.warnings.size(), 1); // the overload note
         }
     }
 
@@ -1175,11 +1175,11 @@ private slots:
     {
         Fixture f(50, 4, 0);
         f.Run();
-        QVERIFY(f.ui.warnings.isEmpty());
+        QVERIFY(f.view.warnings.isEmpty());
         QCOMPARE(f.instrument.Codes().count("10"), 200);
         QCOMPARE(f.Measured(), 200);
         QCOMPARE(f.st.tables.dblMatrix.Curve(200), 0);
-        QCOMPARE(f.ui.intDrawCount, 200);
+        QCOMPARE(f.view.intDrawCount, 200);
         QCOMPARE(f.st.run.intRunState, RunFilamentOn);
     }
 };

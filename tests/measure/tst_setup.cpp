@@ -1,4 +1,4 @@
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "FieldCommit.h"
 #include "MeasTypes.h"
 #include "SetupValidation.h"
@@ -30,21 +30,21 @@ namespace
 const QList<Ctl> SetupFields{Ctl::txtMeasStart, Ctl::txtMeasStop, Ctl::txtMeasNintv, Ctl::txtConst1,
                              Ctl::txtConst2,    Ctl::txtDelay,    Ctl::txtVar2};
 
-// A state with the type selected and the ui's record cleared.
-void Fixture(AppState& st, FakeUi& ui, int intType)
+// A state with the type selected and the view's record cleared.
+void Fixture(AppState& st, FakeView& view, int intType)
 {
-    ui.C(Ctl::cboMeasType).intIndex = intType;
-    cboMeasType_Click(st, ui);
-    ui.log.clear();
-    ui.warnings.clear();
-    ui.intDrawCount = 0;
+    view.C(Ctl::cboMeasType).intIndex = intType;
+    cboMeasType_Click(st, view);
+    view.log.clear();
+    view.warnings.clear();
+    view.intDrawCount = 0;
 }
 
-QStringList Shown(const FakeUi& ui)
+QStringList Shown(const FakeView& view)
 {
     QStringList out;
     for (Ctl c : SetupFields)
-        out << ui.Text(c);
+        out << view.Text(c);
     return out;
 }
 
@@ -55,10 +55,10 @@ QList<double> Values(const AppState& st)
             st.setup.dblConst1,    st.setup.dblConst2,   st.setup.dblDelay};
 }
 
-void Commit(AppState& st, FakeUi& ui, Ctl ctl, const QString& strText)
+void Commit(AppState& st, FakeView& view, Ctl ctl, const QString& strText)
 {
-    ui.C(ctl).strText = strText;
-    CommitField(st, ui, ctl);
+    view.C(ctl).strText = strText;
+    CommitField(st, view, ctl);
 }
 
 } // namespace
@@ -171,51 +171,51 @@ void TstSetup::rules()
     QFETCH(QList<double>, values);
 
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, type);
-    Commit(st, ui, field, text);
+    FakeView view;
+    Fixture(st, view, type);
+    Commit(st, view, field, text);
 
-    QCOMPARE(ui.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(view.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
     QCOMPARE(Values(st), values);
     if (warning.isEmpty()) {
         // Accepted as typed: nothing is rewritten.
-        QVERIFY(ui.Logged("text:").isEmpty());
-        QCOMPARE(ui.Text(field), text);
+        QVERIFY(view.Logged("text:").isEmpty());
+        QCOMPARE(view.Text(field), text);
     } else {
         // Every field shows the state again.
         AppState stShown = st;
-        FakeUi uiShown;
+        FakeView uiShown;
         UpdateMeasFields(stShown.setup, uiShown);
-        QCOMPARE(Shown(ui), Shown(uiShown));
+        QCOMPARE(Shown(view), Shown(uiShown));
     }
 
     // The second commit when the field is left finds a valid set-up.
-    ui.warnings.clear();
-    CommitField(st, ui, field);
-    QVERIFY(ui.warnings.isEmpty());
+    view.warnings.clear();
+    CommitField(st, view, field);
+    QVERIFY(view.warnings.isEmpty());
     QCOMPARE(Values(st), values);
 }
 
 void TstSetup::onlyFirstRuleFires()
 {
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, 2);
+    FakeView view;
+    Fixture(st, view, 2);
     st.setup.dblVar1Stop = 500; // rule 2
     st.setup.dblConst1 = 10;    // rule 6
     st.setup.dblDelay = 99;     // rule 9
     st.setup.dblConst2 = 50;    // rule 11
-    CheckMeasFields(st.setup, ui);
-    QCOMPARE(ui.warnings, QStringList{"Var1 Stop value has to be less than 400"});
+    CheckMeasFields(st.setup, view);
+    QCOMPARE(view.warnings, QStringList{"Var1 Stop value has to be less than 400"});
     QCOMPARE(st.setup.dblConst1, 10.0);
-    CheckMeasFields(st.setup, ui);
-    CheckMeasFields(st.setup, ui);
-    CheckMeasFields(st.setup, ui);
-    CheckMeasFields(st.setup, ui);
+    CheckMeasFields(st.setup, view);
+    CheckMeasFields(st.setup, view);
+    CheckMeasFields(st.setup, view);
+    CheckMeasFields(st.setup, view);
     const QStringList expected{"Var1 Stop value has to be less than 400",
                                "Const1 has to be larger than 20", "Delay has to be less than 60",
                                "Const2 has to be less than 19"};
-    QCOMPARE(ui.warnings, expected);
+    QCOMPARE(view.warnings, expected);
     QCOMPARE(Values(st), (QList<double>{20, 400, 10, 20, 19, 60}));
 }
 
@@ -223,13 +223,13 @@ void TstSetup::hiddenConst2NotChecked()
 {
     for (int intType : {1, 3}) {
         AppState st;
-        FakeUi ui;
-        Fixture(st, ui, intType);
-        Commit(st, ui, Ctl::txtConst2, "500");
-        QVERIFY(ui.warnings.isEmpty());
+        FakeView view;
+        Fixture(st, view, intType);
+        Commit(st, view, Ctl::txtConst2, "500");
+        QVERIFY(view.warnings.isEmpty());
         st.setup.dblConst2 = -500;
-        CheckMeasFields(st.setup, ui);
-        QVERIFY(ui.warnings.isEmpty());
+        CheckMeasFields(st.setup, view);
+        QVERIFY(view.warnings.isEmpty());
     }
 }
 
@@ -310,12 +310,12 @@ void TstSetup::steppingList()
 
     QLocale::setDefault(QLocale(locale));
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, type);
-    Commit(st, ui, Ctl::txtVar2, text);
+    FakeView view;
+    Fixture(st, view, type);
+    Commit(st, view, Ctl::txtVar2, text);
 
-    QCOMPARE(ui.warnings, warnings);
-    QCOMPARE(ui.Text(Ctl::txtVar2), shown);
+    QCOMPARE(view.warnings, warnings);
+    QCOMPARE(view.Text(Ctl::txtVar2), shown);
     const QStringList strValues = shown.split(' ');
     QCOMPARE(int(st.setup.intVar2Count), strValues.size());
     for (int i = 0; i < strValues.size(); ++i)
@@ -325,16 +325,16 @@ void TstSetup::steppingList()
 void TstSetup::newListReplacesOld()
 {
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, 2);
-    Commit(st, ui, Ctl::txtVar2, "-1 -2 -3");
-    Commit(st, ui, Ctl::txtVar2, "-4");
+    FakeView view;
+    Fixture(st, view, 2);
+    Commit(st, view, Ctl::txtVar2, "-1 -2 -3");
+    Commit(st, view, Ctl::txtVar2, "-4");
     QCOMPARE(st.setup.intVar2Count, int16_t(1));
     QCOMPARE(st.setup.dblVar2[0], -4.0);
-    Commit(st, ui, Ctl::txtVar2, "x");
+    Commit(st, view, Ctl::txtVar2, "x");
     QCOMPARE(st.setup.intVar2Count, int16_t(1));
     QCOMPARE(st.setup.dblVar2[0], -1.0);
-    QCOMPARE(ui.Text(Ctl::txtVar2), QString("-1"));
+    QCOMPARE(view.Text(Ctl::txtVar2), QString("-1"));
 }
 
 QTEST_GUILESS_MAIN(TstSetup)

@@ -1,4 +1,4 @@
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "MeasTypes.h"
 #include "SweepMatrix.h"
 
@@ -24,10 +24,10 @@ private slots:
 namespace
 {
 
-void Fixture(AppState& st, FakeUi& ui, int intType)
+void Fixture(AppState& st, FakeView& view, int intType)
 {
-    ui.C(Ctl::cboMeasType).intIndex = intType;
-    cboMeasType_Click(st, ui);
+    view.C(Ctl::cboMeasType).intIndex = intType;
+    cboMeasType_Click(st, view);
 }
 
 int RowCount(const MeasMatrix& m)
@@ -81,13 +81,13 @@ void TstSweep::sweep()
     QFETCH(QList<double>, swept);
 
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, type);
+    FakeView view;
+    Fixture(st, view, type);
     st.setup.dblVar1Start = start;
     st.setup.dblVar1Stop = stop;
     st.setup.intNintervals = int16_t(intervals);
-    ui.C(Ctl::chkMeasLog).blnChecked = log;
-    ComposeMatrix(st.setup, st.tables, ui);
+    view.C(Ctl::chkMeasLog).blnChecked = log;
+    ComposeMatrix(st.setup, st.tables, view);
 
     QCOMPARE(RowCount(st.tables.dblMatrix), swept.size());
     QList<double> actual;
@@ -96,7 +96,7 @@ void TstSweep::sweep()
         actual << Milli(st.tables.dblMatrix(r, column));
     }
     QCOMPARE(actual, swept);
-    QVERIFY(ui.warnings.isEmpty());
+    QVERIFY(view.warnings.isEmpty());
 }
 
 void TstSweep::columnsByType_data()
@@ -122,15 +122,15 @@ void TstSweep::columnsByType()
     QFETCH(QList<double>, row0);
 
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, type);
+    FakeView view;
+    Fixture(st, view, type);
     const bool blnGridSwept = type <= 1;
     st.setup.dblVar1Start = blnGridSwept ? -30 : (type == 4 ? 1 : 30);
     st.setup.dblVar1Stop = st.setup.dblVar1Start + 5;
     st.setup.dblVar2[0] = blnGridSwept ? 100 : -2;
     st.setup.dblConst1 = const1;
     st.setup.dblConst2 = const2;
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
 
     const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 11);
@@ -145,11 +145,11 @@ void TstSweep::columnsByType()
 void TstSweep::curvesFollowTheList()
 {
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, 2);
+    FakeView view;
+    Fixture(st, view, 2);
     st.setup.dblVar2 = {-1, -2, -3};
     st.setup.intVar2Count = 3;
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
     const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 33);
     for (int r = 0; r < 33; ++r) {
@@ -162,12 +162,12 @@ void TstSweep::curvesFollowTheList()
 void TstSweep::capAt200Rows()
 {
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, 2);
+    FakeView view;
+    Fixture(st, view, 2);
     st.setup.dblVar2 = {-1, -2, -3, -4};
     st.setup.intVar2Count = 4;
     st.setup.intNintervals = 50;
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
     const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 200);
     QCOMPARE(m(200, ColCurve), 0.0);
@@ -180,21 +180,21 @@ void TstSweep::capAt200Rows()
     for (int i = 0; i < AppState::MaxVar2; ++i)
         st.setup.dblVar2[size_t(i)] = -1 - i;
     st.setup.intVar2Count = AppState::MaxVar2;
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
     QCOMPARE(RowCount(m), 200);
     QCOMPARE(m(199, ColCurve), -4.0);
-    QVERIFY(ui.warnings.isEmpty());
+    QVERIFY(view.warnings.isEmpty());
 }
 
 void TstSweep::anodeEqualsScreen()
 {
     for (int intType : {1, 3}) {
         AppState st;
-        FakeUi ui;
-        Fixture(st, ui, intType);
+        FakeView view;
+        Fixture(st, view, intType);
         st.setup.dblConst2 = 123; // not used by these types
-        ui.C(Ctl::chkMeasLog).blnChecked = true;
-        ComposeMatrix(st.setup, st.tables, ui);
+        view.C(Ctl::chkMeasLog).blnChecked = true;
+        ComposeMatrix(st.setup, st.tables, view);
         const MeasMatrix& m = st.tables.dblMatrix;
         QCOMPARE(RowCount(m), 11);
         for (int r = 0; r < 11; ++r) {
@@ -207,8 +207,8 @@ void TstSweep::anodeEqualsScreen()
 void TstSweep::onlyCurveColumnCleared()
 {
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, 2);
+    FakeView view;
+    Fixture(st, view, 2);
     MeasMatrix& m = st.tables.dblMatrix;
     for (int r = 0; r < MeasMatrix::Rows; ++r) {
         m(r, ColCurve) = 3; // a measured row of an earlier run
@@ -216,9 +216,9 @@ void TstSweep::onlyCurveColumnCleared()
         m(r, ColIs) = 0.25;
         m(r, ColVg) = 99;
     }
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
     const MeasMatrix first = m;
-    ComposeMatrix(st.setup, st.tables, ui);
+    ComposeMatrix(st.setup, st.tables, view);
     QVERIFY(m == first);
 
     QCOMPARE(RowCount(m), 11);

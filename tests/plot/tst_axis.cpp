@@ -1,5 +1,5 @@
 #include "AxisSettings.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "FieldCommit.h"
 #include "MeasTypes.h"
 
@@ -34,13 +34,13 @@ const QList<Ctl> AxisFields{Ctl::txtXmax, Ctl::txtXmin, Ctl::txtXmajor, Ctl::txt
                             Ctl::txtYmax, Ctl::txtYmin, Ctl::txtYmajor, Ctl::txtYminor};
 
 // Type 2: X 0..200 within 0..400, 4 x 5 ticks; Y 0..10 within 0..200, 10 x 1 ticks.
-void Fixture(AppState& st, FakeUi& ui, int intType = 2)
+void Fixture(AppState& st, FakeView& view, int intType = 2)
 {
-    ui.C(Ctl::cboMeasType).intIndex = intType;
-    cboMeasType_Click(st, ui);
-    ui.log.clear();
-    ui.warnings.clear();
-    ui.intDrawCount = 0;
+    view.C(Ctl::cboMeasType).intIndex = intType;
+    cboMeasType_Click(st, view);
+    view.log.clear();
+    view.warnings.clear();
+    view.intDrawCount = 0;
 }
 
 QList<double> Settings(const AppState& st)
@@ -49,26 +49,26 @@ QList<double> Settings(const AppState& st)
             st.axes.dblYmin, st.axes.dblYmax, double(st.axes.intYmajor), double(st.axes.intYminor)};
 }
 
-QStringList Shown(const FakeUi& ui)
+QStringList Shown(const FakeView& view)
 {
     QStringList out;
     for (Ctl c : AxisFields)
-        out << ui.Text(c);
+        out << view.Text(c);
     return out;
 }
 
 // The eight fields as UpdateGraphFields writes them for the state.
 QStringList Expected(const AppState& st)
 {
-    FakeUi uiShown;
+    FakeView uiShown;
     UpdateGraphFields(st.axes, uiShown);
     return Shown(uiShown);
 }
 
-void Commit(AppState& st, FakeUi& ui, Ctl ctl, const QString& strText)
+void Commit(AppState& st, FakeView& view, Ctl ctl, const QString& strText)
 {
-    ui.C(ctl).strText = strText;
-    CommitField(st, ui, ctl);
+    view.C(ctl).strText = strText;
+    CommitField(st, view, ctl);
 }
 
 } // namespace
@@ -78,15 +78,15 @@ void Commit(AppState& st, FakeUi& ui, Ctl ctl, const QString& strText)
 void TstAxis::startUp()
 {
     AppState st;
-    FakeUi ui;
-    StartAxes(st.axes, ui);
+    FakeView view;
+    StartAxes(st.axes, view);
     QCOMPARE(Settings(st), (QList<double>{0, 400, 4, 4, 0, 200, 4, 4}));
     QCOMPARE((QList<double>{st.axes.dblXlow, st.axes.dblXhigh, st.axes.dblYlow, st.axes.dblYhigh}),
              (QList<double>{0, 400, 0, 200}));
-    QCOMPARE(Shown(ui), (QStringList{"400", "0", "4", "4", "200", "0", "4", "4"}));
+    QCOMPARE(Shown(view), (QStringList{"400", "0", "4", "4", "200", "0", "4", "4"}));
     QCOMPARE(st.axes.strXlabel, QStringLiteral("Control Grid (V)"));
     QCOMPARE(st.axes.strYlabel, QStringLiteral("Current (mA)"));
-    QVERIFY(ui.warnings.isEmpty());
+    QVERIFY(view.warnings.isEmpty());
 }
 
 void TstAxis::range_data()
@@ -138,28 +138,28 @@ void TstAxis::range()
     QFETCH(double, max);
 
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui);
-    Commit(st, ui, field, text);
+    FakeView view;
+    Fixture(st, view);
+    Commit(st, view, field, text);
 
     const bool blnX = field == Ctl::txtXmin || field == Ctl::txtXmax;
-    QCOMPARE(ui.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(view.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
     QCOMPARE(blnX ? st.axes.dblXmin : st.axes.dblYmin, min);
     QCOMPARE(blnX ? st.axes.dblXmax : st.axes.dblYmax, max);
-    QCOMPARE(ui.intDrawCount, 1);
-    QCOMPARE(ui.log.last(), QString("draw"));
+    QCOMPARE(view.intDrawCount, 1);
+    QCOMPARE(view.log.last(), QString("draw"));
     if (warning.isEmpty()) {
-        QVERIFY(ui.Logged("text:").isEmpty());
-        QCOMPARE(ui.Text(field), text);
+        QVERIFY(view.Logged("text:").isEmpty());
+        QCOMPARE(view.Text(field), text);
     } else {
-        QCOMPARE(Shown(ui), Expected(st));
+        QCOMPARE(Shown(view), Expected(st));
     }
 
     // Leaving the field commits again: valid now, only a redraw.
-    ui.warnings.clear();
-    CommitField(st, ui, field);
-    QVERIFY(ui.warnings.isEmpty());
-    QCOMPARE(ui.intDrawCount, 2);
+    view.warnings.clear();
+    CommitField(st, view, field);
+    QVERIFY(view.warnings.isEmpty());
+    QCOMPARE(view.intDrawCount, 2);
 }
 
 void TstAxis::ticks_data()
@@ -210,48 +210,48 @@ void TstAxis::ticks()
     QFETCH(int, minor);
 
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui);
-    Commit(st, ui, field, text);
+    FakeView view;
+    Fixture(st, view);
+    Commit(st, view, field, text);
 
     const bool blnX = field == Ctl::txtXmajor || field == Ctl::txtXminor;
-    QCOMPARE(ui.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(view.warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
     QCOMPARE(int(blnX ? st.axes.intXmajor : st.axes.intYmajor), major);
     QCOMPARE(int(blnX ? st.axes.intXminor : st.axes.intYminor), minor);
-    QCOMPARE(ui.intDrawCount, 1);
+    QCOMPARE(view.intDrawCount, 1);
     if (warning.isEmpty())
-        QCOMPARE(ui.Text(field), text); // "2.5" stays while the setting is 2
+        QCOMPARE(view.Text(field), text); // "2.5" stays while the setting is 2
     else
-        QCOMPARE(Shown(ui), Expected(st));
+        QCOMPARE(Shown(view), Expected(st));
 }
 
 void TstAxis::minorOnlyWithValidMajor()
 {
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui);
+    FakeView view;
+    Fixture(st, view);
     st.axes.intYmajor = 0;
     st.axes.intYminor = 20;
-    checkYticks(st.axes, ui);
-    QCOMPARE(ui.warnings, QStringList{"Major ticks has to be >=1"});
+    checkYticks(st.axes, view);
+    QCOMPARE(view.warnings, QStringList{"Major ticks has to be >=1"});
     QCOMPARE(st.axes.intYminor, int16_t(20));
-    checkYticks(st.axes, ui);
-    QCOMPARE(ui.warnings.last(), QString("Minor ticks has to be =<10"));
+    checkYticks(st.axes, view);
+    QCOMPARE(view.warnings.last(), QString("Minor ticks has to be =<10"));
     QCOMPARE(st.axes.intYminor, int16_t(10));
 }
 
 void TstAxis::fieldOrder()
 {
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui);
-    UpdateGraphFields(st.axes, ui);
+    FakeView view;
+    Fixture(st, view);
+    UpdateGraphFields(st.axes, view);
     QStringList names;
-    for (const QString& s : ui.Logged("text:"))
+    for (const QString& s : view.Logged("text:"))
         names << s.section('=', 0, 0);
     QCOMPARE(names, (QStringList{"txtXmax", "txtXmin", "txtXmajor", "txtXminor", "txtYmax",
                                  "txtYmin", "txtYmajor", "txtYminor"}));
-    QCOMPARE(Shown(ui), (QStringList{"200", "0", "4", "5", "10", "0", "10", "1"}));
+    QCOMPARE(Shown(view), (QStringList{"200", "0", "4", "5", "10", "0", "10", "1"}));
 }
 
 void TstAxis::presets_data()
@@ -286,29 +286,29 @@ void TstAxis::presets()
     QFETCH(QList<double>, settings);
 
     AppState st;
-    FakeUi ui;
-    Fixture(st, ui, type);
+    FakeView view;
+    Fixture(st, view, type);
     st.axes.intXmajor = 0; // presets replace every setting before any check
     st.axes.dblYmin = 50;
-    cmdPreset_Click(st.axes, ui, preset);
+    cmdPreset_Click(st.axes, view, preset);
 
-    QCOMPARE(ui.warnings, warnings);
+    QCOMPARE(view.warnings, warnings);
     QCOMPARE(Settings(st), settings);
-    QCOMPARE(Shown(ui), Expected(st));
-    QCOMPARE(ui.intDrawCount, 1);
-    QCOMPARE(ui.log.last(), QString("draw"));
+    QCOMPARE(Shown(view), Expected(st));
+    QCOMPARE(view.intDrawCount, 1);
+    QCOMPARE(view.log.last(), QString("draw"));
 }
 
 void TstAxis::presetsWithoutValues()
 {
     for (int p : {4, 5, 6}) {
         AppState st;
-        FakeUi ui;
-        Fixture(st, ui);
+        FakeView view;
+        Fixture(st, view);
         const QList<double> before = Settings(st);
-        cmdPreset_Click(st.axes, ui, p);
+        cmdPreset_Click(st.axes, view, p);
         QCOMPARE(Settings(st), before);
-        QVERIFY(ui.log.isEmpty());
+        QVERIFY(view.log.isEmpty());
     }
 }
 

@@ -1,5 +1,5 @@
 #include "DrawPicture.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "PlotAxes.h"
 #include "PlotMapping.h"
 #include "PrintNumber.h"
@@ -741,18 +741,18 @@ void TstDrawPicture::store()
 void TstDrawPicture::recallToggles()
 {
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::cmdRecall).strText = QStringLiteral("Recall");
-    cmdRecall_Click(st.tables, ui);
+    FakeView view;
+    view.C(Ctl::cmdRecall).strText = QStringLiteral("Recall");
+    cmdRecall_Click(st.tables, view);
     QVERIFY(st.tables.blnRecall);
-    QCOMPARE(ui.Text(Ctl::cmdRecall), QStringLiteral("Dismiss"));
-    cmdRecall_Click(st.tables, ui);
+    QCOMPARE(view.Text(Ctl::cmdRecall), QStringLiteral("Dismiss"));
+    cmdRecall_Click(st.tables, view);
     QVERIFY(!st.tables.blnRecall);
-    QCOMPARE(ui.log,
+    QCOMPARE(view.log,
              QStringList({"text:cmdRecall=Dismiss", "draw", "text:cmdRecall=Recall", "draw"}));
     // Store repaints nothing.
     cmdStore_Click(st.tables);
-    QCOMPARE(ui.intDrawCount, 2);
+    QCOMPARE(view.intDrawCount, 2);
 }
 
 QTEST_APPLESS_MAIN(TstDrawPicture)

@@ -1,7 +1,7 @@
 // The instrument's side of the protocol: echoes, command grouping, results decoded by the
 // program's own conversions, saturation, faults, escape and resynchronisation.
 #include "CommandString.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "ResultString.h"
 #include "SimInstrument.h"
 #include "SimScale.h"
@@ -33,7 +33,7 @@ std::string Command(const QString& strCode, double dblVa, double dblVs, double d
                     bool blnWide)
 {
     AppState st;
-    FakeUi ui;
+    FakeView view;
     st.tables.dblMatrix(0, 0) = -1;
     st.tables.dblMatrix(0, 3) = dblVf;
     st.tables.dblMatrix(0, 4) = dblVg;
@@ -41,7 +41,7 @@ std::string Command(const QString& strCode, double dblVa, double dblVs, double d
     st.tables.dblMatrix(0, 6) = dblVa;
     st.run.blnRangeRelais = blnWide;
     QString strCommand;
-    ComposeMeasString(st, ui, 0, strCommand, strCode);
+    ComposeMeasString(st, view, 0, strCommand, strCode);
     return strCommand.toStdString();
 }
 
@@ -56,10 +56,10 @@ std::string Relais(bool blnIaHigh, bool blnIsHigh, bool blnWide)
 std::pair<double, double> Decode(const std::string& strResult, bool blnIaHigh, bool blnIsHigh)
 {
     AppState st;
-    FakeUi ui;
-    ui.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
-    ui.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
-    DeComposeString(st.tables, ui, 0, QString::fromStdString(strResult));
+    FakeView view;
+    view.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
+    view.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
+    DeComposeString(st.tables, view, 0, QString::fromStdString(strResult));
     return {st.tables.dblMatrix(0, 1), st.tables.dblMatrix(0, 2)};
 }
 

@@ -2,15 +2,15 @@
 
 #include "FakeClock.h"
 #include "FakeSerialPort.h"
-#include "FakeUi.h"
+#include "FakeView.h"
 #include "LinkIo.h"
 
 // The link over the scripted port on the fake clock, for a recording window whose port list
 // stands at COM1 (/dev/ttyS0).
 struct FakeLink {
-    FakeLink() { ui.C(Ctl::cboComNumber).intIndex = 0; }
+    FakeLink() { view.C(Ctl::cboComNumber).intIndex = 0; }
     FakeClock clock;
     FakeSerialPort port{clock};
-    FakeUi ui;
+    FakeView view;
     LinkIo io{port, clock, {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}};
 };

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <functional>
 
-// The real window for tests and benchmarks. Its Ui calls stay as they are, except those that
+// The real window for tests and benchmarks. Its MainView calls stay as they are, except those that
 // would block: a warning is recorded (shown in the real box too when blnRealWarnings, printed
 // on standard error when blnPrintWarnings, then passed to onWarning), the data file's save
 // dialog answers strSavePath after noting what it was asked, the plot's save dialog

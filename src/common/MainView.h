@@ -8,10 +8,10 @@
 // Form1 implements it over its widgets; tests implement it with a recorder, so warnings and
 // label changes can be asserted in order without a real window. Waiting with the window alive
 // is the EventPump's.
-class Ui
+class MainView
 {
 public:
-    virtual ~Ui() = default;
+    virtual ~MainView() = default;
 
     // Modal warning box: exclamation icon, one OK button; returns when it is dismissed.
     virtual void ShowWarning(const QString& strMessage) = 0;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Ui.h"
+#include "MainView.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
 
-// A recording Ui for tests: every control is a plain record, warnings are collected instead of
-// blocking, and an event log keeps the order of warnings, text changes and repaints.
-class FakeUi : public Ui
+// A recording MainView for tests: every control is a plain record, warnings are collected instead
+// of blocking, and an event log keeps the order of warnings, text changes and repaints.
+class FakeView : public MainView
 {
 public:
     struct Control {
