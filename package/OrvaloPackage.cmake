@@ -15,12 +15,14 @@ functions of the anode, screen-grid, control-grid and filament voltages. The
 curves are drawn as they are measured; a stored measurement or a data file
 can be drawn over the next one to compare tubes. gm, ra and mu at an operating
 point, the match of two tubes and a tube model fitted to the curves (written
-out as a SPICE subcircuit) are read from the curves. The points are saved as
-text or CSV, the plot as PNG or SVG.
+out as a SPICE subcircuit) and a stage designed on it are read from the
+curves. Every tube measured can be kept in a tube library (SQLite, or a shared
+PostgreSQL server), and a lot sorted into matched pairs and quads. The points
+are saved as text or CSV, the plot as PNG or SVG, a lot's report as PDF.
 .
 The package also holds orvalo-analyse, which reads data files on the command
-line, and orvalo-sim, a simulated instrument with tube models, to try
-everything without hardware.")
+line, orvalo-library, the tube library on the command line, and orvalo-sim, a
+simulated instrument with tube models, to try everything without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The programs are stripped; their debugging information stays in the build.
 set(CPACK_STRIP_FILES TRUE)
@@ -35,6 +37,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvalo.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET Qt6::Sql)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+    # A library on a PostgreSQL server needs its driver; most users keep a local file.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 endif()
 # Debian's rules for what a package holds beyond the install rules (compressed manual pages,
 # the copyright file, the changelog) are kept out of cmake --install.

@@ -28,6 +28,7 @@ foreach(want "Package: orvalo\n" "Version: ${VERSION}\n" "Architecture: ${arch}\
              "Section: electronics\n" "Homepage: https://" "Maintainer: [^\n]+ <[^@>]+@[^>]+>\n"
              "Depends: [^\n]*libqt6core6 " "Depends: [^\n]*libqt6serialport6 "
              "Depends: [^\n]*libqt6widgets6 " "Depends: [^\n]*libc6 "
+             "Depends: [^\n]*libqt6sql6-sqlite" "Recommends: libqt6sql6-psql\n"
              "Description: [^\n]+\n [^\n]+")
     if(NOT control MATCHES "${want}")
         message(FATAL_ERROR "the control fields lack \"${want}\":\n${control}")
