@@ -10,8 +10,9 @@
 //             for the traffic: the characters the instrument sent, one per 10 bits at 9600 baud.
 //   analysis: the line run once more with the Curve Analysis window open at an operating point,
 //             following the run as it goes.
-//   instant:  the same run against the simulator answering at once: the program's own time per
-//             point, whole window and plot included, beside the minimal client's.
+//   instant:  the same run against the simulator answering at once: the time per point, whole
+//             window and plot included, the minimal client's, and the difference: the program's
+//             own time per point.
 //   cpu:      a run of a few points at a 5 s delay. Prints the CPU time of the program's thread
 //             (the simulator serves from a thread of its own) as a share of the run's wall time.
 //
@@ -234,13 +235,15 @@ void BenchInstant()
         return;
     }
     const double dblRun = r.dblWall - 1.0;
+    // The pseudo-terminal's round trips and the simulator's thread cost the minimal client as
+    // much as the window; what the window adds over it is the program's own time.
     std::printf("instant: %d points at delay 0, instrument answering at once: %.3f ms per point, "
-                "whole window and plot (goal <= 2 ms)\n",
+                "whole window and plot\n",
                 r.intPoints, dblRun * 1000.0 / r.intPoints);
-    std::printf("instant: minimal client %.3f ms per point; redraw %.3f ms and event processing "
-                "%.3f ms per point\n",
-                dblMinimal * 1000.0 / r.intPoints, r.dblDraw * 1000.0 / r.intPoints,
-                r.dblEvents * 1000.0 / r.intPoints);
+    std::printf("instant: minimal client %.3f ms per point; the window's own %.3f ms per point "
+                "(goal <= 2 ms), of which redraw %.3f ms and event processing %.3f ms\n",
+                dblMinimal * 1000.0 / r.intPoints, (dblRun - dblMinimal) * 1000.0 / r.intPoints,
+                r.dblDraw * 1000.0 / r.intPoints, r.dblEvents * 1000.0 / r.intPoints);
 }
 
 void BenchCpu()
