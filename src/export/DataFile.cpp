@@ -1,9 +1,9 @@
 #include "DataFile.h"
 
 #include "DataFileFormat.h"
+#include "FileIo.h"
 #include "FloorToDecimals.h"
 #include "NumberText.h"
-#include "SaveFile.h"
 
 #include <QDir>
 #include <cmath>
