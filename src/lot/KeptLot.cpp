@@ -1,10 +1,10 @@
 #include "KeptLot.h"
 
+#include "FileIo.h"
 #include "KeptFamily.h"
 #include "LotText.h"
 #include "MeasTypeTable.h"
 #include "Report.h"
-#include "SaveFile.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 #include "AnalyseLot.h"
 
 #include "FamilyGrid.h"
+#include "FileIo.h"
 #include "LotText.h"
-#include "SaveFile.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

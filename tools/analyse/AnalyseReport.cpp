@@ -4,7 +4,7 @@
 #include "AnalyseStage.h"
 #include "DataFileReader.h"
 #include "FamilyGrid.h"
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
