@@ -98,7 +98,7 @@ struct TableState {
 // Where the run stands. SetRunState (RunControl.h) is the only writer of intRunState.
 struct RunStatus {
     int16_t intRunState = RunIdle;
-    bool blnRangeRelais = false; // wide grid range decided for the run
+    bool blnWideGridRange = false; // the wide grid range (Vg below -15 V) decided for the run
 
     // DoMeasurement or the heater's soft start is on the stack (they alone write this):
     // InstrumentFree holds off the commands of other handlers.

@@ -34,20 +34,20 @@ double AnodeFactor()
 }
 
 // The grid's code: dblGain * Vg + dblOffset, R the range's resistance.
-double GridResistance(bool blnRangeRelais)
+double GridResistance(bool blnWideGridRange)
 {
-    return blnRangeRelais ? 14601.0 : 3920.0;
+    return blnWideGridRange ? 14601.0 : 3920.0;
 }
 
-double GridGain(bool blnRangeRelais)
+double GridGain(bool blnWideGridRange)
 {
-    const double R = GridResistance(blnRangeRelais);
+    const double R = GridResistance(blnWideGridRange);
     return (1024.0 / 5.0 * 1210.0) / (R + 1210.0);
 }
 
-double GridOffset(bool blnRangeRelais)
+double GridOffset(bool blnWideGridRange)
 {
-    const double R = GridResistance(blnRangeRelais);
+    const double R = GridResistance(blnWideGridRange);
     return R * 1024.0 / (R + 1210.0);
 }
 
@@ -98,10 +98,10 @@ long long VsCode(double dblVs)
     return CodeOf(AnodeFactor() * dblVs);
 }
 
-long long VgCode(double dblVg, bool blnRangeRelais)
+long long VgCode(double dblVg, bool blnWideGridRange)
 {
-    const double dblScaled = GridGain(blnRangeRelais) * dblVg; // rounded before the offset
-    return CodeOf(dblScaled + GridOffset(blnRangeRelais));
+    const double dblScaled = GridGain(blnWideGridRange) * dblVg; // rounded before the offset
+    return CodeOf(dblScaled + GridOffset(blnWideGridRange));
 }
 
 long long VfCode(double dblVf)
@@ -124,10 +124,10 @@ double AppliedVs(double dblVs)
     return ConverterCode(VsCode(dblVs)) / AnodeFactor();
 }
 
-double AppliedVg(double dblVg, bool blnRangeRelais)
+double AppliedVg(double dblVg, bool blnWideGridRange)
 {
-    return (ConverterCode(VgCode(dblVg, blnRangeRelais)) - GridOffset(blnRangeRelais)) /
-           GridGain(blnRangeRelais);
+    return (ConverterCode(VgCode(dblVg, blnWideGridRange)) - GridOffset(blnWideGridRange)) /
+           GridGain(blnWideGridRange);
 }
 
 double AppliedVf(double dblVf)
@@ -135,12 +135,12 @@ double AppliedVf(double dblVf)
     return std::sqrt(ConverterCode(VfCode(dblVf)) / FilamentFactor);
 }
 
-SetPointReadback AppliedReadback(bool blnRangeRelais)
+SetPointReadback AppliedReadback(bool blnWideGridRange)
 {
     SetPointReadback r;
     r.va = &AppliedVa;
     r.vs = &AppliedVs;
-    r.vg = blnRangeRelais ? &AppliedVgWide : &AppliedVgNarrow;
+    r.vg = blnWideGridRange ? &AppliedVgWide : &AppliedVgNarrow;
     r.vf = &AppliedVf;
     r.dblIaSteps[0] = IaStepMa(false);
     r.dblIaSteps[1] = IaStepMa(true);
@@ -179,7 +179,7 @@ void ComposeMeasString(const AppState& st, MainView& view, int i, QString& strCo
     const QString strVs = ShowSetPoint(view, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
                                        Decimals(dblVs, 1), VsCode(dblVs));
     const QString strVg = ShowSetPoint(view, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
-                                       Decimals(dblVg, 2), VgCode(dblVg, st.run.blnRangeRelais));
+                                       Decimals(dblVg, 2), VgCode(dblVg, st.run.blnWideGridRange));
     const QString strVf = ShowSetPoint(view, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
                                        Decimals(dblVf, 2), VfCode(dblVf));
 

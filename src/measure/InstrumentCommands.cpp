@@ -74,7 +74,7 @@ void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFa
 
 QString IdleCommand(const RunStatus& run)
 {
-    return CmdSetVoltages + ZeroField + ZeroField + HexText(VgCode(0.0, run.blnRangeRelais)) +
+    return CmdSetVoltages + ZeroField + ZeroField + HexText(VgCode(0.0, run.blnWideGridRange)) +
            HexText(VfCode(run.dblFilamentVf));
 }
 
@@ -82,7 +82,7 @@ void SendIdle(const RunStatus& run, MainView& view, LinkIo& io)
 {
     ZeroSetPoint(view, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
     ZeroSetPoint(view, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
-    const long long intVg = VgCode(0.0, run.blnRangeRelais);
+    const long long intVg = VgCode(0.0, run.blnWideGridRange);
     view.SetText(Ctl::lblValueVg, QStringLiteral("0"));
     view.SetText(Ctl::lblIntegerVg, IntText(intVg));
     view.SetText(Ctl::lblStringVg, HexText(intVg));
@@ -122,10 +122,10 @@ void SetRelais(const MeasOptions& meas, const TableState& tables, RunStatus& run
         return;
     // The wide grid range is needed as soon as one planned point lies below -15 V; the scan
     // ends at the table's end marker.
-    run.blnRangeRelais = false;
+    run.blnWideGridRange = false;
     for (int j = 0; j < MeasMatrix::Rows && tables.dblMatrix.Curve(j) != 0; ++j)
         if (NeedsWideGridRange(tables.dblMatrix(j, ColVg)))
-            run.blnRangeRelais = true;
+            run.blnWideGridRange = true;
 
     bool blnFault = false;
     SendRelais(meas, run, view, io, blnFault);
@@ -139,7 +139,7 @@ void SendRelais(const MeasOptions& meas, const RunStatus& run, MainView& view, L
         intCode += RelaisIaHigh;
     if (meas.blnIsHigh)
         intCode += RelaisIsHigh;
-    if (!run.blnRangeRelais)
+    if (!run.blnWideGridRange)
         intCode += RelaisGridNarrow;
     const QString strCode = QStringLiteral("%1").arg(intCode, 2, 16, QLatin1Char('0')).toUpper();
 
