@@ -54,8 +54,7 @@
 #include <algorithm>
 #include <cmath>
 
-Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
-             QWidget* parent)
+Form1::Form1(std::unique_ptr<SerialPort> serialPort, const ComDevices& strDevices, QWidget* parent)
     : QWidget(parent), port(std::move(serialPort)), io{*port, clock, strDevices}
 {
     SetupForm1(this);
@@ -539,7 +538,7 @@ void Form1::ApplyProtection(const ProtectionState& protection)
     DrawPicture();
 }
 
-void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
+void Form1::ApplyPortDevices(const ComDevices& strDevices)
 {
     if (settings) {
         settings->KeepChangedPorts(io.strDevices, strDevices);
