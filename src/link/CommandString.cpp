@@ -1,6 +1,6 @@
 #include "CommandString.h"
 
-#include "FloorToDecimals.h"
+#include "Decimals.h"
 #include "NumberText.h"
 #include "ResultString.h"
 #include "Rounding.h"
@@ -34,20 +34,20 @@ double AnodeFactor()
 }
 
 // The grid's code: dblGain * Vg + dblOffset, R the range's resistance.
-double GridResistance(bool blnWideGridRange)
+double GridResistance(bool blnRangeRelais)
 {
-    return blnWideGridRange ? 14601.0 : 3920.0;
+    return blnRangeRelais ? 14601.0 : 3920.0;
 }
 
-double GridGain(bool blnWideGridRange)
+double GridGain(bool blnRangeRelais)
 {
-    const double R = GridResistance(blnWideGridRange);
+    const double R = GridResistance(blnRangeRelais);
     return (1024.0 / 5.0 * 1210.0) / (R + 1210.0);
 }
 
-double GridOffset(bool blnWideGridRange)
+double GridOffset(bool blnRangeRelais)
 {
-    const double R = GridResistance(blnWideGridRange);
+    const double R = GridResistance(blnRangeRelais);
     return R * 1024.0 / (R + 1210.0);
 }
 
@@ -98,10 +98,10 @@ long long VsCode(double dblVs)
     return CodeOf(AnodeFactor() * dblVs);
 }
 
-long long VgCode(double dblVg, bool blnWideGridRange)
+long long VgCode(double dblVg, bool blnRangeRelais)
 {
-    const double dblScaled = GridGain(blnWideGridRange) * dblVg; // rounded before the offset
-    return CodeOf(dblScaled + GridOffset(blnWideGridRange));
+    const double dblScaled = GridGain(blnRangeRelais) * dblVg; // rounded before the offset
+    return CodeOf(dblScaled + GridOffset(blnRangeRelais));
 }
 
 long long VfCode(double dblVf)
@@ -124,10 +124,10 @@ double AppliedVs(double dblVs)
     return ConverterCode(VsCode(dblVs)) / AnodeFactor();
 }
 
-double AppliedVg(double dblVg, bool blnWideGridRange)
+double AppliedVg(double dblVg, bool blnRangeRelais)
 {
-    return (ConverterCode(VgCode(dblVg, blnWideGridRange)) - GridOffset(blnWideGridRange)) /
-           GridGain(blnWideGridRange);
+    return (ConverterCode(VgCode(dblVg, blnRangeRelais)) - GridOffset(blnRangeRelais)) /
+           GridGain(blnRangeRelais);
 }
 
 double AppliedVf(double dblVf)
@@ -135,12 +135,12 @@ double AppliedVf(double dblVf)
     return std::sqrt(ConverterCode(VfCode(dblVf)) / FilamentFactor);
 }
 
-SetPointReadback AppliedReadback(bool blnWideGridRange)
+SetPointReadback AppliedReadback(bool blnRangeRelais)
 {
     SetPointReadback r;
     r.va = &AppliedVa;
     r.vs = &AppliedVs;
-    r.vg = blnWideGridRange ? &AppliedVgWide : &AppliedVgNarrow;
+    r.vg = blnRangeRelais ? &AppliedVgWide : &AppliedVgNarrow;
     r.vf = &AppliedVf;
     r.dblIaSteps[0] = IaStepMa(false);
     r.dblIaSteps[1] = IaStepMa(true);
@@ -175,14 +175,13 @@ void ComposeMeasString(const AppState& st, MainView& view, int i, QString& strCo
     const double dblVf = m(i, ColVf);
 
     const QString strVa = ShowSetPoint(view, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa},
-                                       FloorToDecimals(dblVa, 1), VaCode(dblVa));
+                                       Decimals(dblVa, 1), VaCode(dblVa));
     const QString strVs = ShowSetPoint(view, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
-                                       FloorToDecimals(dblVs, 1), VsCode(dblVs));
-    const QString strVg =
-        ShowSetPoint(view, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
-                     FloorToDecimals(dblVg, 2), VgCode(dblVg, st.run.blnWideGridRange));
+                                       Decimals(dblVs, 1), VsCode(dblVs));
+    const QString strVg = ShowSetPoint(view, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
+                                       Decimals(dblVg, 2), VgCode(dblVg, st.run.blnRangeRelais));
     const QString strVf = ShowSetPoint(view, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
-                                       FloorToDecimals(dblVf, 2), VfCode(dblVf));
+                                       Decimals(dblVf, 2), VfCode(dblVf));
 
     // The block is painted as one with the command's first character (SndString), so that no
     // repaint waits before it goes out.

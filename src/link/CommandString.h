@@ -16,7 +16,7 @@ inline const QString CmdFilament = QStringLiteral("40");
 // -32768 or 32767; a value that is not a number gives 0.
 long long VaCode(double dblVa);
 long long VsCode(double dblVs);
-long long VgCode(double dblVg, bool blnWideGridRange);
+long long VgCode(double dblVg, bool blnRangeRelais);
 long long VfCode(double dblVf);
 
 // The grid range a run uses: the wide one as soon as one planned grid voltage lies below
@@ -27,10 +27,10 @@ bool NeedsWideGridRange(double dblLowestVg);
 // within the 10-bit converter's 0..1023 as the instrument holds it.
 double AppliedVa(double dblVa);
 double AppliedVs(double dblVs);
-double AppliedVg(double dblVg, bool blnWideGridRange);
+double AppliedVg(double dblVg, bool blnRangeRelais);
 double AppliedVf(double dblVf);
 // The four as the analysis reads them, in the grid range given, and the current ranges' steps.
-SetPointReadback AppliedReadback(bool blnWideGridRange);
+SetPointReadback AppliedReadback(bool blnRangeRelais);
 
 // Four upper-case hexadecimal digits of the code as a 16-bit value ("0012", "FFF1").
 QString HexText(long long intCode);

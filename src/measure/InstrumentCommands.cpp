@@ -1,8 +1,8 @@
 #include "InstrumentCommands.h"
 
 #include "CommandString.h"
+#include "Decimals.h"
 #include "EchoProtocol.h"
-#include "FloorToDecimals.h"
 #include "NumberText.h"
 #include "SweepMatrix.h"
 
@@ -65,7 +65,7 @@ void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFa
     // The voltage the code stands for, cut to two places as a point's Vf is shown.
     const double dblVf = std::sqrt(static_cast<double>(intCode) * 380.25 / 1024.0);
     const QString strVf = HexText(intCode);
-    view.SetText(Ctl::lblValueVf, NumberText(FloorToDecimals(dblVf, 2)));
+    view.SetText(Ctl::lblValueVf, NumberText(Decimals(dblVf, 2)));
     view.SetText(Ctl::lblIntegerVf, IntText(intCode));
     view.SetText(Ctl::lblStringVf, strVf);
     RepaintSetPointBlock(view);
@@ -74,7 +74,7 @@ void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFa
 
 QString IdleCommand(const RunStatus& run)
 {
-    return CmdSetVoltages + ZeroField + ZeroField + HexText(VgCode(0.0, run.blnWideGridRange)) +
+    return CmdSetVoltages + ZeroField + ZeroField + HexText(VgCode(0.0, run.blnRangeRelais)) +
            HexText(VfCode(run.dblFilamentVf));
 }
 
@@ -82,7 +82,7 @@ void SendIdle(const RunStatus& run, MainView& view, LinkIo& io)
 {
     ZeroSetPoint(view, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
     ZeroSetPoint(view, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
-    const long long intVg = VgCode(0.0, run.blnWideGridRange);
+    const long long intVg = VgCode(0.0, run.blnRangeRelais);
     view.SetText(Ctl::lblValueVg, QStringLiteral("0"));
     view.SetText(Ctl::lblIntegerVg, IntText(intVg));
     view.SetText(Ctl::lblStringVg, HexText(intVg));
@@ -122,10 +122,10 @@ void SetRelais(const MeasOptions& meas, const TableState& tables, RunStatus& run
         return;
     // The wide grid range is needed as soon as one planned point lies below -15 V; the scan
     // ends at the table's end marker.
-    run.blnWideGridRange = false;
+    run.blnRangeRelais = false;
     for (int j = 0; j < MeasMatrix::Rows && tables.dblMatrix.Curve(j) != 0; ++j)
         if (NeedsWideGridRange(tables.dblMatrix(j, ColVg)))
-            run.blnWideGridRange = true;
+            run.blnRangeRelais = true;
 
     bool blnFault = false;
     SendRelais(meas, run, view, io, blnFault);
@@ -139,7 +139,7 @@ void SendRelais(const MeasOptions& meas, const RunStatus& run, MainView& view, L
         intCode += RelaisIaHigh;
     if (meas.blnIsHigh)
         intCode += RelaisIsHigh;
-    if (!run.blnWideGridRange)
+    if (!run.blnRangeRelais)
         intCode += RelaisGridNarrow;
     const QString strCode = QStringLiteral("%1").arg(intCode, 2, 16, QLatin1Char('0')).toUpper();
 

@@ -23,7 +23,7 @@ QString IdleCommand(const RunStatus& run);
 // "400000000000000000". False when it could not be sent whole (its warning said so): the
 // filament may still be on.
 bool TurnOffFilament(MainView& view, LinkIo& io);
-// Decides blnWideGridRange from the planned grid voltages and sends "30".."37".
+// Decides blnRangeRelais from the planned grid voltages and sends "30".."37".
 void SetRelais(const MeasOptions& meas, const TableState& tables, RunStatus& run, MainView& view,
                LinkIo& io);
 // The relay command of the two range boxes as they are now (meas) and the grid range decided

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(st.axes.strYlabel, QStringLiteral("Current (mA)"));
         QCOMPARE(st.tables.blnRecall, false);
         QCOMPARE(st.run.intRunState, RunIdle);
-        QCOMPARE(st.run.blnWideGridRange, false);
+        QCOMPARE(st.run.blnRangeRelais, false);
         QCOMPARE(st.axes.dblXmin, -10.0);
         QCOMPARE(st.axes.dblYmax, 10.0);
         for (int r = 0; r < MeasMatrix::Rows; ++r)

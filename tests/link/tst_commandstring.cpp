@@ -141,7 +141,7 @@ void TstCommandString::compose()
     QFETCH(QStringList, codes);
 
     AppState st;
-    st.run.blnWideGridRange = wide;
+    st.run.blnRangeRelais = wide;
     const int i = 7;
     st.tables.dblMatrix(i, ColVa) = volts[0];
     st.tables.dblMatrix(i, ColVs) = volts[1];

@@ -98,7 +98,7 @@ void TstInstrumentCommands::setRelais()
     QFETCH(QByteArray, sent);
 
     AppState st;
-    st.run.blnWideGridRange = !wide; // decided afresh
+    st.run.blnRangeRelais = !wide; // decided afresh
     PlanGrid(st, grid);
     const MeasMatrix before = st.tables.dblMatrix;
     FakeLink link;
@@ -107,7 +107,7 @@ void TstInstrumentCommands::setRelais()
     st.meas.blnIsHigh = is5;
     SetRelais(st.meas, st.tables, st.run, link.view, link.io);
 
-    QCOMPARE(st.run.blnWideGridRange, wide);
+    QCOMPARE(st.run.blnRangeRelais, wide);
     QCOMPARE(link.port.written, sent);
     QVERIFY(link.view.warnings.isEmpty());
     QVERIFY(st.tables.dblMatrix == before);
@@ -122,7 +122,7 @@ void TstInstrumentCommands::setRelaisFails()
     SetRelais(st.meas, st.tables, st.run, link.view, link.io);
 
     QCOMPARE(link.view.warnings, (QStringList{NoEcho, RelaisFailed}));
-    QVERIFY(st.run.blnWideGridRange); // decided before the send, kept after the failure
+    QVERIFY(st.run.blnRangeRelais); // decided before the send, kept after the failure
     QCOMPARE(st.run.intRunState, int16_t(RunMeasuring));
     QCOMPARE(link.port.written, QByteArray("3"));
 }

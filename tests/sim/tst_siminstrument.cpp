@@ -39,7 +39,7 @@ std::string Command(const QString& strCode, double dblVa, double dblVs, double d
     st.tables.dblMatrix(0, 4) = dblVg;
     st.tables.dblMatrix(0, 5) = dblVs;
     st.tables.dblMatrix(0, 6) = dblVa;
-    st.run.blnWideGridRange = blnWide;
+    st.run.blnRangeRelais = blnWide;
     QString strCommand;
     ComposeMeasString(st, view, 0, strCommand, strCode);
     return strCommand.toStdString();
