@@ -4,6 +4,7 @@
 #include "CommandString.h"
 #include "FamilyBuild.h"
 #include "KeptFamily.h"
+#include "LibraryLocation.h"
 #include "MeasTypeTable.h"
 #include "Readings.h"
 #include "Report.h"
@@ -159,6 +160,11 @@ bool GroupKept(Library& library, const LibraryOptions& o, QByteArray& out, QStri
 
 bool ReportKept(Library& library, const LibraryOptions& o, QByteArray& out, QString& strError)
 {
+    if (IsLibraryFile(library.Location(), o.strPdf)) {
+        strError =
+            QStringLiteral("%1 is the tube library's own file; give another name").arg(o.strPdf);
+        return false;
+    }
     std::vector<KeptMeasurement> tubes;
     std::vector<FileAnalysis> results;
     if (!FetchTubes(library, o, tubes, strError) || !AnalyseTubes(tubes, o, results, strError))
