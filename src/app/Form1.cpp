@@ -17,6 +17,7 @@
 #include "HelpDialog.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
+#include "MeasBoxes.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
@@ -54,8 +55,7 @@
 #include <algorithm>
 #include <cmath>
 
-Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
-             QWidget* parent)
+Form1::Form1(std::unique_ptr<SerialPort> serialPort, const ComDevices& strDevices, QWidget* parent)
     : QWidget(parent), port(std::move(serialPort)), io{*port, clock, strDevices}
 {
     SetupForm1(this);
@@ -148,6 +148,13 @@ void Form1::WireEvents()
             MirrorOptions();
             DrawPicture();
         });
+    // So are the log, range and debug boxes, for the sweep, the decoding and the run.
+    for (const auto& [ctl, blnField] : MeasBoxes) {
+        bool MeasOptions::*blnOption = blnField;
+        st.meas.*blnOption = IsChecked(ctl);
+        connect(box(ctl), &QCheckBox::toggled, this,
+                [this, blnOption](bool blnChecked) { st.meas.*blnOption = blnChecked; });
+    }
     connect(picScreen, &PlotView::clicked, this, [this] { DrawPicture(); });
     connect(picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 
@@ -532,7 +539,7 @@ void Form1::ApplyProtection(const ProtectionState& protection)
     DrawPicture();
 }
 
-void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
+void Form1::ApplyPortDevices(const ComDevices& strDevices)
 {
     if (settings) {
         settings->KeepChangedPorts(io.strDevices, strDevices);

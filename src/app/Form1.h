@@ -37,7 +37,7 @@ class Form1 : public QWidget, public MainView
     Q_OBJECT
 public:
     // port: the serial facility the link uses; strDevices: the device behind COM1..COM4.
-    Form1(std::unique_ptr<SerialPort> port, const std::array<QString, 4>& strDevices,
+    Form1(std::unique_ptr<SerialPort> port, const ComDevices& strDevices,
           QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -73,13 +73,14 @@ public:
     bool IsVisible(Ctl ctl) const override;
     void SetVisible(Ctl ctl, bool blnVisible) override;
     void SetEnabled(Ctl ctl, bool blnEnabled) override;
-    bool IsChecked(Ctl ctl) const override;
     void SetChecked(Ctl ctl, bool blnChecked) override;
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl ctl) override;
     void CatchUpRepaints() override;
     double SecondsToRepaint() const override;
     void DrawPicture() override;
+    // Whether a check box is ticked; the functions read the state that mirrors it.
+    bool IsChecked(Ctl ctl) const;
     // Shows the window if it is not shown yet (loading it first if need be).
     void ShowWindow();
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override;
@@ -95,7 +96,7 @@ public:
     QDialog* ShowProtectionDialog();
     void ApplyProtection(const ProtectionState& protection);
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
-    void ApplyPortDevices(const std::array<QString, 4>& strDevices);
+    void ApplyPortDevices(const ComDevices& strDevices);
 
     // Open Data: the file's curves kept as Store keeps them and shown as Recall shows them; a
     // file that cannot be read shows one warning and nothing changes. OpenData asks for the

@@ -2,7 +2,7 @@
 
 #include "FamilyGrid.h"
 #include "FileDialogs.h"
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

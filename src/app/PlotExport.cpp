@@ -2,8 +2,8 @@
 
 #include "DrawPicture.h"
 #include "FileDialogs.h"
+#include "FileIo.h"
 #include "PainterSurface.h"
-#include "SaveFile.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -2,8 +2,8 @@
 
 #include "FamilyGrid.h"
 #include "FileDialogs.h"
+#include "FileIo.h"
 #include "NumberText.h"
-#include "SaveFile.h"
 #include "StageSpice.h"
 
 #include <QCheckBox>

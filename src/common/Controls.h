@@ -10,9 +10,10 @@
 // 2. Add its name below, in its frame's group. Ctl::name and CtlName follow; Form1 finds the
 //    widget by that name at start-up and stops if the form lacks it. Keep the numbered blocks
 //    (lblStr1..8, lblInt1..8, lblVal1..8) and the axis fields txtXmin..txtYminor together.
-// 3. The functions reach it through MainView (Text, SetText, IsChecked, ...), which Form1 serves by
-//    the widget's kind: labels, line edits, buttons, check boxes and drop-down lists; FakeView
-//    keeps a record for every control, so tests need nothing more.
+// 3. The functions reach it through MainView (Text, SetText, SetChecked, ...), which Form1 serves
+//    by the widget's kind: labels, line edits, buttons, check boxes and drop-down lists; FakeView
+//    keeps a record for every control, so tests need nothing more. A check box the functions
+//    read is mirrored into a field of AppState (MeasOptions, PlotOptions) and read there.
 // 4. Its event: one line in Form1::WireEvents that calls the handler, a function of the
 //    subsystem it belongs to that takes the narrowest part of AppState it needs. A handler
 //    that talks to the instrument asks InstrumentFree (RunControl.h) first. An entry field

@@ -2,8 +2,8 @@
 
 #include "DataFileFormat.h"
 #include "Decimals.h"
+#include "FileIo.h"
 #include "NumberText.h"
-#include "SaveFile.h"
 
 #include <QDir>
 #include <cmath>

@@ -29,9 +29,9 @@ class TstE2eProtect : public QObject
         server = std::make_unique<SimServer>(options);
         std::string strError;
         QVERIFY2(server->Start(strError), strError.c_str());
-        form = std::make_unique<TestWindow>(
-            std::make_unique<QtSerialPort>(),
-            std::array<QString, 4>{QString::fromStdString(server->DevicePath())});
+        form =
+            std::make_unique<TestWindow>(std::make_unique<QtSerialPort>(),
+                                         ComDevices{QString::fromStdString(server->DevicePath())});
         form->Form_Load();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -189,6 +189,9 @@ private slots:
         Click(Ctl::cmdMeasStart);
         QCOMPARE(form->warnings, QStringList());
         QVERIFY(form->IsChecked(Ctl::chkIa20mA));
+        // Both currents sat at the top: both boxes are ticked, and the state read at decoding.
+        QVERIFY(form->IsChecked(Ctl::chkIs5mA));
+        QVERIFY(form->State().meas.blnIaHigh && form->State().meas.blnIsHigh);
         std::vector<std::string> codes;
         for (const SimCommandRecord& rec : server->Commands())
             codes.push_back(rec.strReceived);
