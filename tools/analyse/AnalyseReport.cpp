@@ -7,6 +7,7 @@
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
 #include "FileIo.h"
+#include "FixedDecimals.h"
 #include "Readings.h"
 
 #include <QJsonArray>
