@@ -3,6 +3,7 @@
 // point in progress. The real window and its real question box; the box is answered by
 // pressing its buttons.
 #include "Form1.h"
+#include "FreeSimServer.h"
 #include "ModalAnswer.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
@@ -22,9 +23,9 @@ private slots:
     {
         if (!SimServer::Available())
             QSKIP("no pseudo-terminals on this platform");
-        server = std::make_unique<SimServer>(SimOptions{});
         std::string strError;
-        QVERIFY2(server->Start(strError), strError.c_str());
+        server = StartFreeSimServer(SimOptions{}, {}, strError);
+        QVERIFY2(server, strError.c_str());
         form = new Form1(
             std::make_unique<QtSerialPort>(),
             {QString::fromStdString(server->DevicePath()), QString(), QString(), QString()});

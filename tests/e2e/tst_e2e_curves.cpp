@@ -4,6 +4,7 @@
 #include "CurvesWindow.h"
 #include "DataFile.h"
 #include "FamilyBuild.h"
+#include "FreeSimServer.h"
 #include "QtSerialPort.h"
 #include "RepaintPacer.h"
 #include "SimServer.h"
@@ -76,9 +77,9 @@ class TstE2eCurves : public QObject
     // Filament on, then one run of two curves over Vg -10 .. -2 V, with or without the window.
     void Measure(bool blnCurves, Run& run)
     {
-        server = std::make_unique<SimServer>(Paced());
         std::string strError;
-        QVERIFY2(server->Start(strError), strError.c_str());
+        server = StartFreeSimServer(Paced(), {}, strError);
+        QVERIFY2(server, strError.c_str());
         form = new TestWindow(
             std::make_unique<QtSerialPort>(),
             {QString::fromStdString(server->DevicePath()), QString(), QString(), QString()});

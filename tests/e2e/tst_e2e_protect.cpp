@@ -1,6 +1,7 @@
 // The tube protection through the real window against the simulated instrument: Pa max keeps
 // an EL34 inside its rating as the simulator's log sees it, the soft start's ramp in the
 // simulator's heater log, auto-range's relay command and repeated point.
+#include "FreeSimServer.h"
 #include "QtSerialPort.h"
 #include "SimServer.h"
 #include "TestWindow.h"
@@ -26,9 +27,9 @@ class TstE2eProtect : public QObject
     {
         SimOptions options;
         options.strTube = strTube;
-        server = std::make_unique<SimServer>(options);
         std::string strError;
-        QVERIFY2(server->Start(strError), strError.c_str());
+        server = StartFreeSimServer(options, {}, strError);
+        QVERIFY2(server, strError.c_str());
         form =
             std::make_unique<TestWindow>(std::make_unique<QtSerialPort>(),
                                          ComDevices{QString::fromStdString(server->DevicePath())});

@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "DrawPicture.h"
+#include "FreeSimServer.h"
 #include "ImageSurface.h"
 #include "Library.h"
 #include "LibraryKeep.h"
@@ -161,9 +162,9 @@ void TstE2eRun::init()
 
 void TstE2eRun::StartSimulator(const SimOptions& options)
 {
-    server = std::make_unique<SimServer>(options);
     std::string strError;
-    QVERIFY2(server->Start(strError), strError.c_str());
+    server = StartFreeSimServer(options, {}, strError);
+    QVERIFY2(server, strError.c_str());
     const QString strDevice = QString::fromStdString(server->DevicePath());
     form = new CheckedWindow(std::make_unique<QtSerialPort>(),
                              {strDevice, QString(), QString(), QString()});
