@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class AppSettings;
 class QMenu;
 class QWidget;
 
@@ -60,7 +61,8 @@ void CopyPlot(const PlotState& st, QSize sizeScreen);
 
 // The modal save dialog for the plot: PNG and SVG filters, overwrite prompt, the extension of
 // the chosen filter added to a name typed without one.
-PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder);
+PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder,
+                           AppSettings* settings = nullptr);
 
 // The plot's context menu at ptLocal of picScreen, with "Copy Plot" and "Save Plot As…", then
 // after a separator the entries of more (caption and action) in their order. It deletes
