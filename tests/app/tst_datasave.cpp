@@ -10,11 +10,12 @@
 #include "Library.h"
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
+#include "PlotMenu.h"
 #include "PlotView.h"
+#include "ShownWindow.h"
 #include "TestWindow.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -51,9 +52,7 @@ private slots:
     {
         form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(LoadAndShow(*form));
         // Two measured curves of three points.
         MeasMatrix& m = form->State().tables.dblMatrix;
         for (int r = 0; r < 6; ++r) {
@@ -262,17 +261,12 @@ private:
     // Opens the plot's menu as the right button does and chooses the entry strText.
     void Choose(QWidget* picScreen, const QString& strText)
     {
-        for (QMenu* old : picScreen->findChildren<QMenu*>())
-            delete old;
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
-                                picScreen->mapToGlobal(QPoint(40, 40)));
-        QCoreApplication::sendEvent(picScreen, &event);
-        const QList<QMenu*> menus = picScreen->findChildren<QMenu*>();
-        QCOMPARE(menus.size(), 1);
-        for (QAction* a : menus.constFirst()->actions()) {
+        QMenu* menu = OpenPlotMenu(picScreen);
+        QVERIFY(menu);
+        for (QAction* a : menu->actions()) {
             if (a->text() == strText) {
                 a->trigger();
-                menus.constFirst()->close();
+                menu->close();
                 return;
             }
         }
