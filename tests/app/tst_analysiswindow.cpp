@@ -102,7 +102,7 @@ private slots:
         st.axes.dblXmax = 400;
         st.axes.dblYmin = 0;
         st.axes.dblYmax = 10;
-        form->DrawPicture();
+        form->RedrawPlot();
         picScreen = qobject_cast<PlotView*>(form->Widget(Ctl::picScreen));
     }
     void cleanup()
@@ -307,7 +307,7 @@ private slots:
         // being asked, once the wait is over.
         const QString strGm = row("gm").value(1);
         form->State().tables.dblMatrix = MatrixFromFamily(Tube(1.5));
-        form->DrawPicture();
+        form->RedrawPlot();
         QCOMPARE(row("gm").value(1), strGm);
         QTRY_VERIFY(row("gm").value(1) != strGm);
     }

@@ -42,7 +42,7 @@ void TstModelOverlay::modelOverThePlot()
     st.axes.dblXmax = 400;
     st.axes.dblYmin = 0;
     st.axes.dblYmax = 10;
-    form.DrawPicture();
+    form.RedrawPlot();
     auto* picScreen = qobject_cast<PlotView*>(form.Widget(Ctl::picScreen));
     const QImage imgPlain = picScreen->Image();
 
@@ -61,7 +61,7 @@ void TstModelOverlay::modelOverThePlot()
     const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
     QCOMPARE(int(overlay.size()), 7);
     ImageSurface expected(picScreen->size());
-    ::DrawPicture(st, expected);
+    DrawPicture(st, expected);
     DrawOverlayCurves(st.axes, expected, overlay, true, st.plot.blnIs);
     QCOMPARE(imgModel, expected.Image());
 

@@ -64,7 +64,7 @@ bool Prepare(FakeClock& clock, Scene& s)
     st.axes.dblXmax = 400;
     st.axes.dblYmin = 0;
     st.axes.dblYmax = 10;
-    form.DrawPicture();
+    form.RedrawPlot();
     s.picScreen = qobject_cast<PlotView*>(form.Widget(Ctl::picScreen));
     s.imgPlain = s.picScreen->Image();
     form.ShowAnalysis();
@@ -93,7 +93,7 @@ void TstStagePage::loadLinesOverThePlot()
     QCOMPARE(int(lines.segments.size()), 2);
     QCOMPARE(int(lines.marks.size()), 1);
     ImageSurface expected(s.picScreen->size());
-    ::DrawPicture(s.form->State(), expected);
+    DrawPicture(s.form->State(), expected);
     DrawOverlayLines(s.form->State().axes, expected, lines);
     QCOMPARE(imgStage, expected.Image());
     // The operating point drawn is the stage's, on its DC load line.
