@@ -24,10 +24,13 @@ class CurvesWindow;
 class LibrarySession;
 class LibraryWindow;
 class PlotPicture;
-class PlotView;
 class RepaintPacer;
 class QDialog;
 class QMenu;
+namespace Ui
+{
+class Form1;
+}
 
 // The one window. It owns the program state, the clock, the serial port, the event pump and the
 // plot's picture, implements MainView over its widgets and passes every control event to its
@@ -151,6 +154,7 @@ private:
     QString StartFolder(AppSettings::Folder folder, const QString& strFallback) const;
     void KeepFolder(AppSettings::Folder folder, const QString& strPath);
 
+    std::unique_ptr<Ui::Form1> ui; // uic's form: the controls, typed
     AppState st;
     MonotonicClock clock;
     std::unique_ptr<SerialPort> port;
@@ -158,8 +162,8 @@ private:
     WindowEventPump pump;
     std::unique_ptr<PlotPicture> plot;
     std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
+    // ui's controls by Ctl, for MainView, which names them so.
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
-    PlotView* picScreen = nullptr;
     bool blnLoaded = false;
     bool blnCloseAfterRun = false;           // the window was closed during a run
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
