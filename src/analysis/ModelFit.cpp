@@ -655,20 +655,6 @@ bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOp
     return true;
 }
 
-bool FitStartValues(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
-                    KorenParams& start, std::string& strMessage)
-{
-    std::vector<FitPoint> points;
-    int intLeftOut = 0;
-    if (!CollectFitPoints(family, kind, options, points, intLeftOut, strMessage))
-        return false;
-    start =
-        StartValues(EffectiveModelKind(family, kind), points,
-                    static_cast<int>(family.curves.size()), IaWeights(points, options.blnRelative))
-            .front();
-    return true;
-}
-
 ModelError ModelErrors(const CurveFamily& family, TubeModelKind kind, const KorenParams& params,
                        const FitOptions& options)
 {

@@ -99,10 +99,6 @@ TubeModelKind EffectiveModelKind(const CurveFamily& family, TubeModelKind kind);
 bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
                       std::vector<FitPoint>& points, int& intLeftOut, std::string& strMessage);
 
-// Start values for the solver, or false with a message (as CollectFitPoints).
-bool FitStartValues(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
-                    KorenParams& start, std::string& strMessage);
-
 // The error of given parameters against the family (parameters edited by hand, or a fit's).
 ModelError ModelErrors(const CurveFamily& family, TubeModelKind kind, const KorenParams& params,
                        const FitOptions& options);

@@ -16,7 +16,8 @@ enum MeasCol : int {
 
 // The measurement table: 201 rows by 7 columns of double, stored column by column
 // (row r, column c is value r + 201 * c). Row 200 always ends the table.
-class MeasMatrix {
+class MeasMatrix
+{
 public:
     static constexpr int Rows = 201;
     static constexpr int Cols = 7;
@@ -35,9 +36,6 @@ public:
 
     // Curve column of a row rounded to a whole number, halves to even.
     int Curve(int intRow) const;
-
-    // Sets every value of every column to 0.
-    void ClearAll() { dblValues.fill(0.0); }
 
     const std::array<double, Rows * Cols>& Values() const { return dblValues; }
 

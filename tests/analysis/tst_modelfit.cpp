@@ -258,10 +258,6 @@ void TestModelFit::refusesFamilies()
                 p.dblVs = 150;
         break;
     }
-    KorenParams start;
-    std::string strStartMessage;
-    QVERIFY(!FitStartValues(family, TubeModelKind(intKind), {}, start, strStartMessage));
-    QCOMPARE(QString::fromStdString(strStartMessage), strMessage);
     const FitResult fit = FitTubeModel(family, TubeModelKind(intKind));
     QVERIFY(!fit.blnOk && !fit.blnConverged);
     QCOMPARE(QString::fromStdString(fit.strMessage), strMessage);

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 
-class TstCommon : public QObject {
+class TstCommon : public QObject
+{
     Q_OBJECT
 private slots:
     void decimals_data();
@@ -150,8 +151,6 @@ void TstCommon::matrixIsColumnMajor()
     QCOMPARE(m.Values()[200 + 201 * 1], 1.5);
     QCOMPARE(m.Curve(3), -2);
     QCOMPARE(m.Curve(0), 0);
-    m.ClearAll();
-    QCOMPARE(m, MeasMatrix{});
 }
 
 QTEST_APPLESS_MAIN(TstCommon)

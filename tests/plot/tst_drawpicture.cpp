@@ -730,7 +730,7 @@ void TstDrawPicture::store()
 
     // A second Store replaces the whole copy; the current table is left as it was.
     const MeasMatrix first = st.tables.dblMatrix;
-    st.tables.dblMatrix.ClearAll();
+    st.tables.dblMatrix = MeasMatrix{};
     st.tables.dblMatrix(0, ColCurve) = -1;
     cmdStore_Click(st.tables);
     QVERIFY(st.tables.dblMatrixStored == st.tables.dblMatrix);

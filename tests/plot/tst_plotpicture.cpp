@@ -33,7 +33,7 @@ enum Boxes { Ia = 1, Is = 2, Marker = 4, Grid = 8 };
 // negative), Va swept 0..200 V, one Vg per curve.
 void PlanTable(AppState& st, int intCurves, int intPoints)
 {
-    st.tables.dblMatrix.ClearAll();
+    st.tables.dblMatrix = MeasMatrix{};
     int r = 0;
     for (int k = 1; k <= intCurves; ++k)
         for (int j = 0; j < intPoints && r < MeasMatrix::MaxPoints; ++j, ++r) {
