@@ -56,9 +56,9 @@ AppSettings::AppSettings(const QString& strFile) : strFile(strFile)
 
 AppSettings::~AppSettings() = default;
 
-std::array<QString, 4> AppSettings::PortDevices(const std::array<QString, 4>& strDefaults) const
+ComDevices AppSettings::PortDevices(const ComDevices& strDefaults) const
 {
-    std::array<QString, 4> strDevices = strDefaults;
+    ComDevices strDevices = strDefaults;
     for (int n = 0; n < 4; ++n) {
         const QString strKept = Value(PortKey(n)).toString().trimmed();
         if (!strKept.isEmpty())
@@ -67,7 +67,7 @@ std::array<QString, 4> AppSettings::PortDevices(const std::array<QString, 4>& st
     return strDevices;
 }
 
-void AppSettings::SetPortDevices(const std::array<QString, 4>& strDevices)
+void AppSettings::SetPortDevices(const ComDevices& strDevices)
 {
     for (int n = 0; n < 4; ++n) {
         const QString strDevice = strDevices[n].trimmed();
@@ -78,10 +78,9 @@ void AppSettings::SetPortDevices(const std::array<QString, 4>& strDevices)
     }
 }
 
-void AppSettings::KeepChangedPorts(const std::array<QString, 4>& strBefore,
-                                   const std::array<QString, 4>& strAfter)
+void AppSettings::KeepChangedPorts(const ComDevices& strBefore, const ComDevices& strAfter)
 {
-    std::array<QString, 4> strKept = PortDevices({});
+    ComDevices strKept = PortDevices({});
     for (int n = 0; n < 4; ++n)
         if (strAfter[n] != strBefore[n])
             strKept[n] = strAfter[n] == DefaultDevice(n + 1) ? QString() : strAfter[n];
@@ -258,12 +257,12 @@ void AppSettings::Remove(const QString& strKey)
         mapUnkept.remove(strKey);
 }
 
-std::array<QString, 4> StartDevices(const AppSettings& settings, const CommandLineOptions& cmd)
+ComDevices StartDevices(const AppSettings& settings, const CommandLineOptions& cmd)
 {
-    std::array<QString, 4> strDefaults;
+    ComDevices strDefaults;
     for (int n = 0; n < 4; ++n)
         strDefaults[n] = DefaultDevice(n + 1);
-    std::array<QString, 4> strDevices = settings.PortDevices(strDefaults);
+    ComDevices strDevices = settings.PortDevices(strDefaults);
     for (int n = 0; n < 4; ++n)
         if (cmd.blnPortGiven[n])
             strDevices[n] = cmd.strDevices[n];

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "AppState.h"
+#include "ComDevices.h"
 
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QVariantMap>
-#include <array>
 #include <memory>
 #include <optional>
 
@@ -33,14 +33,13 @@ public:
     AppSettings& operator=(const AppSettings&) = delete;
 
     // The devices behind COM1..COM4: the kept mapping, strDefaults for entries never mapped.
-    std::array<QString, 4> PortDevices(const std::array<QString, 4>& strDefaults) const;
+    ComDevices PortDevices(const ComDevices& strDefaults) const;
     // Keeps the device of every entry that is not empty; an empty one is forgotten.
-    void SetPortDevices(const std::array<QString, 4>& strDevices);
+    void SetPortDevices(const ComDevices& strDevices);
     // Keeps the entries that strAfter changes against strBefore (what this start had behind
     // them): a device given with --port for one start stays out unless it is chosen again; an
     // entry changed to its default device is forgotten.
-    void KeepChangedPorts(const std::array<QString, 4>& strBefore,
-                          const std::array<QString, 4>& strAfter);
+    void KeepChangedPorts(const ComDevices& strBefore, const ComDevices& strAfter);
 
     // The folder last used by that dialog; strFallback when none was kept or it is gone.
     QString FolderOf(Folder folder, const QString& strFallback) const;
@@ -92,7 +91,7 @@ QString DefaultSettingsFile();
 
 // The devices behind COM1..COM4 for this start: --port (and --simulate, on COM1) for the entries
 // it names, the kept mapping for the others, the system's default device for the rest.
-std::array<QString, 4> StartDevices(const AppSettings& settings, const CommandLineOptions& cmd);
+ComDevices StartDevices(const AppSettings& settings, const CommandLineOptions& cmd);
 
 // The tube protection for this start: what the settings keep, with the command line's values
 // over it.

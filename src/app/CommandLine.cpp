@@ -33,8 +33,7 @@ QString QtOptionName(const QString& strArg)
 }
 
 // "COMn=DEVICE" into the table; an error line when it is not one.
-QString TakePort(const QString& strValue, std::array<QString, 4>& strDevices,
-                 std::array<bool, 4>& blnGiven)
+QString TakePort(const QString& strValue, ComDevices& strDevices, std::array<bool, 4>& blnGiven)
 {
     const qsizetype intEq = strValue.indexOf(QLatin1Char('='));
     if (intEq < 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComDevices.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -7,7 +8,7 @@
 
 // What the command line asks for.
 struct CommandLineOptions {
-    std::array<QString, 4> strDevices;  // the device behind each list entry COM1..COM4
+    ComDevices strDevices;              // the device behind each list entry COM1..COM4
     std::array<bool, 4> blnPortGiven{}; // that entry's device came with --port
     bool blnSimulate = false;           // COM1 is the simulated instrument
     QString strTube;                    // its tube; empty means the simulator's default tube

@@ -54,8 +54,7 @@
 #include <algorithm>
 #include <cmath>
 
-Form1::Form1(std::unique_ptr<SerialPort> serialPort, const std::array<QString, 4>& strDevices,
-             QWidget* parent)
+Form1::Form1(std::unique_ptr<SerialPort> serialPort, const ComDevices& strDevices, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::Form1>()),
       port(std::move(serialPort)), io{*port, clock, strDevices}
 {
@@ -525,7 +524,7 @@ void Form1::ApplyProtection(const ProtectionState& protection)
     DrawPicture();
 }
 
-void Form1::ApplyPortDevices(const std::array<QString, 4>& strDevices)
+void Form1::ApplyPortDevices(const ComDevices& strDevices)
 {
     if (settings) {
         settings->KeepChangedPorts(io.strDevices, strDevices);

@@ -40,7 +40,7 @@ class Form1 : public QWidget, public MainView
     Q_OBJECT
 public:
     // port: the serial facility the link uses; strDevices: the device behind COM1..COM4.
-    Form1(std::unique_ptr<SerialPort> port, const std::array<QString, 4>& strDevices,
+    Form1(std::unique_ptr<SerialPort> port, const ComDevices& strDevices,
           QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -98,7 +98,7 @@ public:
     QDialog* ShowProtectionDialog();
     void ApplyProtection(const ProtectionState& protection);
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
-    void ApplyPortDevices(const std::array<QString, 4>& strDevices);
+    void ApplyPortDevices(const ComDevices& strDevices);
 
     // Open Data: the file's curves kept as Store keeps them and shown as Recall shows them; a
     // file that cannot be read shows one warning and nothing changes. OpenData asks for the

@@ -50,7 +50,7 @@ QList<SerialAdapter> FindAdapters(const QString& strFolder)
     return adapters;
 }
 
-void ShowPortTooltips(QComboBox* cboComNumber, const std::array<QString, 4>& strDevices)
+void ShowPortTooltips(QComboBox* cboComNumber, const ComDevices& strDevices)
 {
     QStringList strTips;
     for (int n = 0; n < 4 && n < cboComNumber->count(); ++n) {
@@ -71,9 +71,8 @@ QMenu* ShowPortMenu(QWidget* cboComNumber, QPoint ptLocal, const std::function<v
     return menu;
 }
 
-PortsDialog::PortsDialog(const std::array<QString, 4>& strDevices,
-                         const QList<SerialAdapter>& adapters, const QString& strNote,
-                         QWidget* parent)
+PortsDialog::PortsDialog(const ComDevices& strDevices, const QList<SerialAdapter>& adapters,
+                         const QString& strNote, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Serial Ports"));
@@ -156,9 +155,9 @@ PortsDialog::PortsDialog(const std::array<QString, 4>& strDevices,
     layout->addWidget(buttons);
 }
 
-std::array<QString, 4> PortsDialog::Devices() const
+ComDevices PortsDialog::Devices() const
 {
-    std::array<QString, 4> strDevices;
+    ComDevices strDevices;
     for (int n = 0; n < 4; ++n) {
         const QString strTyped = cboDevices[n]->currentText().trimmed();
         strDevices[n] = strTyped.isEmpty() ? DefaultDevice(n + 1) : strTyped;

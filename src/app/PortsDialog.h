@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComDevices.h"
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -30,7 +31,7 @@ QString StableNameOf(const QString& strDevice, const QString& strFolder = Stable
 QList<SerialAdapter> FindAdapters(const QString& strFolder = StableNameFolder());
 
 // The port list's tooltips: each entry "COMn → DEVICE", the whole list on the box.
-void ShowPortTooltips(QComboBox* cboComNumber, const std::array<QString, 4>& strDevices);
+void ShowPortTooltips(QComboBox* cboComNumber, const ComDevices& strDevices);
 
 // The port list's context menu at ptLocal, with "Serial Ports…" (its key shown). It deletes
 // itself when closed; returned for tests.
@@ -45,11 +46,11 @@ class PortsDialog : public QDialog
 public:
     // strDevices: the devices now behind COM1..COM4; strNote: an extra line, e.g. that a port
     // is open, shown when not empty.
-    PortsDialog(const std::array<QString, 4>& strDevices, const QList<SerialAdapter>& adapters,
+    PortsDialog(const ComDevices& strDevices, const QList<SerialAdapter>& adapters,
                 const QString& strNote, QWidget* parent = nullptr);
 
     // The devices chosen, one per entry; an emptied entry gives the default device.
-    std::array<QString, 4> Devices() const;
+    ComDevices Devices() const;
     QComboBox* DeviceBox(int intPort) const { return cboDevices[intPort]; }
     QTableWidget* AdapterTable() const { return tblAdapters; }
 

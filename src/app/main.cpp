@@ -57,7 +57,7 @@ int main(int argc, char* argv[])
 
     // The kept port mapping; --port and --simulate override it for this start only.
     AppSettings settings;
-    std::array<QString, 4> strDevices = StartDevices(settings, cmd.options);
+    ComDevices strDevices = StartDevices(settings, cmd.options);
     if (cmd.options.blnSimulate) {
         QString strDevice, strError;
         if (!LaunchSimulator(cmd.options.strTube, &app, strDevice, strError)) {

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "Clock.h"
+#include "ComDevices.h"
 #include "SerialPort.h"
 
 #include <QString>
-#include <array>
 
 // What the echo protocol needs besides the window: the port, the clock, the device that each
 // entry COM1..COM4 of the port list stands for, and whether an exchange is in progress.
 struct LinkIo {
     SerialPort& port;
     const Clock& clock;
-    std::array<QString, 4> strDevices; // COM1..COM4
+    ComDevices strDevices; // COM1..COM4
     // The last exchange ended in a fault or the escape character went out: what waits in the
     // receive buffer is stale (a late echo, the result behind a wrong last echo).
     bool blnOutOfStep = false;

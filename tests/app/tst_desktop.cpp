@@ -31,7 +31,7 @@ std::unique_ptr<TestWindow> StartForm(FakeClock& clock, AppSettings& settings)
 {
     auto fake = std::make_unique<FakeSerialPort>(clock);
     ActLikeInstrument(*fake);
-    auto w = std::make_unique<TestWindow>(std::move(fake), std::array<QString, 4>{"/dev/fake1"});
+    auto w = std::make_unique<TestWindow>(std::move(fake), ComDevices{"/dev/fake1"});
     w->blnRealDialogs = true;
     w->UseSettings(&settings);
     w->Form_Load();

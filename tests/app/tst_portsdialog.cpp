@@ -27,7 +27,7 @@
 
 namespace
 {
-std::array<QString, 4> Defaults()
+ComDevices Defaults()
 {
     return {DefaultDevice(1), DefaultDevice(2), DefaultDevice(3), DefaultDevice(4)};
 }
@@ -111,8 +111,8 @@ private slots:
         dialog.DeviceBox(1)->setEditText("  /dev/ttyACM3 ");
         dialog.DeviceBox(2)->setCurrentIndex(0);
         dialog.DeviceBox(3)->setEditText(QString());
-        const std::array<QString, 4> expected = {"/dev/ttyS0", "/dev/ttyACM3",
-                                                 adapters[0].strStableName, DefaultDevice(4)};
+        const ComDevices expected = {"/dev/ttyS0", "/dev/ttyACM3", adapters[0].strStableName,
+                                     DefaultDevice(4)};
         QCOMPARE(dialog.Devices(), expected);
     }
 
@@ -126,13 +126,11 @@ private slots:
         }
         AppSettings settings;
         QCOMPARE(settings.PortDevices(Defaults()),
-                 (std::array<QString, 4>{"/dev/ttyACM0", "/dev/ttyUSB7", DefaultDevice(3),
-                                         DefaultDevice(4)}));
+                 (ComDevices{"/dev/ttyACM0", "/dev/ttyUSB7", DefaultDevice(3), DefaultDevice(4)}));
         const CommandLineResult cmd = ParseCommandLine({"--port", "COM1=/dev/pts/9"});
         QVERIFY(cmd.strError.isEmpty());
         QCOMPARE(StartDevices(settings, cmd.options),
-                 (std::array<QString, 4>{"/dev/pts/9", "/dev/ttyUSB7", DefaultDevice(3),
-                                         DefaultDevice(4)}));
+                 (ComDevices{"/dev/pts/9", "/dev/ttyUSB7", DefaultDevice(3), DefaultDevice(4)}));
         QCOMPARE(StartDevices(settings, ParseCommandLine({}).options)[0],
                  QStringLiteral("/dev/ttyACM0"));
 
@@ -218,9 +216,9 @@ private slots:
         QCOMPARE(cbo->toolTip(), Tooltips(cbo).join('\n'));
 
         AppSettings after;
-        QCOMPARE(after.PortDevices({}),
-                 (std::array<QString, 4>{QString(), "/dev/serial/by-id/usb-FTDI-if00-port0",
-                                         QString(), QString()}));
+        QCOMPARE(
+            after.PortDevices({}),
+            (ComDevices{QString(), "/dev/serial/by-id/usb-FTDI-if00-port0", QString(), QString()}));
 
         cbo->setCurrentIndex(1);
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);

@@ -57,7 +57,7 @@ private slots:
         QFile::remove(DefaultSettingsFile());
         settings = std::make_unique<AppSettings>();
         form = std::make_unique<TestWindow>(std::make_unique<FakeSerialPort>(clock),
-                                            std::array<QString, 4>{"/dev/fake1"});
+                                            ComDevices{"/dev/fake1"});
         form->UseSettings(settings.get());
         form->Form_Load();
         form->ShowWindow();

@@ -16,7 +16,7 @@ namespace
 std::unique_ptr<Form1> NewForm(FakeClock& clock)
 {
     return std::make_unique<Form1>(std::make_unique<FakeSerialPort>(clock),
-                                   std::array<QString, 4>{"/dev/fake1"});
+                                   ComDevices{"/dev/fake1"});
 }
 
 QStringList TabChain(QWidget* window)

@@ -50,7 +50,7 @@ bool Prepare(FakeClock& clock, Scene& s)
 {
     s.form = std::make_unique<TestWindow>(
         std::make_unique<FakeSerialPort>(clock),
-        std::array<QString, 4>{QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
+        ComDevices{QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
     TestWindow& form = *s.form;
     form.Form_Load();
     form.ShowWindow();

@@ -29,9 +29,9 @@ class TstE2eProtect : public QObject
         server = std::make_unique<SimServer>(options);
         std::string strError;
         QVERIFY2(server->Start(strError), strError.c_str());
-        form = std::make_unique<TestWindow>(
-            std::make_unique<QtSerialPort>(),
-            std::array<QString, 4>{QString::fromStdString(server->DevicePath())});
+        form =
+            std::make_unique<TestWindow>(std::make_unique<QtSerialPort>(),
+                                         ComDevices{QString::fromStdString(server->DevicePath())});
         form->Form_Load();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -93,7 +93,7 @@ int main(int argc, char* argv[])
         err << "orvalo-screenshot: " << strError << Qt::endl;
         return 1;
     }
-    std::array<QString, 4> strDevices{strDevice, QString(), QString(), QString()};
+    ComDevices strDevices{strDevice, QString(), QString(), QString()};
     ShotForm form(std::make_unique<QtSerialPort>(), strDevices);
     form.Form_Load();
     form.ShowWindow();
