@@ -154,7 +154,7 @@ void Form1::WireEvents()
     cboComNumber->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cboComNumber, &QWidget::customContextMenuRequested, this,
             [this, cboComNumber](QPoint pt) {
-                ::ShowPortMenu(cboComNumber, pt, [this] { ShowPortsDialog(); });
+                ::ShowPortMenu(cboComNumber, pt, commands.serialPorts);
             });
 
     ShortcutHandlers keys;
@@ -168,10 +168,16 @@ void Form1::WireEvents()
     keys.keepInLibrary = [this] { KeepInLibrary(); };
     keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
+    keys.exportCsv = [this] {
+        ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this);
+    };
+    keys.exportStoredCsv = [this] {
+        ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
+    };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
     keys.plotMenu = [this](QPoint pt) { ShowPlotMenu(pt); };
-    InstallShortcuts(this, ui->picScreen, keys);
+    commands = InstallShortcuts(this, ui->picScreen, keys);
 }
 
 // Enter (key code 13) typed into an entry field commits it and still reaches the field; leaving
@@ -537,21 +543,10 @@ void Form1::ApplyPortDevices(const ComDevices& strDevices)
 
 QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
-    return ::ShowPlotMenu(
-        ui->picScreen, ptLocal, [this] { CopyPlot(st, ui->picScreen->size()); },
-        [this] { SavePlotAs(st, *this, AskPlotFile(), ui->picScreen->size()); },
-        {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
-         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
-         {QStringLiteral("Keep in Library\u2026"), [this] { KeepInLibrary(); }},
-         {QStringLiteral("Tube Library"), [this] { ShowLibrary(); }},
-         {QStringLiteral("Export CSV\u2026"),
-          [this] { ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this); }},
-         {QStringLiteral("Export Stored CSV\u2026"),
-          [this] {
-              ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
-          }},
-         {QStringLiteral("Protection\u2026"), [this] { ShowProtectionDialog(); }},
-         {QStringLiteral("Curves"), [this] { ShowCurves(); }}});
+    return ::ShowPlotMenu(ui->picScreen, ptLocal, {commands.copyPlot, commands.savePlot},
+                          {commands.openData, commands.analysis, commands.keepInLibrary,
+                           commands.library, commands.exportCsv, commands.exportStoredCsv,
+                           commands.protection, commands.curves});
 }
 
 void Form1::OpenDataFile(const QString& strPath)

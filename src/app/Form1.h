@@ -10,6 +10,7 @@
 #include "MainView.h"
 #include "PlotExport.h"
 #include "SerialPort.h"
+#include "Shortcuts.h"
 #include "WindowEventPump.h"
 
 #include <QString>
@@ -162,6 +163,7 @@ private:
     WindowEventPump pump;
     std::unique_ptr<PlotPicture> plot;
     std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
+    WindowActions commands; // the keys' actions, also the entries of the window's menus
     // ui's controls by Ctl, for MainView, which names them so.
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     bool blnLoaded = false;
