@@ -1,9 +1,9 @@
 #include "AppSettings.h"
 
 #include "CommandLine.h"
+#include "FileIo.h"
 #include "LibraryLocation.h"
 #include "ProtectionFields.h"
-#include "SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "CurvesExport.h"
 
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QBuffer>
 #include <QClipboard>

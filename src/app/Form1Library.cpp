@@ -4,6 +4,7 @@
 
 #include "AnalysisWindow.h"
 #include "DataFileReader.h"
+#include "FileIo.h"
 #include "Form1.h"
 #include "KeepDialog.h"
 #include "KeptFamily.h"
@@ -14,7 +15,6 @@
 #include "LibraryWindow.h"
 #include "OpenData.h"
 #include "OrvaloVersion.h"
-#include "SaveFile.h"
 #include "TubeLabel.h"
 
 #include <QDir>

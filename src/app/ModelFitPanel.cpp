@@ -1,7 +1,7 @@
 #include "ModelFitPanel.h"
 
 #include "FamilyGrid.h"
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "DataFile.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
+#include "FileIo.h"
 #include "FormLayout.h"
 #include "MeasTypes.h"
-#include "SaveFile.h"
 #include "SmallSignal.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "PlotExport.h"
 
 #include "DrawPicture.h"
+#include "FileIo.h"
 #include "PainterSurface.h"
-#include "SaveFile.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "StagePanel.h"
 
 #include "FamilyGrid.h"
+#include "FileIo.h"
 #include "NumberText.h"
-#include "SaveFile.h"
 #include "StageSpice.h"
 
 #include <QCheckBox>

@@ -87,7 +87,9 @@ struct RowSense {
 
 // The measurement table and the copy kept by Store.
 struct TableState {
-    MeasMatrix dblMatrix; // planned set-points and measured currents
+    // Planned set-points and measured currents. The name (a table, not a double) is the one
+    // the documented procedures use for the run's table, kept on purpose.
+    MeasMatrix dblMatrix;
     // Per row of dblMatrix, cleared when the table is planned and written when the row's
     // result is decoded.
     std::array<RowSense, MeasMatrix::Rows> rowSense{};
@@ -98,7 +100,9 @@ struct TableState {
 // Where the run stands. SetRunState (RunControl.h) is the only writer of intRunState.
 struct RunStatus {
     int16_t intRunState = RunIdle;
-    bool blnRangeRelais = false; // wide grid range decided for the run
+    // True: the wide grid range (relay energised) decided for the run. The documented name,
+    // spelled as the instrument's documentation spells it, kept on purpose.
+    bool blnRangeRelais = false;
 
     // DoMeasurement or the heater's soft start is on the stack (they alone write this):
     // InstrumentFree holds off the commands of other handlers.

@@ -14,5 +14,5 @@ std::optional<int16_t> ToInt16(double dblValue);
 // Out-of-range or non-finite values saturate at the int limits.
 int RoundToInt(double dblValue);
 
-// Rounding toward minus infinity, as the instrument codes and FloorToDecimals use it.
+// Rounding toward minus infinity, as the instrument codes and Decimals use it.
 double Int(double dblValue);

@@ -1,7 +1,7 @@
 #include "CsvFile.h"
 
 #include "DataFile.h"
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "DataFile.h"
 
 #include "DataFileFormat.h"
-#include "FloorToDecimals.h"
+#include "Decimals.h"
+#include "FileIo.h"
 #include "NumberText.h"
-#include "SaveFile.h"
 
 #include <QDir>
 #include <cmath>
@@ -45,7 +45,7 @@ QLocale AsciiLocale(const QLocale& locale)
 // Blank or minus sign, the magnitude cut to two decimals, one blank.
 QByteArray NumberItem(double dblValue, const QLocale& locale)
 {
-    const double dblCut = FloorToDecimals(dblValue, DataFileDecimals);
+    const double dblCut = Decimals(dblValue, DataFileDecimals);
     QByteArray item(1, dblCut < 0 ? '-' : ' ');
     item += NumberText(std::fabs(dblCut), locale).toLatin1();
     item += ' ';

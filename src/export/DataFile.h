@@ -19,7 +19,8 @@ struct NumberedRow {
 // The leading run of measured rows (curve number above 0), in order.
 std::vector<NumberedRow> MeasuredRows(const MeasMatrix& m);
 
-// One data line (without CR LF) for point i of curve j, from row k of the table.
+// One data line (without CR LF) for point i of curve j, from row k of the table. It prints
+// nothing: the documented name of the line's composer, kept on purpose.
 QByteArray PrintLineInFile(const MeasMatrix& m, int i, int j, int k,
                            const QLocale& locale = QLocale());
 

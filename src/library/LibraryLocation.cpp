@@ -1,6 +1,6 @@
 #include "LibraryLocation.h"
 
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "CommandString.h"
 
-#include "FloorToDecimals.h"
+#include "Decimals.h"
 #include "NumberText.h"
 #include "ResultString.h"
 #include "Rounding.h"
@@ -175,14 +175,13 @@ void ComposeMeasString(const AppState& st, MainView& view, int i, QString& strCo
     const double dblVf = m(i, ColVf);
 
     const QString strVa = ShowSetPoint(view, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa},
-                                       FloorToDecimals(dblVa, 1), VaCode(dblVa));
+                                       Decimals(dblVa, 1), VaCode(dblVa));
     const QString strVs = ShowSetPoint(view, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
-                                       FloorToDecimals(dblVs, 1), VsCode(dblVs));
-    const QString strVg =
-        ShowSetPoint(view, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
-                     FloorToDecimals(dblVg, 2), VgCode(dblVg, st.run.blnRangeRelais));
+                                       Decimals(dblVs, 1), VsCode(dblVs));
+    const QString strVg = ShowSetPoint(view, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
+                                       Decimals(dblVg, 2), VgCode(dblVg, st.run.blnRangeRelais));
     const QString strVf = ShowSetPoint(view, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
-                                       FloorToDecimals(dblVf, 2), VfCode(dblVf));
+                                       Decimals(dblVf, 2), VfCode(dblVf));
 
     // The block is painted as one with the command's first character (SndString), so that no
     // repaint waits before it goes out.

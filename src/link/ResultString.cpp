@@ -1,6 +1,6 @@
 #include "ResultString.h"
 
-#include "FloorToDecimals.h"
+#include "Decimals.h"
 #include "NumberText.h"
 
 #include <cstdint>
@@ -148,22 +148,22 @@ void DeComposeString(TableState& tables, MainView& view, int i, const QString& s
         else
             V[k] = ReferredVolts(r, k == 7 ? 49200.0 : 24200.0);
         if (k >= 5)
-            view.SetText(LblVal(k), NumberText(FloorToDecimals(V[k], 1)));
+            view.SetText(LblVal(k), NumberText(Decimals(V[k], 1)));
     }
 
     const bool blnRow = i >= 0 && i < MeasMatrix::Rows;
 
     const double dblAnodeSense = V[1] - (0.0005 / 0.001) * V[2];
-    view.SetText(LblVal(1), NumberText(FloorToDecimals(V[1], 3)));
-    view.SetText(LblVal(2), NumberText(FloorToDecimals(V[2], 3)));
+    view.SetText(LblVal(1), NumberText(Decimals(V[1], 3)));
+    view.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
     const bool blnIaHigh = view.IsChecked(Ctl::chkIa20mA);
     const double Ra = AnodeSense(blnIaHigh);
     if (blnRow)
         tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
 
     const double dblScreenSense = V[3] - (0.0005 / 0.001) * V[4];
-    view.SetText(LblVal(3), NumberText(FloorToDecimals(V[3], 3)));
-    view.SetText(LblVal(4), NumberText(FloorToDecimals(V[4], 3)));
+    view.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
+    view.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
     const bool blnIsHigh = view.IsChecked(Ctl::chkIs5mA);
     const double Rs = ScreenSense(blnIsHigh);
     if (blnRow)

@@ -1,8 +1,8 @@
 #include "InstrumentCommands.h"
 
 #include "CommandString.h"
+#include "Decimals.h"
 #include "EchoProtocol.h"
-#include "FloorToDecimals.h"
 #include "NumberText.h"
 #include "SweepMatrix.h"
 
@@ -65,7 +65,7 @@ void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFa
     // The voltage the code stands for, cut to two places as a point's Vf is shown.
     const double dblVf = std::sqrt(static_cast<double>(intCode) * 380.25 / 1024.0);
     const QString strVf = HexText(intCode);
-    view.SetText(Ctl::lblValueVf, NumberText(FloorToDecimals(dblVf, 2)));
+    view.SetText(Ctl::lblValueVf, NumberText(Decimals(dblVf, 2)));
     view.SetText(Ctl::lblIntegerVf, IntText(intCode));
     view.SetText(Ctl::lblStringVf, strVf);
     RepaintSetPointBlock(view);

@@ -1,6 +1,6 @@
 #include "DrawPicture.h"
 
-#include "FloorToDecimals.h"
+#include "Decimals.h"
 #include "PlotMapping.h"
 #include "PrintNumber.h"
 #include "Rounding.h"
@@ -172,7 +172,7 @@ void DrawPicture(const PlotState& st, Surface& surface)
         QString strLabel; // the text of dblLabel, made once for the rows that share it
         for (int r = r0 + 1; r <= rn; ++r) {
             const double dblValue =
-                FloorToDecimals(TableValue(st.tables.dblMatrix, r, st.axes.intCurveCol), 1);
+                Decimals(TableValue(st.tables.dblMatrix, r, st.axes.intCurveCol), 1);
             if (strLabel.isNull() || dblValue != dblLabel) {
                 dblLabel = dblValue;
                 strLabel = PrintNumberText(dblValue);

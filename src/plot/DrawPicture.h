@@ -15,7 +15,8 @@ inline constexpr double PictureUnitLow = -20;
 inline constexpr double PictureUnitHigh = 120;
 
 // Colour of curve k (1 for the first curve of a table): black, red, green, blue, cyan,
-// magenta, yellow, red, green, blue; orange from the eleventh on.
+// magenta, yellow, red, green, blue; orange from the eleventh on. A QRgb; the documented name
+// (lng for the 32-bit colour value of the original), kept on purpose.
 QRgb lngCurveColor(int k);
 
 // Calls onCurve(k, intFirstRow, intLastRow) for each curve of the table in order: a curve is a

@@ -1,7 +1,7 @@
 #include "DataFile.h"
 #include "DataFileReader.h"
+#include "Decimals.h"
 #include "FamilyBuild.h"
-#include "FloorToDecimals.h"
 
 #include <QTest>
 #include <cmath>
@@ -119,12 +119,12 @@ private slots:
             for (size_t i = 0; i < 6; ++i) {
                 const CurvePoint& a = f.curves[c].points[i];
                 const CurvePoint& b = expected.curves[c].points[i];
-                QCOMPARE(a.dblIa, FloorToDecimals(b.dblIa, 2));
-                QCOMPARE(a.dblIs, FloorToDecimals(b.dblIs, 2));
-                QCOMPARE(a.dblVa, FloorToDecimals(b.dblVa, 2));
-                QCOMPARE(a.dblVg, FloorToDecimals(b.dblVg, 2));
-                QCOMPARE(a.dblVs, FloorToDecimals(b.dblVs, 2));
-                QCOMPARE(a.dblVf, FloorToDecimals(b.dblVf, 2));
+                QCOMPARE(a.dblIa, Decimals(b.dblIa, 2));
+                QCOMPARE(a.dblIs, Decimals(b.dblIs, 2));
+                QCOMPARE(a.dblVa, Decimals(b.dblVa, 2));
+                QCOMPARE(a.dblVg, Decimals(b.dblVg, 2));
+                QCOMPARE(a.dblVs, Decimals(b.dblVs, 2));
+                QCOMPARE(a.dblVf, Decimals(b.dblVf, 2));
             }
         }
         // The table Store keeps holds the same curves.

@@ -1,4 +1,4 @@
-#include "FloorToDecimals.h"
+#include "Decimals.h"
 #include "MeasMatrix.h"
 #include "NumberText.h"
 #include "Rounding.h"
@@ -44,7 +44,7 @@ void TstCommon::decimals()
     QFETCH(double, value);
     QFETCH(int, places);
     QFETCH(double, expected);
-    QCOMPARE(FloorToDecimals(value, places), expected);
+    QCOMPARE(Decimals(value, places), expected);
 }
 
 void TstCommon::numberText_data()

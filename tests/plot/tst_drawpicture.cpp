@@ -536,7 +536,7 @@ void TstDrawPicture::curveLabels()
     // Eleven curves of two rows: one label each, colour by ordinal, orange for the eleventh.
     Fixture f;
     for (int k = 1; k <= 11; ++k) {
-        const double dblVg = -0.55 * k; // FloorToDecimals cuts toward minus infinity
+        const double dblVg = -0.55 * k; // Decimals cuts toward minus infinity
         SetRow(f.st.tables.dblMatrix, 2 * k - 2, k, 10, 1, 0, dblVg);
         SetRow(f.st.tables.dblMatrix, 2 * k - 1, k, 20, 2, 0, dblVg);
     }

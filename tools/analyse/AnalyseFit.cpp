@@ -1,6 +1,6 @@
 #include "AnalyseFit.h"
 
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

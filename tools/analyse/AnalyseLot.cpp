@@ -2,7 +2,7 @@
 
 #include "CurveDistance.h"
 #include "FamilyGrid.h"
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

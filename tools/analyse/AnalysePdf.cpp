@@ -1,8 +1,8 @@
 #include "AnalysePdf.h"
 
 #include "FamilyGrid.h"
+#include "FileIo.h"
 #include "Report.h"
-#include "SaveFile.h"
 
 #include <cmath>
 

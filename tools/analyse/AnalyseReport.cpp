@@ -6,8 +6,8 @@
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
+#include "FileIo.h"
 #include "Readings.h"
-#include "SaveFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

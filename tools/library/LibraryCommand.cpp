@@ -1,8 +1,8 @@
 #include "LibraryCommand.h"
 
+#include "FileIo.h"
 #include "Library.h"
 #include "LibraryGroup.h"
-#include "SaveFile.h"
 #include "TubeLabel.h"
 
 #include <QFileInfo>

@@ -3,11 +3,11 @@
 #include "AnalyseLot.h"
 #include "CommandString.h"
 #include "FamilyBuild.h"
+#include "FileIo.h"
 #include "KeptFamily.h"
 #include "MeasTypeTable.h"
 #include "Readings.h"
 #include "Report.h"
-#include "SaveFile.h"
 
 #include <QJsonDocument>
 #include <algorithm>

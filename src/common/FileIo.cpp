@@ -1,4 +1,4 @@
-#include "SaveFile.h"
+#include "FileIo.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 // Whole-file writes and bounded reads: a full disk leaves the earlier file as it was, what is
 // not a regular file is neither replaced nor waited on, and a huge file is refused unread.
+#include "FileIo.h"
 #include "FileSizeLimit.h"
-#include "SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,7 @@ QString MakeTarget(const QTemporaryDir& dir, const QString& strKind, qint64 intS
 
 } // namespace
 
-class TstSaveFile : public QObject
+class TstFileIo : public QObject
 {
     Q_OBJECT
 private slots:
@@ -221,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSaveFile)
-#include "tst_savefile.moc"
+QTEST_GUILESS_MAIN(TstFileIo)
+#include "tst_fileio.moc"
