@@ -59,7 +59,6 @@ public:
     bool IsVisible(Ctl) const override { return true; }
     void SetVisible(Ctl, bool) override {}
     void SetEnabled(Ctl, bool) override {}
-    bool IsChecked(Ctl) const override { return false; }
     void SetChecked(Ctl, bool) override {}
     int ListIndex(Ctl ctl) const override { return ctl == Ctl::cboComNumber ? 0 : -1; }
     void RepaintNow(Ctl ctl) override
@@ -142,7 +141,7 @@ int main(int argc, char** argv)
             SndString(view, io, strCommandString, blnFault);
             RecString(view, io, strResult, blnFault);
             if (!blnFault)
-                DeComposeString(st.tables, view, i, strResult);
+                DeComposeString(st.meas, st.tables, view, i, strResult);
             return !blnFault;
         };
         for (int k = 0; k < 20; ++k) // opens the port, warms caches

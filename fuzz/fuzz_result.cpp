@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             st.tables.dblMatrix(r, c) = r + 0.25 * c;
     const int i = intFlags % MeasMatrix::Rows;
     FakeView view;
-    view.C(Ctl::chkIa20mA).blnChecked = (intFlags & 1) != 0;
-    view.C(Ctl::chkIs5mA).blnChecked = (intFlags & 2) != 0;
+    st.meas.blnIaHigh = (intFlags & 1) != 0;
+    st.meas.blnIsHigh = (intFlags & 2) != 0;
 
     for (const QString& strResult : {strLatin1, strUtf8}) {
         AppState after = st;
-        DeComposeString(after.tables, view, i, strResult);
+        DeComposeString(after.meas, after.tables, view, i, strResult);
         for (int r = 0; r < MeasMatrix::Rows; ++r)
             for (int c = 0; c < MeasMatrix::Cols; ++c)
                 if (r != i || (c != ColIa && c != ColIs))

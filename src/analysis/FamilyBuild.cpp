@@ -8,15 +8,6 @@
 namespace
 {
 
-// The curve column rounded as MeasMatrix::Curve does: nearest, halves to even.
-int CurveNumber(const MeasMatrix& m, int k)
-{
-    const double dblCurve = std::nearbyint(m(k, ColCurve));
-    if (!(std::fabs(dblCurve) < 1e9))
-        return 0;
-    return static_cast<int>(dblCurve);
-}
-
 CurvePoint PointOfRow(const MeasMatrix& m, int k)
 {
     CurvePoint p;
@@ -127,7 +118,7 @@ CurveFamily FamilyFromMatrix(const MeasMatrix& m, Electrode swept, Electrode ste
     family.strSource = strSource;
     int intLastCurve = 0;
     for (int k = 0; k < MeasMatrix::Rows; ++k) {
-        const int intCurve = CurveNumber(m, k);
+        const int intCurve = m.Curve(k);
         if (intCurve == 0)
             break;
         if (intCurve < 0)

@@ -86,10 +86,10 @@ QString CursorReadoutText(const AppState& st, const MainView& view, QPointF pt, 
     // Outside the axes there is no axis value to read, but a point drawn on an axis (the
     // sweep's last point at Xmax, say) is still read out from a few pixels beyond it.
     const std::optional<QPointF> value = PlotValueAt(st.axes, pt, sizePixels);
-    const bool blnIa = view.IsChecked(Ctl::chkIa);
-    const bool blnIs = view.IsChecked(Ctl::chkIs);
+    const bool blnIa = st.plot.blnIa;
+    const bool blnIs = st.plot.blnIs;
     const QString strX = ColumnName(st.axes.intXcol, view.Text(Ctl::lblNameVar1));
-    const QString strStep = ColumnName(st.axes.intCurveCol, view.Text(Ctl::lblNameVar2));
+    const QString strStep = ColumnName(st.axes.intCurveCol, st.plot.strNameVar2);
     const QString strY = (!blnIa && blnIs) ? QStringLiteral("Is") : QStringLiteral("Ia");
     QString strText;
     if (value)

@@ -16,6 +16,7 @@
 #include "HelpDialog.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
+#include "MeasBoxes.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "OpenData.h"
@@ -142,6 +143,13 @@ void Form1::WireEvents()
             MirrorOptions();
             DrawPicture();
         });
+    // So are the log, range and debug boxes, for the sweep, the decoding and the run.
+    for (const auto& [ctl, blnField] : MeasBoxes) {
+        bool MeasOptions::*blnOption = blnField;
+        st.meas.*blnOption = IsChecked(ctl);
+        connect(qobject_cast<QCheckBox*>(Widget(ctl)), &QCheckBox::toggled, this,
+                [this, blnOption](bool blnChecked) { st.meas.*blnOption = blnChecked; });
+    }
     connect(ui->picScreen, &PlotView::clicked, this, [this] { DrawPicture(); });
     connect(ui->picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 

@@ -77,13 +77,14 @@ public:
     bool IsVisible(Ctl ctl) const override;
     void SetVisible(Ctl ctl, bool blnVisible) override;
     void SetEnabled(Ctl ctl, bool blnEnabled) override;
-    bool IsChecked(Ctl ctl) const override;
     void SetChecked(Ctl ctl, bool blnChecked) override;
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl ctl) override;
     void CatchUpRepaints() override;
     double SecondsToRepaint() const override;
     void DrawPicture() override;
+    // Whether a check box is ticked; the functions read the state that mirrors it.
+    bool IsChecked(Ctl ctl) const;
     // Shows the window if it is not shown yet (loading it first if need be).
     void ShowWindow();
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override;

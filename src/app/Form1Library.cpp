@@ -89,7 +89,7 @@ void Form1::KeepInLibrary()
         item.measured = QFileInfo(strOpenedPath).lastModified().toUTC();
         item.strProgramVersion = ProgramVersion();
     } else {
-        item = RunToKeep(st, *this, QDateTime::currentDateTimeUtc(), ProgramVersion());
+        item = RunToKeep(st, QDateTime::currentDateTimeUtc(), ProgramVersion());
     }
     item.strType = dialog.Type();
     item.strLabel = dialog.Label();
@@ -123,7 +123,7 @@ void Form1::KeepFinishedRun()
     LibrarySession& session = LibraryUse();
     if (!session.memory.blnEveryRun)
         return;
-    KeptMeasurement item = RunToKeep(st, *this, QDateTime::currentDateTimeUtc(), ProgramVersion());
+    KeptMeasurement item = RunToKeep(st, QDateTime::currentDateTimeUtc(), ProgramVersion());
     item.strType = session.memory.strType;
     item.strLabel = session.memory.strLabel;
     QString strError;

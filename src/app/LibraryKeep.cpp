@@ -14,7 +14,7 @@ bool RunIsFinished(const MeasMatrix& m)
     return true;
 }
 
-KeptMeasurement RunToKeep(const AppState& st, const MainView& view, const QDateTime& measured,
+KeptMeasurement RunToKeep(const AppState& st, const QDateTime& measured,
                           const QString& strProgramVersion)
 {
     KeptMeasurement item;
@@ -26,13 +26,13 @@ KeptMeasurement RunToKeep(const AppState& st, const MainView& view, const QDateT
     s.dblVar1Start = st.setup.dblVar1Start;
     s.dblVar1Stop = st.setup.dblVar1Stop;
     s.intNintervals = st.setup.intNintervals;
-    s.blnLog = view.IsChecked(Ctl::chkMeasLog);
+    s.blnLog = st.meas.blnLog;
     s.dblVar2.assign(st.setup.dblVar2.begin(), st.setup.dblVar2.begin() + st.setup.intVar2Count);
     s.dblConst1 = st.setup.dblConst1;
     s.dblConst2 = st.setup.dblConst2;
     s.dblDelay = st.setup.dblDelay;
-    s.blnIa20mA = view.IsChecked(Ctl::chkIa20mA);
-    s.blnIs5mA = view.IsChecked(Ctl::chkIs5mA);
+    s.blnIa20mA = st.meas.blnIaHigh;
+    s.blnIs5mA = st.meas.blnIsHigh;
     item.setup = s;
     // The file holds the leading measured rows, one line each, in table order.
     for (int k = 0; k < MeasMatrix::Rows && st.tables.dblMatrix.Curve(k) > 0; ++k) {

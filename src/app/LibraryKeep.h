@@ -20,7 +20,7 @@ bool RunIsFinished(const MeasMatrix& m);
 // The finished run as the library keeps it: the data file's bytes as Save Data writes them,
 // the set-up with the log box and both range boxes, and a flag for every point whose current
 // sat at the converter's limit.
-KeptMeasurement RunToKeep(const AppState& st, const MainView& view, const QDateTime& measured,
+KeptMeasurement RunToKeep(const AppState& st, const QDateTime& measured,
                           const QString& strProgramVersion);
 
 // What Keep in Library remembers for the next tube.

@@ -134,6 +134,17 @@ struct ProtectionState {
     bool blnSafeIdle = true;   // every run ends with Va = Vs = 0 V, Vg = 0 V, the filament on
 };
 
+// The set-up's log and range boxes and the debug box, as the window shows them (mirrored
+// from it when they change; SetMeasBox in MeasBoxes.h writes a box and its field together).
+struct MeasOptions {
+    bool blnLog = false;    // chkMeasLog: Var1 stepped logarithmically, crowded at its start
+    bool blnIaHigh = false; // chkIa20mA: the anode current read in its high range
+    bool blnIsHigh = false; // chkIs5mA: the screen current read in its high range
+    bool blnDebug = false;  // chkDebug: a pause after each measure command
+
+    bool operator==(const MeasOptions&) const = default;
+};
+
 // What the plot draws besides the tables: the plot boxes and the stepping variable's name
 // beside the curve labels, as the window shows them (mirrored from it when they change).
 struct PlotOptions {
@@ -154,6 +165,7 @@ struct AppState {
 
     AxisState axes;
     SetupState setup;
+    MeasOptions meas;
     TableState tables;
     RunStatus run;
     ProtectionState protection;

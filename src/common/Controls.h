@@ -11,9 +11,10 @@
 //    widget from uic's typed member of that name, so a form that lacks it does not compile.
 //    Keep the numbered blocks (lblStr1..8, lblInt1..8, lblVal1..8) and the axis fields
 //    txtXmin..txtYminor together.
-// 3. The functions reach it through MainView (Text, SetText, IsChecked, ...), which Form1 serves by
-//    the widget's kind: labels, line edits, buttons, check boxes and drop-down lists; FakeView
-//    keeps a record for every control, so tests need nothing more.
+// 3. The functions reach it through MainView (Text, SetText, SetChecked, ...), which Form1 serves
+//    by the widget's kind: labels, line edits, buttons, check boxes and drop-down lists; FakeView
+//    keeps a record for every control, so tests need nothing more. A check box the functions
+//    read is mirrored into a field of AppState (MeasOptions, PlotOptions) and read there.
 // 4. Its event: one line in Form1::WireEvents that calls the handler, a function of the
 //    subsystem it belongs to that takes the narrowest part of AppState it needs. A handler
 //    that talks to the instrument asks InstrumentFree (RunControl.h) first. An entry field

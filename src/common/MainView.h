@@ -26,9 +26,10 @@ public:
     virtual void SetVisible(Ctl ctl, bool blnVisible) = 0;
     virtual void SetEnabled(Ctl ctl, bool blnEnabled) = 0;
 
-    // Check boxes: ticked or not. Setting from code raises the box's click event only where
+    // Ticks or clears a check box. The functions read the boxes from the state (MeasOptions,
+    // PlotOptions), which the window keeps in step with them; SetMeasBox (MeasBoxes.h) sets a
+    // box and its field together. Setting from code raises the box's click event only where
     // the window wires one (the plot boxes redraw).
-    virtual bool IsChecked(Ctl ctl) const = 0;
     virtual void SetChecked(Ctl ctl, bool blnChecked) = 0;
 
     // Selected index of a drop-down list, -1 when nothing is selected.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rounding.h"
+
 #include <array>
 #include <cassert>
 
@@ -35,7 +37,7 @@ public:
     }
 
     // Curve column of a row rounded to a whole number, halves to even.
-    int Curve(int intRow) const;
+    int Curve(int intRow) const { return RoundToInt((*this)(intRow, ColCurve)); }
 
     const std::array<double, Rows * Cols>& Values() const { return dblValues; }
 

@@ -123,7 +123,8 @@ double ReadHexField(const QString& strField)
     return static_cast<double>(static_cast<int32_t>(intValue));
 }
 
-void DeComposeString(TableState& tables, MainView& view, int i, const QString& strResultString)
+void DeComposeString(const MeasOptions& meas, TableState& tables, MainView& view, int i,
+                     const QString& strResultString)
 {
     view.SetText(Ctl::lblStat, strResultString.left(2));
 
@@ -156,7 +157,7 @@ void DeComposeString(TableState& tables, MainView& view, int i, const QString& s
     const double dblAnodeSense = V[1] - (0.0005 / 0.001) * V[2];
     view.SetText(LblVal(1), NumberText(Decimals(V[1], 3)));
     view.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
-    const bool blnIaHigh = view.IsChecked(Ctl::chkIa20mA);
+    const bool blnIaHigh = meas.blnIaHigh;
     const double Ra = AnodeSense(blnIaHigh);
     if (blnRow)
         tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
@@ -164,7 +165,7 @@ void DeComposeString(TableState& tables, MainView& view, int i, const QString& s
     const double dblScreenSense = V[3] - (0.0005 / 0.001) * V[4];
     view.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
     view.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
-    const bool blnIsHigh = view.IsChecked(Ctl::chkIs5mA);
+    const bool blnIsHigh = meas.blnIsHigh;
     const double Rs = ScreenSense(blnIsHigh);
     if (blnRow)
         tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;

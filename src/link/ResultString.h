@@ -18,8 +18,10 @@ double IsStepMa(bool blnIsHigh);
 // The largest anode current the instrument reads, mA: the high range's converter at its top.
 double IaFullScaleMa();
 
-// Decodes a result string into Ia and Is of row i and shows every field in the result block.
-// Also records in rowSense[i] which current had a sense reading at the converter's limit (and
-// at its top), the ranges it was read in, and whether the result held what the instrument
-// never sends. Accepts any text: shorter, longer, lower case, control characters.
-void DeComposeString(TableState& tables, MainView& view, int i, const QString& strResultString);
+// Decodes a result string into Ia and Is of row i, in the ranges the range boxes in meas give,
+// and shows every field in the result block. Also records in rowSense[i] which current had a sense
+// reading at the converter's limit (and at its top), the ranges it was read in, and whether the
+// result held what the instrument never sends. Accepts any text: shorter, longer, lower case,
+// control characters.
+void DeComposeString(const MeasOptions& meas, TableState& tables, MainView& view, int i,
+                     const QString& strResultString);

@@ -39,7 +39,7 @@ void TurnOnFilament(AppState& st, MainView& view, LinkIo& io)
 {
     if (!OpenPort(view, io))
         return; // its own warning says why; nothing was sent, so nothing else is said
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     ZeroAnodeScreenGrid(view);
     const double dblVf = st.tables.dblMatrix(0, ColVf);
     const long long intCode = VfCode(dblVf);
@@ -115,7 +115,8 @@ bool TurnOffFilament(MainView& view, LinkIo& io)
     return !blnFault;
 }
 
-void SetRelais(const TableState& tables, RunStatus& run, MainView& view, LinkIo& io)
+void SetRelais(const MeasOptions& meas, const TableState& tables, RunStatus& run, MainView& view,
+               LinkIo& io)
 {
     if (!OpenPort(view, io))
         return;
@@ -127,15 +128,16 @@ void SetRelais(const TableState& tables, RunStatus& run, MainView& view, LinkIo&
             run.blnRangeRelais = true;
 
     bool blnFault = false;
-    SendRelais(run, view, io, blnFault);
+    SendRelais(meas, run, view, io, blnFault);
 }
 
-void SendRelais(const RunStatus& run, MainView& view, LinkIo& io, bool& blnFault)
+void SendRelais(const MeasOptions& meas, const RunStatus& run, MainView& view, LinkIo& io,
+                bool& blnFault)
 {
     int intCode = RelaisBase;
-    if (view.IsChecked(Ctl::chkIa20mA))
+    if (meas.blnIaHigh)
         intCode += RelaisIaHigh;
-    if (view.IsChecked(Ctl::chkIs5mA))
+    if (meas.blnIsHigh)
         intCode += RelaisIsHigh;
     if (!run.blnRangeRelais)
         intCode += RelaisGridNarrow;

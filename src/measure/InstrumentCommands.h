@@ -24,7 +24,9 @@ QString IdleCommand(const RunStatus& run);
 // filament may still be on.
 bool TurnOffFilament(MainView& view, LinkIo& io);
 // Decides blnRangeRelais from the planned grid voltages and sends "30".."37".
-void SetRelais(const TableState& tables, RunStatus& run, MainView& view, LinkIo& io);
-// The relay command of the two range boxes as they are now and the grid range decided for the
-// run, with SetRelais's warning when it fails.
-void SendRelais(const RunStatus& run, MainView& view, LinkIo& io, bool& blnFault);
+void SetRelais(const MeasOptions& meas, const TableState& tables, RunStatus& run, MainView& view,
+               LinkIo& io);
+// The relay command of the two range boxes as they are now (meas) and the grid range decided
+// for the run, with SetRelais's warning when it fails.
+void SendRelais(const MeasOptions& meas, const RunStatus& run, MainView& view, LinkIo& io,
+                bool& blnFault);

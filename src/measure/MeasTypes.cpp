@@ -1,6 +1,7 @@
 #include "MeasTypes.h"
 
 #include "AxisSettings.h"
+#include "MeasBoxes.h"
 #include "MeasTypeTable.h"
 #include "NumberText.h"
 
@@ -41,7 +42,7 @@ void SelectMeas(AppState& st, MainView& view)
     st.setup.dblVar1High = t.dblVar1High;
     st.setup.intNintervalsDefault = t.intNintervalsDefault;
     st.setup.intNintervalsMax = t.intNintervalsMax;
-    view.SetChecked(Ctl::chkMeasLog, false);
+    SetMeasBox(st.meas, view, Ctl::chkMeasLog, false);
     view.SetText(Ctl::lblNameVar2, QString::fromLatin1(t.strVar2Name));
     st.setup.dblVar2Default = t.dblVar2Default;
     st.setup.dblVar2Low = t.dblVar2Low;

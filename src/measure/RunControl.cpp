@@ -3,6 +3,7 @@
 #include "CommandString.h"
 #include "EchoProtocol.h"
 #include "InstrumentCommands.h"
+#include "MeasBoxes.h"
 #include "Protection.h"
 #include "ResultString.h"
 #include "Rounding.h"
@@ -194,7 +195,7 @@ void SwitchOnFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
     }
     if (!OpenPort(view, io))
         return;
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     const long long intCode = VfCode(st.tables.dblMatrix(0, ColVf));
     const std::vector<long long> codes = SoftStartCodes(intCode, st.protection.dblSoftStart);
     const double dblStep = SoftStartStep(intCode, st.protection.dblSoftStart);
@@ -267,10 +268,10 @@ bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& i
     if (!NeedsHighRange(st.protection, st.tables.rowSense[static_cast<size_t>(i)], blnIa, blnIs))
         return true;
     if (blnIa)
-        view.SetChecked(Ctl::chkIa20mA, true);
+        SetMeasBox(st.meas, view, Ctl::chkIa20mA, true);
     if (blnIs)
-        view.SetChecked(Ctl::chkIs5mA, true);
-    SendRelais(st.run, view, io, blnFault);
+        SetMeasBox(st.meas, view, Ctl::chkIs5mA, true);
+    SendRelais(st.meas, st.run, view, io, blnFault);
     WaitSeconds(st.run, view, pump, io.clock, RelaisSettleWait,
                 [&st] { return st.run.blnEscaped; });
     if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
@@ -284,7 +285,7 @@ bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& i
     // As for the first reading: a result cut before its current fields leaves the row pending.
     if (blnFault && strResultString.size() < ResultCurrentChars)
         st.tables.dblMatrix(i, ColCurve) = -std::fabs(st.tables.dblMatrix(i, ColCurve));
-    DeComposeString(st.tables, view, i, strResultString);
+    DeComposeString(st.meas, st.tables, view, i, strResultString);
     return true;
 }
 
@@ -342,12 +343,12 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         return !InstrumentFree(st.run, io, InstrumentUse::OwnCommand);
     };
 
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     // A port that cannot be opened ends the run before its first point, with the open warning
     // alone.
     if (!OpenPort(view, io))
         return;
-    SetRelais(st.tables, st.run, view, io);
+    SetRelais(st.meas, st.tables, st.run, view, io);
     WaitSeconds(st.run, view, pump, io.clock, RelaisSettleWait, [] { return false; });
     WaitForWarmUp(st, view, pump, io);
 
@@ -378,7 +379,7 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 
         ComposeMeasString(st, view, i, strCommandString, CmdMeasure);
         SndString(view, io, strCommandString, blnFault);
-        if (view.IsChecked(Ctl::chkDebug))
+        if (st.meas.blnDebug)
             WaitSeconds(st.run, view, pump, io.clock, DebugPause,
                         blnNotMeasuring); // even after a failed send
         if (blnEscaped())
@@ -393,7 +394,7 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         // nor the data file takes it for a measured point. The panel shows what came either way.
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
             st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
-        DeComposeString(st.tables, view, i, strResultString);
+        DeComposeString(st.meas, st.tables, view, i, strResultString);
         if (!blnFault && !MeasureInHighRange(st, view, pump, io, i, blnFault))
             break;
         view.DrawPicture();

@@ -23,7 +23,7 @@ void PutSetPoints(const SetupState& setup, MeasMatrix& m, int j, double V, doubl
 
 } // namespace
 
-void ComposeMatrix(const SetupState& setup, TableState& tables, const MainView& view)
+void ComposeMatrix(const SetupState& setup, const MeasOptions& meas, TableState& tables)
 {
     MeasMatrix& m = tables.dblMatrix;
     // Only the row states are cleared; currents stay until their point is measured again.
@@ -42,7 +42,7 @@ void ComposeMatrix(const SetupState& setup, TableState& tables, const MainView& 
         for (int k = 0; k <= n; ++k) {
             const double d = setup.dblVar1Stop - setup.dblVar1Start;
             double V;
-            if (!view.IsChecked(Ctl::chkMeasLog))
+            if (!meas.blnLog)
                 V = k * (d / n) + setup.dblVar1Start;
             else
                 V = std::exp(std::log(d + 1) * k / n) - 1 + setup.dblVar1Start; // crowds at start

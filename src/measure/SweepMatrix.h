@@ -1,11 +1,10 @@
 #pragma once
 
 #include "AppState.h"
-#include "MainView.h"
 
 // Composes the set-up into dblMatrix: column 0 of every row cleared, then one pending row
-// per point, curve after curve, at most 200 rows. Reads chkMeasLog for every point.
-void ComposeMatrix(const SetupState& setup, TableState& tables, const MainView& view);
+// per point, curve after curve, at most 200 rows; Var1 stepped logarithmically when meas says so.
+void ComposeMatrix(const SetupState& setup, const MeasOptions& meas, TableState& tables);
 
 // Takes the pending rows that follow row i on its curve out of the table: the later rows move
 // up in their order, the rows freed at the end become end rows (all 0). Returns how many were

@@ -25,6 +25,7 @@ using Getter = double (*)(const AppState&);
 } // namespace
 Q_DECLARE_METATYPE(Ctl)
 Q_DECLARE_METATYPE(Getter)
+Q_DECLARE_METATYPE(MeasOptions)
 
 class TestForm1 : public QObject
 {
@@ -338,6 +339,35 @@ private slots:
             QTest::mouseClick(form->Widget(ctl), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(form->intDraws, intDraws);
         QVERIFY(form->IsChecked(Ctl::chkDebug));
+    }
+
+    // The log, range and debug boxes are read from the state, which follows each box whether
+    // the user or code ticks or clears it.
+    void measBoxesMirrored_data()
+    {
+        QTest::addColumn<Ctl>("ctl");
+        QTest::addColumn<MeasOptions>("ticked");
+        QTest::newRow("chkMeasLog") << Ctl::chkMeasLog << MeasOptions{.blnLog = true};
+        QTest::newRow("chkIa20mA") << Ctl::chkIa20mA << MeasOptions{.blnIaHigh = true};
+        QTest::newRow("chkIs5mA") << Ctl::chkIs5mA << MeasOptions{.blnIsHigh = true};
+        QTest::newRow("chkDebug") << Ctl::chkDebug << MeasOptions{.blnDebug = true};
+    }
+    void measBoxesMirrored()
+    {
+        QFETCH(Ctl, ctl);
+        QFETCH(MeasOptions, ticked);
+        const MeasOptions& meas = form->State().meas;
+        for (Ctl box : {Ctl::chkMeasLog, Ctl::chkIa20mA, Ctl::chkIs5mA, Ctl::chkDebug})
+            form->SetChecked(box, false);
+        QVERIFY(meas == MeasOptions{});
+        QTest::mouseClick(form->Widget(ctl), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(form->IsChecked(ctl));
+        QVERIFY(meas == ticked);
+        form->SetChecked(ctl, false);
+        QVERIFY(meas == MeasOptions{});
+        form->SetChecked(ctl, true);
+        QVERIFY(meas == ticked);
+        form->SetChecked(ctl, false);
     }
 
     // The selection event of the type list comes for a choice made by code as well.

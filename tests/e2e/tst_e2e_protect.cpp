@@ -189,6 +189,9 @@ private slots:
         Click(Ctl::cmdMeasStart);
         QCOMPARE(form->warnings, QStringList());
         QVERIFY(form->IsChecked(Ctl::chkIa20mA));
+        // Both currents sat at the top: both boxes are ticked, and the state read at decoding.
+        QVERIFY(form->IsChecked(Ctl::chkIs5mA));
+        QVERIFY(form->State().meas.blnIaHigh && form->State().meas.blnIsHigh);
         std::vector<std::string> codes;
         for (const SimCommandRecord& rec : server->Commands())
             codes.push_back(rec.strReceived);

@@ -120,9 +120,9 @@ void TstResultString::decode()
 
     AppState st;
     FakeView view;
-    view.C(Ctl::chkIa20mA).blnChecked = ia20;
-    view.C(Ctl::chkIs5mA).blnChecked = is5;
-    DeComposeString(st.tables, view, 3, result);
+    st.meas.blnIaHigh = ia20;
+    st.meas.blnIsHigh = is5;
+    DeComposeString(st.meas, st.tables, view, 3, result);
     QVERIFY2(Near(st.tables.dblMatrix(3, ColIa), ia),
              qPrintable(QString::number(st.tables.dblMatrix(3, ColIa), 'g', 12)));
     QVERIFY2(Near(st.tables.dblMatrix(3, ColIs), is),
@@ -175,7 +175,7 @@ void TstResultString::decodeLabels()
 
     AppState st;
     FakeView view;
-    DeComposeString(st.tables, view, 0, result);
+    DeComposeString(st.meas, st.tables, view, 0, result);
     QCOMPARE(view.Text(Ctl::lblStat), status);
     for (int k = 1; k <= 8; ++k) {
         QCOMPARE(view.Text(LblStr(k)), strs[k - 1]);
@@ -193,7 +193,7 @@ void TstResultString::onlyCurrentsOfTheRowChange()
             st.tables.dblMatrix(r, c) = r * 10 + c + 0.5;
     MeasMatrix expected = st.tables.dblMatrix;
     FakeView view;
-    DeComposeString(st.tables, view, 5, Example);
+    DeComposeString(st.meas, st.tables, view, 5, Example);
     expected(5, ColIa) = st.tables.dblMatrix(5, ColIa);
     expected(5, ColIs) = st.tables.dblMatrix(5, ColIs);
     QVERIFY(Near(expected(5, ColIa), 8.755402));
@@ -204,9 +204,9 @@ void TstResultString::rangeBoxReadAtEveryPoint()
 {
     AppState st;
     FakeView view;
-    DeComposeString(st.tables, view, 0, Example);
-    view.C(Ctl::chkIa20mA).blnChecked = true;
-    DeComposeString(st.tables, view, 1, Example);
+    DeComposeString(st.meas, st.tables, view, 0, Example);
+    st.meas.blnIaHigh = true;
+    DeComposeString(st.meas, st.tables, view, 1, Example);
     QVERIFY(Near(st.tables.dblMatrix(0, ColIa), 8.755402));
     QVERIFY(Near(st.tables.dblMatrix(1, ColIa), 117.306538));
 }
@@ -216,8 +216,8 @@ void TstResultString::rowOutsideTableIgnored()
     AppState st;
     const MeasMatrix before = st.tables.dblMatrix;
     FakeView view;
-    DeComposeString(st.tables, view, -1, Example);
-    DeComposeString(st.tables, view, MeasMatrix::Rows, Example);
+    DeComposeString(st.meas, st.tables, view, -1, Example);
+    DeComposeString(st.meas, st.tables, view, MeasMatrix::Rows, Example);
     QVERIFY(st.tables.dblMatrix == before);
     QCOMPARE(view.Text(Ctl::lblVal1), QStringLiteral("3.456"));
 }
@@ -265,9 +265,8 @@ void TstResultString::senseAtLimit()
     TableState tables;
     tables.rowSense[4] = {true, true, true, true}; // left from an earlier decoding
     FakeView view;
-    view.C(Ctl::chkIa20mA).blnChecked = ia20;
-    view.C(Ctl::chkIs5mA).blnChecked = is5;
-    DeComposeString(tables, view, 4, result);
+    const MeasOptions meas{.blnIaHigh = ia20, .blnIsHigh = is5};
+    DeComposeString(meas, tables, view, 4, result);
     const RowSense& sense = tables.rowSense[4];
     QCOMPARE(sense.blnIaAtLimit, iaAtLimit);
     QCOMPARE(sense.blnIsAtLimit, isAtLimit);

@@ -103,9 +103,9 @@ void TstInstrumentCommands::setRelais()
     const MeasMatrix before = st.tables.dblMatrix;
     FakeLink link;
     link.port.EchoAll();
-    link.view.C(Ctl::chkIa20mA).blnChecked = ia20;
-    link.view.C(Ctl::chkIs5mA).blnChecked = is5;
-    SetRelais(st.tables, st.run, link.view, link.io);
+    st.meas.blnIaHigh = ia20;
+    st.meas.blnIsHigh = is5;
+    SetRelais(st.meas, st.tables, st.run, link.view, link.io);
 
     QCOMPARE(st.run.blnRangeRelais, wide);
     QCOMPARE(link.port.written, sent);
@@ -119,7 +119,7 @@ void TstInstrumentCommands::setRelaisFails()
     st.run.intRunState = RunMeasuring;
     PlanGrid(st, {-20});
     FakeLink link; // nothing answers
-    SetRelais(st.tables, st.run, link.view, link.io);
+    SetRelais(st.meas, st.tables, st.run, link.view, link.io);
 
     QCOMPARE(link.view.warnings, (QStringList{NoEcho, RelaisFailed}));
     QVERIFY(st.run.blnRangeRelais); // decided before the send, kept after the failure

@@ -84,6 +84,7 @@ void TstMeasTypes::typeValues()
     AppState st;
     FakeView view;
     view.C(Ctl::chkMeasLog).blnChecked = true;
+    st.meas.blnLog = true;
     Select(st, view, type);
 
     QCOMPARE(st.setup.intMeasType, type);
@@ -94,7 +95,8 @@ void TstMeasTypes::typeValues()
         QCOMPARE(view.Text(Ctl::lblNameConst2), captions[3]);
     QCOMPARE(view.IsVisible(Ctl::lblNameConst2), const2Shown);
     QCOMPARE(view.IsVisible(Ctl::txtConst2), const2Shown);
-    QVERIFY(!view.IsChecked(Ctl::chkMeasLog));
+    QVERIFY(!view.C(Ctl::chkMeasLog).blnChecked); // the box and its state cleared together
+    QVERIFY(!st.meas.blnLog);
 
     const QList<Ctl> setup{Ctl::txtMeasStart, Ctl::txtMeasStop, Ctl::txtMeasNintv, Ctl::txtConst1,
                            Ctl::txtConst2,    Ctl::txtDelay,    Ctl::txtVar2};

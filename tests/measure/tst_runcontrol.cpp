@@ -720,8 +720,8 @@ private slots:
         QFETCH(int, intCutResult);
         QFETCH(QStringList, warnings);
         Fixture f(3, 2, 0);
-        f.view.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
-        f.view.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
+        f.st.meas.blnIaHigh = blnIaHigh;
+        f.st.meas.blnIsHigh = blnIsHigh;
         f.instrument.resultOf = [&](int n) {
             QByteArray result = Instrument::Result(n);
             if (iaAtLimit.contains(n))
@@ -736,7 +736,7 @@ private slots:
         }
         f.pump.onEvents = [&] {
             if (intTickIaAfter >= 0 && f.instrument.intReadings == intTickIaAfter)
-                f.view.C(Ctl::chkIa20mA).blnChecked = true;
+                f.st.meas.blnIaHigh = true;
         };
         f.Run();
 
@@ -754,10 +754,10 @@ private slots:
     void DebugPause()
     {
         Fixture f(3, 1, 0);
-        f.view.C(Ctl::chkDebug).blnChecked = true;
+        f.st.meas.blnDebug = true;
         f.pump.onEvents = [&] {
             if (f.view.intDrawCount == 2)
-                f.view.C(Ctl::chkDebug).blnChecked = false;
+                f.st.meas.blnDebug = false;
         };
         f.Run();
         QCOMPARE(f.Measured(), 4);
@@ -775,7 +775,7 @@ private slots:
     void AbortDuringDebugPause()
     {
         Fixture f(3, 1, 0);
-        f.view.C(Ctl::chkDebug).blnChecked = true;
+        f.st.meas.blnDebug = true;
         double dblAbortAt = 0;
         f.pump.onEvents = [&] {
             if (f.st.run.intRunState == RunMeasuring && f.instrument.Codes().count("10") == 1 &&
@@ -822,7 +822,7 @@ private slots:
         QFETCH(int, intMeasured);
         QFETCH(int, intState);
         Fixture f(3, 1, 0);
-        f.view.C(Ctl::chkDebug).blnChecked = strWhere == "debug";
+        f.st.meas.blnDebug = strWhere == "debug";
         bool blnDone = false;
         f.pump.onEvents = [&] {
             const QString strLast = f.pump.log.last();
@@ -1139,6 +1139,7 @@ private slots:
         QFETCH(QStringList, codes);
         Fixture f(3, 1, 0);
         f.st.protection.blnAutoRange = blnAutoRange;
+        f.st.meas.blnIaHigh = blnHighAlready; // the box ticked, as the window mirrors it
         f.view.C(Ctl::chkIa20mA).blnChecked = blnHighAlready;
         f.instrument.resultOf = [&](int n) {
             QByteArray result = Instrument::Result(n);
@@ -1158,8 +1159,12 @@ private slots:
             QVERIFY(cmds[5].dblDone - cmds[4].dblDone >= 1.0);
         QCOMPARE(f.Measured(), 4);
         const bool blnIaBox = blnHighAlready || (blnAgain && intField == 1);
+        const bool blnIsBox = blnAgain && intField == 3;
+        // The box and the state it is read from are ticked together.
         QCOMPARE(f.view.C(Ctl::chkIa20mA).blnChecked, blnIaBox);
-        QCOMPARE(f.view.C(Ctl::chkIs5mA).blnChecked, blnAgain && intField == 3);
+        QCOMPARE(f.view.C(Ctl::chkIs5mA).blnChecked, blnIsBox);
+        QCOMPARE(f.st.meas.blnIaHigh, blnIaBox);
+        QCOMPARE(f.st.meas.blnIsHigh, blnIsBox);
         if (blnAgain) {
             // The row holds the high range's reading of the repeated command; no note.
             const double dblFactor = intField == 1 ? 296.1 / 22.1 : 1.0;

@@ -86,8 +86,8 @@ void TstSweep::sweep()
     st.setup.dblVar1Start = start;
     st.setup.dblVar1Stop = stop;
     st.setup.intNintervals = int16_t(intervals);
-    view.C(Ctl::chkMeasLog).blnChecked = log;
-    ComposeMatrix(st.setup, st.tables, view);
+    st.meas.blnLog = log;
+    ComposeMatrix(st.setup, st.meas, st.tables);
 
     QCOMPARE(RowCount(st.tables.dblMatrix), swept.size());
     QList<double> actual;
@@ -130,7 +130,7 @@ void TstSweep::columnsByType()
     st.setup.dblVar2[0] = blnGridSwept ? 100 : -2;
     st.setup.dblConst1 = const1;
     st.setup.dblConst2 = const2;
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
 
     const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 11);
@@ -149,7 +149,7 @@ void TstSweep::curvesFollowTheList()
     Fixture(st, view, 2);
     st.setup.dblVar2 = {-1, -2, -3};
     st.setup.intVar2Count = 3;
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 33);
     for (int r = 0; r < 33; ++r) {
@@ -167,7 +167,7 @@ void TstSweep::capAt200Rows()
     st.setup.dblVar2 = {-1, -2, -3, -4};
     st.setup.intVar2Count = 4;
     st.setup.intNintervals = 50;
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     const MeasMatrix& m = st.tables.dblMatrix;
     QCOMPARE(RowCount(m), 200);
     QCOMPARE(m(200, ColCurve), 0.0);
@@ -180,7 +180,7 @@ void TstSweep::capAt200Rows()
     for (int i = 0; i < AppState::MaxVar2; ++i)
         st.setup.dblVar2[size_t(i)] = -1 - i;
     st.setup.intVar2Count = AppState::MaxVar2;
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     QCOMPARE(RowCount(m), 200);
     QCOMPARE(m(199, ColCurve), -4.0);
     QVERIFY(view.warnings.isEmpty());
@@ -193,8 +193,8 @@ void TstSweep::anodeEqualsScreen()
         FakeView view;
         Fixture(st, view, intType);
         st.setup.dblConst2 = 123; // not used by these types
-        view.C(Ctl::chkMeasLog).blnChecked = true;
-        ComposeMatrix(st.setup, st.tables, view);
+        st.meas.blnLog = true;
+        ComposeMatrix(st.setup, st.meas, st.tables);
         const MeasMatrix& m = st.tables.dblMatrix;
         QCOMPARE(RowCount(m), 11);
         for (int r = 0; r < 11; ++r) {
@@ -216,9 +216,9 @@ void TstSweep::onlyCurveColumnCleared()
         m(r, ColIs) = 0.25;
         m(r, ColVg) = 99;
     }
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     const MeasMatrix first = m;
-    ComposeMatrix(st.setup, st.tables, view);
+    ComposeMatrix(st.setup, st.meas, st.tables);
     QVERIFY(m == first);
 
     QCOMPARE(RowCount(m), 11);

@@ -57,9 +57,9 @@ std::pair<double, double> Decode(const std::string& strResult, bool blnIaHigh, b
 {
     AppState st;
     FakeView view;
-    view.C(Ctl::chkIa20mA).blnChecked = blnIaHigh;
-    view.C(Ctl::chkIs5mA).blnChecked = blnIsHigh;
-    DeComposeString(st.tables, view, 0, QString::fromStdString(strResult));
+    st.meas.blnIaHigh = blnIaHigh;
+    st.meas.blnIsHigh = blnIsHigh;
+    DeComposeString(st.meas, st.tables, view, 0, QString::fromStdString(strResult));
     return {st.tables.dblMatrix(0, 1), st.tables.dblMatrix(0, 2)};
 }
 

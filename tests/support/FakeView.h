@@ -49,7 +49,6 @@ public:
     bool IsVisible(Ctl ctl) const override { return C(ctl).blnVisible; }
     void SetVisible(Ctl ctl, bool blnVisible) override { C(ctl).blnVisible = blnVisible; }
     void SetEnabled(Ctl ctl, bool blnEnabled) override { C(ctl).blnEnabled = blnEnabled; }
-    bool IsChecked(Ctl ctl) const override { return C(ctl).blnChecked; }
     void SetChecked(Ctl ctl, bool blnChecked) override { C(ctl).blnChecked = blnChecked; }
     int ListIndex(Ctl ctl) const override { return C(ctl).intIndex; }
     void RepaintNow(Ctl ctl) override { log << QStringLiteral("repaint:") + CtlName(ctl); }
