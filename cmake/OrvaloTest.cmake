@@ -55,6 +55,17 @@ function(_orvalo_write_gui_on_display)
     file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/gui_on_display.cmake CONTENT "${content}")
 endfunction()
 
+# orvalo_install_program(TARGET)
+# An executable that the install puts into the binary folder: built into bin/ of the build,
+# beside the others as when installed, and noted in the global property ORVALO_PROGRAMS. That
+# list is where the manual pages (data/man/TARGET.1, one each) and the packaging tests find
+# the programs, so a new program is added here once.
+function(orvalo_install_program name)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set_property(GLOBAL APPEND PROPERTY ORVALO_PROGRAMS ${name})
+endfunction()
+
 # orvalo_add_library(NAME DEPS lib...)
 # A subsystem library from the .cpp and .h files of the calling folder.
 function(orvalo_add_library name)

@@ -1,6 +1,5 @@
 #include "AnalysedFamily.h"
 
-#include "CommandString.h"
 #include "DataFile.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
@@ -8,11 +7,6 @@
 
 #include <QLocale>
 #include <algorithm>
-
-void UseAppliedVoltages(CurveFamily& family)
-{
-    AsMeasured(family, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(family))));
-}
 
 CurveFamily FamilyAsSaved(const MeasMatrix& m, const std::array<RowSense, MeasMatrix::Rows>* sense,
                           int intMeasType, const std::string& strSource)

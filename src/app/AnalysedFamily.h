@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "CurveFamily.h"
+#include "LotReading.h" // UseAppliedVoltages, for a family read from a file
 
 #include <string>
 
@@ -10,10 +11,6 @@
 // them, the converter steps as the readings show them (AsMeasured). So the current
 // measurement and its saved file give the same answers; a run's flags add only the readings
 // it saw clipped.
-
-// A family read from a file as measured (the grid range from its lowest grid voltage, as a
-// run chooses it).
-void UseAppliedVoltages(CurveFamily& family);
 
 // The measured rows of the table as its file holds them, the electrodes of measurement type
 // intMeasType. With the run's sense flags (sense non-null): its clipped readings. As measured,

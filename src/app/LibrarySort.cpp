@@ -1,7 +1,7 @@
 #include "LibrarySort.h"
 
+#include "KeptLot.h"
 #include "Library.h"
-#include "LibraryGroup.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
 #include "MainView.h"
@@ -25,12 +25,6 @@ namespace
 QString GroupWord(GroupSize size)
 {
     return size == GroupSize::Pairs ? QStringLiteral("Pair") : QStringLiteral("Quad");
-}
-
-QString TubeName(const KeptMeasurement& t)
-{
-    return t.strLabel.isEmpty() ? QString::number(t.intId)
-                                : QStringLiteral("%1 (%2)").arg(t.intId).arg(t.strLabel);
 }
 
 QDoubleSpinBox* Spin(const QString& strName, double dblLow, double dblHigh, double dblValue,
@@ -60,7 +54,7 @@ public:
         if (dialog.exec() != QDialog::Accepted)
             return;
         choice = dialog.Choice();
-        LibraryOptions o = Options();
+        KeptChoice o = Options();
         o.group = size;
         if (Show(o))
             last = o;
@@ -89,8 +83,7 @@ public:
             return;
         if (QFileInfo(strPath).suffix().isEmpty())
             strPath += QStringLiteral(".pdf");
-        LibraryOptions o = Options();
-        o.strPdf = strPath;
+        KeptChoice o = Options();
         if (last)
             o.group = last->group;
         else
@@ -98,13 +91,13 @@ public:
         QString strError;
         Library* library = session.Get(strError);
         QByteArray out;
-        if (!library || !ReportKept(*library, o, out, strError))
+        if (!library || !ReportKept(*library, o, strPath, out, strError))
             view.ShowWarning(QStringLiteral("The report was not written: %1").arg(strError));
     }
 
 private:
     // Sorts the tubes of o and shows the result with each row in % of its type's reference.
-    bool Show(const LibraryOptions& o)
+    bool Show(const KeptChoice& o)
     {
         QString strError;
         Library* library = session.Get(strError);
@@ -123,11 +116,11 @@ private:
             const auto id = ids.find(strKey);
             if (id == ids.end()) // no reference, or read once already
                 continue;
-            LibraryOptions r;
+            KeptChoice r;
             r.intIds = {id->second};
             r.point = o.point;
             std::vector<KeptMeasurement> refTubes;
-            std::vector<FileAnalysis> refResults;
+            std::vector<TubeReading> refResults;
             if (AnalyseKept(*library, r, refTubes, refResults, strError))
                 references[strKey] = refResults.front().parameters.anode;
             else
@@ -141,9 +134,9 @@ private:
         return true;
     }
 
-    LibraryOptions Options() const
+    KeptChoice Options() const
     {
-        LibraryOptions o;
+        KeptChoice o;
         o.intIds = window.SelectedIds();
         o.point = choice.point;
         o.dblTolerance = choice.dblTolerance;
@@ -154,7 +147,7 @@ private:
     LibrarySession& session;
     MainView& view;
     SortChoice choice;
-    std::optional<LibraryOptions> last; // the last sort, for the report and a new reference
+    std::optional<KeptChoice> last; // the last sort, for the report and a new reference
     SortResultView* resultView = nullptr;
 };
 
@@ -219,7 +212,7 @@ void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& 
 {
     QStringList names;
     for (const KeptMeasurement& t : lot.tubes)
-        names << TubeName(t);
+        names << KeptTubeName(t);
     const ReportLot page =
         GroupingLot(lot.grouping, size, choice.dblTolerance, choice.point, false, names);
     setWindowTitle(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"));

@@ -18,7 +18,8 @@ class MainView;
 struct KeptLot;
 
 // Sort into Pairs…, Sort into Quads… and Print Report… of the Tube Library window, over the
-// selected tubes. The grouping and the PDF are orvalo-library's own (SortKept, ReportKept).
+// selected tubes. The grouping and the PDF are orvalo-library's own (SortKept, ReportKept of
+// src/lot).
 
 inline OperatingPoint PointAt(double dblVa, double dblVg)
 {

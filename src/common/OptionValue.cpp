@@ -1,5 +1,8 @@
 #include "OptionValue.h"
 
+#include <QLocale>
+#include <cmath>
+
 bool IsOption(const QString& strArg, const QString& strName)
 {
     return strArg == strName || strArg.startsWith(strName + QLatin1Char('='));
@@ -19,4 +22,15 @@ bool TakeValue(const QStringList& strArgs, qsizetype& i, const QString& strName,
     }
     strValue = strArgs[++i];
     return true;
+}
+
+std::optional<double> ScriptNumber(const QString& strText)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool blnOk = false;
+    const double dblValue = c.toDouble(strText.trimmed(), &blnOk);
+    if (!blnOk || !std::isfinite(dblValue))
+        return std::nullopt;
+    return dblValue;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Options of the command-line programs, given as "--name VALUE" or "--name=VALUE".
 
@@ -13,3 +14,6 @@ bool IsOption(const QString& strArg, const QString& strName);
 // (i then moves on to it). False with "NAME needs a value" when there is none.
 bool TakeValue(const QStringList& strArgs, qsizetype& i, const QString& strName, QString& strValue,
                QString& strError);
+
+// A number as scripts write it: C locale, no group separators, finite.
+std::optional<double> ScriptNumber(const QString& strText);

@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # lintian, where installed, must report no error. Every program the install rules install is
 # checked: each has its compressed manual page, is listed in the metainfo and states the
 # version.
-# cmake -DBUILD=<build dir> -DWORK=<empty folder> -DVERSION=<project version> -P DebPackage.cmake
+# cmake -DBUILD=<build dir> -DWORK=<empty folder> -DVERSION=<project version>
+#       -DPROGRAMS=<the programs the build installs> -P DebPackage.cmake
 find_program(cpack cpack HINTS "${CMAKE_COMMAND}/.." REQUIRED)
 find_program(dpkg_deb dpkg-deb REQUIRED)
 find_program(dpkg dpkg REQUIRED)
@@ -63,9 +64,16 @@ if(NOT meta MATCHES "<release version=\"${VERSION}\"")
     message(FATAL_ERROR "the metainfo's releases do not start at ${VERSION}")
 endif()
 file(GLOB programs "${root}/usr/bin/*")
-list(LENGTH programs count)
-if(count LESS 3)
-    message(FATAL_ERROR "the package holds ${count} programs: ${programs}")
+set(held "")
+foreach(program IN LISTS programs)
+    get_filename_component(name "${program}" NAME)
+    list(APPEND held "${name}")
+endforeach()
+set(installed ${PROGRAMS})
+list(SORT held)
+list(SORT installed)
+if(NOT held STREQUAL installed OR NOT installed)
+    message(FATAL_ERROR "the package holds the programs \"${held}\", the build installs \"${installed}\"")
 endif()
 foreach(program IN LISTS programs)
     get_filename_component(name "${program}" NAME)

@@ -4,8 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # it names at every size, the MIME type, the AppStream metainfo and the manual pages, and that
 # these name each other consistently.
 # cmake -DBUILD=<build dir> -DPREFIX=<empty folder> -DVERSION=<project version>
-#       -DANALYSE=<1 when orvalo-analyse is built> -DLIBRARY=<1 when orvalo-library is built>
-#       -P InstallLayout.cmake
+#       -DPROGRAMS=<the programs the build installs, orvalo_install_program> -P InstallLayout.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -14,12 +13,10 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(id org.orvalo.Orvalo)
-set(programs orvalo orvalo-sim)
-if(ANALYSE)
-    list(APPEND programs orvalo-analyse)
-endif()
-if(LIBRARY)
-    list(APPEND programs orvalo-library)
+set(programs ${PROGRAMS})
+# The desktop entry starts orvalo, and its second way to start needs orvalo-sim beside it.
+if(NOT "orvalo" IN_LIST programs OR NOT "orvalo-sim" IN_LIST programs)
+    message(FATAL_ERROR "the programs installed (\"${programs}\") lack orvalo or orvalo-sim")
 endif()
 set(wanted share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
            share/mime/packages/${id}.xml share/icons/hicolor/scalable/apps/orvalo.svg
@@ -107,10 +104,17 @@ foreach(want "<id>${id}</id>" "<launchable type=\"desktop-id\">${id}.desktop</la
     endif()
 endforeach()
 string(REGEX MATCHALL "<binary>[^<]+</binary>" binaries "${meta}")
+set(provided "")
 foreach(b IN LISTS binaries)
     string(REGEX REPLACE "</?binary>" "" b "${b}")
+    list(APPEND provided "${b}")
     if(NOT EXISTS "${PREFIX}/bin/${b}")
         message(FATAL_ERROR "the metainfo provides ${b}, which is not installed")
+    endif()
+endforeach()
+foreach(p IN LISTS programs)
+    if(NOT p IN_LIST provided)
+        message(FATAL_ERROR "${p} is installed, but the metainfo does not provide it")
     endif()
 endforeach()
 execute_process(COMMAND "${PREFIX}/bin/orvalo" --version OUTPUT_VARIABLE version
@@ -137,7 +141,7 @@ if(NOT rc EQUAL 0 OR NOT help MATCHES "--port COM1=/dev/" OR NOT help MATCHES "-
     message(FATAL_ERROR "orvalo --help (${rc}):\n${help}")
 endif()
 # The analysis program runs from there too.
-if(ANALYSE)
+if("orvalo-analyse" IN_LIST programs)
     execute_process(COMMAND "${PREFIX}/bin/orvalo-analyse" --help OUTPUT_VARIABLE help
                     RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0 OR NOT help MATCHES "--point Va=250,Vg=-2")
@@ -146,7 +150,7 @@ if(ANALYSE)
 endif()
 
 # The library program too, on a library of its own.
-if(LIBRARY)
+if("orvalo-library" IN_LIST programs)
     execute_process(COMMAND "${PREFIX}/bin/orvalo-library" --help OUTPUT_VARIABLE help
                     RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0 OR NOT help MATCHES "export ID OUT.ovd")

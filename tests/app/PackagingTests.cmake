@@ -1,16 +1,16 @@
 # The install rules: programs, desktop entry, icons, MIME type, metainfo and manual pages where
 # a desktop looks for them, naming each other consistently.
+# The programs are those the build installs (orvalo_install_program).
+get_property(programs GLOBAL PROPERTY ORVALO_PROGRAMS)
 add_test(NAME install_layout
          COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check -DVERSION=${PROJECT_VERSION}
-                 -DANALYSE=$<TARGET_EXISTS:orvalo-analyse>
-                 -DLIBRARY=$<TARGET_EXISTS:orvalo-library>
-                 -P ${CMAKE_CURRENT_SOURCE_DIR}/InstallLayout.cmake)
+                 "-DPROGRAMS=${programs}" -P ${CMAKE_CURRENT_SOURCE_DIR}/InstallLayout.cmake)
 # The Debian package: made, unpacked and run. It and install_layout both install the build.
 add_test(NAME deb_package
          COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/deb-check -DVERSION=${PROJECT_VERSION}
-                 -P ${CMAKE_CURRENT_SOURCE_DIR}/DebPackage.cmake)
+                 "-DPROGRAMS=${programs}" -P ${CMAKE_CURRENT_SOURCE_DIR}/DebPackage.cmake)
 set_tests_properties(install_layout deb_package PROPERTIES RESOURCE_LOCK install_of_build)
 
 # The desktop entry and the metainfo against the freedesktop rules, with the tools desktops
@@ -31,13 +31,10 @@ orvalo_add_tool_test(metainfo_valid appstreamcli validate --no-net
 
 # The manual pages: troff without warnings, and in each page the options of its program's
 # --help, no more and no fewer.
-set(man_programs $<TARGET_FILE:orvalo> $<TARGET_FILE:orvalo-sim>)
-if(TARGET orvalo-analyse)
-    list(APPEND man_programs $<TARGET_FILE:orvalo-analyse>)
-endif()
-if(TARGET orvalo-library)
-    list(APPEND man_programs $<TARGET_FILE:orvalo-library>)
-endif()
+set(man_programs "")
+foreach(program IN LISTS programs)
+    list(APPEND man_programs $<TARGET_FILE:${program}>)
+endforeach()
 add_test(NAME man_pages
          COMMAND ${CMAKE_COMMAND} -DPAGES=${PROJECT_BINARY_DIR}/data/man "-DPROGRAMS=${man_programs}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/ManPages.cmake)

@@ -1,8 +1,8 @@
 #include "AnalyseLot.h"
 
-#include "CurveDistance.h"
 #include "FamilyGrid.h"
 #include "FileIo.h"
+#include "LotText.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -56,126 +56,6 @@ QString CsvNumber(double dblValue, int intDecimals)
 
 } // namespace
 
-bool LotOfFiles(const std::vector<FileAnalysis>& results, bool blnCathode, GroupMetric metric,
-                std::vector<LotTube>& lot, QString& strError)
-{
-    lot.clear();
-    for (const FileAnalysis& a : results) {
-        const Parameters& p = a.parameters;
-        if (p.blnEmission) {
-            strError = QStringLiteral("%1: an Ia(Vf) family has no gm to match on").arg(a.strFile);
-            return false;
-        }
-        if (blnCathode && !p.blnCathode) {
-            strError = QStringLiteral("%1: --cathode matches on Ia + Is, but no screen current "
-                                      "was measured")
-                           .arg(a.strFile);
-            return false;
-        }
-        const SmallSignal& s = Signal(p, blnCathode);
-        lot.push_back({s.dblI, s.dblGm, {}});
-    }
-    if (metric != GroupMetric::Curve)
-        return true;
-    std::vector<const CurveFamily*> families;
-    std::vector<CurveFamily> named(results.size());
-    for (size_t k = 0; k < results.size(); ++k) {
-        named[k] = results[k].measured;
-        named[k].strSource = results[k].strFile.toStdString();
-        families.push_back(&named[k]);
-    }
-    CurveSamples samples;
-    std::string strWhy;
-    if (!LotCurveSamples(families, blnCathode ? Current::Ik : Current::Ia, samples, strWhy)) {
-        strError = QString::fromStdString(strWhy);
-        return false;
-    }
-    for (size_t k = 0; k < results.size(); ++k)
-        lot[k].dblCurve = CurveSignature(named[k], samples);
-    return true;
-}
-
-QJsonObject GroupJson(GroupSize size, double dblTolerance, const OperatingPoint& point,
-                      bool blnCathode, GroupMetric metric, const LotGrouping& grouping,
-                      const QJsonArray& names, const QString& strKey)
-{
-    QJsonObject g;
-    g[QStringLiteral("by")] =
-        size == GroupSize::Pairs ? QStringLiteral("pairs") : QStringLiteral("quads");
-    g[QStringLiteral("tolerance_percent")] = dblTolerance;
-    QJsonObject p;
-    p[QStringLiteral("Va")] = Number(point.dblVa.value_or(NAN));
-    p[QStringLiteral("Vg")] = Number(point.dblVg.value_or(NAN));
-    g[QStringLiteral("point")] = p;
-    g[QStringLiteral("current")] = CurrentName(blnCathode);
-    g[QStringLiteral("metric")] =
-        metric == GroupMetric::Curve ? QStringLiteral("curve") : QStringLiteral("point");
-    g[QStringLiteral("exact")] = grouping.blnExact;
-    QJsonArray groups;
-    for (const TubeGroup& t : grouping.groups) {
-        QJsonObject o;
-        QJsonArray members;
-        for (int m : t.intMembers)
-            members.append(names.at(m));
-        o[strKey] = members;
-        o[QStringLiteral("dIa_percent")] = Number(t.dblSpreadI);
-        o[QStringLiteral("dgm_percent")] = Number(t.dblSpreadGm);
-        o[QStringLiteral("within_tolerance")] = t.blnWithin;
-        if (metric == GroupMetric::Curve)
-            o[QStringLiteral("curve_rms_V")] = Number(t.dblCurveRms);
-        groups.append(o);
-    }
-    g[QStringLiteral("groups")] = groups;
-    QJsonArray unmatched;
-    for (int m : grouping.intUnmatched)
-        unmatched.append(names.at(m));
-    g[QStringLiteral("unmatched")] = unmatched;
-    QJsonObject root;
-    root[QStringLiteral("group")] = g;
-    return root;
-}
-
-QString GroupText(GroupSize size, double dblTolerance, const OperatingPoint& point, bool blnCathode,
-                  GroupMetric metric, const LotGrouping& grouping, const QStringList& names)
-{
-    const bool blnCurve = metric == GroupMetric::Curve;
-    QString s =
-        QStringLiteral("%1 within %2 % of %3 and gm at Va %4 V, Vg %5 V%6: %7 of %8 "
-                       "tubes grouped%9\n")
-            .arg(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"),
-                 Plain(dblTolerance), CurrentName(blnCathode), Plain(*point.dblVa),
-                 Plain(*point.dblVg),
-                 blnCurve ? QStringLiteral(", closest whole curves") : QString())
-            .arg(grouping.groups.size() * static_cast<size_t>(size))
-            .arg(names.size())
-            .arg(grouping.blnExact ? QString() : QStringLiteral(" (heuristic search)"));
-    s += QStringLiteral("%1  %2  %3%4  %5\n")
-             .arg(QStringLiteral("Group"), -5)
-             .arg(QStringLiteral("d%1 %").arg(CurrentName(blnCathode)), 9)
-             .arg(QStringLiteral("dgm %"), 7)
-             .arg(blnCurve ? QStringLiteral("  %1").arg(QStringLiteral("curve V"), 8) : QString())
-             .arg(QStringLiteral("Tubes"));
-    int intGroup = 0;
-    for (const TubeGroup& t : grouping.groups) {
-        QStringList members;
-        for (int m : t.intMembers)
-            members << names.at(m);
-        s += QStringLiteral("%1  %2  %3%4  %5\n")
-                 .arg(++intGroup, 5)
-                 .arg(Fixed(t.dblSpreadI, 2), 9)
-                 .arg(Fixed(t.dblSpreadGm, 2), 7)
-                 .arg(blnCurve ? QStringLiteral("  %1").arg(Fixed(t.dblCurveRms, 4), 8) : QString())
-                 .arg(members.join(QStringLiteral(", ")));
-    }
-    QStringList unmatched;
-    for (int m : grouping.intUnmatched)
-        unmatched << names.at(m);
-    s += QStringLiteral("Unmatched: %1\n")
-             .arg(unmatched.isEmpty() ? QStringLiteral("none")
-                                      : unmatched.join(QStringLiteral(", ")));
-    return s;
-}
-
 QString VerdictOf(double dblIPercent, double dblGmPercent, double dblGoodFrom, double dblWeakFrom)
 {
     if (!std::isfinite(dblIPercent) || !std::isfinite(dblGmPercent))
@@ -223,18 +103,18 @@ bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<File
     for (const FileAnalysis& a : results) {
         const Parameters p = ParametersAt(a.measured, same);
         if (!p.strError.empty()) {
-            strError = QStringLiteral("%1: %2").arg(a.strFile, QString::fromStdString(p.strError));
+            strError = QStringLiteral("%1: %2").arg(a.strName, QString::fromStdString(p.strError));
             return false;
         }
         if (options.blnCathode && !p.blnCathode) {
             strError = QStringLiteral("%1: --cathode judges Ia + Is, but no screen current was "
                                       "measured")
-                           .arg(a.strFile);
+                           .arg(a.strName);
             return false;
         }
         const SmallSignal& s = Signal(p, options.blnCathode);
         ReferenceVerdict v;
-        v.strFile = a.strFile;
+        v.strFile = a.strName;
         v.dblI = s.dblI;
         v.dblGm = s.dblGm;
         v.dblIPercent = ref.dblI > 0 ? s.dblI / ref.dblI * 100 : NAN;
@@ -251,7 +131,7 @@ QJsonObject ReferenceJson(const ReferenceReport& report)
     const Parameters& r = report.reference.parameters;
     const SmallSignal& ref = Signal(r, report.blnCathode);
     QJsonObject o;
-    o[QStringLiteral("file")] = report.reference.strFile;
+    o[QStringLiteral("file")] = report.reference.strName;
     QJsonObject point;
     point[QStringLiteral("Va")] = Number(r.dblVa);
     point[QStringLiteral("Vg")] = Number(r.dblVg);
@@ -286,7 +166,7 @@ QString ReferenceText(const ReferenceReport& report)
     QString s =
         QStringLiteral("Against %1 at Va %2 V, Vg %3 V: %4 %5 mA, gm %6 mA/V; good from "
                        "%7 %, weak from %8 %\n")
-            .arg(report.reference.strFile, Plain(r.dblVa), Plain(r.dblVg), strI, Fixed(ref.dblI, 3),
+            .arg(report.reference.strName, Plain(r.dblVa), Plain(r.dblVg), strI, Fixed(ref.dblI, 3),
                  Fixed(ref.dblGm, 3), Plain(report.dblGoodFrom), Plain(report.dblWeakFrom));
     s += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
              .arg(QStringLiteral("%1 mA").arg(strI), 10)
@@ -326,7 +206,7 @@ QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
         const double dblI = v ? v->dblI : sig.dblI;
         const double dblGm = v ? v->dblGm : sig.dblGm;
         QStringList cells;
-        cells << Cell(a.strFile) << QString() << QString() << CsvNumber(dblI, 4)
+        cells << Cell(a.strName) << QString() << QString() << CsvNumber(dblI, 4)
               << CsvNumber(dblGm, 4) << (v ? CsvNumber(v->dblIPercent, 1) : QString())
               << (v ? CsvNumber(v->dblGmPercent, 1) : QString()) << (v ? v->strVerdict : QString())
               << (intGroupOf[k] > 0 ? QString::number(intGroupOf[k]) : QString());
@@ -372,12 +252,12 @@ bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& r
     QString strText;
     if (options.group) {
         std::vector<LotTube> lot;
-        if (!LotOfFiles(results, options.blnCathode, options.metric, lot, strError))
+        if (!LotOfReadings(ReadingsOf(results), options.blnCathode, options.metric, lot, strError))
             return false;
         grouping = GroupLot(lot, *options.group, options.dblTolerance, options.metric);
         QJsonArray names;
         for (const FileAnalysis& a : results)
-            names.append(a.strFile);
+            names.append(a.strName);
         json = GroupJson(*options.group, options.dblTolerance, *options.point, options.blnCathode,
                          options.metric, grouping, names, QStringLiteral("files"));
         strText = GroupText(*options.group, options.dblTolerance, *options.point,

@@ -3,6 +3,7 @@
 #include "AnalyseOptions.h"
 #include "AnalyseReport.h"
 #include "Grouping.h"
+#include "LotReading.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,24 +11,9 @@
 #include <QStringList>
 #include <vector>
 
-// The lot reports of orvalo-analyse: --group (the files sorted into pairs or quads) and
-// --reference (each file in % of a reference, with a verdict). Both read every file at the
-// one --point; with --cathode on Ia + Is.
-
-// The lot as the grouping reads it: each file's current and gm at the point and, for the curve
-// metric, its curve signature. False with one line naming the file that cannot be matched.
-bool LotOfFiles(const std::vector<FileAnalysis>& results, bool blnCathode, GroupMetric metric,
-                std::vector<LotTube>& lot, QString& strError);
-
-// {"group": {"by", "tolerance_percent", "point": {Va, Vg}, "current", "metric", "exact",
-// "groups": [{strKey: [...], "dIa_percent", "dgm_percent", "within_tolerance"
-// [, "curve_rms_V"]}], "unmatched": [...]}}; members named by names (files or ids).
-QJsonObject GroupJson(GroupSize size, double dblTolerance, const OperatingPoint& point,
-                      bool blnCathode, GroupMetric metric, const LotGrouping& grouping,
-                      const QJsonArray& names, const QString& strKey);
-// A table: a line per group, then the unmatched.
-QString GroupText(GroupSize size, double dblTolerance, const OperatingPoint& point, bool blnCathode,
-                  GroupMetric metric, const LotGrouping& grouping, const QStringList& names);
+// The lot reports of orvalo-analyse: --group (the files sorted into pairs or quads, printed
+// by GroupJson and GroupText) and --reference (each file in % of a reference, with a verdict).
+// Both read every file at the one --point; with --cathode on Ia + Is.
 
 // Each file against the reference, read at the reference's resolved Va and Vg.
 struct ReferenceVerdict {

@@ -60,9 +60,5 @@ struct AnalyseArguments {
 // Reads the arguments after the program name.
 AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs);
 
-// "Va=250,Vg=-2" (also Ia in mA and Vf; numbers with a decimal point): the point, or an error
-// line.
-std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strError);
-
 // The text of --help.
 QString AnalyseUsage(const QString& strProgram);

@@ -21,7 +21,7 @@ ReportLot VerdictLot(const ReferenceReport& r)
     ReportLot lot;
     const QString strI = r.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
     lot.strTitle = QStringLiteral("Against %1 at Va %2 V, Vg %3 V: good from %4 %, weak from %5 %")
-                       .arg(r.reference.strFile,
+                       .arg(r.reference.strName,
                             QString::fromStdString(FormatNumber(r.reference.parameters.dblVa)),
                             QString::fromStdString(FormatNumber(r.reference.parameters.dblVg)),
                             QString::fromStdString(FormatNumber(r.dblGoodFrom)),
@@ -62,14 +62,14 @@ bool WriteAnalysePdf(const AnalyseOptions& options, const std::vector<FileAnalys
                     .arg(v.strVerdict,
                          options.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia"),
                          Fixed(v.dblIPercent, 1), Fixed(v.dblGmPercent, 1),
-                         found.reference.reference.strFile);
+                         found.reference.reference.strName);
         }
     }
     std::vector<ReportTube> tubes;
     for (size_t k = 0; k < results.size(); ++k) {
         const FileAnalysis& a = results[k];
         ReportTube t;
-        t.strName = a.strFile;
+        t.strName = a.strName;
         t.family = a.family;
         t.strSetup = FamilySetupLines(a.family);
         if (a.blnPoint)

@@ -2,12 +2,9 @@
 
 #include "AnalyseFit.h"
 #include "AnalyseStage.h"
-#include "CommandString.h"
 #include "DataFileReader.h"
-#include "FamilyBuild.h"
 #include "FamilyGrid.h"
 #include "FileIo.h"
-#include "Readings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,7 +75,7 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
     results.clear();
     for (const QString& strFile : options.strFiles) {
         FileAnalysis a;
-        a.strFile = strFile;
+        a.strName = strFile;
         QByteArray bytes;
         QString strReason;
         if (!ReadWholeFile(strFile, bytes, strReason)) {
@@ -91,18 +88,9 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
             return false;
         }
-        // As measured: the voltages applied for the set-points in the run's grid range, the
-        // converter steps the readings show.
-        a.measured = a.family;
-        AsMeasured(a.measured, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(a.measured))));
-        if (options.point) {
-            a.blnPoint = true;
-            a.parameters = ParametersAt(a.measured, *options.point);
-            if (!a.parameters.strError.empty()) {
-                strError = QStringLiteral("%1: %2").arg(strFile, Text(a.parameters.strError));
-                return false;
-            }
-        }
+        // As measured, and at the point.
+        if (!ReadTube(a, options.point, strError))
+            return false;
         if (options.blnMatch && !results.empty()) {
             a.blnMatch = true;
             a.match = CompareFamilies(results.front().measured, a.measured, options.point,
@@ -145,7 +133,7 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
 QJsonObject FileJson(const FileAnalysis& a)
 {
     QJsonObject o;
-    o[QStringLiteral("file")] = a.strFile;
+    o[QStringLiteral("file")] = a.strName;
     o[QStringLiteral("swept")] = QString::fromLatin1(ElectrodeName(a.family.swept));
     o[QStringLiteral("stepped")] = QString::fromLatin1(ElectrodeName(a.family.stepped));
     o[QStringLiteral("curves")] = static_cast<int>(a.family.curves.size());
@@ -217,7 +205,7 @@ QByteArray JsonReport(const std::vector<FileAnalysis>& results)
 QString FileText(const FileAnalysis& a)
 {
     QString s = QStringLiteral("%1: %2, %3 curves, %4 points\n")
-                    .arg(a.strFile, Text(FamilyKind(a.family)))
+                    .arg(a.strName, Text(FamilyKind(a.family)))
                     .arg(a.family.curves.size())
                     .arg(PointCount(a.family));
     if (a.blnPoint) {

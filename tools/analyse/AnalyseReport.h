@@ -2,6 +2,7 @@
 
 #include "AnalyseOptions.h"
 #include "CurveFamily.h"
+#include "LotReading.h"
 #include "Matching.h"
 #include "ModelFit.h"
 #include "SmallSignal.h"
@@ -12,14 +13,11 @@
 #include <QString>
 #include <vector>
 
-// What orvalo-analyse found in one file. A further result (a fit, say) is a member here, set
-// in AnalyseFiles and written by FileJson and FileText.
-struct FileAnalysis {
-    QString strFile;       // as given on the command line
-    CurveFamily family;    // as the file holds it
-    CurveFamily measured;  // as the instrument measured it (AsMeasured): what is analysed
-    bool blnPoint = false; // --point: parameters holds the result
-    Parameters parameters;
+// What orvalo-analyse found in one file: the file read as a tube of a lot (strName as given
+// on the command line; with --point, parameters holds the result) and what more the options
+// ask for. A further result (a fit, say) is a member here, set in AnalyseFiles and written by
+// FileJson and FileText.
+struct FileAnalysis : TubeReading {
     bool blnMatch = false; // --match and not the first file: match holds the comparison
     Comparison match;
     bool blnFit = false; // --fit: fit holds the model fitted (converged or not)

@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     }
     if (!args.options.strSpice.isEmpty() &&
         !WriteSpiceModel(args.options.strSpice, args.options.spice, results.front().fit,
-                         results.front().strFile, strError)) {
+                         results.front().strName, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }

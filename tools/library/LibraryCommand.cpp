@@ -1,8 +1,8 @@
 #include "LibraryCommand.h"
 
 #include "FileIo.h"
+#include "KeptLot.h"
 #include "Library.h"
-#include "LibraryGroup.h"
 #include "TubeLabel.h"
 
 #include <QFileInfo>
@@ -103,6 +103,22 @@ bool List(Library& library, const LibraryOptions& o, QByteArray& out, QString& s
     return true;
 }
 
+// The tubes group and report read, and how: --ids or --type, --point, --by, --tolerance,
+// --cathode, --metric.
+KeptChoice ChoiceOf(const LibraryOptions& o)
+{
+    KeptChoice c;
+    c.intIds = o.intIds;
+    c.strType = o.strType;
+    c.blnType = o.blnType;
+    c.point = o.point;
+    c.group = o.group;
+    c.dblTolerance = o.dblTolerance;
+    c.blnCathode = o.blnCathode;
+    c.metric = o.metric;
+    return c;
+}
+
 } // namespace
 
 QString CommandLibraryLocation(const LibraryOptions& options)
@@ -142,10 +158,10 @@ bool RunLibraryCommand(const LibraryOptions& options, const QString& strLocation
         blnDone = library->Remove(options.intId, strError);
         break;
     case LibraryVerb::Group:
-        blnDone = GroupKept(*library, options, text, strError);
+        blnDone = GroupKept(*library, ChoiceOf(options), options.blnJson, text, strError);
         break;
     case LibraryVerb::Report:
-        blnDone = ReportKept(*library, options, text, strError);
+        blnDone = ReportKept(*library, ChoiceOf(options), options.strPdf, text, strError);
         break;
     case LibraryVerb::None:
         strError = QStringLiteral("no command");

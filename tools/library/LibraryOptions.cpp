@@ -1,7 +1,7 @@
 #include "LibraryOptions.h"
 
-#include "AnalyseOptions.h"
 #include "OptionValue.h"
+#include "PointOption.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,43 +1,33 @@
-#include "LibraryGroup.h"
+#include "KeptLot.h"
 
-#include "AnalyseLot.h"
-#include "CommandString.h"
-#include "FamilyBuild.h"
 #include "FileIo.h"
 #include "KeptFamily.h"
+#include "LotText.h"
 #include "MeasTypeTable.h"
-#include "Readings.h"
 #include "Report.h"
 
 #include <QJsonDocument>
-#include <algorithm>
 
 namespace
 {
 
-// How messages and reports name a kept tube: "12 (EL34-07)", or "12".
-QString TubeName(const KeptMeasurement& t)
-{
-    return t.strLabel.isEmpty() ? QString::number(t.intId)
-                                : QStringLiteral("%1 (%2)").arg(t.intId).arg(t.strLabel);
-}
-
-// The tubes chosen: --ids in their order, else those of --type (all without it), oldest first.
-bool FetchTubes(Library& library, const LibraryOptions& o, std::vector<KeptMeasurement>& tubes,
+// The tubes chosen: the ids in their order, else those of the type (all without it), oldest
+// first.
+bool FetchTubes(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
                 QString& strError)
 {
-    std::vector<qint64> intIds = o.intIds;
+    std::vector<qint64> intIds = c.intIds;
     if (intIds.empty()) {
         std::vector<KeptSummary> listed;
         ListFilter filter;
-        filter.strType = o.strType;
+        filter.strType = c.strType;
         if (!library.List(filter, listed, strError))
             return false;
         for (const KeptSummary& s : listed)
             intIds.push_back(s.intId);
     }
     if (intIds.empty()) {
-        strError = o.blnType ? QStringLiteral("no tube of type %1 is kept").arg(o.strType)
+        strError = c.blnType ? QStringLiteral("no tube of type %1 is kept").arg(c.strType)
                              : QStringLiteral("no tube is kept");
         return false;
     }
@@ -51,42 +41,31 @@ bool FetchTubes(Library& library, const LibraryOptions& o, std::vector<KeptMeasu
 }
 
 // The kept tubes as orvalo-analyse reads files: each family, and its parameters at the point.
-bool AnalyseTubes(const std::vector<KeptMeasurement>& tubes, const LibraryOptions& o,
-                  std::vector<FileAnalysis>& results, QString& strError)
+bool ReadTubes(const std::vector<KeptMeasurement>& tubes, const KeptChoice& c,
+               std::vector<TubeReading>& results, QString& strError)
 {
     for (const KeptMeasurement& t : tubes) {
-        FileAnalysis a;
-        a.strFile = TubeName(t);
+        TubeReading a;
+        a.strName = KeptTubeName(t);
         std::string strWhy;
-        if (!ReadKeptFamily(t, a.strFile.toStdString(), a.family, strWhy)) {
-            strError = QStringLiteral("%1: %2").arg(a.strFile, QString::fromStdString(strWhy));
+        if (!ReadKeptFamily(t, a.strName.toStdString(), a.family, strWhy)) {
+            strError = QStringLiteral("%1: %2").arg(a.strName, QString::fromStdString(strWhy));
             return false;
         }
-        // As orvalo-analyse reads a file: the voltages applied for the set-points in the run's
-        // grid range, the converter steps the readings show.
-        a.measured = a.family;
-        AsMeasured(a.measured, AppliedReadback(NeedsWideGridRange(LowestGridVoltage(a.measured))));
-        if (o.point) {
-            a.blnPoint = true;
-            a.parameters = ParametersAt(a.measured, *o.point);
-            if (!a.parameters.strError.empty()) {
-                strError = QStringLiteral("%1: %2").arg(
-                    a.strFile, QString::fromStdString(a.parameters.strError));
-                return false;
-            }
-        }
+        if (!ReadTube(a, c.point, strError))
+            return false;
         results.push_back(std::move(a));
     }
     return true;
 }
 
-bool Grouping(const std::vector<FileAnalysis>& results, const LibraryOptions& o,
-              LotGrouping& grouping, QString& strError)
+bool Grouping(const std::vector<TubeReading>& results, const KeptChoice& c, LotGrouping& grouping,
+              QString& strError)
 {
     std::vector<LotTube> lot;
-    if (!LotOfFiles(results, o.blnCathode, o.metric, lot, strError))
+    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError))
         return false;
-    grouping = GroupLot(lot, *o.group, o.dblTolerance, o.metric);
+    grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric);
     return true;
 }
 
@@ -118,66 +97,72 @@ QStringList KeptSetupLines(const KeptMeasurement& t)
 
 } // namespace
 
-bool AnalyseKept(Library& library, const LibraryOptions& o, std::vector<KeptMeasurement>& tubes,
-                 std::vector<FileAnalysis>& results, QString& strError)
+QString KeptTubeName(const KeptMeasurement& t)
+{
+    return t.strLabel.isEmpty() ? QString::number(t.intId)
+                                : QStringLiteral("%1 (%2)").arg(t.intId).arg(t.strLabel);
+}
+
+bool AnalyseKept(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
+                 std::vector<TubeReading>& results, QString& strError)
 {
     tubes.clear();
     results.clear();
-    return FetchTubes(library, o, tubes, strError) && AnalyseTubes(tubes, o, results, strError);
+    return FetchTubes(library, c, tubes, strError) && ReadTubes(tubes, c, results, strError);
 }
 
-bool SortKept(Library& library, const LibraryOptions& o, KeptLot& lot, QString& strError)
+bool SortKept(Library& library, const KeptChoice& c, KeptLot& lot, QString& strError)
 {
     lot = {};
-    return AnalyseKept(library, o, lot.tubes, lot.results, strError) &&
-           Grouping(lot.results, o, lot.grouping, strError);
+    return AnalyseKept(library, c, lot.tubes, lot.results, strError) &&
+           Grouping(lot.results, c, lot.grouping, strError);
 }
 
-bool GroupKept(Library& library, const LibraryOptions& o, QByteArray& out, QString& strError)
+bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& out,
+               QString& strError)
 {
     KeptLot lot;
-    if (!SortKept(library, o, lot, strError))
+    if (!SortKept(library, c, lot, strError))
         return false;
-    const std::vector<KeptMeasurement>& tubes = lot.tubes;
-    const std::vector<FileAnalysis>& results = lot.results;
-    const LotGrouping& grouping = lot.grouping;
     QJsonArray ids;
     QStringList names;
-    for (size_t k = 0; k < tubes.size(); ++k) {
-        ids.append(tubes[k].intId);
-        names << results[k].strFile;
+    for (size_t k = 0; k < lot.tubes.size(); ++k) {
+        ids.append(lot.tubes[k].intId);
+        names << lot.results[k].strName;
     }
-    if (o.blnJson)
-        out = QJsonDocument(GroupJson(*o.group, o.dblTolerance, *o.point, o.blnCathode, o.metric,
-                                      grouping, ids, QStringLiteral("ids")))
+    if (blnJson)
+        out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric,
+                                      lot.grouping, ids, QStringLiteral("ids")))
                   .toJson(QJsonDocument::Indented);
     else
-        out = GroupText(*o.group, o.dblTolerance, *o.point, o.blnCathode, o.metric, grouping, names)
+        out = GroupText(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric, lot.grouping,
+                        names)
                   .toUtf8();
     return true;
 }
 
-bool ReportKept(Library& library, const LibraryOptions& o, QByteArray& out, QString& strError)
+bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QByteArray& out,
+                QString& strError)
 {
     std::vector<KeptMeasurement> tubes;
-    std::vector<FileAnalysis> results;
-    if (!FetchTubes(library, o, tubes, strError) || !AnalyseTubes(tubes, o, results, strError))
+    std::vector<TubeReading> results;
+    if (!AnalyseKept(library, c, tubes, results, strError))
         return false;
     std::optional<ReportLot> lot;
     std::vector<QString> strResults(tubes.size());
-    if (o.group) {
+    if (c.group) {
         LotGrouping grouping;
-        if (!Grouping(results, o, grouping, strError))
+        if (!Grouping(results, c, grouping, strError))
             return false;
         QStringList names;
-        for (const FileAnalysis& a : results)
-            names << a.strFile;
-        lot = GroupingLot(grouping, *o.group, o.dblTolerance, *o.point, o.blnCathode, names);
+        for (const TubeReading& a : results)
+            names << a.strName;
+        lot = GroupingLot(grouping, *c.group, c.dblTolerance, *c.point, c.blnCathode, names);
         for (size_t g = 0; g < grouping.groups.size(); ++g)
             for (int m : grouping.groups[g].intMembers)
                 strResults[static_cast<size_t>(m)] =
                     QStringLiteral("%1 %2")
-                        .arg(*o.group == GroupSize::Pairs ? QStringLiteral("Pair")
+                        .arg(*c.group == GroupSize::Pairs ? QStringLiteral("Pair")
                                                           : QStringLiteral("Quad"))
                         .arg(g + 1);
         for (int m : grouping.intUnmatched)
@@ -202,15 +187,15 @@ bool ReportKept(Library& library, const LibraryOptions& o, QByteArray& out, QStr
         pages.push_back(std::move(p));
     }
     const QString strTitle =
-        o.blnType ? QStringLiteral("Tube report: %1, %2 tubes").arg(o.strType).arg(tubes.size())
+        c.blnType ? QStringLiteral("Tube report: %1, %2 tubes").arg(c.strType).arg(tubes.size())
                   : QStringLiteral("Tube report: %1 tubes").arg(tubes.size());
     const QByteArray pdf = ReportPdf(strTitle, lot, pages, strError);
     QString strWhy;
-    if (pdf.isEmpty() || !WriteFileAtomically(o.strPdf, pdf, strWhy)) {
+    if (pdf.isEmpty() || !WriteFileAtomically(strPdf, pdf, strWhy)) {
         strError = QStringLiteral("%1 could not be written: %2")
-                       .arg(o.strPdf, pdf.isEmpty() ? strError : strWhy);
+                       .arg(strPdf, pdf.isEmpty() ? strError : strWhy);
         return false;
     }
-    out = QStringLiteral("%1 tubes in %2\n").arg(tubes.size()).arg(o.strPdf).toUtf8();
+    out = QStringLiteral("%1 tubes in %2\n").arg(tubes.size()).arg(strPdf).toUtf8();
     return true;
 }

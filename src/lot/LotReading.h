@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CurveFamily.h"
+#include "Grouping.h"
+#include "SmallSignal.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One tube of a lot, a data file or a kept measurement, read as the instrument measured it and
+// at the lot's operating point; and the lot as the grouping reads it.
+
+struct TubeReading {
+    QString strName;       // the file as given, or the kept tube ("12 (EL34-07)")
+    CurveFamily family;    // as the file holds it
+    CurveFamily measured;  // as the instrument measured it (UseAppliedVoltages): what is analysed
+    bool blnPoint = false; // read at an operating point: parameters holds the result
+    Parameters parameters;
+};
+
+// A family read from a file as measured: the voltages applied for the set-points in the grid
+// range a run chooses for its lowest grid voltage, the converter steps the readings show.
+void UseAppliedVoltages(CurveFamily& family);
+
+// Sets measured from family and, with a point, the parameters there. False with one line,
+// "NAME: The operating point ...", when the family cannot be read at the point.
+bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QString& strError);
+
+// The lot as the grouping reads it: each tube's current and gm at the point (Ia, or Ia + Is
+// with blnCathode) and, for the curve metric, its curve signature. False with one line naming
+// the tube that cannot be matched.
+bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode,
+                   GroupMetric metric, std::vector<LotTube>& lot, QString& strError);
+
+// The tubes of a list of readings (or of results that are readings), for LotOfReadings.
+template <class Reading>
+std::vector<const TubeReading*> ReadingsOf(const std::vector<Reading>& readings)
+{
+    std::vector<const TubeReading*> tubes;
+    tubes.reserve(readings.size());
+    for (const Reading& r : readings)
+        tubes.push_back(&r);
+    return tubes;
+}
