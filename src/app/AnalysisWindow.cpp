@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -107,8 +108,9 @@ void AddBiasViews(std::vector<QStringList>& rows, const Comparison& c)
 } // namespace
 
 AnalysisWindow::AnalysisWindow(const AppState& state, std::optional<CurveFamily> file,
-                               PlotView* plotView, QWidget* parent)
-    : QWidget(parent, Qt::Tool), st(state), opened(std::move(file)), plot(plotView)
+                               PlotView* plotView, AppSettings* settings, QWidget* parent)
+    : QWidget(parent, Qt::Tool), st(state), opened(std::move(file)), plot(plotView),
+      placement(settings, QStringLiteral("analysis"))
 {
     setWindowTitle(QStringLiteral("Curve Analysis"));
     setObjectName(QStringLiteral("frmAnalysis"));
@@ -155,6 +157,7 @@ AnalysisWindow::AnalysisWindow(const AppState& state, std::optional<CurveFamily>
 
     pnlModel = new ModelFitPanel([this] { return Family(cboSource->currentIndex()); }, this);
     pnlModel->setObjectName(QStringLiteral("pnlModel"));
+    pnlModel->UseSettings(settings);
     connect(pnlModel, &ModelFitPanel::modelChanged, this, &AnalysisWindow::overlayChanged);
     pnlStage = new StagePanel(
         [this]() -> std::optional<StagePanel::Model> {
@@ -167,6 +170,7 @@ AnalysisWindow::AnalysisWindow(const AppState& state, std::optional<CurveFamily>
         },
         this);
     pnlStage->setObjectName(QStringLiteral("pnlStage"));
+    pnlStage->UseSettings(settings);
     connect(pnlModel, &ModelFitPanel::modelChanged, pnlStage, &StagePanel::Solve);
     connect(pnlStage, &StagePanel::stageChanged, this, [this] {
         if (isVisible() && tabModel->currentWidget() == pnlStage)
@@ -244,6 +248,12 @@ std::optional<CurveFamily> AnalysisWindow::Family(int intSource) const
     }
 }
 
+AnalysisWindow::~AnalysisWindow()
+{
+    if (isVisible())
+        placement.Keep(this);
+}
+
 void AnalysisWindow::SetOpened(std::optional<CurveFamily> family)
 {
     opened = std::move(family);
@@ -260,16 +270,8 @@ void AnalysisWindow::TablesChanged()
 
 void AnalysisWindow::showEvent(QShowEvent* event)
 {
-    if (!blnPlaced && parentWidget()) {
-        // Beside the main window, on its right where the screen has room.
-        blnPlaced = true;
-        const QRect main = parentWidget()->frameGeometry();
-        QPoint pt(main.right() + 8, main.top());
-        if (const QScreen* scr = parentWidget()->screen())
-            if (pt.x() + width() > scr->availableGeometry().right())
-                pt.setX(std::max(scr->availableGeometry().left(), main.left() - width() - 8));
-        move(pt);
-    }
+    if (!event->spontaneous())
+        placement.Place(this, plot);
     QWidget::showEvent(event);
     Refresh();
     if (pnlModel->ModelShown() || !StageOverlay().Empty())
@@ -296,6 +298,8 @@ OverlayLines AnalysisWindow::StageOverlay() const
 void AnalysisWindow::hideEvent(QHideEvent* event)
 {
     tmrFollow.stop();
+    if (!event->spontaneous())
+        placement.Keep(this);
     QWidget::hideEvent(event);
     if (pnlModel->ModelShown() || tabModel->currentWidget() == pnlStage)
         emit overlayChanged();

@@ -5,6 +5,7 @@
 #include "OverlayCurves.h"
 #include "OverlayLines.h"
 #include "SmallSignal.h"
+#include "WindowPlacement.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AppSettings;
 class ModelFitPanel;
 class StagePanel;
 class QTabWidget;
@@ -34,9 +36,11 @@ class AnalysisWindow : public QWidget
     Q_OBJECT
 public:
     // st is read, never written; opened is the data file opened last; clicks on plot set the
-    // operating point.
+    // operating point. It opens beside parent, or where it was closed (kept in settings, which
+    // the save dialogs use too; may be null), keeping plot free.
     AnalysisWindow(const AppState& st, std::optional<CurveFamily> opened, PlotView* plot,
-                   QWidget* parent);
+                   AppSettings* settings, QWidget* parent);
+    ~AnalysisWindow() override;
 
     // A data file was opened: its family is the source "Opened file" from now on.
     void SetOpened(std::optional<CurveFamily> family);
@@ -98,7 +102,7 @@ private:
     StagePanel* pnlStage;
     QTabWidget* tabModel;
     QTimer tmrFollow; // single shot: one refresh for the changes within RefreshMs
-    bool blnPlaced = false;
+    ToolWindowPlacement placement;
     std::vector<QStringList> rows;
     std::optional<Parameters> pointRead;
 };

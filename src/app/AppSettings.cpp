@@ -171,12 +171,38 @@ void AppSettings::SetWindowPosition(QPoint ptTopLeft)
 
 QByteArray AppSettings::CurvesGeometry() const
 {
-    return Value(QStringLiteral("curves/geometry")).toByteArray();
+    return ToolGeometry(QStringLiteral("curves"));
 }
 
 void AppSettings::SetCurvesGeometry(const QByteArray& bytes)
 {
-    SetValue(QStringLiteral("curves/geometry"), bytes);
+    SetToolGeometry(QStringLiteral("curves"), bytes);
+}
+
+QByteArray AppSettings::ToolGeometry(const QString& strWindow) const
+{
+    return Value(strWindow + QStringLiteral("/geometry")).toByteArray();
+}
+
+void AppSettings::SetToolGeometry(const QString& strWindow, const QByteArray& bytes)
+{
+    SetValue(strWindow + QStringLiteral("/geometry"), bytes);
+}
+
+QSize AppSettings::FileDialogSize() const
+{
+    return Value(QStringLiteral("fileDialog/size")).toSize();
+}
+
+QByteArray AppSettings::FileDialogState() const
+{
+    return Value(QStringLiteral("fileDialog/state")).toByteArray();
+}
+
+void AppSettings::SetFileDialog(QSize size, const QByteArray& state)
+{
+    SetValue(QStringLiteral("fileDialog/size"), size);
+    SetValue(QStringLiteral("fileDialog/state"), state);
 }
 
 QString AppSettings::LibraryLocation() const

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -59,6 +60,15 @@ public:
     // The Curves window's place and size (QWidget::saveGeometry); empty when none was kept.
     QByteArray CurvesGeometry() const;
     void SetCurvesGeometry(const QByteArray& bytes);
+    // A tool window's place and size by its name ("analysis", "library"; "curves" is the
+    // Curves window's above); empty when none was kept.
+    QByteArray ToolGeometry(const QString& strWindow) const;
+    void SetToolGeometry(const QString& strWindow, const QByteArray& bytes);
+    // The size and view (QFileDialog::saveState) the file dialogs had when last closed, one for
+    // all of them; an empty size and state when none was kept.
+    QSize FileDialogSize() const;
+    QByteArray FileDialogState() const;
+    void SetFileDialog(QSize size, const QByteArray& state);
     // The tube library: the location chosen in the window (empty: the default) and what Keep
     // in Library remembers for the next tube (type, label counted up, every finished run).
     QString LibraryLocation() const;

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CurvesView.h"
+#include "FileDialogs.h"
 #include "OpenData.h"
 #include "RepaintPacer.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -129,7 +131,8 @@ std::vector<CurvesLine> CurvesLinesOf(const OverlayLines& lines)
 
 CurvesWindow::CurvesWindow(const AppState& state, const Clock& clock, AppSettings* appSettings,
                            QWidget* parent)
-    : QWidget(parent, Qt::Window), st(state), settings(appSettings)
+    : QWidget(parent, Qt::Window), st(state), settings(appSettings),
+      placement(appSettings, QStringLiteral("curves"))
 {
     setObjectName(QStringLiteral("frmCurves"));
     setWindowTitle(QStringLiteral("Curves"));
@@ -275,7 +278,7 @@ CurvesWindow::CurvesWindow(const AppState& state, const Clock& clock, AppSetting
 CurvesWindow::~CurvesWindow()
 {
     if (isVisible())
-        KeepGeometry();
+        placement.Keep(this);
 }
 
 void CurvesWindow::SetSeams(CurvesSeams s)
@@ -762,12 +765,12 @@ void CurvesWindow::Export(bool blnChooseSize)
         settings ? settings->FolderOf(AppSettings::Folder::SavePlot, QDir::currentPath())
                  : QDir::currentPath();
     QString strFilter = CurvesFilter(CurvesFormat::Png);
-    const QString strChosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export Curves"), strFolder,
-        QStringList{CurvesFilter(CurvesFormat::Png), CurvesFilter(CurvesFormat::Svg),
-                    CurvesFilter(CurvesFormat::Pdf)}
-            .join(QStringLiteral(";;")),
-        &strFilter);
+    const QString strChosen =
+        AskFileToSave(this, QStringLiteral("Export Curves"), strFolder,
+                      QStringList{CurvesFilter(CurvesFormat::Png), CurvesFilter(CurvesFormat::Svg),
+                                  CurvesFilter(CurvesFormat::Pdf)}
+                          .join(QStringLiteral(";;")),
+                      &strFilter, settings);
     if (strChosen.isEmpty())
         return;
     if (settings)
@@ -787,8 +790,8 @@ void CurvesWindow::AddFiles()
     const QString strFolder =
         settings ? settings->FolderOf(AppSettings::Folder::OpenData, QDir::currentPath())
                  : QDir::currentPath();
-    const QStringList strPaths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Add Data Files"), strFolder, DataFileFilter());
+    const QStringList strPaths = AskFilesToOpen(this, QStringLiteral("Add Data Files"), strFolder,
+                                                DataFileFilter(), settings);
     QStringList strWarnings;
     for (const QString& strPath : strPaths) {
         CurveFamily family;
@@ -804,20 +807,14 @@ void CurvesWindow::AddFiles()
         QMessageBox::warning(this, QStringLiteral("Orvalo"), strWarnings.join(QLatin1Char('\n')));
 }
 
-void CurvesWindow::KeepGeometry()
-{
-    if (settings)
-        settings->SetCurvesGeometry(saveGeometry());
-}
-
 void CurvesWindow::showEvent(QShowEvent* event)
 {
-    if (!blnPlaced) {
-        blnPlaced = true;
-        const QByteArray geometry = settings ? settings->CurvesGeometry() : QByteArray();
-        if (geometry.isEmpty() || !restoreGeometry(geometry))
-            resize(900, 600);
+    if (!blnSized) {
+        blnSized = true;
+        resize(900, 600); // unless a kept size replaces it
     }
+    if (!event->spontaneous())
+        placement.Place(this);
     QWidget::showEvent(event);
     blnCollect = true;
     intStale = StaleFull;
@@ -826,7 +823,8 @@ void CurvesWindow::showEvent(QShowEvent* event)
 
 void CurvesWindow::hideEvent(QHideEvent* event)
 {
-    KeepGeometry();
+    if (!event->spontaneous())
+        placement.Keep(this);
     tmrFollow.stop();
     QWidget::hideEvent(event);
 }

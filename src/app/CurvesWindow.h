@@ -7,6 +7,7 @@
 #include "OverlayCurves.h"
 #include "OverlayLines.h"
 #include "PlotFamilies.h"
+#include "WindowPlacement.h"
 
 #include <QColor>
 #include <QTimer>
@@ -136,7 +137,6 @@ private:
     void UpdateNote();
     void Export(bool blnChooseSize);
     void AddFiles();
-    void KeepGeometry();
 
     const AppState& st;
     AppSettings* settings;
@@ -168,5 +168,6 @@ private:
     bool blnManualView = false; // zoomed or panned: the ranges stay until reset
     bool blnCollect = true;     // the tables changed since the last reading
     int intStale = StaleFull;
-    bool blnPlaced = false;
+    bool blnSized = false;
+    ToolWindowPlacement placement;
 };

@@ -12,6 +12,7 @@
 #include "DataFile.h"
 #include "DrawPicture.h"
 #include "FieldCommit.h"
+#include "FileDialogs.h"
 #include "FormLayout.h"
 #include "HelpDialog.h"
 #include "LibraryKeep.h"
@@ -264,7 +265,7 @@ void Form1::closeEvent(QCloseEvent* event)
     if (blnEndOnSignal) {
         SwitchOffAndClose(st, *this, Pump(), io);
     } else if (FilamentIsOn(st.run)) {
-        switch (AskCloseWithFilamentOn(this, st.run.intRunState == RunIdle)) {
+        switch (AskCloseWithFilamentOn(this, st.run.blnFilamentUnsure)) {
         case CloseAnswer::Cancel:
             event->ignore();
             return;
@@ -495,8 +496,8 @@ void Form1::PlaceOnScreen()
 
 PlotFileChoice Form1::AskPlotFile()
 {
-    const PlotFileChoice choice =
-        ::AskPlotFile(this, StartFolder(AppSettings::Folder::SavePlot, QDir::currentPath()));
+    const PlotFileChoice choice = ::AskPlotFile(
+        this, StartFolder(AppSettings::Folder::SavePlot, QDir::currentPath()), settings);
     KeepFolder(AppSettings::Folder::SavePlot, choice.strPath);
     return choice;
 }
@@ -580,9 +581,10 @@ void Form1::OpenData()
 
 QString Form1::AskDataFile()
 {
-    const QString strPath = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Data"),
-        StartFolder(AppSettings::Folder::OpenData, QDir::currentPath()), DataFileFilter());
+    const QString strPath =
+        AskFileToOpen(this, QStringLiteral("Open Data"),
+                      StartFolder(AppSettings::Folder::OpenData, QDir::currentPath()),
+                      DataFileFilter(), settings);
     KeepFolder(AppSettings::Folder::OpenData, strPath);
     return strPath;
 }
@@ -590,7 +592,7 @@ QString Form1::AskDataFile()
 void Form1::ShowAnalysis()
 {
     if (!analysis) {
-        analysis = new AnalysisWindow(st, familyOpened, ui->picScreen, this);
+        analysis = new AnalysisWindow(st, familyOpened, ui->picScreen, settings, this);
         connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
         connect(this, &Form1::tablesChanged, analysis, &AnalysisWindow::TablesChanged);
     }
@@ -634,8 +636,8 @@ void Form1::ShowCurves()
 
 QString Form1::AskSaveFileName(const QString& strFolder, const QString& strFilter)
 {
-    const QString strPath =
-        AskSaveFile(this, StartFolder(AppSettings::Folder::SaveData, strFolder), strFilter);
+    const QString strPath = AskSaveFile(this, StartFolder(AppSettings::Folder::SaveData, strFolder),
+                                        strFilter, settings);
     KeepFolder(AppSettings::Folder::SaveData, strPath);
     return strPath;
 }

@@ -147,7 +147,8 @@ void Form1::ShowLibrary()
 {
     if (!libraryWindow) {
         libraryWindow = new LibraryWindow(
-            LibraryUse(), [this](const QString& strMessage) { ShowWarning(strMessage); }, this);
+            LibraryUse(), [this](const QString& strMessage) { ShowWarning(strMessage); }, settings,
+            this);
         AddShowInCurves();
         connect(libraryWindow, &LibraryWindow::openRequested, this,
                 [this](qint64 intId) { OpenFromLibrary(intId); });

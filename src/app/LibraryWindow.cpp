@@ -15,12 +15,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QShowEvent>
 #include <QTableView>
 #include <algorithm>
 
 LibraryWindow::LibraryWindow(LibrarySession& s, std::function<void(const QString&)> w,
-                             QWidget* parent)
-    : QWidget(parent, Qt::Window), session(s), warn(std::move(w))
+                             AppSettings* settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), session(s), warn(std::move(w)),
+      placement(settings, QStringLiteral("library"))
 {
     setWindowTitle(QStringLiteral("Tube Library"));
     setObjectName(QStringLiteral("frmLibrary"));
@@ -262,4 +264,24 @@ bool LibraryWindow::AskLocation(QString& strSetting)
     if (blnOk)
         strSetting = strChosen.trimmed();
     return blnOk;
+}
+
+LibraryWindow::~LibraryWindow()
+{
+    if (isVisible())
+        placement.Keep(this);
+}
+
+void LibraryWindow::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        placement.Place(this);
+    QWidget::showEvent(event);
+}
+
+void LibraryWindow::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        placement.Keep(this);
+    QWidget::hideEvent(event);
 }

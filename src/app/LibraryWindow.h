@@ -1,11 +1,13 @@
 #pragma once
 
 #include "LibraryTableModel.h"
+#include "WindowPlacement.h"
 
 #include <QWidget>
 #include <functional>
 #include <vector>
 
+class AppSettings;
 class LibrarySession;
 class QBoxLayout;
 class QComboBox;
@@ -24,9 +26,11 @@ class LibraryWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // warn shows a message (the main window's warning).
+    // warn shows a message (the main window's warning). It opens beside parent, or where it
+    // was closed (kept in settings; may be null).
     LibraryWindow(LibrarySession& session, std::function<void(const QString&)> warn,
-                  QWidget* parent = nullptr);
+                  AppSettings* settings = nullptr, QWidget* parent = nullptr);
+    ~LibraryWindow() override;
 
     // Reads the library again; a library that cannot be opened shows one warning.
     void Refresh();
@@ -59,6 +63,8 @@ protected:
     virtual bool AskRemove(const QString& strQuestion);
     // The location dialog; false when cancelled.
     virtual bool AskLocation(QString& strSetting);
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void FillTypes();
@@ -72,4 +78,5 @@ private:
     QLineEdit* txtFind = nullptr;
     QLabel* lblLocation = nullptr;
     QBoxLayout* commands = nullptr;
+    ToolWindowPlacement placement;
 };

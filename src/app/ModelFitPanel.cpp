@@ -1,6 +1,7 @@
 #include "ModelFitPanel.h"
 
 #include "FamilyGrid.h"
+#include "FileDialogs.h"
 #include "FileIo.h"
 
 #include <QCheckBox>
@@ -42,8 +43,12 @@ bool ReadNumber(const QString& strText, double& dbl)
 
 // A number in the user's locale, without group separators. Beyond a million (the currents of
 // a wild edited model) six significant digits with an exponent, so that the text stays short.
+// A number of the panel; a current the model cannot give (an overflow to infinity, NaN) shows
+// as "–", not as a figure.
 QString Number(double dbl, int intDigits, char chFormat = 'f')
 {
+    if (!std::isfinite(dbl))
+        return QStringLiteral("\u2013");
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     if (chFormat == 'f' && std::fabs(dbl) >= 1e6)
@@ -51,9 +56,10 @@ QString Number(double dbl, int intDigits, char chFormat = 'f')
     return locale.toString(dbl, chFormat, intDigits);
 }
 
-std::pair<QString, QString> AskSavePath(QWidget* parent, const QString& strSuggested)
+std::pair<QString, QString> AskSavePath(QWidget* parent, const QString& strSuggested,
+                                        AppSettings* settings)
 {
-    QFileDialog dialog(parent, QStringLiteral("Export SPICE Model"), strSuggested);
+    QFileDialog dialog(parent, QStringLiteral("Export SPICE Model"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({ModelFitPanel::FilterNgspice(), ModelFitPanel::FilterLTspice()});
@@ -63,7 +69,8 @@ std::pair<QString, QString> AskSavePath(QWidget* parent, const QString& strSugge
         dialog.setDefaultSuffix(f == ModelFitPanel::FilterLTspice() ? QStringLiteral("lib")
                                                                     : QStringLiteral("cir"));
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecFileDialog(dialog, strSuggested, settings) != QDialog::Accepted ||
+        dialog.selectedFiles().isEmpty())
         return {};
     return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
@@ -105,7 +112,10 @@ QString ModelFitPanel::FilterLTspice()
 
 ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     : QGroupBox(QStringLiteral("Tube model"), parent), source(std::move(source)),
-      saveDialog(AskSavePath), exportQuestion(AskExportAnyway)
+      saveDialog([this](QWidget* owner, const QString& strSuggested) {
+          return AskSavePath(owner, strSuggested, settings);
+      }),
+      exportQuestion(AskExportAnyway)
 {
     // First of the connections, so the curves are new before anyone draws them.
     connect(this, &ModelFitPanel::modelChanged, this, [this] { overlay = BuildOverlay(); });
@@ -318,6 +328,8 @@ void ModelFitPanel::ShowErrors(const ModelError& e, bool blnFit)
                  .arg(e.worst.intPoint + 1)
                  .arg(Number(e.worst.dblVa, 1), Number(e.worst.dblVg, 2), Number(e.worst.dblIa, 3),
                       Number(e.dblWorstModelMa, 3));
+    if (!std::isfinite(e.dblRmsMa) || !std::isfinite(e.dblWorstModelMa))
+        s += QStringLiteral(" (the model gives no finite current at some points)");
     QStringList curves;
     for (const CurveError& c : e.curves)
         curves << (c.intPoints > 0 ? Number(c.dblRmsMa, 3) : QStringLiteral("–"));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class AppSettings;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -57,6 +58,8 @@ public:
     // Writes the model in force to strPath; false with the reason shown and returned.
     bool ExportSpice(const QString& strPath, SpiceDialect dialect);
     void SetSaveDialog(SaveDialog dialog) { saveDialog = std::move(dialog); }
+    // Where the save dialog keeps its size and view; none (null) by default.
+    void UseSettings(AppSettings* appSettings) { settings = appSettings; }
     void SetExportQuestion(ExportQuestion question) { exportQuestion = std::move(question); }
 
     static QString FilterNgspice();
@@ -76,6 +79,7 @@ private:
 
     FamilySource source;
     SaveDialog saveDialog;
+    AppSettings* settings = nullptr;
     ExportQuestion exportQuestion;
     bool blnModelChosen = false; // the user picked the model: no proposal
     QComboBox* cboModel;

@@ -1,6 +1,7 @@
 #include "PlotExport.h"
 
 #include "DrawPicture.h"
+#include "FileDialogs.h"
 #include "FileIo.h"
 #include "PainterSurface.h"
 
@@ -193,9 +194,9 @@ void CopyPlot(const PlotState& st, QSize sizeScreen)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder)
+PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder, AppSettings* settings)
 {
-    QFileDialog dialog(parent, QStringLiteral("Save Plot As"), strFolder);
+    QFileDialog dialog(parent, QStringLiteral("Save Plot As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({PlotFilterPng(), PlotFilterSvg()});
@@ -206,7 +207,8 @@ PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder)
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
         dialog.setDefaultSuffix(SuffixOf(f == PlotFilterSvg() ? PlotFormat::Svg : PlotFormat::Png));
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecFileDialog(dialog, strFolder, settings) != QDialog::Accepted ||
+        dialog.selectedFiles().isEmpty())
         return {};
     return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }

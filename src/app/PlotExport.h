@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+class AppSettings;
 class QAction;
 class QMenu;
 class QWidget;
@@ -62,7 +63,8 @@ void CopyPlot(const PlotState& st, QSize sizeScreen);
 
 // The modal save dialog for the plot: PNG and SVG filters, overwrite prompt, the extension of
 // the chosen filter added to a name typed without one.
-PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder);
+PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder,
+                           AppSettings* settings = nullptr);
 
 // The plot's context menu at ptLocal of picScreen, with the actions of exports ("Copy Plot" and
 // "Save Plot As…"), then after a separator those of more, in their order; null ones are left

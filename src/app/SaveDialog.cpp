@@ -1,5 +1,6 @@
 #include "SaveDialog.h"
 
+#include "FileDialogs.h"
 #include "FormLayout.h"
 
 #include <QFileDialog>
@@ -14,13 +15,15 @@ QString FilterSuffix(const QString& strFilter)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString AskSaveFile(QWidget* parent, const QString& strFolder, const QString& strFilter)
+QString AskSaveFile(QWidget* parent, const QString& strFolder, const QString& strFilter,
+                    AppSettings* settings)
 {
-    QFileDialog dialog(parent, QString(), strFolder, QtFileFilter(strFilter));
+    QFileDialog dialog(parent, QString(), QString(), QtFileFilter(strFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(FilterSuffix(strFilter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecFileDialog(dialog, strFolder, settings) != QDialog::Accepted ||
+        dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }

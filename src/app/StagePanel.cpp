@@ -1,6 +1,7 @@
 #include "StagePanel.h"
 
 #include "FamilyGrid.h"
+#include "FileDialogs.h"
 #include "FileIo.h"
 #include "NumberText.h"
 #include "StageSpice.h"
@@ -45,16 +46,19 @@ std::optional<double> ReadResistance(const QString& strText)
     return *dbl * dblScale;
 }
 
-QString AskSavePath(QWidget* parent, const QString& strSuggested)
+QString AskSavePath(QWidget* parent, const QString& strSuggested, AppSettings* settings)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export Test Circuit"), strSuggested,
-                                        QStringLiteral("ngspice circuit (*.cir)"));
+    return AskFileToSave(parent, QStringLiteral("Export Test Circuit"), strSuggested,
+                         QStringLiteral("ngspice circuit (*.cir)"), nullptr, settings);
 }
 
 } // namespace
 
 StagePanel::StagePanel(ModelSource modelSource, QWidget* parent)
-    : QWidget(parent), source(std::move(modelSource)), saveDialog(AskSavePath)
+    : QWidget(parent), source(std::move(modelSource)),
+      saveDialog([this](QWidget* owner, const QString& strSuggested) {
+          return AskSavePath(owner, strSuggested, settings);
+      })
 {
     auto field = [this](const char* strName, const QString& strText, const QString& strTip) {
         auto* txt = new QLineEdit(strText, this);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class AppSettings;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -56,6 +57,8 @@ public:
     // Writes the test circuit to strPath; false with the reason shown and returned.
     bool ExportCircuit(const QString& strPath);
     void SetSaveDialog(SaveDialog dialog) { saveDialog = std::move(dialog); }
+    // Where the save dialog keeps its size and view; none (null) by default.
+    void UseSettings(AppSettings* appSettings) { settings = appSettings; }
 
     static constexpr QRgb DcLineColor = 0xFF006080;
     static constexpr QRgb AcLineColor = 0xFFA04000;
@@ -72,6 +75,7 @@ private:
 
     ModelSource source;
     SaveDialog saveDialog;
+    AppSettings* settings = nullptr;
     QLineEdit* txtBplus;
     QLineEdit* txtRa;
     QComboBox* cboBias;

@@ -77,6 +77,16 @@ private:
     EventPump& pump;
 };
 
+// The filament-off command after Abort has set RunIdle. When it fails the filament may still
+// be on: the window goes back to RunFilamentOn, whose button does not say the filament is off,
+// and Abort sends the command again.
+void SwitchOffFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
+{
+    st.run.blnFilamentUnsure = !TurnOffFilament(view, io);
+    if (st.run.blnFilamentUnsure && st.run.intRunState == RunIdle)
+        SetRunState(st.run, view, pump, RunFilamentOn);
+}
+
 } // namespace
 
 bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use)
@@ -161,7 +171,7 @@ void cmdMeasStop_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io
             return;
         BackInStep(io);
         SetRunState(st.run, view, pump, RunIdle);
-        st.run.blnFilamentUnsure = !TurnOffFilament(view, io);
+        SwitchOffFilament(st, view, pump, io);
         break;
     default:
         break; // RunIdle: nothing to stop
@@ -224,7 +234,7 @@ void SwitchOnFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         return;
     }
     if (blnStopped()) {
-        st.run.blnFilamentUnsure = !TurnOffFilament(view, io); // Abort or closing in the ramp
+        SwitchOffFilament(st, view, pump, io); // Abort or closing in the ramp
         return;
     }
     TurnOnFilament(st, view, io);

@@ -47,7 +47,10 @@ private slots:
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStop), Qt::LeftButton);
         QVERIFY2(form.warnings.join('|').contains("not turned off"),
                  qPrintable(form.warnings.join('|')));
-        QCOMPARE(form.State().run.intRunState, RunIdle);
+        // The window does not say the filament is off: Abort can send the command again.
+        QCOMPARE(form.State().run.intRunState, RunFilamentOn);
+        QCOMPARE(qobject_cast<QAbstractButton*>(form.Widget(Ctl::cmdMeasStart))->text(),
+                 QStringLiteral("Measure Curve"));
         QVERIFY(FilamentIsOn(form.State().run));
 
         ActLikeInstrument(*port);

@@ -317,6 +317,48 @@ private slots:
         QVERIFY(f.read(5) == "%PDF-");
         QCOMPARE(Pages(strPdf), intPages);
     }
+
+    // The library's own file, by its name, through a link or as SQLite's log beside it, is
+    // refused as the report's target and left as it was.
+    void ReportRefusesTheLibrary_data()
+    {
+        QTest::addColumn<QString>("strTarget"); // "store", "link" or "log"
+        QTest::newRow("the library file") << "store";
+        QTest::newRow("a link to it") << "link";
+        QTest::newRow("its write-ahead log") << "log";
+    }
+    void ReportRefusesTheLibrary()
+    {
+        QFETCH(QString, strTarget);
+        const QString strStore = dir.filePath(QStringLiteral("lib%1.sqlite").arg(intCase));
+        QFile store(strStore);
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray before = store.readAll();
+        store.close();
+        QString strPath = strStore;
+        if (strTarget == "link") {
+            strPath = dir.filePath(QStringLiteral("report%1.pdf").arg(intCase));
+            QVERIFY(QFile::link(strStore, strPath));
+        } else if (strTarget == "log") {
+            strPath += QStringLiteral("-wal");
+        }
+        const QByteArray log = [&] {
+            QFile f(strStore + QStringLiteral("-wal"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        Select(QStringLiteral("AB"));
+        form->strSavePath = strPath;
+        Button("cmdLibReport")->click();
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings[0].contains(QLatin1String("the tube library's own file")),
+                 qPrintable(form->warnings[0]));
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QCOMPARE(store.readAll(), before);
+        QFile f(strStore + QStringLiteral("-wal"));
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), log);
+        w->Refresh();
+        QCOMPARE(w->Table()->model()->rowCount(), 6);
+    }
 };
 
 QTEST_MAIN(TstLibrarySort)

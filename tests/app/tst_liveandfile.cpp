@@ -73,7 +73,7 @@ private slots:
         std::string strError;
         QVERIFY(ReadDataFile(bytes.toStdString(), "saved.ovd", *opened, strError));
 
-        AnalysisWindow w(st, opened, nullptr, nullptr);
+        AnalysisWindow w(st, opened, nullptr, nullptr, nullptr);
         w.findChild<QLineEdit*>("txtVa")->setText(strVa);
         w.findChild<QLineEdit*>("txtVg")->setText(strVg);
         auto rowsOf = [&w](int intSource) {

@@ -98,6 +98,7 @@ private slots:
     void screenCurrentProposesThePentode();
     void implausibleFitAsksBeforeExport_data();
     void implausibleFitAsksBeforeExport();
+    void hugeModelKeepsNumbersShort_data();
     void hugeModelKeepsNumbersShort();
 };
 
@@ -277,16 +278,36 @@ void TstModelFitPanel::implausibleFitAsksBeforeExport()
 }
 
 // An exponent far beyond a tube's makes currents of hundreds of digits: they are shown with
-// significant digits, and the panel stays as wide as it was.
+// significant digits, and the panel stays as wide as it was. Where the currents or their
+// squares pass the range of a double the errors show as not available, said so, never as
+// "inf".
+void TstModelFitPanel::hugeModelKeepsNumbersShort_data()
+{
+    QTest::addColumn<QString>("strEX");
+    QTest::addColumn<bool>("blnFinite");
+    QTest::newRow("a tube's exponent") << "1.6" << true;
+    QTest::newRow("squares beyond a double") << "250" << false;
+    QTest::newRow("currents beyond a double") << "100000" << false;
+}
+
 void TstModelFitPanel::hugeModelKeepsNumbersShort()
 {
+    QFETCH(QString, strEX);
+    QFETCH(bool, blnFinite);
     ModelFitPanel panel([] { return TriodeFamily("current"); }, nullptr);
     panel.show();
     QTest::mouseClick(panel.findChild<QPushButton*>("cmdFit"), Qt::LeftButton);
     QVERIFY2(panel.Result().blnConverged, qPrintable(panel.Message()));
     const int intWidth = panel.sizeHint().width();
-    Type(Field(panel, "txtEX"), QStringLiteral("250"));
-    QVERIFY2(panel.ErrorText().startsWith("Edited: Ia RMS "), qPrintable(panel.ErrorText()));
+    Type(Field(panel, "txtEX"), strEX);
+    QVERIFY2(panel.ErrorText().startsWith(blnFinite
+                                              ? QStringLiteral("Edited: Ia RMS ")
+                                              : QString::fromUtf8("Edited: Ia RMS \u2013 mA")),
+             qPrintable(panel.ErrorText()));
+    QCOMPARE(panel.ErrorText().contains("no finite current"), !blnFinite);
+    QVERIFY2(!panel.ErrorText().contains(QRegularExpression(
+                 QStringLiteral("inf|nan"), QRegularExpression::CaseInsensitiveOption)),
+             qPrintable(panel.ErrorText()));
     QVERIFY2(!panel.ErrorText().contains(QRegularExpression(QStringLiteral("\\d{12}"))),
              qPrintable(panel.ErrorText()));
     QVERIFY2(panel.sizeHint().width() <= intWidth + 100,

@@ -169,6 +169,20 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files).size(),
                  1 + 5);
     }
+    // The library's own file as the report's target is refused and left as it was.
+    void ReportRefusesTheLibrary()
+    {
+        QFile store(strLibrary);
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray before = store.readAll();
+        store.close();
+        const ProgramRun r = LibraryRun(
+            {"--library", strLibrary, "report", "--pdf", strLibrary, "--type", "12AX7"});
+        QVERIFY(r.intExit != 0);
+        QVERIFY2(r.err.contains("the tube library's own file"), r.err.constData());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QCOMPARE(store.readAll(), before);
+    }
     // A run's flags kept with it leave its readings at the converter's limit out of the
     // grouping and the report; the same bytes kept without flags are read as they stand.
     void KeptFlagsLeaveClippedReadingsOut()
