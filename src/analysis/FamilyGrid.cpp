@@ -1,10 +1,10 @@
 #include "FamilyGrid.h"
 
+#include "FixedDecimals.h"
 #include "Readings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 
@@ -284,31 +284,6 @@ bool FamilyGrid::ValueAt(double x, double s, double& dblI) const
         return false;
     dblI = r.dblI;
     return true;
-}
-
-std::string FormatFixed(double dblValue, int intDecimals)
-{
-    if (!std::isfinite(dblValue))
-        return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", intDecimals, dblValue);
-    std::string s = buf;
-    // "-0.0" reads as a sign that is not there.
-    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
-        s.erase(0, 1);
-    return s;
-}
-
-std::string FormatNumber(double dblValue)
-{
-    std::string s = FormatFixed(dblValue, 3);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.')
-            s.pop_back();
-    }
-    return s;
 }
 
 std::string OutsideMessage(const char* strName, const char* strUnit, double dblValue, double dblLow,

@@ -96,12 +96,6 @@ private:
     double dblXLow = 0, dblXHigh = 0, dblSLow = 0, dblSHigh = 0;
 };
 
-// A number as messages and reports show it: at most three decimals, no trailing zeros
-// ("450", "-2.5", "0.125").
-std::string FormatNumber(double dblValue);
-// A number with a fixed count of decimals, never "-0.0".
-std::string FormatFixed(double dblValue, int intDecimals);
-
 // "The operating point Va 450 V lies outside the measured 20 to 400 V"
 std::string OutsideMessage(const char* strName, const char* strUnit, double dblValue, double dblLow,
                            double dblHigh);

@@ -1,6 +1,7 @@
 #include "Matching.h"
 
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 
 #include <algorithm>
 #include <cmath>

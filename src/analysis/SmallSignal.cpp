@@ -1,6 +1,7 @@
 #include "SmallSignal.h"
 
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 #include "Readings.h"
 
 #include <algorithm>

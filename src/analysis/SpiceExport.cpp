@@ -1,4 +1,5 @@
 #include "SpiceExport.h"
+#include "FixedDecimals.h"
 
 #include <array>
 #include <cctype>
@@ -19,13 +20,6 @@ std::string Num(double dbl)
 {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.12g", dbl);
-    return buf;
-}
-
-std::string Fixed(double dbl, int intDecimals)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*f", intDecimals, dbl);
     return buf;
 }
 
@@ -121,24 +115,26 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
         s += " KS=" + Num(p.dblKs) + " KVS=" + Num(p.dblKvs);
     s += "\n";
     if (info.blnFitted) {
-        s += "*   Fitted: Ia RMS error " + Fixed(info.error.dblRmsMa, 4) + " mA (" +
-             Fixed(info.error.dblRmsPercent, 3) + " % of " + Fixed(info.error.dblMaxCurrentMa, 2) +
-             " mA) over " + std::to_string(info.error.intPoints) + " points";
+        s += "*   Fitted: Ia RMS error " + PrintfFixed(info.error.dblRmsMa, 4) + " mA (" +
+             PrintfFixed(info.error.dblRmsPercent, 3) + " % of " +
+             PrintfFixed(info.error.dblMaxCurrentMa, 2) + " mA) over " +
+             std::to_string(info.error.intPoints) + " points";
         if (!blnTriode && info.error.intScreenPoints > 0)
-            s += "; Is RMS error " + Fixed(info.error.dblScreenRmsMa, 4) + " mA (" +
-                 Fixed(info.error.dblScreenRmsPercent, 3) + " %)";
+            s += "; Is RMS error " + PrintfFixed(info.error.dblScreenRmsMa, 4) + " mA (" +
+                 PrintfFixed(info.error.dblScreenRmsPercent, 3) + " %)";
         s += "\n";
     } else {
         s += "*   Parameters set by hand, not fitted\n";
     }
     if (info.blnRange) {
         const FitRange& r = info.range;
-        s += "*   Fitted over Va " + Fixed(r.dblVaLow, 1) + " to " + Fixed(r.dblVaHigh, 1) +
-             " V, Vg " + Fixed(r.dblVgLow, 2) + " to " + Fixed(r.dblVgHigh, 2) + " V";
+        s += "*   Fitted over Va " + PrintfFixed(r.dblVaLow, 1) + " to " +
+             PrintfFixed(r.dblVaHigh, 1) + " V, Vg " + PrintfFixed(r.dblVgLow, 2) + " to " +
+             PrintfFixed(r.dblVgHigh, 2) + " V";
         if (!blnTriode)
-            s += r.dblVsLow == r.dblVsHigh
-                     ? ", at Vs " + Fixed(r.dblVsLow, 1) + " V"
-                     : ", Vs " + Fixed(r.dblVsLow, 1) + " to " + Fixed(r.dblVsHigh, 1) + " V";
+            s += r.dblVsLow == r.dblVsHigh ? ", at Vs " + PrintfFixed(r.dblVsLow, 1) + " V"
+                                           : ", Vs " + PrintfFixed(r.dblVsLow, 1) + " to " +
+                                                 PrintfFixed(r.dblVsHigh, 1) + " V";
         s += "\n";
     }
     if (info.blnTriodeConnected)

@@ -1,6 +1,7 @@
 #include "Stage.h"
 
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "StageSpice.h"
 
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 
 #include <cstdio>
 

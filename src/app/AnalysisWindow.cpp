@@ -5,6 +5,7 @@
 #include "CursorReadout.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 #include "Matching.h"
 #include "ModelFitPanel.h"
 #include "NumberText.h"
@@ -37,11 +38,6 @@ namespace
 const QStringList SourceNames = {QStringLiteral("Current measurement"),
                                  QStringLiteral("Stored curves"), QStringLiteral("Opened file")};
 
-QString Fixed(double dblValue, int intDecimals)
-{
-    return QString::fromStdString(FormatFixed(dblValue, intDecimals));
-}
-
 QString Volts(const char* strName, double dblValue)
 {
     return QStringLiteral("%1 %2 V").arg(QLatin1String(strName),
@@ -52,29 +48,29 @@ void AddSmallSignal(std::vector<QStringList>& rows, const SmallSignal& s, bool b
                     const QString& strOf)
 {
     if (blnEmission) {
-        rows.push_back({QStringLiteral("dIa/dVf") + strOf, Fixed(s.dblEmission, 3),
-                        Fixed(s.dblSpreadEmission, 3), QStringLiteral("mA/V")});
+        rows.push_back({QStringLiteral("dIa/dVf") + strOf, FixedText(s.dblEmission, 3),
+                        FixedText(s.dblSpreadEmission, 3), QStringLiteral("mA/V")});
         return;
     }
-    rows.push_back({QStringLiteral("gm") + strOf, Fixed(s.dblGm, 3), Fixed(s.dblSpreadGm, 3),
-                    QStringLiteral("mA/V")});
+    rows.push_back({QStringLiteral("gm") + strOf, FixedText(s.dblGm, 3),
+                    FixedText(s.dblSpreadGm, 3), QStringLiteral("mA/V")});
     // A bound where the current hardly moves over the measured interval: "> N".
     const QString strRa =
-        s.blnRaBound ? QStringLiteral("> ") + Fixed(s.dblRaMin, 2) : Fixed(s.dblRa, 2);
+        s.blnRaBound ? QStringLiteral("> ") + FixedText(s.dblRaMin, 2) : FixedText(s.dblRa, 2);
     const QString strMu =
-        s.blnRaBound ? QStringLiteral("> ") + Fixed(s.dblMuMin, 1) : Fixed(s.dblMu, 1);
-    rows.push_back({QStringLiteral("ra") + strOf, strRa, Fixed(s.dblSpreadRa, 2),
+        s.blnRaBound ? QStringLiteral("> ") + FixedText(s.dblMuMin, 1) : FixedText(s.dblMu, 1);
+    rows.push_back({QStringLiteral("ra") + strOf, strRa, FixedText(s.dblSpreadRa, 2),
                     QString::fromUtf8("k\u03a9")});
     rows.push_back(
-        {QString::fromUtf8("\u00b5") + strOf, strMu, Fixed(s.dblSpreadMu, 1), QString()});
+        {QString::fromUtf8("\u00b5") + strOf, strMu, FixedText(s.dblSpreadMu, 1), QString()});
 }
 
 void AddDifference(std::vector<QStringList>& rows, const QString& strName, const Difference& d)
 {
-    rows.push_back({strName + QStringLiteral(" RMS"), Fixed(d.dblRmsPercent, 2),
-                    Fixed(d.dblRms, 3) + QStringLiteral(" mA"), QStringLiteral("%")});
-    rows.push_back({strName + QStringLiteral(" largest"), Fixed(d.dblMaxPercent, 2),
-                    Fixed(d.dblMax, 3) + QStringLiteral(" mA"), QStringLiteral("%")});
+    rows.push_back({strName + QStringLiteral(" RMS"), FixedText(d.dblRmsPercent, 2),
+                    FixedText(d.dblRms, 3) + QStringLiteral(" mA"), QStringLiteral("%")});
+    rows.push_back({strName + QStringLiteral(" largest"), FixedText(d.dblMaxPercent, 2),
+                    FixedText(d.dblMax, 3) + QStringLiteral(" mA"), QStringLiteral("%")});
 }
 
 // The match at the point seen two ways, each saying where the other tube is read: at the
@@ -87,10 +83,10 @@ void AddBiasViews(std::vector<QStringList>& rows, const Comparison& c)
         blnEmission ? QStringLiteral(", same voltages") : QStringLiteral(", fixed bias");
     const QString strAtVg = QStringLiteral("at ") + (blnEmission ? Volts("Vf", c.reference.dblVf)
                                                                  : Volts("Vg", c.reference.dblVg));
-    rows.push_back({QString::fromUtf8("\u0394Ia") + strFixed, Fixed(c.dblIaPercent, 2), strAtVg,
+    rows.push_back({QString::fromUtf8("\u0394Ia") + strFixed, FixedText(c.dblIaPercent, 2), strAtVg,
                     QStringLiteral("%")});
     rows.push_back({QString::fromUtf8(blnEmission ? "\u0394dIa/dVf" : "\u0394gm") + strFixed,
-                    Fixed(c.dblGmPercent, 2), strAtVg, QStringLiteral("%")});
+                    FixedText(c.dblGmPercent, 2), strAtVg, QStringLiteral("%")});
     if (blnEmission)
         return;
     if (!c.blnSelfBias) {
@@ -98,10 +94,10 @@ void AddBiasViews(std::vector<QStringList>& rows, const Comparison& c)
                         QString(), QString()});
         return;
     }
-    const QString strAtI = QStringLiteral("at Ia %1 mA").arg(Fixed(c.reference.anode.dblI, 3));
-    rows.push_back({QString::fromUtf8("\u0394Vg, self bias"), Fixed(c.dblVgDifference, 3), strAtI,
-                    QStringLiteral("V")});
-    rows.push_back({QString::fromUtf8("\u0394gm, self bias"), Fixed(c.dblGmPercentAtCurrent, 2),
+    const QString strAtI = QStringLiteral("at Ia %1 mA").arg(FixedText(c.reference.anode.dblI, 3));
+    rows.push_back({QString::fromUtf8("\u0394Vg, self bias"), FixedText(c.dblVgDifference, 3),
+                    strAtI, QStringLiteral("V")});
+    rows.push_back({QString::fromUtf8("\u0394gm, self bias"), FixedText(c.dblGmPercentAtCurrent, 2),
                     strAtI, QStringLiteral("%")});
 }
 
@@ -387,13 +383,13 @@ void AnalysisWindow::Refresh()
                 rows.push_back(
                     {QStringLiteral("Operating point"), Volts("Va", p.dblVa), Volts("Vg", p.dblVg),
                      QStringLiteral("Ia %1 mA%2")
-                         .arg(Fixed(p.anode.dblI, 3),
+                         .arg(FixedText(p.anode.dblI, 3),
                               p.blnInterpolated ? QStringLiteral(" (interpolated)") : QString())});
                 rows.push_back({QString(), Volts("Vs", p.dblVs), Volts("Vf", p.dblVf), QString()});
                 AddSmallSignal(rows, p.anode, p.blnEmission, QString());
                 if (p.blnCathode) {
-                    rows.push_back({QStringLiteral("Ia+Is"), Fixed(p.cathode.dblI, 3),
-                                    Fixed(p.cathode.dblSpreadI, 3), QStringLiteral("mA")});
+                    rows.push_back({QStringLiteral("Ia+Is"), FixedText(p.cathode.dblI, 3),
+                                    FixedText(p.cathode.dblSpreadI, 3), QStringLiteral("mA")});
                     AddSmallSignal(rows, p.cathode, p.blnEmission, QStringLiteral(" (Ia+Is)"));
                 }
             }
@@ -422,8 +418,8 @@ void AnalysisWindow::Refresh()
                     for (const CurveComparison& cc : c.curves)
                         rows.push_back({QStringLiteral("Curve %1")
                                             .arg(Volts(ElectrodeName(family->stepped), cc.dblStep)),
-                                        Fixed(cc.ia.dblRmsPercent, 2),
-                                        Fixed(cc.ia.dblMaxPercent, 2),
+                                        FixedText(cc.ia.dblRmsPercent, 2),
+                                        FixedText(cc.ia.dblMaxPercent, 2),
                                         QStringLiteral("% RMS, largest")});
                     if (c.blnPoint)
                         AddBiasViews(rows, c);

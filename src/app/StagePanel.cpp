@@ -23,14 +23,6 @@
 namespace
 {
 
-// Beyond a million six significant digits with an exponent, so that the table stays narrow.
-QString Fixed(double dblValue, int intDecimals)
-{
-    if (std::fabs(dblValue) >= 1e6)
-        return QString::number(dblValue, 'g', 6);
-    return QString::fromStdString(FormatFixed(dblValue, intDecimals));
-}
-
 // A resistance as typed: a number in the user's locale with an optional k or M.
 std::optional<double> ReadResistance(const QString& strText)
 {
@@ -186,22 +178,30 @@ void StagePanel::Solve()
     }
     if (result.blnOk) {
         const StageResult& r = result;
-        rows.push_back({QStringLiteral("Va"), Fixed(r.dblVa, 2), QStringLiteral("V")});
-        rows.push_back({QStringLiteral("Vg"), Fixed(r.dblVg, 3), QStringLiteral("V")});
-        rows.push_back({QStringLiteral("Ia"), Fixed(r.dblIa, 3), QStringLiteral("mA")});
+        rows.push_back(
+            {QStringLiteral("Va"), FixedOrExponentText(r.dblVa, 2), QStringLiteral("V")});
+        rows.push_back(
+            {QStringLiteral("Vg"), FixedOrExponentText(r.dblVg, 3), QStringLiteral("V")});
+        rows.push_back(
+            {QStringLiteral("Ia"), FixedOrExponentText(r.dblIa, 3), QStringLiteral("mA")});
         if (tube.kind == TubeModelKind::Pentode)
-            rows.push_back({QStringLiteral("Is"), Fixed(r.dblIs, 3), QStringLiteral("mA")});
-        rows.push_back({QStringLiteral("Gain"), Fixed(r.dblGain, 2), QString()});
-        rows.push_back({QStringLiteral("Gain"), Fixed(r.dblGainDb, 2), QStringLiteral("dB")});
-        rows.push_back({QStringLiteral("Headroom"), Fixed(r.dblHeadroom, 2),
+            rows.push_back(
+                {QStringLiteral("Is"), FixedOrExponentText(r.dblIs, 3), QStringLiteral("mA")});
+        rows.push_back({QStringLiteral("Gain"), FixedOrExponentText(r.dblGain, 2), QString()});
+        rows.push_back(
+            {QStringLiteral("Gain"), FixedOrExponentText(r.dblGainDb, 2), QStringLiteral("dB")});
+        rows.push_back({QStringLiteral("Headroom"), FixedOrExponentText(r.dblHeadroom, 2),
                         r.blnGridLimited ? QStringLiteral("V peak (grid at 0 V)")
                                          : QStringLiteral("V peak (cut-off)")});
         if (r.blnDistortion) {
+            rows.push_back({QStringLiteral("Input peak"), FixedOrExponentText(r.dblInputPeak, 4),
+                            QStringLiteral("V")});
             rows.push_back(
-                {QStringLiteral("Input peak"), Fixed(r.dblInputPeak, 4), QStringLiteral("V")});
-            rows.push_back({QStringLiteral("THD"), Fixed(r.dblThd, 3), QStringLiteral("%")});
-            rows.push_back({QStringLiteral("H2"), Fixed(r.dblH2, 3), QStringLiteral("%")});
-            rows.push_back({QStringLiteral("H3"), Fixed(r.dblH3, 3), QStringLiteral("%")});
+                {QStringLiteral("THD"), FixedOrExponentText(r.dblThd, 3), QStringLiteral("%")});
+            rows.push_back(
+                {QStringLiteral("H2"), FixedOrExponentText(r.dblH2, 3), QStringLiteral("%")});
+            rows.push_back(
+                {QStringLiteral("H3"), FixedOrExponentText(r.dblH3, 3), QStringLiteral("%")});
         }
         if (!model->strCaution.empty())
             strMessages << QString::fromStdString(model->strCaution);

@@ -1,5 +1,7 @@
 #include "NumberText.h"
 
+#include "FixedDecimals.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,23 @@ QString NumberText(double dblValue, const QLocale& locale)
 QString IntText(long long intValue)
 {
     return QString::number(intValue);
+}
+
+QString FixedText(double dblValue, int intDecimals)
+{
+    return QString::fromStdString(FormatFixed(dblValue, intDecimals));
+}
+
+QString FixedOrExponentText(double dblValue, int intDecimals)
+{
+    if (std::fabs(dblValue) >= 1e6)
+        return QString::number(dblValue, 'g', 6);
+    return FixedText(dblValue, intDecimals);
+}
+
+QString QtFixedText(double dblValue, int intDecimals)
+{
+    return QString::number(dblValue, 'f', intDecimals);
 }
 
 std::optional<double> ReadNumber(const QString& strText, const QLocale& locale)

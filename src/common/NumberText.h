@@ -12,6 +12,15 @@ QString NumberText(double dblValue, const QLocale& locale = QLocale());
 // A whole number as plain decimal digits with a minus sign when negative.
 QString IntText(long long intValue);
 
+// Fixed counts of decimals, each with its own rule (the std::string forms in FixedDecimals.h):
+// FormatFixed's text, never "-0.0", "-" for a value that is not finite ("2.50", "-");
+QString FixedText(double dblValue, int intDecimals);
+// FixedText below a million, six significant digits with an exponent from a million on, so
+// that a table stays narrow ("12.50", "2.5e+06");
+QString FixedOrExponentText(double dblValue, int intDecimals);
+// QString::number's 'f' as it is, "-0.000", "nan" and "inf" included.
+QString QtFixedText(double dblValue, int intDecimals);
+
 // Reads a number as the user types it: optional sign, digits, the locale's decimal separator,
 // optional exponent, blanks around it. Nothing for empty text, text that is not a number, a
 // group separator, and values that are not finite ("nan", "inf", "1e999").

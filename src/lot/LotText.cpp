@@ -1,6 +1,8 @@
 #include "LotText.h"
 
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
+#include "NumberText.h"
 
 #include <QJsonValue>
 #include <cmath>
@@ -11,12 +13,6 @@ namespace
 QJsonValue Number(double dblValue)
 {
     return std::isfinite(dblValue) ? QJsonValue(dblValue) : QJsonValue(QJsonValue::Null);
-}
-
-QString Fixed(double dblValue, int intDecimals)
-{
-    return std::isfinite(dblValue) ? QString::fromStdString(FormatFixed(dblValue, intDecimals))
-                                   : QStringLiteral("-");
 }
 
 QString Plain(double dblValue)
@@ -98,9 +94,10 @@ QString GroupText(GroupSize size, double dblTolerance, const OperatingPoint& poi
             members << names.at(m);
         s += QStringLiteral("%1  %2  %3%4  %5\n")
                  .arg(++intGroup, 5)
-                 .arg(Fixed(t.dblSpreadI, 2), 9)
-                 .arg(Fixed(t.dblSpreadGm, 2), 7)
-                 .arg(blnCurve ? QStringLiteral("  %1").arg(Fixed(t.dblCurveRms, 4), 8) : QString())
+                 .arg(FixedText(t.dblSpreadI, 2), 9)
+                 .arg(FixedText(t.dblSpreadGm, 2), 7)
+                 .arg(blnCurve ? QStringLiteral("  %1").arg(FixedText(t.dblCurveRms, 4), 8)
+                               : QString())
                  .arg(members.join(QStringLiteral(", ")));
     }
     QStringList unmatched;

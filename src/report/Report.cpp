@@ -1,6 +1,8 @@
 #include "Report.h"
 
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
+#include "NumberText.h"
 #include "ReportPlot.h"
 
 #include <QBuffer>
@@ -32,18 +34,14 @@ QString Num(double dblValue)
     return std::isfinite(dblValue) ? Text(FormatNumber(dblValue)) : QStringLiteral("-");
 }
 
-QString Fixed(double dblValue, int intDecimals)
-{
-    return std::isfinite(dblValue) ? Text(FormatFixed(dblValue, intDecimals)) : QStringLiteral("-");
-}
-
 QString SmallSignalLine(const QString& strCurrent, const SmallSignal& s, bool blnEmission)
 {
     if (blnEmission)
         return QStringLiteral("%1 %2 mA, dIa/dVf %3 mA/V")
-            .arg(strCurrent, Fixed(s.dblI, 3), Fixed(s.dblEmission, 3));
+            .arg(strCurrent, FixedText(s.dblI, 3), FixedText(s.dblEmission, 3));
     return QStringLiteral("%1 %2 mA, gm %3 mA/V, ra %4 kOhm, mu %5")
-        .arg(strCurrent, Fixed(s.dblI, 3), Fixed(s.dblGm, 3), Fixed(s.dblRa, 2), Fixed(s.dblMu, 1));
+        .arg(strCurrent, FixedText(s.dblI, 3), FixedText(s.dblGm, 3), FixedText(s.dblRa, 2),
+             FixedText(s.dblMu, 1));
 }
 
 // Draws the lines from the top of rect down, a line each, and returns the height used.
@@ -180,9 +178,10 @@ ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTol
         QStringList members;
         for (int m : g.intMembers)
             members << names.value(m);
-        QStringList r{QString::number(++intGroup), Fixed(g.dblSpreadI, 2), Fixed(g.dblSpreadGm, 2)};
+        QStringList r{QString::number(++intGroup), FixedText(g.dblSpreadI, 2),
+                      FixedText(g.dblSpreadGm, 2)};
         if (blnCurve)
-            r << Fixed(g.dblCurveRms, 4);
+            r << FixedText(g.dblCurveRms, 4);
         r << members.join(QStringLiteral(", "));
         lot.rows.push_back(r);
     }

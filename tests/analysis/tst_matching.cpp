@@ -1,4 +1,5 @@
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 #include "KorenFamily.h"
 #include "Matching.h"
 

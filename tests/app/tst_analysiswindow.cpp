@@ -11,6 +11,7 @@
 #include "FakeSerialPort.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 #include "KorenFamily.h"
 #include "Matching.h"
 #include "PlotMapping.h"

@@ -1,4 +1,5 @@
 #include "Decimals.h"
+#include "FixedDecimals.h"
 #include "MeasMatrix.h"
 #include "NumberText.h"
 #include "Rounding.h"
@@ -16,6 +17,8 @@ private slots:
     void numberText_data();
     void numberText();
     void numberTextGerman();
+    void fixedDecimals_data();
+    void fixedDecimals();
     void readNumber_data();
     void readNumber();
     void toInt16_data();
@@ -79,6 +82,66 @@ void TstCommon::numberTextGerman()
     QCOMPARE(NumberText(-1234.5, de), QStringLiteral("-1234,5")); // no group separator
     QCOMPARE(ReadNumber(QStringLiteral("6,3"), de), std::optional<double>(6.3));
     QCOMPARE(ReadNumber(QStringLiteral("6.3"), de), std::nullopt);
+}
+
+// The fixed-decimal rules side by side: where they agree, and the cases that tell them apart.
+void TstCommon::fixedDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("fixed");       // FormatFixed and FixedText
+    QTest::addColumn<QString>("orExponent");  // FixedOrExponentText
+    QTest::addColumn<QString>("qtFixed");     // QtFixedText
+    QTest::addColumn<QString>("printfFixed"); // PrintfFixed
+    QTest::addColumn<QString>("number");      // FormatNumber
+    const double dblNan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("plain") << 2.5 << 2 << "2.50"
+                           << "2.50"
+                           << "2.50"
+                           << "2.50"
+                           << "2.5";
+    QTest::newRow("rounded") << -12.3456 << 3 << "-12.346"
+                             << "-12.346"
+                             << "-12.346"
+                             << "-12.346"
+                             << "-12.346";
+    QTest::newRow("whole") << 450.0 << 1 << "450.0"
+                           << "450.0"
+                           << "450.0"
+                           << "450.0"
+                           << "450";
+    QTest::newRow("minus zero") << -0.0001 << 3 << "0.000"
+                                << "0.000"
+                                << "-0.000"
+                                << "-0.000"
+                                << "0";
+    QTest::newRow("not finite") << dblNan << 2 << "-"
+                                << "-"
+                                << "nan"
+                                << "nan"
+                                << "-";
+    QTest::newRow("a million") << 2.5e6 << 2 << "2500000.00"
+                               << "2.5e+06"
+                               << "2500000.00"
+                               << "2500000.00"
+                               << "2500000";
+}
+
+void TstCommon::fixedDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, fixed);
+    QFETCH(QString, orExponent);
+    QFETCH(QString, qtFixed);
+    QFETCH(QString, printfFixed);
+    QFETCH(QString, number);
+    QCOMPARE(QString::fromStdString(FormatFixed(value, decimals)), fixed);
+    QCOMPARE(FixedText(value, decimals), fixed);
+    QCOMPARE(FixedOrExponentText(value, decimals), orExponent);
+    QCOMPARE(QtFixedText(value, decimals), qtFixed);
+    QCOMPARE(QString::fromStdString(PrintfFixed(value, decimals)), printfFixed);
+    QCOMPARE(QString::fromStdString(FormatNumber(value)), number);
 }
 
 void TstCommon::readNumber_data()

@@ -1,3 +1,4 @@
+#include "FreeSimServer.h"
 #include "QtSerialPort.h"
 #include "SerialLock.h"
 #include "SignalWatch.h"
@@ -13,6 +14,24 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+
+namespace
+{
+
+// The simulator on a terminal of its own until the test ends: a server that ended when the
+// port closed would give its number to the next terminal made, and a lock file found then
+// might be that one's.
+std::unique_ptr<SimServer> StartSimulator(const SimOptions& options, std::string& strError)
+{
+    SimServer::Config config;
+    config.blnEndOnClose = false;
+    return StartFreeSimServer(options, config, strError);
+}
+
+// Under load the window takes its time to finish the point and switch off.
+constexpr int EndTimeoutMs = 30000;
+
+} // namespace
 
 // A signal during a run ends the program as closing the window does: the point in progress
 // is completed, the filament-off command goes out, the port is closed and its lock is gone.
@@ -38,9 +57,10 @@ void TstSignalExit::SignalDuringRun()
     QFETCH(int, intSignal);
     if (!SimServer::Available())
         QSKIP("no pseudo-terminals on this platform");
-    SimServer server(SimOptions{});
     std::string strError;
-    QVERIFY2(server.Start(strError), strError.c_str());
+    const std::unique_ptr<SimServer> sim = StartSimulator(SimOptions{}, strError);
+    QVERIFY2(sim, strError.c_str());
+    SimServer& server = *sim;
     const QString strDevice = QString::fromStdString(server.DevicePath());
     TestWindow form(std::make_unique<QtSerialPort>(), {strDevice, QString(), QString(), QString()});
     form.Form_Load();
@@ -73,7 +93,7 @@ void TstSignalExit::SignalDuringRun()
     });
     timer.start();
     QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
-    QTRY_VERIFY(form.isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), EndTimeoutMs);
 
     QStringList codes;
     for (const SimCommandRecord& rec : server.Commands())
@@ -100,9 +120,10 @@ void TstSignalExit::SignalWhileWarningShown()
     SimOptions options;
     options.intWrongEchoCommand = 1;
     options.intWrongEchoChar = 1;
-    SimServer server(options);
     std::string strError;
-    QVERIFY2(server.Start(strError), strError.c_str());
+    const std::unique_ptr<SimServer> sim = StartSimulator(options, strError);
+    QVERIFY2(sim, strError.c_str());
+    SimServer& server = *sim;
     const QString strDevice = QString::fromStdString(server.DevicePath());
     Form1 form(std::make_unique<QtSerialPort>(), {strDevice, QString(), QString(), QString()});
     form.Form_Load();
@@ -123,7 +144,7 @@ void TstSignalExit::SignalWhileWarningShown()
     });
     timer.start();
     QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
-    QTRY_VERIFY(form.isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), EndTimeoutMs);
 
     QCOMPARE(strShown, QStringLiteral("Error, Orvalo echoed the wrong character"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);

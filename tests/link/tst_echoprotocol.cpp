@@ -9,6 +9,7 @@
 #include "PtyPeer.h"
 #include "QtSerialPort.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
 #include <cerrno>
@@ -85,6 +86,9 @@ PtyPeer::Responder Instrument()
     };
 }
 
+// How long the peer's thread may take, on a loaded machine, to answer or to hang up.
+constexpr int PeerTimeoutMs = 20000;
+
 // A link over a real pseudo-terminal, COM1 being the peer's device.
 struct PtyLink {
     explicit PtyLink(PtyPeer::Responder responder) : peer(std::move(responder))
@@ -135,7 +139,7 @@ void TstEchoProtocol::sndString()
     QCOMPARE(link.view.Text(Ctl::lblStringSend), written);
     QCOMPARE(link.view.Text(Ctl::lblStringEcho), echoLabel);
     // Whatever the peer may have got late, nothing beyond the failing position was written.
-    QTRY_COMPARE(QString::fromLatin1(link.peer.Received()), written);
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromLatin1(link.peer.Received()), written, PeerTimeoutMs);
     QTest::qWait(20);
     QCOMPARE(QString::fromLatin1(link.peer.Received()), written);
     QVERIFY(link.port.IsOpen());
@@ -410,7 +414,8 @@ void TstEchoProtocol::deviceLostDuringEcho()
     QVERIFY(blnFault);
     QCOMPARE(link.view.warnings.join('|'), NoEcho);
     QCOMPARE(link.view.Text(Ctl::lblStringEcho), Cmd.left(2));
-    QVERIFY(link.peer.IsHungUp());
+    // The program may see the hang-up before the peer's thread has noted it.
+    QTRY_VERIFY_WITH_TIMEOUT(link.peer.IsHungUp(), PeerTimeoutMs);
     // The loss was noticed (not just waited out): the port was closed for the next exchange.
     QVERIFY(!link.port.IsOpen());
     QVERIFY(link.port.IsLost());
@@ -439,12 +444,14 @@ void TstEchoProtocol::deviceLostDuringResult()
     QVERIFY2(!blnFault, qPrintable(link.view.warnings.join('|')));
     // The ten characters reach the program before the device goes (a hang-up drops what is
     // still in flight).
-    for (int n = 0; n < 100 && link.port.InBufferCount() < 10; ++n)
+    QDeadlineTimer deadline(PeerTimeoutMs);
+    while (link.port.InBufferCount() < 10 && !deadline.hasExpired())
         link.port.WaitForData(50);
     QCOMPARE(link.port.InBufferCount(), 10);
     link.peer.HangUp();
     // No window events between the echo and the result, as in a run.
-    for (int n = 0; n < 2000 && !link.peer.IsHungUp(); ++n)
+    deadline.setRemainingTime(PeerTimeoutMs);
+    while (!link.peer.IsHungUp() && !deadline.hasExpired())
         QThread::msleep(1);
     QVERIFY(link.peer.IsHungUp());
 
@@ -465,7 +472,7 @@ void TstEchoProtocol::deviceLostWhileIdle()
     link.peer.HangUp();
     // Between exchanges the window's event loop runs; the hung-up device is noticed and closed
     // there rather than left to keep the loop busy.
-    QTRY_VERIFY(!link.port.IsOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!link.port.IsOpen(), PeerTimeoutMs);
     QVERIFY(link.port.IsLost());
 
     link.io.strDevices[0] = QStringLiteral("/nonexistent/pts");
@@ -480,12 +487,13 @@ void TstEchoProtocol::escape()
     PtyLink link(PtyPeer::Echo());
     SndEsc(link.view, link.io);
     QVERIFY(link.port.IsOpen());
-    QTRY_COMPARE(link.peer.Received(), QByteArray("'"));
+    QTRY_COMPARE_WITH_TIMEOUT(link.peer.Received(), QByteArray("'"), PeerTimeoutMs);
     QVERIFY(link.view.log.isEmpty()); // no label change, no warning
 
     // The echo of the escape waits in the buffer; the next command drops it before its first
     // character and is echoed whole.
-    QTRY_COMPARE(link.port.InBufferCount() > 0 || link.port.WaitForData(10), true);
+    QTRY_COMPARE_WITH_TIMEOUT(link.port.InBufferCount() > 0 || link.port.WaitForData(10), true,
+                              PeerTimeoutMs);
     bool blnFault = false;
     SndString(link.view, link.io, Cmd, blnFault);
     QVERIFY(!blnFault);

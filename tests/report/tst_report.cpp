@@ -1,5 +1,6 @@
 #include "DrawPicture.h"
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
 #include "KorenFamily.h"
 #include "Report.h"
 #include "ReportPlot.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SerialLock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // A test peer on a real pseudo-terminal. The program opens SlavePath() with its own serial
 // implementation; a thread reads every byte the program sends, records it and hands it to the
@@ -26,13 +29,10 @@ public:
 
     explicit PtyPeer(Responder responder = Echo()) : responder(std::move(responder))
     {
-        intMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (intMaster < 0 || ::grantpt(intMaster) != 0 || ::unlockpt(intMaster) != 0)
+        if (!OpenFreeMaster())
             return;
-        const char* name = ::ptsname(intMaster);
-        if (name == nullptr)
-            return;
-        strSlave = QString::fromLocal8Bit(name);
+        const QByteArray slave = strSlave.toLocal8Bit();
+        const char* name = slave.constData();
         MakeRaw(intMaster);
         // The peer holds the slave side open too: the master then never reads end-of-file
         // while the program has not opened the device yet, and the raw mode is set up front.
@@ -107,6 +107,37 @@ public:
     }
 
 private:
+    // A pseudo-terminal whose name no serial lock file holds. Its number is handed out again as
+    // soon as the last one is closed, while a program that had that one open keeps its lock
+    // file (LCK..pts_N) until it notices the hang-up: tests running side by side would find
+    // each other's locks and be refused the port. A terminal whose name is locked stays open
+    // until a free one is found, so that its number is not handed out once more.
+    bool OpenFreeMaster()
+    {
+        std::vector<int> intLocked;
+        while (intMaster < 0 && intLocked.size() < 32) {
+            const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+            const char* name = nullptr;
+            if (fd >= 0 && ::grantpt(fd) == 0 && ::unlockpt(fd) == 0)
+                name = ::ptsname(fd);
+            if (name == nullptr) {
+                if (fd >= 0)
+                    ::close(fd);
+                break;
+            }
+            const QString strName = QString::fromLocal8Bit(name);
+            if (!FindSerialLock(strName).strPath.isEmpty()) {
+                intLocked.push_back(fd);
+                continue;
+            }
+            intMaster = fd;
+            strSlave = strName;
+        }
+        for (int fd : intLocked)
+            ::close(fd);
+        return intMaster >= 0;
+    }
+
     static void MakeRaw(int fd)
     {
         termios tio{};

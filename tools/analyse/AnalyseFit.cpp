@@ -1,6 +1,7 @@
 #include "AnalyseFit.h"
 
 #include "FileIo.h"
+#include "NumberText.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,11 +15,6 @@ QJsonValue Number(double dblValue, bool blnKnown = true)
 {
     return blnKnown && std::isfinite(dblValue) ? QJsonValue(dblValue)
                                                : QJsonValue(QJsonValue::Null);
-}
-
-QString Fixed(double dblValue, int intDecimals)
-{
-    return QString::number(dblValue, 'f', intDecimals);
 }
 
 QString Significant(double dblValue)
@@ -80,7 +76,8 @@ QString FitText(const FitResult& fit)
         s += QStringLiteral(", KG2 %1").arg(Significant(p.dblKg2));
     s += QStringLiteral(", KP %1, KVB %2\n").arg(Significant(p.dblKp), Significant(p.dblKvb));
     s += QStringLiteral("  fit error: Ia RMS %1 mA (%2 % of %3 mA) over %4 points")
-             .arg(Fixed(e.dblRmsMa, 4), Fixed(e.dblRmsPercent, 3), Fixed(e.dblMaxCurrentMa, 2))
+             .arg(QtFixedText(e.dblRmsMa, 4), QtFixedText(e.dblRmsPercent, 3),
+                  QtFixedText(e.dblMaxCurrentMa, 2))
              .arg(e.intPoints);
     if (e.intLeftOut > 0)
         s += QStringLiteral(", %1 beyond the dissipation limit left out").arg(e.intLeftOut);
@@ -88,15 +85,15 @@ QString FitText(const FitResult& fit)
                         "model\n")
              .arg(e.worst.intCurve + 1)
              .arg(e.worst.intPoint + 1)
-             .arg(Significant(e.worst.dblVa), Significant(e.worst.dblVg), Fixed(e.worst.dblIa, 3),
-                  Fixed(e.dblWorstModelMa, 3));
+             .arg(Significant(e.worst.dblVa), Significant(e.worst.dblVg),
+                  QtFixedText(e.worst.dblIa, 3), QtFixedText(e.dblWorstModelMa, 3));
     QStringList curves;
     for (const CurveError& c : e.curves)
-        curves << (c.intPoints > 0 ? Fixed(c.dblRmsMa, 4) : QStringLiteral("-"));
+        curves << (c.intPoints > 0 ? QtFixedText(c.dblRmsMa, 4) : QStringLiteral("-"));
     s += QStringLiteral("  fit RMS per curve (mA): %1\n").arg(curves.join(QLatin1Char(' ')));
     if (fit.kind == TubeModelKind::Pentode)
         s += QStringLiteral("  fit error: Is RMS %1 mA (%2 %) over %3 points\n")
-                 .arg(Fixed(e.dblScreenRmsMa, 4), Fixed(e.dblScreenRmsPercent, 3))
+                 .arg(QtFixedText(e.dblScreenRmsMa, 4), QtFixedText(e.dblScreenRmsPercent, 3))
                  .arg(e.intScreenPoints);
     if (!fit.blnPlausible)
         s += QStringLiteral("  fit not plausible\n");

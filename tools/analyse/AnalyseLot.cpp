@@ -2,7 +2,9 @@
 
 #include "FamilyGrid.h"
 #include "FileIo.h"
+#include "FixedDecimals.h"
 #include "LotText.h"
+#include "NumberText.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -14,12 +16,6 @@ namespace
 QJsonValue Number(double dblValue)
 {
     return std::isfinite(dblValue) ? QJsonValue(dblValue) : QJsonValue(QJsonValue::Null);
-}
-
-QString Fixed(double dblValue, int intDecimals)
-{
-    return std::isfinite(dblValue) ? QString::fromStdString(FormatFixed(dblValue, intDecimals))
-                                   : QStringLiteral("-");
 }
 
 QString Plain(double dblValue)
@@ -163,11 +159,11 @@ QString ReferenceText(const ReferenceReport& report)
     const Parameters& r = report.reference.parameters;
     const SmallSignal& ref = Signal(r, report.blnCathode);
     const QString strI = CurrentName(report.blnCathode);
-    QString s =
-        QStringLiteral("Against %1 at Va %2 V, Vg %3 V: %4 %5 mA, gm %6 mA/V; good from "
-                       "%7 %, weak from %8 %\n")
-            .arg(report.reference.strName, Plain(r.dblVa), Plain(r.dblVg), strI, Fixed(ref.dblI, 3),
-                 Fixed(ref.dblGm, 3), Plain(report.dblGoodFrom), Plain(report.dblWeakFrom));
+    QString s = QStringLiteral("Against %1 at Va %2 V, Vg %3 V: %4 %5 mA, gm %6 mA/V; good from "
+                               "%7 %, weak from %8 %\n")
+                    .arg(report.reference.strName, Plain(r.dblVa), Plain(r.dblVg), strI,
+                         FixedText(ref.dblI, 3), FixedText(ref.dblGm, 3), Plain(report.dblGoodFrom),
+                         Plain(report.dblWeakFrom));
     s += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
              .arg(QStringLiteral("%1 mA").arg(strI), 10)
              .arg(QStringLiteral("gm mA/V"), 8)
@@ -177,10 +173,10 @@ QString ReferenceText(const ReferenceReport& report)
              .arg(QStringLiteral("File"));
     for (const ReferenceVerdict& v : report.files)
         s += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
-                 .arg(Fixed(v.dblI, 3), 10)
-                 .arg(Fixed(v.dblGm, 3), 8)
-                 .arg(Fixed(v.dblIPercent, 1), 8)
-                 .arg(Fixed(v.dblGmPercent, 1), 6)
+                 .arg(FixedText(v.dblI, 3), 10)
+                 .arg(FixedText(v.dblGm, 3), 8)
+                 .arg(FixedText(v.dblIPercent, 1), 8)
+                 .arg(FixedText(v.dblGmPercent, 1), 6)
                  .arg(v.strVerdict, -7)
                  .arg(v.strFile);
     return s;

@@ -2,18 +2,14 @@
 
 #include "FamilyGrid.h"
 #include "FileIo.h"
+#include "FixedDecimals.h"
+#include "NumberText.h"
 #include "Report.h"
 
 #include <cmath>
 
 namespace
 {
-
-QString Fixed(double dblValue, int intDecimals)
-{
-    return std::isfinite(dblValue) ? QString::fromStdString(FormatFixed(dblValue, intDecimals))
-                                   : QStringLiteral("-");
-}
 
 // The verdicts as the lot page's table.
 ReportLot VerdictLot(const ReferenceReport& r)
@@ -30,8 +26,9 @@ ReportLot VerdictLot(const ReferenceReport& r)
                                  QStringLiteral("gm mA/V"), strI + QStringLiteral(" %"),
                                  QStringLiteral("gm %"),    QStringLiteral("Verdict")};
     for (const ReferenceVerdict& v : r.files)
-        lot.rows.push_back({v.strFile, Fixed(v.dblI, 3), Fixed(v.dblGm, 3), Fixed(v.dblIPercent, 1),
-                            Fixed(v.dblGmPercent, 1), v.strVerdict});
+        lot.rows.push_back({v.strFile, FixedText(v.dblI, 3), FixedText(v.dblGm, 3),
+                            FixedText(v.dblIPercent, 1), FixedText(v.dblGmPercent, 1),
+                            v.strVerdict});
     return lot;
 }
 
@@ -61,7 +58,7 @@ bool WriteAnalysePdf(const AnalyseOptions& options, const std::vector<FileAnalys
                 QStringLiteral("%1: %2 %3 %, gm %4 % of %5")
                     .arg(v.strVerdict,
                          options.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia"),
-                         Fixed(v.dblIPercent, 1), Fixed(v.dblGmPercent, 1),
+                         FixedText(v.dblIPercent, 1), FixedText(v.dblGmPercent, 1),
                          found.reference.reference.strName);
         }
     }

@@ -5,6 +5,7 @@
 #include "DataFileReader.h"
 #include "FamilyGrid.h"
 #include "FileIo.h"
+#include "FixedDecimals.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

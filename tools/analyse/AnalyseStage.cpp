@@ -1,6 +1,8 @@
 #include "AnalyseStage.h"
 
 #include "FamilyGrid.h"
+#include "FixedDecimals.h"
+#include "NumberText.h"
 #include "StageSpec.h"
 #include "StageSpice.h"
 
@@ -14,11 +16,6 @@ QJsonValue Number(double dblValue, bool blnKnown = true)
 {
     return blnKnown && std::isfinite(dblValue) ? QJsonValue(dblValue)
                                                : QJsonValue(QJsonValue::Null);
-}
-
-QString Fixed(double dblValue, int intDecimals)
-{
-    return QString::fromStdString(FormatFixed(dblValue, intDecimals));
 }
 
 } // namespace
@@ -96,16 +93,17 @@ QJsonObject StageJson(const StageResult& r)
 QString StageText(const StageCircuit& circuit, const StageResult& r)
 {
     QString s = QStringLiteral("  stage (%1): Va %2 V, Vg %3 V, Ia %4 mA\n")
-                    .arg(QString::fromStdString(StageCircuitLine(circuit)), Fixed(r.dblVa, 2),
-                         Fixed(r.dblVg, 3), Fixed(r.dblIa, 3));
+                    .arg(QString::fromStdString(StageCircuitLine(circuit)), FixedText(r.dblVa, 2),
+                         FixedText(r.dblVg, 3), FixedText(r.dblIa, 3));
     s += QStringLiteral("  stage gain %1 (%2 dB), headroom %3 V peak (%4)\n")
-             .arg(Fixed(r.dblGain, 2), Fixed(r.dblGainDb, 2), Fixed(r.dblHeadroom, 2),
+             .arg(FixedText(r.dblGain, 2), FixedText(r.dblGainDb, 2), FixedText(r.dblHeadroom, 2),
                   r.blnGridLimited ? QStringLiteral("the grid reaches 0 V")
                                    : QStringLiteral("the tube cuts off"));
     if (r.blnDistortion)
-        s += QStringLiteral("  stage at %1 V peak out (%2 V peak in): THD %3 %, H2 %4 %, H3 %5 %\n")
-                 .arg(QString::fromStdString(FormatNumber(r.dblSwing)), Fixed(r.dblInputPeak, 4),
-                      Fixed(r.dblThd, 3), Fixed(r.dblH2, 3), Fixed(r.dblH3, 3));
+        s +=
+            QStringLiteral("  stage at %1 V peak out (%2 V peak in): THD %3 %, H2 %4 %, H3 %5 %\n")
+                .arg(QString::fromStdString(FormatNumber(r.dblSwing)), FixedText(r.dblInputPeak, 4),
+                     FixedText(r.dblThd, 3), FixedText(r.dblH2, 3), FixedText(r.dblH3, 3));
     if (!r.strNote.empty())
         s += QStringLiteral("  stage note: %1\n").arg(QString::fromStdString(r.strNote));
     return s;
