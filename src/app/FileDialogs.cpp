@@ -2,10 +2,49 @@
 
 #include "AppSettings.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
+
+namespace
+{
+// The detail view's columns at a first opening: size, type and date as wide as their usual
+// texts (the date in the form the view shows it), the name taking the rest. Qt's own widths
+// are fixed and cut the date.
+void FitColumns(QFileDialog& dialog)
+{
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree || tree->header()->count() < 4)
+        return; // a native dialog, or another layout
+    QHeaderView* header = tree->header();
+    const QFontMetrics fm(tree->font());
+    const int intPad = 3 * fm.averageCharWidth();
+    const QString strDate = QLocale::system().toString(
+        QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    header->resizeSection(1,
+                          std::max(header->sectionSize(1),
+                                   fm.horizontalAdvance(QStringLiteral("1023.99 KiB")) + intPad));
+    header->resizeSection(2, std::max(header->sectionSize(2),
+                                      fm.horizontalAdvance(QStringLiteral("ovd File")) + intPad));
+    header->resizeSection(3,
+                          std::max(header->sectionSize(3), fm.horizontalAdvance(strDate) + intPad));
+    // Less a vertical scroll bar, there as soon as the folder has more rows than the view.
+    const int intBar = tree->verticalScrollBar()->isVisible()
+                           ? 0
+                           : tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    const int intName = tree->viewport()->width() - intBar - header->sectionSize(1) -
+                        header->sectionSize(2) - header->sectionSize(3);
+    header->resizeSection(0, std::max(header->sectionSize(0), intName));
+}
+} // namespace
 
 QSize FirstFileDialogSize(const QRect& rcScreen)
 {
@@ -15,12 +54,12 @@ QSize FirstFileDialogSize(const QRect& rcScreen)
 
 int ExecFileDialog(QFileDialog& dialog, const QString& strStart, AppSettings* settings)
 {
-    if (settings) {
-        // The kept view holds a folder of its own too: strStart, set below, wins.
-        const QByteArray state = settings->FileDialogState();
-        if (!state.isEmpty())
-            dialog.restoreState(state);
-    }
+    // The kept view holds a folder of its own too: strStart, set below, wins.
+    const QByteArray state = settings ? settings->FileDialogState() : QByteArray();
+    if (!state.isEmpty())
+        dialog.restoreState(state);
+    else // once the dialog is laid out at its size
+        QTimer::singleShot(0, &dialog, [&dialog] { FitColumns(dialog); });
     if (!strStart.isEmpty()) {
         const QFileInfo info(strStart);
         if (info.isDir()) {

@@ -13,8 +13,10 @@
 #include "WindowPlacement.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 namespace
@@ -186,12 +188,20 @@ private slots:
         const QSize sizeResized(900, 560);
         QSize sizeSeen;
         QString strFolderSeen;
+        int intDateShown = 0, intDateText = 0, intColumnsOver = 0;
         const auto look = [&](QSize sizeNew) {
             WhenModal(this, [&, sizeNew](QDialog* d) {
                 auto* fd = qobject_cast<QFileDialog*>(d);
                 QVERIFY(fd);
                 sizeSeen = fd->size();
                 strFolderSeen = fd->directory().absolutePath();
+                // The detail view's date column as wide as a date, all columns within the view.
+                auto* tree = fd->findChild<QTreeView*>(QStringLiteral("treeView"));
+                QVERIFY(tree);
+                intDateShown = tree->header()->sectionSize(3);
+                intDateText = tree->fontMetrics().horizontalAdvance(QLocale::system().toString(
+                    QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat));
+                intColumnsOver = tree->header()->length() - tree->viewport()->width();
                 if (sizeNew.isValid())
                     fd->resize(sizeNew);
                 fd->reject();
@@ -207,6 +217,8 @@ private slots:
             look(sizeResized);
             QCOMPARE(form->AskDataFile(), QString());
             QCOMPARE(sizeSeen, FirstFileDialogSize(ScreenArea(form.get())));
+            QVERIFY2(intDateShown > intDateText, qPrintable(QString::number(intDateShown)));
+            QVERIFY2(intColumnsOver <= 0, qPrintable(QString::number(intColumnsOver)));
 
             // The save dialog of Save Data, in its folder.
             look(QSize());
