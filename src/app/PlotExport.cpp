@@ -4,6 +4,7 @@
 #include "FileDialogs.h"
 #include "FileIo.h"
 #include "PainterSurface.h"
+#include "PlotImage.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -22,11 +23,6 @@
 namespace
 {
 constexpr int ScreenDpi = 96;
-
-int DotsPerMeter(int intDpi)
-{
-    return (intDpi * 10000 + 127) / 254;
-}
 
 QString SuffixOf(PlotFormat format)
 {
@@ -103,24 +99,6 @@ QString PlotFilterPng()
 QString PlotFilterSvg()
 {
     return QStringLiteral("SVG drawing (*.svg)");
-}
-
-QImage RenderPlotImage(const PlotState& st, QSize sizePixels, int intDpi)
-{
-    if (sizePixels.isEmpty())
-        return {};
-    QImage img(sizePixels, QImage::Format_RGB32);
-    if (img.isNull())
-        return {};
-    img.setDotsPerMeterX(DotsPerMeter(intDpi));
-    img.setDotsPerMeterY(DotsPerMeter(intDpi));
-    img.fill(QColor::fromRgb(PainterSurface::BackColor));
-    {
-        PainterSurface surface(&img);
-        DrawPicture(st, surface);
-        surface.Finish();
-    }
-    return img;
 }
 
 QByteArray RenderPlotSvg(const PlotState& st, QSize sizeScreen)
