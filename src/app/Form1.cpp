@@ -142,7 +142,7 @@ void Form1::WireEvents()
     for (QCheckBox* chk : {ui->chkGrid, ui->chkIa, ui->chkIs, ui->chkMarker})
         connect(chk, &QCheckBox::toggled, this, [this] {
             MirrorOptions();
-            DrawPicture();
+            RedrawPlot();
         });
     // So are the log, range and debug boxes, for the sweep, the decoding and the run.
     for (const auto& [ctl, blnField] : MeasBoxes) {
@@ -151,7 +151,7 @@ void Form1::WireEvents()
         connect(qobject_cast<QCheckBox*>(Widget(ctl)), &QCheckBox::toggled, this,
                 [this, blnOption](bool blnChecked) { st.meas.*blnOption = blnChecked; });
     }
-    connect(ui->picScreen, &PlotView::clicked, this, [this] { DrawPicture(); });
+    connect(ui->picScreen, &PlotView::clicked, this, [this] { RedrawPlot(); });
     connect(ui->picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 
     connect(ui->cmdStore, &QPushButton::clicked, this, [this] { cmdStore_Click(st.tables); });
@@ -239,7 +239,7 @@ void Form1::Form_Load()
     // The traffic labels.
     SetText(Ctl::lblStringSend, QString());
     SetText(Ctl::lblStringEcho, QString());
-    DrawPicture();
+    RedrawPlot();
 }
 
 void Form1::Form_Unload()
@@ -430,7 +430,7 @@ double Form1::SecondsToRepaint() const
     return std::min(dblMain, dblCurves);
 }
 
-void Form1::DrawPicture()
+void Form1::RedrawPlot()
 {
     ui->picScreen->ReleaseImage();
     // The tube model's curves of the analysis window, in a pass of their own over the
@@ -536,7 +536,7 @@ void Form1::ApplyProtection(const ProtectionState& protection)
             ShowWarning(strProblem);
     }
     st.protection = protection;
-    DrawPicture();
+    RedrawPlot();
 }
 
 void Form1::ApplyPortDevices(const ComDevices& strDevices)
@@ -593,7 +593,7 @@ void Form1::ShowAnalysis()
 {
     if (!analysis) {
         analysis = new AnalysisWindow(st, familyOpened, ui->picScreen, settings, this);
-        connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
+        connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { RedrawPlot(); });
         connect(this, &Form1::tablesChanged, analysis, &AnalysisWindow::TablesChanged);
     }
     analysis->show();
