@@ -169,7 +169,7 @@ void Form1::WireEvents()
     cboComNumber->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cboComNumber, &QWidget::customContextMenuRequested, this,
             [this, cboComNumber](QPoint pt) {
-                ::ShowPortMenu(cboComNumber, pt, [this] { ShowPortsDialog(); });
+                ShowPortMenu(cboComNumber, pt, [this] { ShowPortsDialog(); });
             });
 
     ShortcutHandlers keys;
@@ -491,12 +491,12 @@ void Form1::KeepFolder(AppSettings::Folder folder, const QString& strPath)
 
 void Form1::PlaceOnScreen()
 {
-    ::PlaceOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
+    PlaceWindowOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
 }
 
 PlotFileChoice Form1::AskPlotFile()
 {
-    const PlotFileChoice choice = ::AskPlotFile(
+    const PlotFileChoice choice = PlotFileDialog(
         this, StartFolder(AppSettings::Folder::SavePlot, QDir::currentPath()), settings);
     KeepFolder(AppSettings::Folder::SavePlot, choice.strPath);
     return choice;
@@ -552,7 +552,7 @@ void Form1::ApplyPortDevices(const ComDevices& strDevices)
 
 QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
-    return ::ShowPlotMenu(
+    return PopUpPlotMenu(
         picScreen, ptLocal, [this] { CopyPlot(st, picScreen->size()); },
         [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
         {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
@@ -572,7 +572,7 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
-    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family)) {
+    if (ReadDataFileIntoTables(st.tables, *this, strPath, st.setup.intMeasType, family)) {
         if (curves)
             curves->AddFile(strPath, family);
         familyOpened = std::move(family);

@@ -171,7 +171,7 @@ void CopyPlot(const PlotState& st, QSize sizeScreen)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder, AppSettings* settings)
+PlotFileChoice PlotFileDialog(QWidget* parent, const QString& strFolder, AppSettings* settings)
 {
     QFileDialog dialog(parent, QStringLiteral("Save Plot As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -190,8 +190,8 @@ PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder, AppSetting
     return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
-QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
-                    const std::function<void()>& onSave, const PlotMenuEntries& more)
+QMenu* PopUpPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
+                     const std::function<void()>& onSave, const PlotMenuEntries& more)
 {
     auto* menu = new QMenu(picScreen);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -61,12 +61,12 @@ void CopyPlot(const PlotState& st, QSize sizeScreen);
 
 // The modal save dialog for the plot: PNG and SVG filters, overwrite prompt, the extension of
 // the chosen filter added to a name typed without one.
-PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder,
-                           AppSettings* settings = nullptr);
+PlotFileChoice PlotFileDialog(QWidget* parent, const QString& strFolder,
+                              AppSettings* settings = nullptr);
 
 // The plot's context menu at ptLocal of picScreen, with "Copy Plot" and "Save Plot As…", then
 // after a separator the entries of more (caption and action) in their order. It deletes
 // itself when closed; returned so that tests can reach its actions.
 using PlotMenuEntries = std::vector<std::pair<QString, std::function<void()>>>;
-QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
-                    const std::function<void()>& onSave, const PlotMenuEntries& more = {});
+QMenu* PopUpPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
+                     const std::function<void()>& onSave, const PlotMenuEntries& more = {});
