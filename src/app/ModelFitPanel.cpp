@@ -3,6 +3,7 @@
 #include "FamilyGrid.h"
 #include "FileDialogs.h"
 #include "FileIo.h"
+#include "NumberText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,16 +31,6 @@ double KorenParams::*const ParamMembers[] = {&KorenParams::dblMu,  &KorenParams:
                                              &KorenParams::dblKp,  &KorenParams::dblKvb};
 
 constexpr int Kg2Index = 3;
-
-// A number typed under the user's locale or with a decimal point.
-bool ReadNumber(const QString& strText, double& dbl)
-{
-    bool blnOk = false;
-    dbl = QLocale().toDouble(strText.trimmed(), &blnOk);
-    if (!blnOk)
-        dbl = QLocale::c().toDouble(strText.trimmed(), &blnOk);
-    return blnOk && std::isfinite(dbl);
-}
 
 // A number in the user's locale, without group separators. Beyond a million (the currents of
 // a wild edited model) six significant digits with an exponent, so that the text stays short.
@@ -220,8 +211,8 @@ void ModelFitPanel::Fit()
     }
     FitOptions options;
     const QString strLimit = txtMaxDissipation->text().trimmed();
-    if (!strLimit.isEmpty() &&
-        (!ReadNumber(strLimit, options.dblMaxDissipationW) || options.dblMaxDissipationW <= 0)) {
+    options.dblMaxDissipationW = ReadNumberOrCLocale(strLimit).value_or(0);
+    if (!strLimit.isEmpty() && options.dblMaxDissipationW <= 0) {
         SetMessage(QStringLiteral("The dissipation limit must be a number of watts above zero, "
                                   "or empty for none."));
         return;
@@ -294,8 +285,8 @@ void ModelFitPanel::ParamsEdited()
     for (int i = 0; i < 6; ++i) {
         if (i == Kg2Index && kind == TubeModelKind::Triode)
             continue;
-        double dbl = 0;
-        if (!ReadNumber(txtParams[size_t(i)]->text(), dbl) || !(dbl > 0)) {
+        const double dbl = ReadNumberOrCLocale(txtParams[size_t(i)]->text()).value_or(0);
+        if (!(dbl > 0)) {
             SetMessage(QStringLiteral("%1 must be a number above zero.")
                            .arg(QString::fromLatin1(ParamNames[i])));
             return;
@@ -305,7 +296,7 @@ void ModelFitPanel::ParamsEdited()
     params = p;
     blnFitted = false;
     FitOptions options;
-    ReadNumber(txtMaxDissipation->text(), options.dblMaxDissipationW);
+    options.dblMaxDissipationW = ReadNumberOrCLocale(txtMaxDissipation->text()).value_or(0);
     error = ModelErrors(*family, kind, p, options);
     SetMessage(QString());
     ShowErrors(error, false);

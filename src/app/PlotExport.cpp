@@ -4,6 +4,7 @@
 #include "FileDialogs.h"
 #include "FileIo.h"
 #include "PainterSurface.h"
+#include "PlotImage.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -21,11 +22,6 @@
 namespace
 {
 constexpr int ScreenDpi = 96;
-
-int DotsPerMeter(int intDpi)
-{
-    return (intDpi * 10000 + 127) / 254;
-}
 
 QString SuffixOf(PlotFormat format)
 {
@@ -102,24 +98,6 @@ QString PlotFilterPng()
 QString PlotFilterSvg()
 {
     return QStringLiteral("SVG drawing (*.svg)");
-}
-
-QImage RenderPlotImage(const PlotState& st, QSize sizePixels, int intDpi)
-{
-    if (sizePixels.isEmpty())
-        return {};
-    QImage img(sizePixels, QImage::Format_RGB32);
-    if (img.isNull())
-        return {};
-    img.setDotsPerMeterX(DotsPerMeter(intDpi));
-    img.setDotsPerMeterY(DotsPerMeter(intDpi));
-    img.fill(QColor::fromRgb(PainterSurface::BackColor));
-    {
-        PainterSurface surface(&img);
-        DrawPicture(st, surface);
-        surface.Finish();
-    }
-    return img;
 }
 
 QByteArray RenderPlotSvg(const PlotState& st, QSize sizeScreen)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainView.h"
+#include "PlotImage.h"
 #include "PlotState.h"
 
 #include <QByteArray>
@@ -33,10 +34,6 @@ struct PlotFileChoice {
     QString strPath;
     QString strFilter;
 };
-
-// The plot on a white image of sizePixels at intDpi dots per inch; texts follow the resolution,
-// so 192 dpi on twice the screen size gives the picture on screen at twice the sharpness.
-QImage RenderPlotImage(const PlotState& st, QSize sizePixels, int intDpi);
 
 // The plot as an SVG document of sizeScreen pixels at 96 dpi: lines, circles and texts as
 // elements of their own.

@@ -107,6 +107,17 @@ std::optional<double> ReadNumber(const QString& strText, const QLocale& locale)
     return dblValue;
 }
 
+std::optional<double> ReadNumberOrCLocale(const QString& strText, const QLocale& locale)
+{
+    bool blnOk = false;
+    double dblValue = locale.toDouble(strText.trimmed(), &blnOk);
+    if (!blnOk)
+        dblValue = QLocale::c().toDouble(strText.trimmed(), &blnOk);
+    if (!blnOk || !std::isfinite(dblValue))
+        return std::nullopt;
+    return dblValue;
+}
+
 QString NumberExpectedWarning(const QString& strField, double dblLow, double dblHigh, bool blnWhole,
                               const QLocale& locale)
 {

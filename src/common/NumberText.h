@@ -26,6 +26,12 @@ QString QtFixedText(double dblValue, int intDecimals);
 // group separator, and values that are not finite ("nan", "inf", "1e999").
 std::optional<double> ReadNumber(const QString& strText, const QLocale& locale = QLocale());
 
+// A number as the model's fields take it, more leniently than ReadNumber: the locale's reading
+// with its group separators, or else the C locale's, so that a decimal point is read under any
+// locale ("6.3" and "6,3" under a German one). Nothing for text that is neither or not finite.
+std::optional<double> ReadNumberOrCLocale(const QString& strText,
+                                          const QLocale& locale = QLocale());
+
 // The warning for a field whose text cannot be taken over, with the field's limits and, for a
 // field that takes decimals, the separator that ReadNumber expects under the locale:
 // "Nintervals: a number from 1 to 50 is expected" (blnWhole),

@@ -1,10 +1,9 @@
 #include "ReportPlot.h"
 
-#include "DrawPicture.h"
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
 #include "MeasTypeTable.h"
-#include "PainterSurface.h"
+#include "PlotImage.h"
 #include "PlotState.h"
 
 #include <algorithm>
@@ -23,11 +22,6 @@ double RoundUp(double dblValue)
         if (m * dblDecade >= dblValue * (1 - 1e-12))
             return m * dblDecade;
     return 10 * dblDecade;
-}
-
-int DotsPerMeter(int intDpi)
-{
-    return std::max(1, (intDpi * 10000 + 127) / 254);
 }
 
 } // namespace
@@ -73,16 +67,5 @@ QImage RenderFamilyPlot(const CurveFamily& family, QSize sizePixels, int intDpi)
     const PlotOptions options{true, true, HasScreenCurrent(family), true,
                               QString::fromLatin1(type->strVar2Name)};
 
-    QImage img(sizePixels, QImage::Format_RGB32);
-    if (img.isNull())
-        return {};
-    img.setDotsPerMeterX(DotsPerMeter(intDpi));
-    img.setDotsPerMeterY(DotsPerMeter(intDpi));
-    img.fill(QColor::fromRgb(PainterSurface::BackColor));
-    {
-        PainterSurface surface(&img);
-        DrawPicture(PlotState(axes, tables, options), surface);
-        surface.Finish();
-    }
-    return img;
+    return RenderPlotImage(PlotState(axes, tables, options), sizePixels, intDpi);
 }

@@ -9,7 +9,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
 
 namespace
@@ -88,6 +90,26 @@ CurveFamily MeasureFamily(const TubeParams& tube, const FamilySetUp& setUp, uint
 
 const FamilySetUp TriodePlate{
     Electrode::Va, Electrode::Vg, 20, 300, 14, {0, -1, -2, -3, -4, -5, -6, -7, -8, -10, -12}, 0};
+
+// Child's 3/2-power law with an abrupt cut-off, Ia = 2 (Va/20 + Vg)^1.5 mA, over Va 0 to 300 V
+// in 15 V steps, one curve per grid voltage.
+CurveFamily PowerLawFamily(std::initializer_list<double> dblGrids)
+{
+    CurveFamily family;
+    for (double dblVg : dblGrids) {
+        Curve curve;
+        curve.dblStep = dblVg;
+        for (double dblVa = 0; dblVa <= 300; dblVa += 15) {
+            CurvePoint p;
+            p.dblVa = dblVa;
+            p.dblVg = dblVg;
+            p.dblIa = 0.02 * std::pow(std::max(dblVa / 20 + dblVg, 0.0), 1.5);
+            curve.points.push_back(p);
+        }
+        family.curves.push_back(curve);
+    }
+    return family;
+}
 
 } // namespace
 
@@ -186,21 +208,9 @@ void TestModelFit::roundTrip()
 
 void TestModelFit::powerLawFamily()
 {
-    // Child's 3/2-power law with an abrupt cut-off, Ia = 2 (Va/20 + Vg)^1.5 mA: the Koren triode
-    // only reaches it in the limit of KP and 1/KVB without bound, so the fit converges near it.
-    CurveFamily family;
-    for (double dblVg : {0.0, -2.0, -4.0, -6.0, -8.0, -10.0}) {
-        Curve curve;
-        curve.dblStep = dblVg;
-        for (double dblVa = 0; dblVa <= 300; dblVa += 15) {
-            CurvePoint p;
-            p.dblVa = dblVa;
-            p.dblVg = dblVg;
-            p.dblIa = 0.02 * std::pow(std::max(dblVa / 20 + dblVg, 0.0), 1.5);
-            curve.points.push_back(p);
-        }
-        family.curves.push_back(curve);
-    }
+    // The Koren triode only reaches the 3/2-power law in the limit of KP and 1/KVB without
+    // bound, so the fit converges near it.
+    const CurveFamily family = PowerLawFamily({0.0, -2.0, -4.0, -6.0, -8.0, -10.0});
     const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
     QVERIFY2(fit.blnConverged, fit.strMessage.c_str());
     qInfo("MU %.3f EX %.4f KG1 %.2f KP %.1f KVB %.3g: RMS %.5f mA = %.4f %% of %.2f mA",
@@ -324,18 +334,7 @@ void TestModelFit::implausibleFits()
                     p.blnIsClipped = false;
                 }
     } else {
-        for (double dblVg : {0.0, -2.0, -4.0, -6.0}) {
-            Curve curve;
-            curve.dblStep = dblVg;
-            for (double dblVa = 0; dblVa <= 300; dblVa += 15) {
-                CurvePoint p;
-                p.dblVa = dblVa;
-                p.dblVg = dblVg;
-                p.dblIa = 0.02 * std::pow(std::max(dblVa / 20 + dblVg, 0.0), 1.5);
-                curve.points.push_back(p);
-            }
-            family.curves.push_back(curve);
-        }
+        family = PowerLawFamily({0.0, -2.0, -4.0, -6.0});
     }
     const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
     QVERIFY(fit.blnOk);

@@ -1,6 +1,7 @@
 // The SPICE export run in a real SPICE: ngspice sweeps the exported subcircuit over a grid of
 // voltages and its currents must be the program's own model currents. The LTspice/PSpice
 // dialect runs in ngspice's PSpice compatibility mode, which reads PWR and PWRS.
+#include "ModelFixtures.h"
 #include "SpiceExport.h"
 
 #include <QProcess>
@@ -13,27 +14,11 @@
 namespace
 {
 
-// The fitted parameters of a 12AU7 and an EL34 family, digits and all.
-KorenParams TriodeParams()
+// The EL34 with a screen fitted with its own knee (Ks, Kvs).
+KorenParams PentodeEL34Knee()
 {
-    KorenParams p;
-    p.dblMu = 21.63117;
-    p.dblEx = 1.298734;
-    p.dblKg1 = 1165.5281;
-    p.dblKp = 83.49217;
-    p.dblKvb = 188.3309;
-    return p;
-}
-
-KorenParams PentodeParams()
-{
-    KorenParams p;
-    p.dblMu = 10.98593;
-    p.dblEx = 1.354503;
-    p.dblKg1 = 659.6311;
+    KorenParams p = PentodeEL34();
     p.dblKg2 = 4518.793;
-    p.dblKp = 59.79561;
-    p.dblKvb = 24.09052;
     p.dblKs = 18.77312;
     p.dblKvs = 31.04417;
     return p;
@@ -140,7 +125,7 @@ void TestSpiceExport::ngspiceReproducesTheModel()
     SpiceModelInfo info;
     info.strName = blnTriode ? "12AU7_FIT" : "EL34_FIT";
     info.kind = kind;
-    info.params = blnTriode ? TriodeParams() : PentodeParams();
+    info.params = blnTriode ? Triode12AU7() : PentodeEL34Knee();
     info.blnGridDiode = blnGridDiode;
 
     // The measured grid: Va 20 to 400 V in 20 V steps on each grid curve; a pentode's screen
@@ -232,7 +217,7 @@ void TestSpiceExport::capacitancesInAnAcAnalysis()
     SpiceModelInfo info;
     info.strName = "T_AC";
     info.kind = TubeModelKind::Triode;
-    info.params = TriodeParams();
+    info.params = Triode12AU7();
     info.caps = {1.6e-12, 1.7e-12, 0.46e-12, 0};
     info.dblGridStopper = 2000;
     QString strCircuit = "* AC of the capacitances\n" +
@@ -274,7 +259,7 @@ void TestSpiceExport::headerStatesModelAndFit()
     info.strName = "EL34_A";
     info.strSource = "/data/el34 a.ovd";
     info.kind = TubeModelKind::Pentode;
-    info.params = PentodeParams();
+    info.params = PentodeEL34Knee();
     info.blnFitted = true;
     info.error.intPoints = 160;
     info.error.dblRmsMa = 0.3195;

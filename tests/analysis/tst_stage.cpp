@@ -1,6 +1,7 @@
 // Stages solved on a model against ngspice running the exported deck (the same model's
 // subcircuit in the same circuit): operating point and gain within 1 %, THD and H2 within
 // 10 % of ngspice's Fourier analysis. Then what the solver refuses and how the load lines lie.
+#include "ModelFixtures.h"
 #include "Stage.h"
 #include "StageSpec.h"
 #include "StageSpice.h"
@@ -15,40 +16,6 @@
 
 namespace
 {
-
-KorenParams Triode12AX7()
-{
-    KorenParams p;
-    p.dblMu = 100;
-    p.dblEx = 1.4;
-    p.dblKg1 = 1060;
-    p.dblKp = 600;
-    p.dblKvb = 300;
-    return p;
-}
-
-KorenParams Triode12AU7()
-{
-    KorenParams p;
-    p.dblMu = 21.63117;
-    p.dblEx = 1.298734;
-    p.dblKg1 = 1165.5281;
-    p.dblKp = 83.49217;
-    p.dblKvb = 188.3309;
-    return p;
-}
-
-KorenParams PentodeEL34()
-{
-    KorenParams p;
-    p.dblMu = 10.98593;
-    p.dblEx = 1.354503;
-    p.dblKg1 = 659.6311;
-    p.dblKg2 = 1375.118;
-    p.dblKp = 59.79561;
-    p.dblKvb = 24.09052;
-    return p;
-}
 
 // 0 12AX7, 1 12AU7, 2 EL34, 3 EL34 whose screen takes more below the knee, 4 EL34 without a
 // screen voltage.

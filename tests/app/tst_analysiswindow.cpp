@@ -16,6 +16,7 @@
 #include "Matching.h"
 #include "PlotMapping.h"
 #include "PlotView.h"
+#include "ShownWindow.h"
 #include "TestFile.h"
 #include "TestWindow.h"
 #include "WindowActive.h"
@@ -92,16 +93,8 @@ private slots:
     {
         form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        qobject_cast<QComboBox*>(form->Widget(Ctl::cboMeasType))->setCurrentIndex(2);
-        AppState& st = form->State();
-        st.tables.dblMatrix = MatrixFromFamily(Tube());
-        st.axes.dblXmin = 0;
-        st.axes.dblXmax = 400;
-        st.axes.dblYmin = 0;
-        st.axes.dblYmax = 10;
+        QVERIFY(ShowAnodeCurves(*form, 10));
+        form->State().tables.dblMatrix = MatrixFromFamily(Tube());
         form->DrawPicture();
         picScreen = qobject_cast<PlotView*>(form->Widget(Ctl::picScreen));
     }

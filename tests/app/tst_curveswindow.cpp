@@ -14,6 +14,7 @@
 #include "Library.h"
 #include "LibraryWindow.h"
 #include "RepaintPacer.h"
+#include "ShownWindow.h"
 #include "TestFile.h"
 #include "TestSettings.h"
 #include "TestWindow.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -132,15 +132,7 @@ private slots:
     {
         form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        qobject_cast<QComboBox*>(form->Widget(Ctl::cboMeasType))->setCurrentIndex(2);
-        AppState& st = form->State();
-        st.axes.dblXmin = 0;
-        st.axes.dblXmax = 400;
-        st.axes.dblYmin = 0;
-        st.axes.dblYmax = 200;
+        QVERIFY(ShowAnodeCurves(*form, 200));
     }
     void cleanup()
     {

@@ -10,10 +10,10 @@
 #include "KorenFamily.h"
 #include "ModelFitPanel.h"
 #include "PlotView.h"
+#include "ShownWindow.h"
 #include "TestWindow.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -31,17 +31,10 @@ void TstModelOverlay::modelOverThePlot()
 {
     TestWindow form(std::make_unique<FakeSerialPort>(clock),
                     {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
-    form.Form_Load();
-    form.ShowWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    qobject_cast<QComboBox*>(form.Widget(Ctl::cboMeasType))->setCurrentIndex(2);
+    QVERIFY(ShowAnodeCurves(form, 10));
     AppState& st = form.State();
     st.tables.dblMatrix =
         MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20)));
-    st.axes.dblXmin = 0;
-    st.axes.dblXmax = 400;
-    st.axes.dblYmin = 0;
-    st.axes.dblYmax = 10;
     form.DrawPicture();
     auto* picScreen = qobject_cast<PlotView*>(form.Widget(Ctl::picScreen));
     const QImage imgPlain = picScreen->Image();

@@ -11,10 +11,10 @@
 #include "KorenFamily.h"
 #include "ModelFitPanel.h"
 #include "PlotView.h"
+#include "ShownWindow.h"
 #include "StagePanel.h"
 #include "TestWindow.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,18 +52,10 @@ bool Prepare(FakeClock& clock, Scene& s)
         std::make_unique<FakeSerialPort>(clock),
         ComDevices{QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
     TestWindow& form = *s.form;
-    form.Form_Load();
-    form.ShowWindow();
-    if (!QTest::qWaitForWindowExposed(&form))
+    if (!ShowAnodeCurves(form, 10))
         return false;
-    qobject_cast<QComboBox*>(form.Widget(Ctl::cboMeasType))->setCurrentIndex(2);
-    AppState& st = form.State();
-    st.tables.dblMatrix =
+    form.State().tables.dblMatrix =
         MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20)));
-    st.axes.dblXmin = 0;
-    st.axes.dblXmax = 400;
-    st.axes.dblYmin = 0;
-    st.axes.dblYmax = 10;
     form.DrawPicture();
     s.picScreen = qobject_cast<PlotView*>(form.Widget(Ctl::picScreen));
     s.imgPlain = s.picScreen->Image();

@@ -21,6 +21,8 @@ private slots:
     void fixedDecimals();
     void readNumber_data();
     void readNumber();
+    void readNumberOrCLocale_data();
+    void readNumberOrCLocale();
     void toInt16_data();
     void toInt16();
     void matrixIsColumnMajor();
@@ -173,6 +175,37 @@ void TstCommon::readNumber()
     QCOMPARE(value.has_value(), ok);
     if (ok)
         QCOMPARE(*value, expected);
+}
+
+// The model's fields: a decimal point is read under every locale, besides the locale's own.
+void TstCommon::readNumberOrCLocale_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("comma") << "6,3" << true << 6.3;
+    QTest::newRow("point") << " 6.3 " << true << 6.3;
+    QTest::newRow("group separator") << "1.000,5" << true << 1000.5;
+    QTest::newRow("exponent") << "2,5e-3" << true << 0.0025;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("letters") << "x" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("overflow") << "1e999" << false << 0.0;
+}
+
+void TstCommon::readNumberOrCLocale()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, expected);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const std::optional<double> value = ReadNumberOrCLocale(text, de);
+    QCOMPARE(value.has_value(), ok);
+    if (ok)
+        QCOMPARE(*value, expected);
+    // ReadNumber keeps to the locale alone.
+    if (text.contains(QLatin1Char('.')))
+        QCOMPARE(ReadNumber(text, de), std::nullopt);
 }
 
 void TstCommon::toInt16_data()

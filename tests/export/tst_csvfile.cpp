@@ -4,6 +4,7 @@
 #include "CsvFile.h"
 #include "CsvReader.h"
 #include "FakeView.h"
+#include "MeasRow.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,19 +18,6 @@ namespace
 {
 
 const QStringList Header = {"point", "curve", "Ia_mA", "Is_mA", "Vg_V", "Vs_V", "Va_V", "Vf_V"};
-
-// Curve number, Ia, Is, Vf, Vg, Vs, Va of row k.
-void SetRow(MeasMatrix& m, int k, double c, double ia, double is, double vf, double vg, double vs,
-            double va)
-{
-    m(k, ColCurve) = c;
-    m(k, ColIa) = ia;
-    m(k, ColIs) = is;
-    m(k, ColVf) = vf;
-    m(k, ColVg) = vg;
-    m(k, ColVs) = vs;
-    m(k, ColVa) = va;
-}
 
 // Two curves of two and one point, then a pending point that is not exported.
 MeasMatrix Table()

@@ -1,6 +1,7 @@
 #include "DataFile.h"
 #include "FakeView.h"
 #include "FileSizeLimit.h"
+#include "MeasRow.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,20 +11,6 @@
 
 namespace
 {
-
-// One planned or measured row: curve (negative pending, positive measured), Ia, Is, Vf, Vg,
-// Vs, Va.
-void SetRow(MeasMatrix& m, int k, double c, double ia, double is, double vf, double vg, double vs,
-            double va)
-{
-    m(k, ColCurve) = c;
-    m(k, ColIa) = ia;
-    m(k, ColIs) = is;
-    m(k, ColVf) = vf;
-    m(k, ColVg) = vg;
-    m(k, ColVs) = vs;
-    m(k, ColVa) = va;
-}
 
 // The three rows of the worked example, all measured.
 MeasMatrix ExampleTable()
