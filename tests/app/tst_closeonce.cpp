@@ -11,6 +11,7 @@
 #include "KorenFamily.h"
 #include "ModalAnswer.h"
 #include "ModelFitPanel.h"
+#include "ShownWindow.h"
 #include "TestFile.h"
 #include "TestWindow.h"
 
@@ -38,9 +39,7 @@ private slots:
         FakeSerialPort* port = fake.get();
         ActLikeInstrument(*port);
         TestWindow form(std::move(fake), {"/dev/fake1", QString(), QString(), QString()});
-        form.Form_Load();
-        form.ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(LoadAndShow(form));
         form.OpenDataFile(strFile);
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
         QCOMPARE(form.State().run.intRunState, RunFilamentOn);

@@ -11,6 +11,7 @@
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
+#include "ShownWindow.h"
 #include "TestWindow.h"
 
 #include <QAction>
@@ -51,9 +52,7 @@ private slots:
     {
         form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(LoadAndShow(*form));
         // Two measured curves of three points.
         MeasMatrix& m = form->State().tables.dblMatrix;
         for (int r = 0; r < 6; ++r) {

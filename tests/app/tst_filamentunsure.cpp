@@ -6,6 +6,7 @@
 #include "FakeInstrument.h"
 #include "FakeSerialPort.h"
 #include "ModalAnswer.h"
+#include "ShownWindow.h"
 #include "TestWindow.h"
 
 #include <QMessageBox>
@@ -37,9 +38,7 @@ private slots:
         FakeSerialPort* port = fake.get();
         ActLikeInstrument(*port);
         TestWindow form(std::move(fake), {"/dev/fake1", QString(), QString(), QString()});
-        form.Form_Load();
-        form.ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(LoadAndShow(form));
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
         QCOMPARE(form.State().run.intRunState, RunFilamentOn);
 
@@ -88,9 +87,7 @@ private slots:
         FakeSerialPort* port = fake.get();
         ActLikeInstrument(*port);
         TestWindow form(std::move(fake), {"/dev/fake1", QString(), QString(), QString()});
-        form.Form_Load();
-        form.ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(LoadAndShow(form));
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
         const DisplayWatch watch([&form] { form.EndOnDisplayLost(); });
         const qsizetype intAt = port->written.size() + 4 * 18; // relays and three points

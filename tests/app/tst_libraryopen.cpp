@@ -11,6 +11,7 @@
 #include "Library.h"
 #include "LibraryWindow.h"
 #include "Readings.h"
+#include "ShownWindow.h"
 #include "SmallSignal.h"
 #include "TestWindow.h"
 
@@ -90,9 +91,7 @@ private slots:
         TestWindow form(std::make_unique<FakeSerialPort>(clock),
                         {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form.UseLibraryOption(strStore);
-        form.Form_Load();
-        form.ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(LoadAndShow(form));
         qobject_cast<QComboBox*>(form.Widget(Ctl::cboMeasType))->setCurrentIndex(2);
         form.findChild<QAction*>(QStringLiteral("actTubeLibrary"))->trigger();
         QTableView* table = form.LibraryView()->Table();

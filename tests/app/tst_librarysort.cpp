@@ -11,6 +11,7 @@
 #include "LibraryTableModel.h"
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
+#include "ShownWindow.h"
 #include "TestWindow.h"
 
 #include <QAction>
@@ -124,9 +125,7 @@ private slots:
         form = new TestWindow(std::make_unique<FakeSerialPort>(clock),
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form->UseLibraryOption(strStore);
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(LoadAndShow(*form));
         form->findChild<QAction*>(QStringLiteral("actTubeLibrary"))->trigger();
         w = form->LibraryView();
         QVERIFY(w);

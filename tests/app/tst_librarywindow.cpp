@@ -13,6 +13,7 @@
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
+#include "ShownWindow.h"
 #include "TestFile.h"
 #include "TestWindow.h"
 
@@ -72,9 +73,7 @@ class TstLibraryWindow : public QObject
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         form->UseSettings(settings.get());
         form->UseLibraryOption(strStore);
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(LoadAndShow(*form));
         qobject_cast<QComboBox*>(form->Widget(Ctl::cboMeasType))->setCurrentIndex(2);
     }
 

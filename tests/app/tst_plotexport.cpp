@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "PlotExport.h"
 #include "PlotView.h"
+#include "ShownWindow.h"
 #include "TestWindow.h"
 
 #include <QAction>
@@ -78,9 +79,7 @@ private slots:
         auto fake = std::make_unique<FakeSerialPort>(clock);
         form = new TestWindow(std::move(fake),
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(LoadAndShow(*form));
         // Two measured curves of type 0 (X: Vg from -10 to 0 V, Y: Ia up to 10 mA), with
         // markers and the grid, so the plot holds lines, circles and labels.
         AppState& st = form->State();

@@ -11,6 +11,7 @@
 #include "PlotView.h"
 #include "PowerHyperbola.h"
 #include "ProtectionDialog.h"
+#include "ShownWindow.h"
 #include "TestSettings.h"
 #include "TestWindow.h"
 
@@ -59,9 +60,7 @@ private slots:
         form = std::make_unique<TestWindow>(std::make_unique<FakeSerialPort>(clock),
                                             ComDevices{"/dev/fake1"});
         form->UseSettings(settings.get());
-        form->Form_Load();
-        form->ShowWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(LoadAndShow(*form));
     }
     void cleanup()
     {
