@@ -10,12 +10,12 @@
 #include "Library.h"
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
+#include "PlotMenu.h"
 #include "PlotView.h"
 #include "ShownWindow.h"
 #include "TestWindow.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -261,17 +261,12 @@ private:
     // Opens the plot's menu as the right button does and chooses the entry strText.
     void Choose(QWidget* picScreen, const QString& strText)
     {
-        for (QMenu* old : picScreen->findChildren<QMenu*>())
-            delete old;
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
-                                picScreen->mapToGlobal(QPoint(40, 40)));
-        QCoreApplication::sendEvent(picScreen, &event);
-        const QList<QMenu*> menus = picScreen->findChildren<QMenu*>();
-        QCOMPARE(menus.size(), 1);
-        for (QAction* a : menus.constFirst()->actions()) {
+        QMenu* menu = OpenPlotMenu(picScreen);
+        QVERIFY(menu);
+        for (QAction* a : menu->actions()) {
             if (a->text() == strText) {
                 a->trigger();
-                menus.constFirst()->close();
+                menu->close();
                 return;
             }
         }

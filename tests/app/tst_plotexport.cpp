@@ -4,6 +4,7 @@
 #include "FakeSerialPort.h"
 #include "FileSizeLimit.h"
 #include "PlotExport.h"
+#include "PlotMenu.h"
 #include "PlotView.h"
 #include "ShownWindow.h"
 #include "TestWindow.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -300,7 +300,7 @@ private slots:
         QTest::mouseClick(picScreen, Qt::RightButton, {}, QPoint(50, 50));
         QCOMPARE(form->intDraws, intDraws);
 
-        QMenu* menu = OpenMenu(picScreen);
+        QMenu* menu = OpenPlotMenu(picScreen);
         QVERIFY(menu);
         QStringList strTexts;
         for (QAction* a : menu->actions())
@@ -324,7 +324,7 @@ private slots:
                     .strTexts.contains(QStringLiteral("Orvalo V1.0")));
 
         // Save Plot As: the dialog's answer, without an extension, with the SVG filter.
-        menu = OpenMenu(picScreen);
+        menu = OpenPlotMenu(picScreen);
         QVERIFY(menu);
         form->plotAnswer = {tmp->filePath(QStringLiteral("curves")), PlotFilterSvg()};
         menu->actions().at(1)->trigger();
@@ -377,18 +377,6 @@ private slots:
     }
 
 private:
-    // The context menu as the right button or the menu key asks for it.
-    QMenu* OpenMenu(QWidget* picScreen)
-    {
-        for (QMenu* old : picScreen->findChildren<QMenu*>())
-            delete old;
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
-                                picScreen->mapToGlobal(QPoint(40, 40)));
-        QCoreApplication::sendEvent(picScreen, &event);
-        const QList<QMenu*> menus = picScreen->findChildren<QMenu*>();
-        return menus.size() == 1 ? menus.constFirst() : nullptr;
-    }
-
     FakeClock clock;
     TestWindow* form = nullptr;
     std::unique_ptr<QTemporaryDir> tmp; // a fresh folder for each test
