@@ -77,7 +77,7 @@ public:
     {
         return repaints == Repaints::Paced ? pacer->SecondsToFrame() : -1.0;
     }
-    void DrawPicture() override {}
+    void RedrawPlot() override {}
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }
 
     int intWarnings = 0;

@@ -146,7 +146,7 @@ void Form1::WireEvents()
     for (Ctl ctl : {Ctl::chkGrid, Ctl::chkIa, Ctl::chkIs, Ctl::chkMarker})
         connect(box(ctl), &QCheckBox::toggled, this, [this] {
             MirrorOptions();
-            DrawPicture();
+            RedrawPlot();
         });
     // So are the log, range and debug boxes, for the sweep, the decoding and the run.
     for (const auto& [ctl, blnField] : MeasBoxes) {
@@ -155,7 +155,7 @@ void Form1::WireEvents()
         connect(box(ctl), &QCheckBox::toggled, this,
                 [this, blnOption](bool blnChecked) { st.meas.*blnOption = blnChecked; });
     }
-    connect(picScreen, &PlotView::clicked, this, [this] { DrawPicture(); });
+    connect(picScreen, &PlotView::clicked, this, [this] { RedrawPlot(); });
     connect(picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 
     connect(button(Ctl::cmdStore), &QPushButton::clicked, this,
@@ -239,7 +239,7 @@ void Form1::Form_Load()
     // The traffic labels.
     SetText(Ctl::lblStringSend, QString());
     SetText(Ctl::lblStringEcho, QString());
-    DrawPicture();
+    RedrawPlot();
 }
 
 void Form1::Form_Unload()
@@ -430,7 +430,7 @@ double Form1::SecondsToRepaint() const
     return std::min(dblMain, dblCurves);
 }
 
-void Form1::DrawPicture()
+void Form1::RedrawPlot()
 {
     picScreen->ReleaseImage();
     // The tube model's curves of the analysis window, in a pass of their own over the
@@ -536,7 +536,7 @@ void Form1::ApplyProtection(const ProtectionState& protection)
             ShowWarning(strProblem);
     }
     st.protection = protection;
-    DrawPicture();
+    RedrawPlot();
 }
 
 void Form1::ApplyPortDevices(const ComDevices& strDevices)
@@ -604,7 +604,7 @@ void Form1::ShowAnalysis()
 {
     if (!analysis) {
         analysis = new AnalysisWindow(st, familyOpened, picScreen, settings, this);
-        connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { DrawPicture(); });
+        connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { RedrawPlot(); });
         connect(this, &Form1::tablesChanged, analysis, &AnalysisWindow::TablesChanged);
     }
     analysis->show();

@@ -78,7 +78,7 @@ public:
     void RepaintNow(Ctl ctl) override;
     void CatchUpRepaints() override;
     double SecondsToRepaint() const override;
-    void DrawPicture() override;
+    void RedrawPlot() override;
     // Whether a check box is ticked; the functions read the state that mirrors it.
     bool IsChecked(Ctl ctl) const;
     // Shows the window if it is not shown yet (loading it first if need be).

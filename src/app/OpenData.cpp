@@ -57,7 +57,7 @@ void ShowStoredFamily(TableState& tables, MainView& view, const CurveFamily& fam
     tables.dblMatrixStored = MatrixFromFamily(family);
     tables.blnRecall = true;
     view.SetText(Ctl::cmdRecall, QStringLiteral("Dismiss"));
-    view.DrawPicture();
+    view.RedrawPlot();
 }
 
 QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int intMeasType)

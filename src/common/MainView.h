@@ -47,7 +47,7 @@ public:
     virtual double SecondsToRepaint() const { return -1.0; }
 
     // Redraws the plot on picScreen from the program state.
-    virtual void DrawPicture() = 0;
+    virtual void RedrawPlot() = 0;
 
     // Modal save dialog with an initial folder, one filter ("Orvalo datafile (*.ovd)|*.ovd")
     // and the overwrite prompt; the chosen path, or empty text when cancelled.

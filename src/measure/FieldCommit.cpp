@@ -176,5 +176,5 @@ void CommitField(AppState& st, MainView& view, Ctl ctl)
         row.check(st, view);
     }
     if (row.blnRedraw)
-        view.DrawPicture();
+        view.RedrawPlot();
 }

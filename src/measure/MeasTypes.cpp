@@ -93,7 +93,7 @@ void SelectMeas(AppState& st, MainView& view)
 
     UpdateMeasFields(st.setup, view);
     UpdateGraphFields(st.axes, view);
-    view.DrawPicture();
+    view.RedrawPlot();
 }
 
 void UpdateMeasFields(const SetupState& setup, MainView& view)

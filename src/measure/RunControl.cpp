@@ -407,7 +407,7 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         DeComposeString(st.meas, st.tables, view, i, strResultString);
         if (!blnFault && !MeasureInHighRange(st, view, pump, io, i, blnFault))
             break;
-        view.DrawPicture();
+        view.RedrawPlot();
         CutCurveAtLimit(st, i, cuts);
     }
 

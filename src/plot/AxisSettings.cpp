@@ -139,5 +139,5 @@ void cmdPreset_Click(AxisState& axes, MainView& view, int intPreset)
     checkXminmax(axes, view);
     checkYminmax(axes, view);
     UpdateGraphFields(axes, view);
-    view.DrawPicture();
+    view.RedrawPlot();
 }

@@ -73,7 +73,7 @@ QRect PlotPicture::Draw(const AppState& st)
 {
     Inputs now = Read(st);
     if (!OnlyNewRows(now)) {
-        ::DrawPicture(st, picture);
+        DrawPicture(st, picture);
         drawn = std::move(now);
         blnKnown = true;
         return picture.Image().rect();
@@ -82,7 +82,7 @@ QRect PlotPicture::Draw(const AppState& st)
         return {}; // the picture is already what DrawPicture would paint
     const QRect rect = NewRowsRect(st);
     scratch.SetCullRect(rect);
-    ::DrawPicture(st, scratch);
+    DrawPicture(st, scratch);
     scratch.SetCullRect(QRect());
     picture.CopyRect(scratch.Image(), rect);
     drawn = std::move(now);

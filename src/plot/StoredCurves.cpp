@@ -10,5 +10,5 @@ void cmdRecall_Click(TableState& tables, MainView& view)
     tables.blnRecall = !tables.blnRecall;
     view.SetText(Ctl::cmdRecall,
                  tables.blnRecall ? QStringLiteral("Dismiss") : QStringLiteral("Recall"));
-    view.DrawPicture();
+    view.RedrawPlot();
 }

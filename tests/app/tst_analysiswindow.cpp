@@ -95,7 +95,7 @@ private slots:
                               {QStringLiteral("/dev/fake1"), QString(), QString(), QString()});
         QVERIFY(ShowAnodeCurves(*form, 10));
         form->State().tables.dblMatrix = MatrixFromFamily(Tube());
-        form->DrawPicture();
+        form->RedrawPlot();
         picScreen = qobject_cast<PlotView*>(form->Widget(Ctl::picScreen));
     }
     void cleanup()
@@ -300,7 +300,7 @@ private slots:
         // being asked, once the wait is over.
         const QString strGm = row("gm").value(1);
         form->State().tables.dblMatrix = MatrixFromFamily(Tube(1.5));
-        form->DrawPicture();
+        form->RedrawPlot();
         QCOMPARE(row("gm").value(1), strGm);
         QTRY_VERIFY(row("gm").value(1) != strGm);
     }

@@ -359,7 +359,7 @@ private slots:
     {
         AppState& st = form->State();
         st.tables.dblMatrix = MatrixFromFamily(Tube());
-        form->DrawPicture();
+        form->RedrawPlot();
         form->ShowAnalysis();
         AnalysisWindow* a = form->Analysis();
         a->findChild<QLineEdit*>("txtVa")->setText("250");
@@ -426,7 +426,7 @@ private slots:
         st.tables.dblMatrix(30, ColCurve) = -st.tables.dblMatrix(30, ColCurve);
         for (int r = 31; r < MeasMatrix::Rows; ++r)
             st.tables.dblMatrix(r, ColCurve) = 0;
-        form->DrawPicture();
+        form->RedrawPlot();
         auto points = [w] {
             size_t n = 0;
             if (!w->Families().empty() && w->Families().front().source == FamilySource::Current)
@@ -442,7 +442,7 @@ private slots:
         const PlotRanges before = w->Ranges();
 
         st.tables.dblMatrix(30, ColCurve) = -st.tables.dblMatrix(30, ColCurve);
-        form->DrawPicture();
+        form->RedrawPlot();
         QTRY_COMPARE(points(), size_t(31));
         QTest::qWait(3 * CurvesWindow::FollowMs); // the follow timer changes nothing either
         QCOMPARE(intFull, 0);
@@ -451,7 +451,7 @@ private slots:
         st.tables.dblMatrix(31, ColCurve) = st.tables.dblMatrix(30, ColCurve);
         st.tables.dblMatrix(31, ColVa) = 400;
         st.tables.dblMatrix(31, ColIa) = before.y.dblMax * 3;
-        form->DrawPicture();
+        form->RedrawPlot();
         QTRY_COMPARE(points(), size_t(32));
         QVERIFY(intFull > 0);
         QVERIFY(w->Ranges().y.dblMax >= before.y.dblMax * 3);

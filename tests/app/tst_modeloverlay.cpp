@@ -35,7 +35,7 @@ void TstModelOverlay::modelOverThePlot()
     AppState& st = form.State();
     st.tables.dblMatrix =
         MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20)));
-    form.DrawPicture();
+    form.RedrawPlot();
     auto* picScreen = qobject_cast<PlotView*>(form.Widget(Ctl::picScreen));
     const QImage imgPlain = picScreen->Image();
 
@@ -54,7 +54,7 @@ void TstModelOverlay::modelOverThePlot()
     const std::vector<OverlayCurve> overlay = analysis->ModelOverlay();
     QCOMPARE(int(overlay.size()), 7);
     ImageSurface expected(picScreen->size());
-    ::DrawPicture(st, expected);
+    DrawPicture(st, expected);
     DrawOverlayCurves(st.axes, expected, overlay, true, st.plot.blnIs);
     QCOMPARE(imgModel, expected.Image());
 

@@ -90,7 +90,7 @@ private slots:
             st.tables.dblMatrix(r, ColIa) = (r % 5) * 2.0 / intCurve;
             st.tables.dblMatrix(r, ColVa) = 100.0 * intCurve;
         }
-        form->DrawPicture();
+        form->RedrawPlot();
         tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(tmp->isValid());
     }

@@ -194,7 +194,7 @@ private slots:
         auto* picScreen = qobject_cast<PlotView*>(form->Widget(Ctl::picScreen));
         const auto Plain = [&] {
             ImageSurface plain(picScreen->size());
-            ::DrawPicture(form->State(), plain);
+            DrawPicture(form->State(), plain);
             return plain.Image();
         };
         ProtectionState p;
@@ -203,9 +203,9 @@ private slots:
         QCOMPARE(picScreen->Image(), Plain()); // type 0 sweeps the grid
 
         cboMeasType->setCurrentIndex(2);
-        form->DrawPicture();
+        form->RedrawPlot();
         ImageSurface expected(picScreen->size());
-        ::DrawPicture(form->State(), expected);
+        DrawPicture(form->State(), expected);
         DrawPowerHyperbola(form->State().axes, expected, 1);
         QVERIFY(picScreen->Image() != Plain());
         QCOMPARE(picScreen->Image(), expected.Image());

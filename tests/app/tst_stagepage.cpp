@@ -56,7 +56,7 @@ bool Prepare(FakeClock& clock, Scene& s)
         return false;
     form.State().tables.dblMatrix =
         MatrixFromFamily(KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20)));
-    form.DrawPicture();
+    form.RedrawPlot();
     s.picScreen = qobject_cast<PlotView*>(form.Widget(Ctl::picScreen));
     s.imgPlain = s.picScreen->Image();
     form.ShowAnalysis();
@@ -85,7 +85,7 @@ void TstStagePage::loadLinesOverThePlot()
     QCOMPARE(int(lines.segments.size()), 2);
     QCOMPARE(int(lines.marks.size()), 1);
     ImageSurface expected(s.picScreen->size());
-    ::DrawPicture(s.form->State(), expected);
+    DrawPicture(s.form->State(), expected);
     DrawOverlayLines(s.form->State().axes, expected, lines);
     QCOMPARE(imgStage, expected.Image());
     // The operating point drawn is the stage's, on its DC load line.

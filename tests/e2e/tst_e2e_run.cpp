@@ -39,12 +39,12 @@ public:
     using TestWindow::TestWindow;
     int intPictureDiffers = 0; // drawings after which picScreen showed another picture
 
-    void DrawPicture() override
+    void RedrawPlot() override
     {
-        TestWindow::DrawPicture();
+        TestWindow::RedrawPlot();
         const QImage& imgShown = qobject_cast<PlotView*>(Widget(Ctl::picScreen))->Image();
         ImageSurface fresh(imgShown.size());
-        ::DrawPicture(State(), fresh);
+        DrawPicture(State(), fresh);
         if (fresh.Image() != imgShown)
             ++intPictureDiffers;
     }

@@ -59,9 +59,9 @@ public:
     FakeClock& clock;
     QList<double> drawTimes;
 
-    void DrawPicture() override
+    void RedrawPlot() override
     {
-        FakeView::DrawPicture();
+        FakeView::RedrawPlot();
         drawTimes << clock.dblNow;
     }
 };

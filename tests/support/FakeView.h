@@ -55,7 +55,7 @@ public:
     void CatchUpRepaints() override { log << QStringLiteral("catchup"); }
     double dblRepaintDue = -1.0; // what SecondsToRepaint answers
     double SecondsToRepaint() const override { return dblRepaintDue; }
-    void DrawPicture() override
+    void RedrawPlot() override
     {
         ++intDrawCount;
         log << QStringLiteral("draw");

@@ -61,12 +61,12 @@ public:
         ++intOpenAsked;
         return blnRealDialogs ? Form1::AskDataFile() : strOpenPath;
     }
-    void DrawPicture() override
+    void RedrawPlot() override
     {
         ++intDraws;
         QElapsedTimer timer;
         timer.start();
-        Form1::DrawPicture();
+        Form1::RedrawPlot();
         dblDrawSeconds += static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     }
 
