@@ -34,6 +34,7 @@
 #include "ScreenFit.h"
 #include "Shortcuts.h"
 #include "StoredCurves.h"
+#include "ui_Form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,25 +57,23 @@
 #include <cmath>
 
 Form1::Form1(std::unique_ptr<SerialPort> serialPort, const ComDevices& strDevices, QWidget* parent)
-    : QWidget(parent), port(std::move(serialPort)), io{*port, clock, strDevices}
+    : QWidget(parent), ui(std::make_unique<Ui::Form1>()),
+      port(std::move(serialPort)), io{*port, clock, strDevices}
 {
-    SetupForm1(this);
-    for (int i = 0; i < static_cast<int>(Ctl::Count); ++i) {
-        const Ctl ctl = static_cast<Ctl>(i);
-        QWidget* w = findChild<QWidget*>(QLatin1String(CtlName(ctl)));
-        if (!w)
-            qFatal("Form1: the form has no control %s", CtlName(ctl));
-        widgets[static_cast<size_t>(i)] = w;
-    }
-    picScreen = qobject_cast<PlotView*>(Widget(Ctl::picScreen));
-    plot = std::make_unique<PlotPicture>(picScreen->size());
-    picScreen->SetImage(plot->Image());
+    SetupForm1(*ui, this);
+    // The controls by Ctl, in the order of the control list, from the form's typed members: a
+    // control the form lacks does not compile.
+#define ORVALO_CTL_WIDGET(name) ui->name,
+    widgets = {ORVALO_CONTROLS(ORVALO_CTL_WIDGET)};
+#undef ORVALO_CTL_WIDGET
+    plot = std::make_unique<PlotPicture>(ui->picScreen->size());
+    ui->picScreen->SetImage(plot->Image());
     pacer = std::make_unique<RepaintPacer>(this, clock);
     pump.HoldRepaints(pacer.get());
     setWindowIcon(OrvaloIcon());
     WireEvents();
-    new CursorReadout(picScreen, [this](QPointF pt) {
-        return CursorReadoutText(st, *this, pt, picScreen->size());
+    new CursorReadout(ui->picScreen, [this](QPointF pt) {
+        return CursorReadoutText(st, *this, pt, ui->picScreen->size());
     });
     new DataFileDrop(this, [this](const QString& strPath) { OpenDataFile(strPath); });
 }
@@ -99,20 +98,17 @@ Form1::~Form1()
 // One line per handler; each calls the function that does the work.
 void Form1::WireEvents()
 {
-    auto button = [this](Ctl ctl) { return qobject_cast<QPushButton*>(Widget(ctl)); };
-    auto box = [this](Ctl ctl) { return qobject_cast<QCheckBox*>(Widget(ctl)); };
-
-    connect(qobject_cast<QComboBox*>(Widget(Ctl::cboMeasType)), &QComboBox::currentIndexChanged,
-            this, [this] { cboMeasType_Click(st, *this); });
+    connect(ui->cboMeasType, &QComboBox::currentIndexChanged, this,
+            [this] { cboMeasType_Click(st, *this); });
 
     for (Ctl ctl : EntryFields())
         Widget(ctl)->installEventFilter(this);
 
     // A close that came while the handler talked to the instrument goes ahead once it returns.
-    connect(button(Ctl::cmdMeasStart), &QPushButton::clicked, this, [this] {
+    connect(ui->cmdMeasStart, &QPushButton::clicked, this, [this] {
         // A run hides the start button, which passes the focus on to Abort; the focus comes
         // back when the run ends, so that the next Space does not switch the filament off.
-        QWidget* start = Widget(Ctl::cmdMeasStart);
+        QWidget* start = ui->cmdMeasStart;
         const bool blnRun = st.run.intRunState == RunFilamentOn &&
                             InstrumentFree(st.run, io, InstrumentUse::Command);
         const bool blnFocused = focusWidget() == start;
@@ -120,31 +116,31 @@ void Form1::WireEvents()
         if (blnRun)
             KeepFinishedRun();
         if (blnRun && blnFocused && start->isVisible() && start->isEnabled() &&
-            (focusWidget() == nullptr || focusWidget() == Widget(Ctl::cmdMeasStop)))
+            (focusWidget() == nullptr || focusWidget() == ui->cmdMeasStop))
             start->setFocus(Qt::OtherFocusReason);
         CloseIfAsked();
     });
-    connect(button(Ctl::cmdMeasStop), &QPushButton::clicked, this, [this] {
+    connect(ui->cmdMeasStop, &QPushButton::clicked, this, [this] {
         cmdMeasStop_Click(st, *this, Pump(), io);
         CloseIfAsked();
     });
-    connect(button(Ctl::cmdEsc), &QPushButton::clicked, this, [this] {
+    connect(ui->cmdEsc, &QPushButton::clicked, this, [this] {
         cmdEsc_Click(st, *this, Pump(), io);
         CloseIfAsked();
     });
 
-    connect(button(Ctl::cmdPreset1), &QPushButton::clicked, this,
+    connect(ui->cmdPreset1, &QPushButton::clicked, this,
             [this] { cmdPreset_Click(st.axes, *this, 1); });
-    connect(button(Ctl::cmdPreset2), &QPushButton::clicked, this,
+    connect(ui->cmdPreset2, &QPushButton::clicked, this,
             [this] { cmdPreset_Click(st.axes, *this, 2); });
-    connect(button(Ctl::cmdPreset3), &QPushButton::clicked, this,
+    connect(ui->cmdPreset3, &QPushButton::clicked, this,
             [this] { cmdPreset_Click(st.axes, *this, 3); });
     // cmdPreset4 .. cmdPreset6 and cmdCloseCom have no action.
 
     // The plot boxes are read from the state, which follows them before the plot is drawn.
     MirrorOptions();
-    for (Ctl ctl : {Ctl::chkGrid, Ctl::chkIa, Ctl::chkIs, Ctl::chkMarker})
-        connect(box(ctl), &QCheckBox::toggled, this, [this] {
+    for (QCheckBox* chk : {ui->chkGrid, ui->chkIa, ui->chkIs, ui->chkMarker})
+        connect(chk, &QCheckBox::toggled, this, [this] {
             MirrorOptions();
             RedrawPlot();
         });
@@ -152,41 +148,45 @@ void Form1::WireEvents()
     for (const auto& [ctl, blnField] : MeasBoxes) {
         bool MeasOptions::*blnOption = blnField;
         st.meas.*blnOption = IsChecked(ctl);
-        connect(box(ctl), &QCheckBox::toggled, this,
+        connect(qobject_cast<QCheckBox*>(Widget(ctl)), &QCheckBox::toggled, this,
                 [this, blnOption](bool blnChecked) { st.meas.*blnOption = blnChecked; });
     }
-    connect(picScreen, &PlotView::clicked, this, [this] { RedrawPlot(); });
-    connect(picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
+    connect(ui->picScreen, &PlotView::clicked, this, [this] { RedrawPlot(); });
+    connect(ui->picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
 
-    connect(button(Ctl::cmdStore), &QPushButton::clicked, this,
-            [this] { cmdStore_Click(st.tables); });
-    connect(button(Ctl::cmdRecall), &QPushButton::clicked, this,
+    connect(ui->cmdStore, &QPushButton::clicked, this, [this] { cmdStore_Click(st.tables); });
+    connect(ui->cmdRecall, &QPushButton::clicked, this,
             [this] { cmdRecall_Click(st.tables, *this); });
-    connect(button(Ctl::cmdSave), &QPushButton::clicked, this,
-            [this] { cmdSave_Click(st.tables, *this); });
+    connect(ui->cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(st.tables, *this); });
 
-    auto* cboComNumber = Widget(Ctl::cboComNumber);
+    QComboBox* cboComNumber = ui->cboComNumber;
     cboComNumber->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cboComNumber, &QWidget::customContextMenuRequested, this,
             [this, cboComNumber](QPoint pt) {
-                ::ShowPortMenu(cboComNumber, pt, [this] { ShowPortsDialog(); });
+                ::ShowPortMenu(cboComNumber, pt, commands.serialPorts);
             });
 
     ShortcutHandlers keys;
     keys.openData = [this] { OpenData(); };
     keys.saveData = [this] { cmdSave_Click(st.tables, *this); };
-    keys.savePlot = [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); };
-    keys.copyPlot = [this] { CopyPlot(st, picScreen->size()); };
+    keys.savePlot = [this] { SavePlotAs(st, *this, AskPlotFile(), ui->picScreen->size()); };
+    keys.copyPlot = [this] { CopyPlot(st, ui->picScreen->size()); };
     keys.serialPorts = [this] { ShowPortsDialog(); };
     keys.analysis = [this] { ShowAnalysis(); };
     keys.curves = [this] { ShowCurves(); };
     keys.keepInLibrary = [this] { KeepInLibrary(); };
     keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
+    keys.exportCsv = [this] {
+        ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this);
+    };
+    keys.exportStoredCsv = [this] {
+        ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
+    };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
     keys.plotMenu = [this](QPoint pt) { ShowPlotMenu(pt); };
-    InstallShortcuts(this, picScreen, keys);
+    commands = InstallShortcuts(this, ui->picScreen, keys);
 }
 
 // Enter (key code 13) typed into an entry field commits it and still reaches the field; leaving
@@ -220,7 +220,7 @@ void Form1::Form_Load()
     blnLoaded = true;
     StartAxes(st.axes, *this);
     // The type list, filled without a selection, so that selecting type 0 is its first selection.
-    auto* cboMeasType = qobject_cast<QComboBox*>(Widget(Ctl::cboMeasType));
+    QComboBox* cboMeasType = ui->cboMeasType;
     {
         const QSignalBlocker quiet(cboMeasType);
         cboMeasType->clear();
@@ -230,7 +230,7 @@ void Form1::Form_Load()
     // Selecting type 0 raises the selection event at once (cboMeasType_Click).
     cboMeasType->setCurrentIndex(0);
     // The port list; each entry's tooltip names its device.
-    auto* cboComNumber = qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber));
+    QComboBox* cboComNumber = ui->cboComNumber;
     cboComNumber->clear();
     for (int n = 0; n < 4; ++n)
         cboComNumber->addItem(QStringLiteral("COM%1").arg(n + 1));
@@ -432,7 +432,7 @@ double Form1::SecondsToRepaint() const
 
 void Form1::RedrawPlot()
 {
-    picScreen->ReleaseImage();
+    ui->picScreen->ReleaseImage();
     // The tube model's curves of the analysis window, in a pass of their own over the
     // finished picture; without them the picture is DrawPicture's alone, and a new point
     // redraws only what it adds.
@@ -452,7 +452,7 @@ void Form1::RedrawPlot()
         DrawOverlayLines(st.axes, plot->Surface(), stage);
         plot->Invalidate(); // the picture holds more than DrawPicture's now
     }
-    picScreen->SetImage(plot->Image(), rectChanged);
+    ui->picScreen->SetImage(plot->Image(), rectChanged);
     if (curves)
         curves->TablesChanged();
     emit tablesChanged();
@@ -547,26 +547,15 @@ void Form1::ApplyPortDevices(const ComDevices& strDevices)
             ShowWarning(strProblem);
     }
     io.strDevices = strDevices;
-    ShowPortTooltips(qobject_cast<QComboBox*>(Widget(Ctl::cboComNumber)), io.strDevices);
+    ShowPortTooltips(ui->cboComNumber, io.strDevices);
 }
 
 QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
-    return ::ShowPlotMenu(
-        picScreen, ptLocal, [this] { CopyPlot(st, picScreen->size()); },
-        [this] { SavePlotAs(st, *this, AskPlotFile(), picScreen->size()); },
-        {{QStringLiteral("Open Data\u2026"), [this] { OpenData(); }},
-         {QStringLiteral("Curve Analysis"), [this] { ShowAnalysis(); }},
-         {QStringLiteral("Keep in Library\u2026"), [this] { KeepInLibrary(); }},
-         {QStringLiteral("Tube Library"), [this] { ShowLibrary(); }},
-         {QStringLiteral("Export CSV\u2026"),
-          [this] { ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this); }},
-         {QStringLiteral("Export Stored CSV\u2026"),
-          [this] {
-              ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
-          }},
-         {QStringLiteral("Protection\u2026"), [this] { ShowProtectionDialog(); }},
-         {QStringLiteral("Curves"), [this] { ShowCurves(); }}});
+    return ::ShowPlotMenu(ui->picScreen, ptLocal, {commands.copyPlot, commands.savePlot},
+                          {commands.openData, commands.analysis, commands.keepInLibrary,
+                           commands.library, commands.exportCsv, commands.exportStoredCsv,
+                           commands.protection, commands.curves});
 }
 
 void Form1::OpenDataFile(const QString& strPath)
@@ -603,7 +592,7 @@ QString Form1::AskDataFile()
 void Form1::ShowAnalysis()
 {
     if (!analysis) {
-        analysis = new AnalysisWindow(st, familyOpened, picScreen, settings, this);
+        analysis = new AnalysisWindow(st, familyOpened, ui->picScreen, settings, this);
         connect(analysis, &AnalysisWindow::overlayChanged, this, [this] { RedrawPlot(); });
         connect(this, &Form1::tablesChanged, analysis, &AnalysisWindow::TablesChanged);
     }

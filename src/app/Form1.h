@@ -10,6 +10,7 @@
 #include "MainView.h"
 #include "PlotExport.h"
 #include "SerialPort.h"
+#include "Shortcuts.h"
 #include "WindowEventPump.h"
 
 #include <QString>
@@ -24,10 +25,13 @@ class CurvesWindow;
 class LibrarySession;
 class LibraryWindow;
 class PlotPicture;
-class PlotView;
 class RepaintPacer;
 class QDialog;
 class QMenu;
+namespace Ui
+{
+class Form1;
+}
 
 // The one window. It owns the program state, the clock, the serial port, the event pump and the
 // plot's picture, implements MainView over its widgets and passes every control event to its
@@ -152,6 +156,7 @@ private:
     QString StartFolder(AppSettings::Folder folder, const QString& strFallback) const;
     void KeepFolder(AppSettings::Folder folder, const QString& strPath);
 
+    std::unique_ptr<Ui::Form1> ui; // uic's form: the controls, typed
     AppState st;
     MonotonicClock clock;
     std::unique_ptr<SerialPort> port;
@@ -159,8 +164,9 @@ private:
     WindowEventPump pump;
     std::unique_ptr<PlotPicture> plot;
     std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
+    WindowActions commands; // the keys' actions, also the entries of the window's menus
+    // ui's controls by Ctl, for MainView, which names them so.
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
-    PlotView* picScreen = nullptr;
     bool blnLoaded = false;
     bool blnCloseAfterRun = false;           // the window was closed during a run
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read

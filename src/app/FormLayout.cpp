@@ -32,11 +32,10 @@ void ApplyPointSize(QWidget* w)
 }
 } // namespace
 
-void SetupForm1(QWidget* widget)
+void SetupForm1(Ui::Form1& ui, QWidget* widget)
 {
     RegisterFontSubstitutes();
-    Ui_Form1 form;
-    form.setupUi(widget);
+    ui.setupUi(widget);
 
     ApplyPointSize(widget);
     const QList<QWidget*> children = widget->findChildren<QWidget*>();
@@ -52,9 +51,15 @@ void SetupForm1(QWidget* widget)
                                    .arg(chk->height()));
     }
 
-    QPalette pal = form.lblInProgress->palette();
+    QPalette pal = ui.lblInProgress->palette();
     pal.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Dark));
-    form.lblInProgress->setPalette(pal);
+    ui.lblInProgress->setPalette(pal);
+}
+
+void SetupForm1(QWidget* widget)
+{
+    Ui::Form1 ui;
+    SetupForm1(ui, widget);
 }
 
 QString QtFileFilter(const QString& strFilter)

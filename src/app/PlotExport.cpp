@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <algorithm>
 
 namespace
 {
@@ -190,17 +191,19 @@ PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder, AppSetting
     return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
-QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
-                    const std::function<void()>& onSave, const PlotMenuEntries& more)
+QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const QList<QAction*>& exports,
+                    const QList<QAction*>& more)
 {
     auto* menu = new QMenu(picScreen);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Copy Plot"), menu, onCopy);
-    menu->addAction(QStringLiteral("Save Plot As\u2026"), menu, onSave);
-    if (!more.empty())
+    for (QAction* act : exports)
+        if (act)
+            menu->addAction(act);
+    if (std::any_of(more.cbegin(), more.cend(), [](const QAction* act) { return act; }))
         menu->addSeparator();
-    for (const auto& [strCaption, onChosen] : more)
-        menu->addAction(strCaption, menu, onChosen);
+    for (QAction* act : more)
+        if (act)
+            menu->addAction(act);
     menu->popup(picScreen->mapToGlobal(ptLocal));
     return menu;
 }

@@ -6,14 +6,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <functional>
-#include <utility>
-#include <vector>
 
 class AppSettings;
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -64,9 +63,9 @@ void CopyPlot(const PlotState& st, QSize sizeScreen);
 PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder,
                            AppSettings* settings = nullptr);
 
-// The plot's context menu at ptLocal of picScreen, with "Copy Plot" and "Save Plot As…", then
-// after a separator the entries of more (caption and action) in their order. It deletes
-// itself when closed; returned so that tests can reach its actions.
-using PlotMenuEntries = std::vector<std::pair<QString, std::function<void()>>>;
-QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const std::function<void()>& onCopy,
-                    const std::function<void()>& onSave, const PlotMenuEntries& more = {});
+// The plot's context menu at ptLocal of picScreen, with the actions of exports ("Copy Plot" and
+// "Save Plot As…"), then after a separator those of more, in their order; null ones are left
+// out. The actions are the caller's (the window's, with their keys) and outlive the menu. It
+// deletes itself when closed; returned so that tests can reach its actions.
+QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const QList<QAction*>& exports,
+                    const QList<QAction*>& more = {});

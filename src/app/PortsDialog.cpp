@@ -1,7 +1,6 @@
 #include "PortsDialog.h"
 
 #include "CommandLine.h"
-#include "Shortcuts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -61,12 +60,11 @@ void ShowPortTooltips(QComboBox* cboComNumber, const ComDevices& strDevices)
     cboComNumber->setToolTip(strTips.join(QLatin1Char('\n')));
 }
 
-QMenu* ShowPortMenu(QWidget* cboComNumber, QPoint ptLocal, const std::function<void()>& onPorts)
+QMenu* ShowPortMenu(QWidget* cboComNumber, QPoint ptLocal, QAction* serialPorts)
 {
     auto* menu = new QMenu(cboComNumber);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* act = menu->addAction(QStringLiteral("Serial Ports\u2026"), menu, onPorts);
-    act->setShortcut(SerialPortsKey());
+    menu->addAction(serialPorts);
     menu->popup(cboComNumber->mapToGlobal(ptLocal));
     return menu;
 }

@@ -6,8 +6,7 @@
 #include <QString>
 #include <array>
 
-#include <functional>
-
+class QAction;
 class QComboBox;
 class QMenu;
 class QTableWidget;
@@ -33,9 +32,9 @@ QList<SerialAdapter> FindAdapters(const QString& strFolder = StableNameFolder())
 // The port list's tooltips: each entry "COMn → DEVICE", the whole list on the box.
 void ShowPortTooltips(QComboBox* cboComNumber, const ComDevices& strDevices);
 
-// The port list's context menu at ptLocal, with "Serial Ports…" (its key shown). It deletes
-// itself when closed; returned for tests.
-QMenu* ShowPortMenu(QWidget* cboComNumber, QPoint ptLocal, const std::function<void()>& onPorts);
+// The port list's context menu at ptLocal, with serialPorts, the window's "Serial Ports…"
+// action (its key shown). It deletes itself when closed; returned for tests.
+QMenu* ShowPortMenu(QWidget* cboComNumber, QPoint ptLocal, QAction* serialPorts);
 
 // "Serial Ports…": one editable box per list entry COM1..COM4 offering the adapters found
 // (by their stable name where there is one) or a typed path, above a table of the adapters with

@@ -3,11 +3,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QList>
+#include <QString>
 #include <QWidget>
 
 namespace
 {
+// One command of the main window.
+struct ShortcutCommand {
+    QAction* WindowActions::*slot; // where its action is handed back
+    QString strName;               // the action's object name, e.g. "actSaveData"
+    QString strText;               // as a menu shows it
+    QList<QKeySequence> keys;      // none for a command that only a menu offers
+    std::function<void()> run;
+};
+
 // The Menu key and Shift+F10: the focused control's own menu, or the plot's.
 void OpenContextMenu(QWidget* window, QWidget* picScreen,
                      const std::function<void(QPoint)>& plotMenu)
@@ -26,75 +38,91 @@ void OpenContextMenu(QWidget* window, QWidget* picScreen,
 }
 } // namespace
 
-QKeySequence SerialPortsKey()
-{
-    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
-}
-
-QKeySequence ProtectionKey()
-{
-    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T);
-}
-
-QList<QAction*> InstallShortcuts(QWidget* window, QWidget* picScreen, const ShortcutHandlers& h)
+WindowActions InstallShortcuts(QWidget* window, QWidget* picScreen, const ShortcutHandlers& h)
 {
     std::function<void()> menu;
     if (h.plotMenu)
         menu = [window, picScreen, plotMenu = h.plotMenu] {
             OpenContextMenu(window, picScreen, plotMenu);
         };
+    WindowActions acts;
     const QList<ShortcutCommand> commands = {
-        {QStringLiteral("actOpenData"),
+        {&WindowActions::openData,
+         QStringLiteral("actOpenData"),
          QStringLiteral("Open Data\u2026"),
          {QKeySequence(Qt::CTRL | Qt::Key_O)},
          h.openData},
-        {QStringLiteral("actSaveData"),
+        {&WindowActions::saveData,
+         QStringLiteral("actSaveData"),
          QStringLiteral("Save Data\u2026"),
          {QKeySequence(Qt::CTRL | Qt::Key_S)},
          h.saveData},
-        {QStringLiteral("actSavePlot"),
+        {&WindowActions::savePlot,
+         QStringLiteral("actSavePlot"),
          QStringLiteral("Save Plot As\u2026"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
          h.savePlot},
-        {QStringLiteral("actCopyPlot"),
+        {&WindowActions::copyPlot,
+         QStringLiteral("actCopyPlot"),
          QStringLiteral("Copy Plot"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
          h.copyPlot},
-        {QStringLiteral("actSerialPorts"),
+        {&WindowActions::serialPorts,
+         QStringLiteral("actSerialPorts"),
          QStringLiteral("Serial Ports\u2026"),
-         {SerialPortsKey()},
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
          h.serialPorts},
-        {QStringLiteral("actCurveAnalysis"),
+        {&WindowActions::analysis,
+         QStringLiteral("actCurveAnalysis"),
          QStringLiteral("Curve Analysis"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
          h.analysis},
-        {QStringLiteral("actCurves"),
+        {&WindowActions::curves,
+         QStringLiteral("actCurves"),
          QStringLiteral("Curves"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
          h.curves},
-        {QStringLiteral("actKeepInLibrary"),
+        {&WindowActions::keepInLibrary,
+         QStringLiteral("actKeepInLibrary"),
          QStringLiteral("Keep in Library\u2026"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
          h.keepInLibrary},
-        {QStringLiteral("actTubeLibrary"),
+        {&WindowActions::library,
+         QStringLiteral("actTubeLibrary"),
          QStringLiteral("Tube Library"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
          h.library},
-        {QStringLiteral("actProtection"),
+        {&WindowActions::protection,
+         QStringLiteral("actProtection"),
          QStringLiteral("Protection\u2026"),
-         {ProtectionKey()},
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
          h.protection},
-        {QStringLiteral("actQuit"),
+        {&WindowActions::exportCsv,
+         QStringLiteral("actExportCsv"),
+         QStringLiteral("Export CSV\u2026"),
+         {},
+         h.exportCsv},
+        {&WindowActions::exportStoredCsv,
+         QStringLiteral("actExportStoredCsv"),
+         QStringLiteral("Export Stored CSV\u2026"),
+         {},
+         h.exportStoredCsv},
+        {&WindowActions::quit,
+         QStringLiteral("actQuit"),
          QStringLiteral("Quit"),
          {QKeySequence(Qt::CTRL | Qt::Key_Q)},
          h.quit},
-        {QStringLiteral("actHelp"), QStringLiteral("Help"), {QKeySequence(Qt::Key_F1)}, h.help},
-        {QStringLiteral("actContextMenu"),
+        {&WindowActions::help,
+         QStringLiteral("actHelp"),
+         QStringLiteral("Help"),
+         {QKeySequence(Qt::Key_F1)},
+         h.help},
+        {&WindowActions::contextMenu,
+         QStringLiteral("actContextMenu"),
          QStringLiteral("Context Menu"),
          {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)},
          menu},
     };
-    QList<QAction*> actions;
     for (const ShortcutCommand& c : commands) {
         if (!c.run)
             continue;
@@ -102,9 +130,10 @@ QList<QAction*> InstallShortcuts(QWidget* window, QWidget* picScreen, const Shor
         act->setObjectName(c.strName);
         act->setShortcuts(c.keys);
         act->setShortcutContext(Qt::WindowShortcut);
+        act->setShortcutVisibleInContextMenu(true); // the menus that offer it show its key
         QObject::connect(act, &QAction::triggered, window, c.run);
         window->addAction(act);
-        actions << act;
+        acts.*c.slot = act;
     }
-    return actions;
+    return acts;
 }

@@ -7,9 +7,10 @@
 //    chk, cbo, pic), its place, caption and font, and its place in the Tab order; add its row
 //    to the design table of tests/app/tst_layout.cpp and, if it takes the focus, to the Tab
 //    order of tests/app/tst_keyboard.cpp.
-// 2. Add its name below, in its frame's group. Ctl::name and CtlName follow; Form1 finds the
-//    widget by that name at start-up and stops if the form lacks it. Keep the numbered blocks
-//    (lblStr1..8, lblInt1..8, lblVal1..8) and the axis fields txtXmin..txtYminor together.
+// 2. Add its name below, in its frame's group. Ctl::name and CtlName follow; Form1 takes the
+//    widget from uic's typed member of that name, so a form that lacks it does not compile.
+//    Keep the numbered blocks (lblStr1..8, lblInt1..8, lblVal1..8) and the axis fields
+//    txtXmin..txtYminor together.
 // 3. The functions reach it through MainView (Text, SetText, SetChecked, ...), which Form1 serves
 //    by the widget's kind: labels, line edits, buttons, check boxes and drop-down lists; FakeView
 //    keeps a record for every control, so tests need nothing more. A check box the functions

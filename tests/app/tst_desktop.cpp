@@ -263,6 +263,44 @@ private slots:
         QCOMPARE(ActionTexts(OpenPopup()), QStringList{QStringLiteral("Serial Ports\u2026")});
     }
 
+    // Each entry of the plot's menu is the window's own action, the one its key runs, so that
+    // the entry shows that key and is named and enabled in one place.
+    void plotMenuShowsTheKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Copy Plot") << "actCopyPlot" << QKeySequence("Ctrl+Shift+C");
+        QTest::newRow("Save Plot As\u2026") << "actSavePlot" << QKeySequence("Ctrl+Shift+S");
+        QTest::newRow("Open Data\u2026") << "actOpenData" << QKeySequence("Ctrl+O");
+        QTest::newRow("Curve Analysis") << "actCurveAnalysis" << QKeySequence("Ctrl+Shift+R");
+        QTest::newRow("Keep in Library\u2026")
+            << "actKeepInLibrary" << QKeySequence("Ctrl+Shift+K");
+        QTest::newRow("Tube Library") << "actTubeLibrary" << QKeySequence("Ctrl+Shift+L");
+        QTest::newRow("Export CSV\u2026") << "actExportCsv" << QKeySequence();
+        QTest::newRow("Export Stored CSV\u2026") << "actExportStoredCsv" << QKeySequence();
+        QTest::newRow("Protection\u2026") << "actProtection" << QKeySequence("Ctrl+Shift+T");
+        QTest::newRow("Curves") << "actCurves" << QKeySequence("Ctrl+Shift+V");
+    }
+    void plotMenuShowsTheKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, key);
+        QMenu* menu = form->ShowPlotMenu(QPoint(40, 40));
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(form->actions().contains(a), qPrintable(a->text()));
+            if (a->text() == QString::fromUtf8(QTest::currentDataTag()))
+                entry = a;
+        }
+        QVERIFY(entry);
+        QCOMPARE(entry, form->findChild<QAction*>(name));
+        QCOMPARE(entry->shortcut(), key);
+        QVERIFY(entry->isShortcutVisibleInContextMenu());
+        menu->close();
+    }
+
     // F1: the first steps and the README; About from there: version, licence, Qt version. Both
     // return at once (a run goes on under them) and hold the window's input while open.
     void helpAndAbout()

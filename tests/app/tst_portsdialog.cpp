@@ -182,6 +182,8 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Serial Ports\u2026"));
+        QCOMPARE(menu->actions()[0], form.findChild<QAction*>(QStringLiteral("actSerialPorts")));
+        QCOMPARE(menu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
         QStringList strShown;
         WhenModal(this, [&](QDialog* d) {
             auto* dialog = qobject_cast<PortsDialog*>(d);

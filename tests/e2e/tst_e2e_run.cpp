@@ -137,6 +137,8 @@ private:
     QWidget* W(Ctl ctl) const { return form->Widget(ctl); }
     void Type(Ctl ctl, const QString& strText);
     void Click(Ctl ctl) { QTest::mouseClick(W(ctl), Qt::LeftButton); }
+    // Ia against Va from 20 to 400 V at Vg -4 and -20 V, Vs 200 V, no delay; filament on.
+    void SetUpAnodeSweep();
     // Runs action once, from inside the run's event processing, as soon as when() holds.
     void During(std::function<bool()> when, std::function<void()> action);
     QList<Seen> Commands() const;
@@ -195,6 +197,18 @@ void TstE2eRun::cleanup()
         server->Stop();
     server.reset();
     QCOMPARE(intPictureDiffers, 0);
+}
+
+void TstE2eRun::SetUpAnodeSweep()
+{
+    qobject_cast<QComboBox*>(W(Ctl::cboMeasType))->setCurrentIndex(2); // Ia against Va
+    Type(Ctl::txtMeasStart, "20");
+    Type(Ctl::txtMeasStop, "400");
+    Type(Ctl::txtMeasNintv, "9");
+    Type(Ctl::txtVar2, "-4 -20");
+    Type(Ctl::txtConst1, "200");
+    Type(Ctl::txtDelay, "0");
+    Click(Ctl::cmdMeasStart); // filament on
 }
 
 void TstE2eRun::Type(Ctl ctl, const QString& strText)
@@ -537,14 +551,7 @@ void TstE2eRun::TwoHundredPointCap()
 void TstE2eRun::OverloadWarning()
 {
     StartSimulator(PowerTube());
-    qobject_cast<QComboBox*>(W(Ctl::cboMeasType))->setCurrentIndex(2); // Ia against Va
-    Type(Ctl::txtMeasStart, "20");
-    Type(Ctl::txtMeasStop, "400");
-    Type(Ctl::txtMeasNintv, "9");
-    Type(Ctl::txtVar2, "-4 -20");
-    Type(Ctl::txtConst1, "200");
-    Type(Ctl::txtDelay, "0");
-    Click(Ctl::cmdMeasStart); // filament on
+    SetUpAnodeSweep();
 
     const QRegularExpression rxFirst(
         QStringLiteral("^Overload at (\\d+) of 20 measured points: a current's reading sat at the "
@@ -595,14 +602,7 @@ void TstE2eRun::KeepEveryFinishedRun()
     const QString strStore = dir.filePath(QStringLiteral("kept.sqlite"));
     form->UseLibraryOption(strStore);
     form->LibraryUse().memory = {QStringLiteral("EL34"), QStringLiteral("EL34-07"), true};
-    qobject_cast<QComboBox*>(W(Ctl::cboMeasType))->setCurrentIndex(2); // Ia against Va
-    Type(Ctl::txtMeasStart, "20");
-    Type(Ctl::txtMeasStop, "400");
-    Type(Ctl::txtMeasNintv, "9");
-    Type(Ctl::txtVar2, "-4 -20");
-    Type(Ctl::txtConst1, "200");
-    Type(Ctl::txtDelay, "0");
-    Click(Ctl::cmdMeasStart); // filament on
+    SetUpAnodeSweep();
     Click(Ctl::cmdMeasStart);
     QCOMPARE(Measured(), 20);
     const AppState& st = form->State();
