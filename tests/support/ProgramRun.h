@@ -13,6 +13,18 @@ struct ProgramRun {
     QByteArray err;
 };
 
+// Waits up to 30 s for a started program to end and returns its exit status and outputs.
+inline ProgramRun WaitProgram(QProcess& p)
+{
+    ProgramRun r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.intExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
 // intFileSizeLimit, when not 0, is the largest file the program may write (a full disk).
 inline ProgramRun RunProgram(const QString& strProgram, const QStringList& strArgs,
                              rlim_t intFileSizeLimit = 0)
@@ -27,11 +39,5 @@ inline ProgramRun RunProgram(const QString& strProgram, const QStringList& strAr
             setrlimit(RLIMIT_FSIZE, &small);
         });
     p.start(strProgram, strArgs);
-    ProgramRun r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.intExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return WaitProgram(p);
 }

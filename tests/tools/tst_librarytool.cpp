@@ -1,6 +1,7 @@
 #include "Library.h"
 #include "LibraryOptions.h"
 #include "PostgresServer.h"
+#include "ProgramRun.h"
 #include "TubeFiles.h"
 
 #include <QJsonArray>
@@ -12,12 +13,6 @@
 
 namespace
 {
-
-struct Run {
-    int intExit = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 QByteArray ReadAll(const QString& strPath)
 {
@@ -40,7 +35,7 @@ class TestLibraryTool : public QObject
     int intHomes = 0;
     QString strEnvLibrary; // ORVALO_LIBRARY for the next runs, when not empty
 
-    Run Library(const QStringList& strArgs)
+    ProgramRun Library(const QStringList& strArgs)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,13 +48,7 @@ class TestLibraryTool : public QObject
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral(ORVALO_LIBRARY_PROGRAM), strArgs);
-        Run r;
-        if (!p.waitForFinished(30000))
-            return r;
-        r.intExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return WaitProgram(p);
     }
 
     QString NewHome()
@@ -128,7 +117,7 @@ private slots:
             strLib = QStringList{QStringLiteral("--library=") + strExpected};
         }
 
-        Run r =
+        ProgramRun r =
             Library(strLib + QStringList{QStringLiteral("add"), strA, strB,
                                          QStringLiteral("--type"), QStringLiteral("EL34"),
                                          QStringLiteral("--label"), QStringLiteral("EL34-07"),
@@ -257,7 +246,7 @@ private slots:
         NewHome();
         const QString strStore = strHome + QStringLiteral("/lib.sqlite");
         strEnvLibrary = strStore;
-        Run r =
+        ProgramRun r =
             Library({QStringLiteral("add"), strA, QStringLiteral("--type"), QStringLiteral("6V6")});
         QCOMPARE(r.intExit, 0);
         const QByteArray before = ReadAll(strStore);
@@ -288,7 +277,8 @@ private slots:
             QString(strLocation)
                 .replace(QString::fromUtf8(QUrl::toPercentEncoding(PostgresServer::Password())),
                          QStringLiteral("Wr0ngPw"));
-        const Run r = Library({QStringLiteral("--library"), strWrong, QStringLiteral("list")});
+        const ProgramRun r =
+            Library({QStringLiteral("--library"), strWrong, QStringLiteral("list")});
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.startsWith("orvalo-library: cannot open postgresql://orvalo:***@127.0.0.1:"),
@@ -299,7 +289,7 @@ private slots:
 
     void help()
     {
-        const Run r = Library({QStringLiteral("--help")});
+        const ProgramRun r = Library({QStringLiteral("--help")});
         QCOMPARE(r.intExit, 0);
         for (const char* s : {"add FILE.ovd... --type TYPE", "list [--type TYPE] [--json]",
                               "export ID OUT.ovd", "remove ID", "ORVALO_LIBRARY"})
