@@ -161,10 +161,9 @@ void Form1::WireEvents()
 
     QComboBox* cboComNumber = ui->cboComNumber;
     cboComNumber->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cboComNumber, &QWidget::customContextMenuRequested, this,
-            [this, cboComNumber](QPoint pt) {
-                ::ShowPortMenu(cboComNumber, pt, commands.serialPorts);
-            });
+    connect(
+        cboComNumber, &QWidget::customContextMenuRequested, this,
+        [this, cboComNumber](QPoint pt) { ShowPortMenu(cboComNumber, pt, commands.serialPorts); });
 
     ShortcutHandlers keys;
     keys.openData = [this] { OpenData(); };
@@ -491,12 +490,12 @@ void Form1::KeepFolder(AppSettings::Folder folder, const QString& strPath)
 
 void Form1::PlaceOnScreen()
 {
-    ::PlaceOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
+    PlaceWindowOnScreen(this, settings ? settings->WindowPosition() : std::nullopt);
 }
 
 PlotFileChoice Form1::AskPlotFile()
 {
-    const PlotFileChoice choice = ::AskPlotFile(
+    const PlotFileChoice choice = PlotFileDialog(
         this, StartFolder(AppSettings::Folder::SavePlot, QDir::currentPath()), settings);
     KeepFolder(AppSettings::Folder::SavePlot, choice.strPath);
     return choice;
@@ -552,16 +551,16 @@ void Form1::ApplyPortDevices(const ComDevices& strDevices)
 
 QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
 {
-    return ::ShowPlotMenu(ui->picScreen, ptLocal, {commands.copyPlot, commands.savePlot},
-                          {commands.openData, commands.analysis, commands.keepInLibrary,
-                           commands.library, commands.exportCsv, commands.exportStoredCsv,
-                           commands.protection, commands.curves});
+    return PopUpPlotMenu(ui->picScreen, ptLocal, {commands.copyPlot, commands.savePlot},
+                         {commands.openData, commands.analysis, commands.keepInLibrary,
+                          commands.library, commands.exportCsv, commands.exportStoredCsv,
+                          commands.protection, commands.curves});
 }
 
 void Form1::OpenDataFile(const QString& strPath)
 {
     CurveFamily family;
-    if (::OpenDataFile(st.tables, *this, strPath, st.setup.intMeasType, family)) {
+    if (ReadDataFileIntoTables(st.tables, *this, strPath, st.setup.intMeasType, family)) {
         if (curves)
             curves->AddFile(strPath, family);
         familyOpened = std::move(family);

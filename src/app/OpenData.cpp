@@ -79,8 +79,8 @@ QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int 
     return {};
 }
 
-bool OpenDataFile(TableState& tables, MainView& view, const QString& strPath, int intMeasType,
-                  CurveFamily& opened)
+bool ReadDataFileIntoTables(TableState& tables, MainView& view, const QString& strPath,
+                            int intMeasType, CurveFamily& opened)
 {
     CurveFamily family;
     QString strWarning;

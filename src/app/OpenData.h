@@ -28,8 +28,8 @@ QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int 
 // Both: true when the file was opened (its family in opened). A file that cannot be read or
 // is malformed shows one warning; nothing shown changes. A file of another type than
 // intMeasType is opened and the note above shown.
-bool OpenDataFile(TableState& tables, MainView& view, const QString& strPath, int intMeasType,
-                  CurveFamily& opened);
+bool ReadDataFileIntoTables(TableState& tables, MainView& view, const QString& strPath,
+                            int intMeasType, CurveFamily& opened);
 
 // The filter of the open dialog, the save dialog's.
 QString DataFileFilter();

@@ -172,7 +172,7 @@ void CopyPlot(const PlotState& st, QSize sizeScreen)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder, AppSettings* settings)
+PlotFileChoice PlotFileDialog(QWidget* parent, const QString& strFolder, AppSettings* settings)
 {
     QFileDialog dialog(parent, QStringLiteral("Save Plot As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -191,8 +191,8 @@ PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder, AppSetting
     return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
-QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const QList<QAction*>& exports,
-                    const QList<QAction*>& more)
+QMenu* PopUpPlotMenu(QWidget* picScreen, QPoint ptLocal, const QList<QAction*>& exports,
+                     const QList<QAction*>& more)
 {
     auto* menu = new QMenu(picScreen);
     menu->setAttribute(Qt::WA_DeleteOnClose);

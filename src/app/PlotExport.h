@@ -60,12 +60,12 @@ void CopyPlot(const PlotState& st, QSize sizeScreen);
 
 // The modal save dialog for the plot: PNG and SVG filters, overwrite prompt, the extension of
 // the chosen filter added to a name typed without one.
-PlotFileChoice AskPlotFile(QWidget* parent, const QString& strFolder,
-                           AppSettings* settings = nullptr);
+PlotFileChoice PlotFileDialog(QWidget* parent, const QString& strFolder,
+                              AppSettings* settings = nullptr);
 
 // The plot's context menu at ptLocal of picScreen, with the actions of exports ("Copy Plot" and
 // "Save Plot As…"), then after a separator those of more, in their order; null ones are left
 // out. The actions are the caller's (the window's, with their keys) and outlive the menu. It
 // deletes itself when closed; returned so that tests can reach its actions.
-QMenu* ShowPlotMenu(QWidget* picScreen, QPoint ptLocal, const QList<QAction*>& exports,
-                    const QList<QAction*>& more = {});
+QMenu* PopUpPlotMenu(QWidget* picScreen, QPoint ptLocal, const QList<QAction*>& exports,
+                     const QList<QAction*>& more = {});

@@ -99,7 +99,7 @@ QScrollArea* FitWindowToScreen(QWidget* window)
     return scroll;
 }
 
-void PlaceOnScreen(QWidget* window, std::optional<QPoint> ptKept)
+void PlaceWindowOnScreen(QWidget* window, std::optional<QPoint> ptKept)
 {
     const QSize sizeOuter = window->frameGeometry().size();
     if (ptKept) {

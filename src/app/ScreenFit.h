@@ -20,4 +20,4 @@ QScrollArea* FitWindowToScreen(QWidget* window);
 
 // Where the window goes when shown: ptKept (where it was last closed) when the window lies
 // wholly inside a screen's available area there, else the middle of its own screen's.
-void PlaceOnScreen(QWidget* window, std::optional<QPoint> ptKept);
+void PlaceWindowOnScreen(QWidget* window, std::optional<QPoint> ptKept);

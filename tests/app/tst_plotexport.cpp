@@ -370,7 +370,7 @@ private slots:
             if (dialog->isVisible())
                 dialog->reject();
         });
-        const PlotFileChoice choice = AskPlotFile(form, tmp->path());
+        const PlotFileChoice choice = PlotFileDialog(form, tmp->path());
         QVERIFY(blnSeen);
         QCOMPARE(choice.strPath, tmp->filePath(QStringLiteral("curves") + suffix));
         QCOMPARE(choice.strFilter, filter);
