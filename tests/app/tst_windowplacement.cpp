@@ -26,7 +26,7 @@ const QRect Screen(0, 0, 1920, 1040);
 std::unique_ptr<TestWindow> NewForm(FakeClock& clock)
 {
     auto form = std::make_unique<TestWindow>(std::make_unique<FakeSerialPort>(clock),
-                                             std::array<QString, 4>{"/dev/fake1"});
+                                             ComDevices{"/dev/fake1"});
     form->Form_Load();
     return form;
 }
