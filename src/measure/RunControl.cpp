@@ -77,16 +77,6 @@ private:
     EventPump& pump;
 };
 
-// The filament-off command after Abort has set RunIdle. When it fails the filament may still
-// be on: the window goes back to RunFilamentOn, whose button does not say the filament is off,
-// and Abort sends the command again.
-void SwitchOffFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
-{
-    st.run.blnFilamentUnsure = !TurnOffFilament(view, io);
-    if (st.run.blnFilamentUnsure && st.run.intRunState == RunIdle)
-        SetRunState(st.run, view, pump, RunFilamentOn);
-}
-
 } // namespace
 
 bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use)
@@ -171,7 +161,7 @@ void cmdMeasStop_Click(AppState& st, MainView& view, EventPump& pump, LinkIo& io
             return;
         BackInStep(io);
         SetRunState(st.run, view, pump, RunIdle);
-        SwitchOffFilament(st, view, pump, io);
+        st.run.blnFilamentUnsure = !TurnOffFilament(view, io);
         break;
     default:
         break; // RunIdle: nothing to stop
@@ -234,7 +224,7 @@ void SwitchOnFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         return;
     }
     if (blnStopped()) {
-        SwitchOffFilament(st, view, pump, io); // Abort or closing in the ramp
+        st.run.blnFilamentUnsure = !TurnOffFilament(view, io); // Abort or closing in the ramp
         return;
     }
     TurnOnFilament(st, view, io);

@@ -1059,55 +1059,6 @@ private slots:
             QVERIFY(f.StartShown("Measure Curve"));
     }
 
-    // A filament-off command that fails (no echo) leaves the window in RunFilamentOn: the
-    // start button does not say the filament is off, and Abort sends the command again.
-    void FailedSwitchOffKeepsFilamentOn_data()
-    {
-        QTest::addColumn<double>("dblSoftStart");
-        QTest::addColumn<int>("intOffCommand"); // index of the filament-off command
-        QTest::newRow("abort") << 0.0 << 1;
-        QTest::newRow("abort in the soft start") << 3.0 << 2;
-    }
-    void FailedSwitchOffKeepsFilamentOn()
-    {
-        QFETCH(double, dblSoftStart);
-        QFETCH(int, intOffCommand);
-        Fixture f;
-        f.st.protection.dblSoftStart = dblSoftStart;
-        f.instrument.fault = Instrument::NoEcho;
-        f.instrument.intFaultCommand = intOffCommand;
-        f.pump.onEvents = [&] {
-            if (f.st.run.blnHeating && f.instrument.commands.size() == 2)
-                cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
-        };
-        cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
-        if (dblSoftStart == 0)
-            cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
-        f.pump.onEvents = nullptr;
-
-        QCOMPARE(f.instrument.commands.size(), intOffCommand + 1);
-        QCOMPARE(f.instrument.commands.last().text.left(1), QByteArray("4"));
-        QVERIFY2(f.view.warnings.join('|').contains("filament was not turned off"),
-                 qPrintable(f.view.warnings.join('|')));
-        QCOMPARE(f.st.run.intRunState, RunFilamentOn);
-        QVERIFY(f.StartShown("Measure Curve"));
-        QVERIFY(f.st.run.blnFilamentUnsure);
-
-        // The instrument answers again: Abort switches the filament off.
-        f.instrument.fault = Instrument::None;
-        f.instrument.blnMute = false;
-        f.instrument.partial.clear();
-        f.view.warnings.clear();
-        const qsizetype intBefore = f.instrument.commands.size();
-        cmdMeasStop_Click(f.st, f.view, f.pump, f.io);
-        QCOMPARE(f.instrument.commands.size(), intBefore + 1);
-        QCOMPARE(f.instrument.commands.last().text, QByteArray("400000000000000000"));
-        QVERIFY2(f.view.warnings.isEmpty(), qPrintable(f.view.warnings.join('|')));
-        QCOMPARE(f.st.run.intRunState, RunIdle);
-        QVERIFY(f.StartShown("Turn on Filament"));
-        QVERIFY(!f.st.run.blnFilamentUnsure);
-    }
-
     // The warm-up: the first point waits until the filament has been on that long, counting
     // down in the window; Abort during the wait measures nothing and leaves the tube idle.
     void WarmUp_data()
