@@ -49,6 +49,39 @@ std::optional<double> GivenFor(const OperatingPoint& point, Electrode e)
     return std::nullopt;
 }
 
+// V of one set-point code of the electrode; 0 where the family knows none.
+double SetPointStep(const CurveFamily& f, Electrode e)
+{
+    switch (e) {
+    case Electrode::Va:
+    case Electrode::VaVs:
+    case Electrode::Vs:
+        return f.dblVaStep;
+    case Electrode::Vg:
+        return f.dblVgStep;
+    case Electrode::Vf:
+        break;
+    }
+    return 0;
+}
+
+// A voltage asked for within one set-point step of a measured one is that one: the instrument
+// applies the code at or below a set-point, so a curve set at -16 V runs at -16.055 V. The
+// nearest measured value within the step, else v itself.
+double OnMeasured(const std::vector<double>& dblMeasured, double v, double dblStep)
+{
+    if (!(dblStep > 0))
+        return v;
+    double dblOn = v;
+    double dblNearest = dblStep * (1 + 1e-9);
+    for (double m : dblMeasured)
+        if (std::fabs(m - v) <= dblNearest) {
+            dblOn = m;
+            dblNearest = std::fabs(m - v);
+        }
+    return dblOn;
+}
+
 std::string Named(Electrode e, double dblValue)
 {
     return std::string(ElectrodeName(e)) + " " + FormatNumber(dblValue) + " V";
@@ -269,6 +302,15 @@ Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point)
     if (layout == Layout::FilamentSwept && x && !s && !ia && grid.Lines().size() == 1)
         s = grid.Lines().front().dblStep;
     const int intGiven = (x ? 1 : 0) + (s ? 1 : 0) + (ia ? 1 : 0);
+    std::vector<double> dblSwept, dblStepped;
+    for (const FamilyGrid::Line& l : grid.Lines()) {
+        dblSwept.insert(dblSwept.end(), l.x.begin(), l.x.end());
+        dblStepped.push_back(l.dblStep);
+    }
+    if (x)
+        x = OnMeasured(dblSwept, *x, SetPointStep(family, family.swept));
+    if (s)
+        s = OnMeasured(dblStepped, *s, SetPointStep(family, family.stepped));
     if (intGiven != 2) {
         const std::string strNames =
             layout == Layout::FilamentSwept ? "Vf, Vg and Ia" : "Va, Vg and Ia";

@@ -14,7 +14,9 @@
 // Ia(Vf) family gives the emission slope dIa/dVf.
 
 // Two of Va, Vg and Ia fix the point; for an Ia(Vf) family, Vf and Vg (Vg may be left out when
-// the family has one curve). Vs and Vf are those measured.
+// the family has one curve). Vs and Vf are those measured. A Va or Vg within one set-point step
+// of a measured value (dblVaStep, dblVgStep of the family) is read at that value: a curve set
+// at -16 V that ran at -16.055 V is the curve of Vg -16 V.
 struct OperatingPoint {
     std::optional<double> dblVa; // V
     std::optional<double> dblVg; // V

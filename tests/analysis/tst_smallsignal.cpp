@@ -1,5 +1,6 @@
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
+#include "Readings.h"
 #include "SmallSignal.h"
 
 #include <QTest>
@@ -26,6 +27,36 @@ OperatingPoint VaVg(double va, double vg)
     p.dblVa = va;
     p.dblVg = vg;
     return p;
+}
+
+// A converter like the instrument's: the code at or below gain * V + offset, read back as
+// the voltage of that code (a set -16 V grid runs at -16.055 V, a set 0 V at -0.010 V).
+double CodeVoltage(double v, double dblGain, double dblOffset)
+{
+    return (std::floor(dblGain * v + dblOffset) - dblOffset) / dblGain;
+}
+constexpr double GridGain = 15.67, GridOffset = 927.0, AnodeGain = 2.4913;
+double AppliedGrid(double v)
+{
+    return CodeVoltage(v, GridGain, GridOffset);
+}
+double AppliedAnode(double v)
+{
+    return CodeVoltage(v, AnodeGain, 0);
+}
+double Same(double v)
+{
+    return v;
+}
+SetPointReadback Converter()
+{
+    SetPointReadback r;
+    r.va = r.vs = &AppliedAnode;
+    r.vg = &AppliedGrid;
+    r.vf = &Same;
+    r.dblVaStep = 1 / AnodeGain;
+    r.dblVgStep = 1 / GridGain;
+    return r;
 }
 
 void CompareRelative(double dblActual, double dblExpected, double dblTolerance, const char* what)
@@ -249,6 +280,64 @@ private slots:
             QVERIFY(std::fabs(p.anode.dblGm / clean.anode.dblGm - 1) < 0.05);
             break;
         }
+    }
+
+    // A voltage asked for within one set-point step of a curve's applied value is that curve
+    // (and one within a step of a sweep's end is that end); beyond a step, and on a family
+    // that knows no step, the measured range holds exactly.
+    void OnAStepValue_data()
+    {
+        QTest::addColumn<bool>("blnAnodeSwept");
+        QTest::addColumn<bool>("blnSteps");
+        QTest::addColumn<OperatingPoint>("point");
+        QTest::addColumn<bool>("blnRead");
+        QTest::newRow("Vg on the top curve") << true << true << VaVg(260, -1) << true;
+        QTest::newRow("Vg on the top curve, no step") << true << false << VaVg(260, -1) << false;
+        QTest::newRow("Vg beyond a step of the top curve")
+            << true << true << VaVg(260, -1 + 1.5 / GridGain) << false;
+        QTest::newRow("Vg on an inner curve") << true << true << VaVg(260, -2) << true;
+        QTest::newRow("Va at the sweep's end") << true << true << VaVg(400, -2) << true;
+        QTest::newRow("Va at the sweep's end, no step") << true << false << VaVg(400, -2) << false;
+        QTest::newRow("Va on the top curve of an Ia(Vg) family")
+            << false << true << VaVg(400, -2) << true;
+        QTest::newRow("Vg at the sweep's end of an Ia(Vg) family")
+            << false << true << VaVg(300, -1) << true;
+        OperatingPoint current;
+        current.dblVa = 400;
+        current.dblIa = KorenTriode().At(AppliedAnode(400), -2).ia;
+        QTest::newRow("Va on the top curve, at a current") << false << true << current << true;
+    }
+    void OnAStepValue()
+    {
+        QFETCH(bool, blnAnodeSwept);
+        QFETCH(bool, blnSteps);
+        QFETCH(OperatingPoint, point);
+        QFETCH(bool, blnRead);
+        const SetPointReadback applied = Converter();
+        CurveFamily f =
+            blnAnodeSwept
+                ? KorenFamily(true, Steps(-3, -1, 0.5), Steps(100, 400, 20), 0, 1, &applied)
+                : KorenFamily(false, Steps(200, 400, 50), Steps(-3, -1, 0.25), 0, 1, &applied);
+        AsMeasured(f, applied);
+        if (!blnSteps) // a foreign family: its own voltages (here the applied ones), no step
+            f.dblVaStep = f.dblVgStep = 0;
+        const Parameters p = ParametersAt(f, point);
+        if (!blnRead) {
+            QVERIFY2(p.strError.rfind("The operating point ", 0) == 0, p.strError.c_str());
+            QVERIFY2(p.strError.find("lies outside the measured") != std::string::npos,
+                     p.strError.c_str());
+            return;
+        }
+        QVERIFY2(p.strError.empty(), p.strError.c_str());
+        // Read on the measured curve at its applied voltages: the model there.
+        const double va = point.dblVa ? AppliedAnode(*point.dblVa) : 0;
+        const double vg = point.dblVg ? AppliedGrid(*point.dblVg) : p.dblVg;
+        QCOMPARE(p.dblVa, va);
+        if (point.dblVg)
+            QCOMPARE(p.dblVg, vg);
+        const KorenTriode::Value m = KorenTriode().At(va, vg);
+        CompareRelative(p.anode.dblI, m.ia, 0.01, "Ia");
+        CompareRelative(p.anode.dblGm, m.dVg, 0.03, "gm");
     }
 
     // A family still being measured: the last curve reaches only part of the sweep. Points the
