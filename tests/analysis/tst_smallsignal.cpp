@@ -7,6 +7,7 @@
 #include <cmath>
 
 Q_DECLARE_METATYPE(OperatingPoint)
+Q_DECLARE_METATYPE(Told::Kind)
 
 namespace
 {
@@ -338,6 +339,97 @@ private slots:
         const KorenTriode::Value m = KorenTriode().At(va, vg);
         CompareRelative(p.anode.dblI, m.ia, 0.01, "Ia");
         CompareRelative(p.anode.dblGm, m.dVg, 0.03, "gm");
+    }
+
+    // ra and mu as one rule tells them, from the slope along Va and its spread: a value, a
+    // bound, or nothing with why; never negative.
+    void RaAndMuTold_data()
+    {
+        QTest::addColumn<double>("dblRa");
+        QTest::addColumn<double>("dblSpreadRa");
+        QTest::addColumn<bool>("blnRaBound");
+        QTest::addColumn<double>("dblGm");
+        QTest::addColumn<Told::Kind>("ra");
+        QTest::addColumn<Told::Kind>("mu");
+        QTest::addColumn<QString>("strText");
+        using K = Told::Kind;
+        const double NaN = std::nan("");
+        // 1/ra = 0.02 mA/V, spread 0.002 mA/V: ra 50 kOhm, spread 5.
+        QTest::newRow("a value") << 50.0 << 5.0 << false << 2.0 << K::Value << K::Value
+                                 << "ra 50.00 kOhm (spread 5.00), mu 100.0 (spread 0.0)";
+        QTest::newRow("moves by less than three steps")
+            << NaN << NaN << true << 2.0 << K::Bound << K::Bound
+            << "ra > 120.00 kOhm, mu > 240.0 (the current moves by less than three resolution "
+               "steps)";
+        // 1/ra = 0.001, spread 0.003: the slope may be 0; ra above 1 / 0.004 kOhm.
+        QTest::newRow("slope within its spread of 0")
+            << 1000.0 << 3000.0 << false << 2.0 << K::Bound << K::Bound
+            << "ra > 250.00 kOhm, mu > 500.0 (the slope along Va lies within its spread of 0)";
+        // 1/ra = -0.001, spread 0.003: may be 0.002 at most.
+        QTest::newRow("falling within its spread of 0")
+            << -1000.0 << 3000.0 << false << 2.0 << K::Bound << K::Bound
+            << "ra > 500.00 kOhm, mu > 1000.0 (the slope along Va lies within its spread of 0)";
+        // 1/ra = -0.05, spread 0.005.
+        QTest::newRow("the current falls")
+            << -20.0 << 2.0 << false << 2.0 << K::Unknown << K::Unknown
+            << "ra –, mu – (the current falls as Va rises)";
+        QTest::newRow("not read") << NaN << NaN << false << 2.0 << K::Unknown << K::Unknown
+                                  << "ra –, mu – (not read at this point)";
+        QTest::newRow("gm below 0") << 50.0 << 5.0 << false << -0.5 << K::Value << K::Unknown
+                                    << "ra 50.00 kOhm (spread 5.00), mu – (gm is not above 0)";
+    }
+    void RaAndMuTold()
+    {
+        QFETCH(double, dblRa);
+        QFETCH(double, dblSpreadRa);
+        QFETCH(bool, blnRaBound);
+        QFETCH(double, dblGm);
+        QFETCH(Told::Kind, ra);
+        QFETCH(Told::Kind, mu);
+        QFETCH(QString, strText);
+        SmallSignal s;
+        s.dblRa = dblRa;
+        s.dblSpreadRa = dblSpreadRa;
+        s.dblGm = dblGm;
+        s.dblMu = dblGm * dblRa;
+        s.dblSpreadMu = 0;
+        s.blnRaBound = blnRaBound;
+        s.dblRaMin = blnRaBound ? 120 : 0;
+        s.dblMuMin = blnRaBound ? 240 : 0;
+        const RaMu r = RaMuOf(s);
+        QCOMPARE(r.ra.kind, ra);
+        QCOMPARE(r.mu.kind, mu);
+        for (const Told* t : {&r.ra, &r.mu}) {
+            QVERIFY(t->kind == Told::Kind::Unknown || t->dblValue > 0);
+            QCOMPARE(t->strWhy.empty(), t->kind == Told::Kind::Value);
+        }
+        QCOMPARE(QString::fromStdString(RaMuText(s, true)), strText);
+    }
+
+    // A curve along which the current falls (Ia = 5 + Vg - 0.005 Va, read in 0.01 mA steps: it
+    // moves by ten steps over 20 V) was told as a negative ra; a flat one in coarse steps is a
+    // bound.
+    void RaOfMeasuredCurves()
+    {
+        CurveFamily falling = AnodeFamily();
+        CurveFamily flat = AnodeFamily();
+        for (CurveFamily* f : {&falling, &flat})
+            for (Curve& c : f->curves)
+                for (CurvePoint& p : c.points)
+                    p.dblIa = f == &falling
+                                  ? std::round((5 + p.dblVg - 0.005 * p.dblVa) * 100) / 100
+                                  : 0.3 * std::round((20 + 10 * p.dblVg + 0.002 * p.dblVa) / 0.3);
+        falling.dblIaStep = 0.01; // the converter step, as a run knows it
+        const Parameters down = ParametersAt(falling, VaVg(250, -2));
+        QVERIFY2(down.strError.empty(), down.strError.c_str());
+        QVERIFY(down.anode.dblRa < 0); // what the slope says
+        QCOMPARE(RaMuOf(down.anode).ra.kind, Told::Kind::Unknown);
+        QCOMPARE(QString::fromStdString(RaMuText(down.anode, false)),
+                 QStringLiteral("ra –, mu – (the current falls as Va rises)"));
+        const Parameters level = ParametersAt(flat, VaVg(250, -2));
+        QVERIFY2(level.strError.empty(), level.strError.c_str());
+        QCOMPARE(RaMuOf(level.anode).ra.kind, Told::Kind::Bound);
+        QVERIFY(QString::fromStdString(RaMuText(level.anode, false)).startsWith("ra > "));
     }
 
     // A family still being measured: the last curve reaches only part of the sweep. Points the
