@@ -35,7 +35,7 @@ class TstAnalyseFit : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString strTube, strOneCurve;
+    QString strTube, strOneCurve, strFalling;
 
     QString Write(const QString& strName, const CurveFamily& family)
     {
@@ -51,6 +51,13 @@ private slots:
         strTube = Write("12AX7 a.ovd",
                         KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0, 1, &applied));
         strOneCurve = Write("one.ovd", KorenFamily(true, {-1}, Steps(40, 400, 20), 0, 1, &applied));
+        // A current falling as the anode voltage rises: no triode's curves, and no parameters
+        // come near them.
+        CurveFamily flat = KorenFamily(true, Steps(-3, 0, 1), Steps(40, 400, 20));
+        for (Curve& curve : flat.curves)
+            for (CurvePoint& point : curve.points)
+                point.dblIa = 2000 / point.dblVa;
+        strFalling = Write("falling.ovd", flat);
     }
 
     void fitAndSpiceFile_data()
@@ -291,27 +298,32 @@ private slots:
         QCOMPARE(ParseAnalyseArguments(strArgs).strError, strError);
     }
 
-    // A family the model cannot be fitted to, and a pentode fit of a family without screen
-    // current: one line, status 2, nothing else and no SPICE file.
+    // A family the model cannot be fitted to, a pentode fit of a family without screen
+    // current, and a fit that does not converge: one line, status 2, nothing else and no SPICE
+    // file.
     void familiesRefused_data()
     {
         QTest::addColumn<QString>("strModel");
-        QTest::addColumn<bool>("blnOneCurve");
+        QTest::addColumn<int>("intFile"); // the tube, one curve, falling
         QTest::addColumn<QString>("strReason");
         QTest::newRow("one curve")
-            << "triode" << true << "The fit needs at least two curves; this family has 1.";
+            << "triode" << 1 << "The fit needs at least two curves; this family has 1.";
         QTest::newRow("pentode without Vs")
-            << "pentode" << false
+            << "pentode" << 0
             << "The pentode model needs a screen voltage above zero, and no point with current "
                "has one; fit the triode model instead.";
+        QTest::newRow("no convergence")
+            << "triode" << 2
+            << "The fit did not converge: the parameters ran off to values no tube has. The "
+               "family looks like a pentode's: fit it as a pentode.";
     }
     void familiesRefused()
     {
         QFETCH(QString, strModel);
-        QFETCH(bool, blnOneCurve);
+        QFETCH(int, intFile);
         QFETCH(QString, strReason);
         const QString strOut = dir.filePath("refused.cir");
-        const QString strFile = blnOneCurve ? strOneCurve : strTube;
+        const QString strFile = QStringList{strTube, strOneCurve, strFalling}[intFile];
         const ProgramRun r = Analyse({"--json", "--fit", strModel, "--spice", strOut, strFile});
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());
