@@ -106,7 +106,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             FitOptions fitOptions;
             fitOptions.dblMaxDissipationW = options.dblPaMax;
             a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
-            if (!a.fit.blnOk) {
+            // Refused, or no fit: the parameters would be no model of the tube.
+            if (!a.fit.blnOk || !a.fit.blnConverged) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }
