@@ -1,5 +1,6 @@
 #include "ModelFit.h"
 
+#include "FitUncertainty.h"
 #include "Readings.h"
 
 #include <Eigen/Core>
@@ -735,6 +736,81 @@ void JudgeFit(const FitContext& context, FitResult& result)
     result.blnPlausible = notes.empty();
 }
 
+// The standard errors and the largest correlation of a converged fit: the Ia law's
+// parameters from the weighted Ia residuals, the screen law's from the weighted Is ones.
+void PutUncertainty(const FitContext& context, FitResult& result)
+{
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    const KorenParams& p = result.params;
+    const TubeModelKind kind = result.kind;
+    result.sigma = {NaN, NaN, NaN, NaN, NaN, NaN, NaN, NaN};
+    result.dblCorrelationMax = NaN;
+    const auto keep = [&](const ParamUncertainty& u, const std::vector<const char*>& names) {
+        if (std::isfinite(u.dblCorrelationMax) && u.intFirst >= 0 &&
+            !(u.dblCorrelationMax <= result.dblCorrelationMax)) {
+            result.dblCorrelationMax = u.dblCorrelationMax;
+            result.strCorrelatedFirst = names[static_cast<size_t>(u.intFirst)];
+            result.strCorrelatedSecond = names[static_cast<size_t>(u.intSecond)];
+        }
+    };
+    const std::vector<FitPoint>& points = context.points;
+    const ParamUncertainty ia = UncertaintyAt(
+        [&](const std::vector<double>& x) {
+            KorenParams q = p;
+            q.dblMu = std::exp(x[0]);
+            q.dblEx = std::exp(x[1]);
+            q.dblKg1 = std::exp(x[2]);
+            q.dblKp = std::exp(x[3]);
+            q.dblKvb = std::exp(x[4]);
+            std::vector<double> r;
+            for (size_t i = 0; i < points.size(); ++i)
+                r.push_back((ModelIa(kind, q, points[i]) - points[i].dblIa) * context.weights[i]);
+            return r;
+        },
+        {p.dblMu, p.dblEx, p.dblKg1, p.dblKp, p.dblKvb},
+        {true, true, true, p.dblKp<MaxKp*(1 - 1e-9), p.dblKvb> MinKvb * (1 + 1e-9)});
+    result.sigma.dblMu = ia.sigma[0];
+    result.sigma.dblEx = ia.sigma[1];
+    result.sigma.dblKg1 = ia.sigma[2];
+    result.sigma.dblKp = ia.sigma[3];
+    result.sigma.dblKvb = ia.sigma[4];
+    keep(ia, {"MU", "EX", "KG1", "KP", "KVB"});
+    if (kind != TubeModelKind::Pentode)
+        return;
+    std::vector<const FitPoint*> screened;
+    std::vector<double> currents;
+    for (const FitPoint& point : points)
+        if (point.dblIs > 0.0) {
+            screened.push_back(&point);
+            currents.push_back(point.dblIs);
+        }
+    const std::vector<double> weights = context.options.blnRelative
+                                            ? RelativeWeights(currents)
+                                            : std::vector<double>(currents.size(), 1.0);
+    const bool blnKnee = p.dblKs > 0.0;
+    const ParamUncertainty is = UncertaintyAt(
+        [&](const std::vector<double>& x) {
+            KorenParams q = p;
+            q.dblKg2 = std::exp(x[0]);
+            q.dblKs = blnKnee ? std::exp(x[1]) : 0.0;
+            q.dblKvs = blnKnee ? std::exp(x[2]) : 0.0;
+            std::vector<double> r;
+            for (size_t i = 0; i < screened.size(); ++i) {
+                const FitPoint& point = *screened[i];
+                const double dblIs =
+                    KorenCurrents(kind, q, point.dblVa, point.dblVs, point.dblVg).dblIs;
+                r.push_back((dblIs - point.dblIs) * weights[i]);
+            }
+            return r;
+        },
+        {p.dblKg2, blnKnee ? p.dblKs : 1.0, blnKnee ? p.dblKvs : 1.0},
+        {true, blnKnee, blnKnee && p.dblKvs > MinKvs * 1.001 && p.dblKvs < MaxKvs * 0.999});
+    result.sigma.dblKg2 = is.sigma[0];
+    result.sigma.dblKs = is.sigma[1];
+    result.sigma.dblKvs = is.sigma[2];
+    keep(is, {"KG2", "KS", "KVS"});
+}
+
 } // namespace
 
 TubeModelKind EffectiveModelKind(const CurveFamily& family, TubeModelKind kind)
@@ -929,6 +1005,7 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
     result.params = fitted;
     result.error = ModelErrors(family, result.kind, fitted, options);
     JudgeFit({family, points, weights, options}, result);
+    PutUncertainty({family, points, weights, options}, result);
     result.range = {points.front().dblVa, points.front().dblVa, points.front().dblVg,
                     points.front().dblVg, points.front().dblVs, points.front().dblVs};
     for (const FitPoint& point : points) {

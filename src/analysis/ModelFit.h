@@ -87,6 +87,14 @@ struct FitResult {
     // whose screen reading alone was clipped, only that reading.
     int intExcludedPoints = 0;
     FitRange range; // the voltages of the points fitted
+    // How well the points determine the parameters (when blnConverged): each one's standard
+    // error from the Jacobian at the optimum, NaN where it was held at a bound of the solver
+    // or is not determined; the largest correlation between two parameters and their names
+    // ("KP", "KG1"; NaN and empty with none). The screen law's KG2, KS and KVS are fitted on
+    // Is apart from the rest, so they correlate among themselves only.
+    KorenParams sigma;
+    double dblCorrelationMax = 0;
+    std::string strCorrelatedFirst, strCorrelatedSecond;
 };
 
 // The ranges of a plausible fit.

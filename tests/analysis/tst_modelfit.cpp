@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <random>
@@ -159,6 +160,7 @@ private slots:
     void implausibleFits();
     void boundNamedWhereItShapesTheModel_data();
     void boundNamedWhereItShapesTheModel();
+    void standardErrorsMatchTheSpreadOfFits();
     void relativeFitHoldsGmAtBias_data();
     void relativeFitHoldsGmAtBias();
     void modelSlopes_data();
@@ -432,10 +434,14 @@ void TestModelFit::boundNamedWhereItShapesTheModel()
     const QStringList notes = NotesOf(fit);
     qInfo("KP %.4g KVB %.4g, RMS %.5f mA: %s", fit.params.dblKp, fit.params.dblKvb,
           fit.error.dblRmsMa, qPrintable(notes.join(" | ")));
-    if (intCase == 1)
+    // A parameter held at a bound has no standard error.
+    if (intCase == 1) {
         QCOMPARE(fit.params.dblKp, 1e5);
-    else
+        QVERIFY(std::isnan(fit.sigma.dblKp) && std::isfinite(fit.sigma.dblKvb));
+    } else {
         QCOMPARE(fit.params.dblKvb, 1.0);
+        QVERIFY(std::isnan(fit.sigma.dblKvb));
+    }
     if (strNote.isEmpty()) {
         QVERIFY2(fit.blnPlausible, qPrintable(notes.join(" | ")));
         return;
@@ -446,6 +452,77 @@ void TestModelFit::boundNamedWhereItShapesTheModel()
     QVERIFY(fit.error.dblRmsMa > family.dblIaStep);
     QVERIFY(!fit.blnPlausible);
     QCOMPARE(notes, QStringList{strNote});
+}
+
+void TestModelFit::standardErrorsMatchTheSpreadOfFits()
+{
+    // The standard errors and the correlation from the Jacobian against a second method: the
+    // spread of the parameters fitted to many families of one tube, each with its own noise.
+    // The noise follows the fit's weights (0.5 % of each current, and of 5 % of the largest
+    // below that), so the weighted residuals are alike everywhere, as the estimate assumes.
+    const KorenParams tube{.dblMu = 100, .dblEx = 1.4, .dblKg1 = 1060, .dblKp = 600, .dblKvb = 300};
+    const CurveFamily clean = KorenTriodeFamily(tube, {0, -0.5, -1, -1.5, -2, -2.5, -3}, 1e-9);
+    double dblMaxIa = 0;
+    for (const Curve& curve : clean.curves)
+        for (const CurvePoint& p : curve.points)
+            dblMaxIa = std::max(dblMaxIa, p.dblIa);
+    double KorenParams::*const members[] = {&KorenParams::dblMu, &KorenParams::dblEx,
+                                            &KorenParams::dblKg1, &KorenParams::dblKp,
+                                            &KorenParams::dblKvb};
+    constexpr int Runs = 60;
+    std::vector<std::array<double, 5>> fitted;
+    std::array<double, 5> sigmaSum{};
+    double dblCorrelationSum = 0;
+    QString strPair;
+    std::mt19937 random(17);
+    for (int intRun = 0; intRun < Runs; ++intRun) {
+        CurveFamily family = clean;
+        for (Curve& curve : family.curves)
+            for (CurvePoint& p : curve.points)
+                if (p.dblIa > 0)
+                    p.dblIa += std::normal_distribution<double>(0.0, 0.005)(random) *
+                               std::max(p.dblIa, 0.05 * dblMaxIa);
+        const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
+        QVERIFY2(fit.blnConverged, fit.strMessage.c_str());
+        std::array<double, 5> values{};
+        for (size_t k = 0; k < 5; ++k) {
+            values[k] = fit.params.*members[k];
+            QVERIFY2(std::isfinite(fit.sigma.*members[k]), qPrintable(QString::number(k)));
+            sigmaSum[k] += fit.sigma.*members[k];
+        }
+        fitted.push_back(values);
+        dblCorrelationSum += fit.dblCorrelationMax;
+        const QString strThis =
+            QString::fromStdString(fit.strCorrelatedFirst + " and " + fit.strCorrelatedSecond);
+        QVERIFY(strPair.isEmpty() || strPair == strThis);
+        strPair = strThis;
+    }
+    std::array<double, 5> mean{};
+    for (const auto& values : fitted)
+        for (size_t k = 0; k < 5; ++k)
+            mean[k] += values[k] / Runs;
+    std::array<double, 5> spread{};
+    for (const auto& values : fitted)
+        for (size_t k = 0; k < 5; ++k)
+            spread[k] += std::pow(values[k] - mean[k], 2) / (Runs - 1);
+    for (size_t k = 0; k < 5; ++k) {
+        const double dblRatio = sigmaSum[k] / Runs / std::sqrt(spread[k]);
+        qInfo("parameter %zu: %.5g, standard error %.4g, spread of the fits %.4g", k, mean[k],
+              sigmaSum[k] / Runs, std::sqrt(spread[k]));
+        QVERIFY2(dblRatio > 0.7 && dblRatio < 1.4, qPrintable(QString::number(dblRatio)));
+    }
+    // The correlation of the pair named, over the fits.
+    const QStringList names{"MU", "EX", "KG1", "KP", "KVB"};
+    const auto a = size_t(names.indexOf(strPair.section(" and ", 0, 0)));
+    const auto b = size_t(names.indexOf(strPair.section(" and ", 1, 1)));
+    QVERIFY(a < 5 && b < 5 && a != b);
+    double dblCovariance = 0;
+    for (const auto& values : fitted)
+        dblCovariance += (values[a] - mean[a]) * (values[b] - mean[b]) / (Runs - 1);
+    const double dblCorrelation = std::fabs(dblCovariance) / std::sqrt(spread[a] * spread[b]);
+    qInfo("largest correlation %s: %.4f, over the fits %.4f", qPrintable(strPair),
+          dblCorrelationSum / Runs, dblCorrelation);
+    QVERIFY(std::fabs(dblCorrelationSum / Runs - dblCorrelation) < 0.1);
 }
 
 void TestModelFit::relativeFitHoldsGmAtBias_data()

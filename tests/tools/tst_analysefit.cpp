@@ -88,12 +88,38 @@ private slots:
         const QJsonObject fit = file.value("fit").toObject();
         QStringList keys = fit.keys();
         keys.sort();
-        QStringList expected{"model",     "MU",        "EX",          "KG1",
-                             "KG2",       "KP",        "KVB",         "KS",
-                             "KVS",       "rms_mA",    "rms_percent", "is_rms_percent",
-                             "converged", "plausible", "notes",       "excluded_points"};
+        QStringList expected{"model",
+                             "MU",
+                             "EX",
+                             "KG1",
+                             "KG2",
+                             "KP",
+                             "KVB",
+                             "KS",
+                             "KVS",
+                             "rms_mA",
+                             "rms_percent",
+                             "is_rms_percent",
+                             "converged",
+                             "plausible",
+                             "notes",
+                             "excluded_points",
+                             "sigma",
+                             "correlation_max",
+                             "correlation_pair"};
         expected.sort();
         QCOMPARE(keys, expected);
+        // Standard errors of the fitted parameters, the screen's null for a triode; MU is
+        // fitted to within 1 %, so its standard error is well below that.
+        const QJsonObject sigma = fit.value("sigma").toObject();
+        for (const char* strName : {"MU", "EX", "KG1", "KP", "KVB"})
+            QVERIFY2(sigma.value(strName).toDouble() > 0, strName);
+        for (const char* strName : {"KG2", "KS", "KVS"})
+            QVERIFY2(sigma.value(strName).isNull(), strName);
+        QVERIFY(sigma.value("MU").toDouble() < 1);
+        const double dblCorrelation = fit.value("correlation_max").toDouble();
+        QVERIFY(dblCorrelation > 0 && dblCorrelation <= 1);
+        QCOMPARE(fit.value("correlation_pair").toArray().size(), 2);
         QCOMPARE(fit.value("model").toString(), QString("triode"));
         QVERIFY(fit.value("converged").toBool());
         QVERIFY(fit.value("KG2").isNull());
