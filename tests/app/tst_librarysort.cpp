@@ -275,8 +275,8 @@ private slots:
         QVERIFY(!Result());
     }
 
-    // The report of the selection: a page per tube, and the groups' page after a sort; the
-    // name asked without an extension gets .pdf; a cancelled dialog writes nothing.
+    // The report of the selection: the lot's page (with the groups after a sort) and a page per
+    // tube; the name asked without an extension gets .pdf; a cancelled dialog writes nothing.
     void PrintReport_data()
     {
         QTest::addColumn<bool>("blnSorted");
@@ -286,7 +286,7 @@ private slots:
         QTest::newRow("after a sort") << true << "lot"
                                       << "lot.pdf" << 1 + 5;
         QTest::newRow("no sort") << false << "plain.pdf"
-                                 << "plain.pdf" << 5;
+                                 << "plain.pdf" << 1 + 5;
     }
     void PrintReport()
     {

@@ -17,7 +17,8 @@
 //   orvalo-library [--library LOCATION] group (--type TYPE | --ids 1,2,...) --by pairs|quads
 //                  --point Va=...,Vg=... [--tolerance PCT] [--cathode] [--metric point|curve]
 //                  [--json]
-//   orvalo-library [--library LOCATION] report --pdf OUT.pdf [--type TYPE | --ids 1,2,...]
+//   orvalo-library [--library LOCATION] report [--pdf OUT.pdf] [--certificates OUT.pdf]
+//                  [--labels OUT.pdf [--label-sheet a4|roll62]] [--type TYPE | --ids 1,2,...]
 //                  [--point P [--by pairs|quads [--tolerance PCT] [--cathode]]]
 // Options may stand before or after the verb; an option with a value takes it as the next
 // argument or after "=" (--type=EL34); "--" ends the options.
@@ -49,7 +50,11 @@ struct LibraryOptions {
     bool blnCathode = false;                 // --cathode: Ia + Is
     GroupMetric metric = GroupMetric::Point; // --metric
     bool blnMetric = false;
-    QString strPdf; // report --pdf
+    QString strPdf;                               // report --pdf
+    QString strCertificates;                      // report --certificates
+    QString strLabels;                            // report --labels
+    QString strLabelSheet = QStringLiteral("a4"); // --label-sheet
+    bool blnLabelSheet = false;
 };
 
 struct LibraryArguments {
