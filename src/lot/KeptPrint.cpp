@@ -69,8 +69,9 @@ QString ReadingAtPoint(const Parameters& p, const OperatingPoint& point, bool bl
     if (point.dblIa)
         return QStringLiteral("Vg %1 V at %2 %3 mA")
             .arg(Fixed(p.dblVg, 2), strI, Num(*point.dblIa));
+    // The grid voltage as asked: the point is read where the instrument applies it.
     return QStringLiteral("%1 %2 mA at Vg %3 V")
-        .arg(strI, Fixed(Signal(p, blnCathode).dblI, 2), Num(p.dblVg));
+        .arg(strI, Fixed(Signal(p, blnCathode).dblI, 2), Num(point.dblVg.value_or(p.dblVg)));
 }
 
 std::vector<Certificate> KeptCertificates(const KeptLot& lot, const KeptChoice& c,
@@ -115,10 +116,9 @@ std::vector<Certificate> KeptCertificates(const KeptLot& lot, const KeptChoice& 
             tube.dblIaOfReference = a.dblIPercent;
             tube.dblGmOfReference = a.dblGmPercent;
             tube.strVerdict = a.strVerdict;
-            tube.curves.family = r.measured;
-            tube.curves.dblPointX =
-                Voltage(CurvePoint{p.dblVa, p.dblVg, p.dblVs, p.dblVf, 0, 0, false, false},
-                        r.measured.swept);
+            tube.curves.family = r.family; // its curves labelled by the values set
+            tube.curves.dblPointX = Voltage(
+                CurvePoint{p.dblVa, p.dblVg, p.dblVs, p.dblVf, 0, 0, false, false}, r.family.swept);
             tube.curves.dblPointIa = p.anode.dblI;
             cert.tubes.push_back(std::move(tube));
         }

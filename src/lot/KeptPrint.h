@@ -22,7 +22,8 @@ KeptCertificates(const KeptLot& lot, const KeptChoice& choice,
 // A label for each tube of lot, in the lot's order, with its group where lot is grouped.
 std::vector<BoxLabel> KeptBoxLabels(const KeptLot& lot, const KeptChoice& choice, bool blnGrouped);
 
-// "Vg -12.31 V at Ia 40 mA" where the point is a current, else "Ia 40.12 mA at Vg -12 V".
+// "Vg -12.31 V at Ia 40 mA" where the point is a current, else "Ia 40.12 mA at Vg -12 V" (the
+// grid voltage as asked, not the converter's step next to it).
 QString ReadingAtPoint(const Parameters& p, const OperatingPoint& point, bool blnCathode);
 
 // Writes the certificates of the groups (choice.group and choice.point needed) to strPdf,

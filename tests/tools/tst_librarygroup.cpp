@@ -138,7 +138,8 @@ private slots:
         QTest::newRow("unknown id")
             << QStringList{"group", "--ids", "2,99", "--by", "pairs"} + p << "no tube 99 in";
         QTest::newRow("report without pdf")
-            << QStringList{"report", "--type", "12AX7"} << "report needs --pdf OUT.pdf";
+            << QStringList{"report", "--type", "12AX7"}
+            << "report needs --pdf OUT.pdf, --certificates OUT.pdf or --labels OUT.pdf";
     }
     void Refused()
     {
