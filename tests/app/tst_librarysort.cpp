@@ -15,6 +15,7 @@
 #include "TestWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMap>
@@ -315,6 +316,44 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(5) == "%PDF-");
         QCOMPARE(Pages(strPdf), intPages);
+    }
+
+    // From the sort's result: a certificate a pair, and a label a tube on the sheet chosen
+    // beside the button (the A4 sheet holds all five, the roll one a page).
+    void PrintCertificatesAndLabels_data()
+    {
+        QTest::addColumn<QString>("strButton");
+        QTest::addColumn<int>("intSheet");
+        QTest::addColumn<int>("intPages");
+        QTest::newRow("certificates") << "cmdSortCertificates" << 0 << 2;
+        QTest::newRow("labels on A4") << "cmdSortLabels" << 0 << 1;
+        QTest::newRow("labels on the roll") << "cmdSortLabels" << 1 << 5;
+    }
+    void PrintCertificatesAndLabels()
+    {
+        QFETCH(QString, strButton);
+        QFETCH(int, intSheet);
+        QFETCH(int, intPages);
+        Select(QStringLiteral("ABCDE"));
+        AnswerSort(this, 250, -1, 5);
+        Button("cmdLibPairs")->click();
+        QVERIFY(Result());
+        auto* cboSheet = w->findChild<QComboBox*>(QStringLiteral("cboLabelSheet"));
+        QVERIFY(cboSheet);
+        cboSheet->setCurrentIndex(intSheet);
+        const QString strPdf = dir.filePath(QStringLiteral("%1-print.pdf").arg(intCase));
+        form->strSavePath = strPdf;
+        QPushButton* cmdPrint = w->findChild<QPushButton*>(strButton);
+        QVERIFY(cmdPrint);
+        cmdPrint->click();
+        QCOMPARE(form->warnings, QStringList());
+        QCOMPARE(Pages(strPdf), intPages);
+        // The library's own file is refused as for the report.
+        form->strSavePath = dir.filePath(QStringLiteral("lib%1.sqlite").arg(intCase));
+        cmdPrint->click();
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings[0].contains(QLatin1String("the tube library's own file")),
+                 qPrintable(form->warnings[0]));
     }
 
     // The library's own file, by its name, through a link or as SQLite's log beside it, is
