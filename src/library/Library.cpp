@@ -11,8 +11,11 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimeZone>
+#include <QUrl>
 #include <QVariant>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -41,6 +44,45 @@ QString Newer(const QString& strShown, int intVersion)
         .arg(strShown)
         .arg(intVersion)
         .arg(intLibrarySchemaVersion);
+}
+
+QString NotRegular(const QString& strShown)
+{
+    return QStringLiteral("cannot open %1: not a regular file; it was left as it is").arg(strShown);
+}
+
+// SQLite's codes for a file that is no database or a damaged one: the store is not a library,
+// whereas any other failure (a full disk, no permission, a lock) says why it cannot be opened.
+bool IsNotADatabase(const QSqlError& error)
+{
+    const int intCode = error.nativeErrorCode().toInt() & 0xff;
+    return intCode == 26 /* SQLITE_NOTADB */ || intCode == 11 /* SQLITE_CORRUPT */;
+}
+
+// Whether this process may write strPath, as its effective user (QFileInfo asks for the real
+// one).
+bool MayWrite(const QString& strPath)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(strPath).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Why the library file may not be written: the file or its folder, where SQLite keeps its log
+// beside it, is read-only for this user. Empty when both may be written.
+QString ReadOnlyReason(const QFileInfo& info)
+{
+    if (!MayWrite(info.absoluteFilePath()))
+        return QStringLiteral("the file is read-only");
+    if (!MayWrite(info.absolutePath()))
+        return QStringLiteral("its folder is read-only");
+    return {};
+}
+
+void CloseConnection(QSqlDatabase& db)
+{
+    const QString strName = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(strName);
 }
 
 bool HasSqliteHeader(const QString& strPath)
@@ -132,10 +174,7 @@ Library::Library(QSqlDatabase database, SqlDialect d, const QString& strLocation
 
 Library::~Library()
 {
-    const QString strName = db.connectionName();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(strName);
+    CloseConnection(db);
 }
 
 std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strError)
@@ -155,9 +194,10 @@ std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strE
     if (location.backend == LibraryBackend::Sqlite) {
         const QFileInfo info(location.strPath);
         if (info.exists() && !info.isFile()) {
-            strError = NotALibrary(strShown);
+            strError = NotRegular(strShown);
             return nullptr;
         }
+        const QString strReadOnly = info.exists() ? ReadOnlyReason(info) : QString();
         if (info.exists() && info.size() > 0) {
             // Looked at without writing: the header, then the tables through a read-only
             // connection.
@@ -165,23 +205,39 @@ std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strE
                 strError = NotALibrary(strShown);
                 return nullptr;
             }
+            std::unique_ptr<Library> probe(
+                new Library(QSqlDatabase::addDatabase(strDriver, NewConnectionName()),
+                            SqlDialect::Sqlite, strShown));
+            probe->strReadOnly = strReadOnly;
+            // In a read-only folder SQLite cannot make the files it reads a log through; the
+            // store is then read as it lies.
+            QString strOptions = QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                     .arg(intBusyTimeoutMs);
+            QString strName = location.strPath;
+            if (!MayWrite(info.absolutePath())) {
+                strOptions += QStringLiteral(";QSQLITE_OPEN_URI");
+                strName = QUrl::fromLocalFile(info.absoluteFilePath()).toString() +
+                          QStringLiteral("?immutable=1");
+            }
+            probe->db.setDatabaseName(strName);
+            probe->db.setConnectOptions(strOptions);
             int intVersion = 0;
             QString strWhy;
-            bool blnRead = false;
-            {
-                QSqlDatabase probe = QSqlDatabase::addDatabase(strDriver, NewConnectionName());
-                probe.setDatabaseName(location.strPath);
-                probe.setConnectOptions(
-                    QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
-                        .arg(intBusyTimeoutMs));
-                blnRead = probe.open() &&
-                          StoredSchemaVersion(probe, SqlDialect::Sqlite, intVersion, strWhy);
-                const QString strName = probe.connectionName();
-                probe.close();
-                probe = QSqlDatabase();
-                QSqlDatabase::removeDatabase(strName);
+            if (!probe->db.open()) {
+                strError = QStringLiteral("cannot open %1: %2")
+                               .arg(strShown, probe->db.lastError().text().simplified());
+                return nullptr;
             }
-            if (!blnRead || intVersion < 0) {
+            if (!StoredSchemaVersion(probe->db, SqlDialect::Sqlite, intVersion, strWhy)) {
+                QSqlQuery q(probe->db);
+                const bool blnForeign =
+                    !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) &&
+                    IsNotADatabase(q.lastError());
+                strError = blnForeign ? NotALibrary(strShown)
+                                      : QStringLiteral("cannot open %1: %2").arg(strShown, strWhy);
+                return nullptr;
+            }
+            if (intVersion < 0) {
                 strError = NotALibrary(strShown);
                 return nullptr;
             }
@@ -189,6 +245,21 @@ std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strE
                 strError = Newer(strShown, intVersion);
                 return nullptr;
             }
+            if (!strReadOnly.isEmpty()) {
+                // Listed and read, never written; an older store stays as it is.
+                if (intVersion < intLibrarySchemaVersion) {
+                    strError = QStringLiteral("cannot open %1: %2, and its tables (version %3) "
+                                              "must be brought forward to version %4 first")
+                                   .arg(strShown, strReadOnly)
+                                   .arg(intVersion)
+                                   .arg(intLibrarySchemaVersion);
+                    return nullptr;
+                }
+                return probe;
+            }
+        } else if (!strReadOnly.isEmpty()) {
+            strError = QStringLiteral("cannot open %1: %2").arg(strShown, strReadOnly);
+            return nullptr;
         } else if (!QDir().mkpath(info.absolutePath())) {
             strError = QStringLiteral("cannot make the folder %1 for the library")
                            .arg(info.absolutePath());
@@ -283,16 +354,58 @@ bool Library::PrepareSchema(QString& strError)
         strError);
 }
 
+QString Library::ErrorText(const QSqlError& error) const
+{
+    QString strWhy = error.text().simplified();
+    if (strWhy.isEmpty())
+        strWhy = db.lastError().text().simplified();
+    if (strWhy.isEmpty())
+        strWhy = dialect == SqlDialect::Postgres ? QStringLiteral("the server gave no reason")
+                                                 : QStringLiteral("SQLite gave no reason");
+    if (!db.password().isEmpty())
+        strWhy.replace(db.password(), QLatin1String("***"));
+    return strWhy;
+}
+
+bool Library::Reconnect(QString& strWhy)
+{
+    // A server restarted or a connection dropped: SELECT 1 tells a dead connection from a
+    // statement the server refused, and a dead one is made again once.
+    if (dialect != SqlDialect::Postgres)
+        return false;
+    if (QSqlQuery q(db); q.exec(QStringLiteral("SELECT 1")))
+        return false;
+    db.close();
+    if (db.open())
+        return true;
+    strWhy = ErrorText(db.lastError());
+    return false;
+}
+
 bool Library::Begin(QString& strError)
 {
+    if (!strReadOnly.isEmpty()) {
+        strError = QStringLiteral("cannot write to %1: %2").arg(strShown, strReadOnly);
+        return false;
+    }
     // SQLite: the write lock taken at the start, so that the busy timeout covers the wait and
     // a reader never has to turn into a writer inside the transaction.
-    QSqlQuery q(db);
-    if (q.exec(dialect == SqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
-                                             : QStringLiteral("BEGIN")))
-        return true;
-    strError =
-        QStringLiteral("cannot write to %1: %2").arg(strShown, q.lastError().text().simplified());
+    const QString strBegin =
+        dialect == SqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    QString strWhy;
+    {
+        QSqlQuery q(db);
+        if (q.exec(strBegin))
+            return true;
+        strWhy = ErrorText(q.lastError());
+    }
+    if (Reconnect(strWhy)) {
+        QSqlQuery q(db);
+        if (q.exec(strBegin))
+            return true;
+        strWhy = ErrorText(q.lastError());
+    }
+    strError = QStringLiteral("cannot write to %1: %2").arg(strShown, strWhy);
     return false;
 }
 
@@ -305,8 +418,7 @@ bool Library::Write(const std::function<bool(QSqlDatabase&, QString&)>& work, QS
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("COMMIT")))
             return true;
-        strWhy = QStringLiteral("cannot write to %1: %2")
-                     .arg(strShown, q.lastError().text().simplified());
+        strWhy = QStringLiteral("cannot write to %1: %2").arg(strShown, ErrorText(q.lastError()));
     }
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     strError = strWhy;
@@ -366,7 +478,7 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
         [&](QSqlDatabase&, QString& strWhy) {
             const auto failed = [&](const QSqlQuery& q) {
                 strWhy = QStringLiteral("cannot write to %1: %2")
-                             .arg(strShown, q.lastError().text().simplified());
+                             .arg(strShown, ErrorText(q.lastError()));
                 return false;
             };
             if (!tube.prepare(QStringLiteral(
@@ -438,12 +550,23 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
 
 bool Library::List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError)
 {
+    if (ListOnce(filter, tubes, strError))
+        return true;
+    QString strWhy;
+    if (Reconnect(strWhy))
+        return ListOnce(filter, tubes, strError);
+    if (!strWhy.isEmpty())
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, strWhy);
+    return false;
+}
+
+bool Library::ListOnce(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError)
+{
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT id, tube_type, label, note, measured, swept, stepped, "
                                "curves, points FROM tubes ORDER BY id"))) {
-        strError =
-            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
     }
     const QString strType = filter.strType.trimmed();
@@ -469,8 +592,7 @@ bool Library::List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QS
         read.push_back(std::move(t));
     }
     if (q.lastError().isValid()) {
-        strError =
-            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
     }
     tubes = std::move(read);
@@ -479,9 +601,20 @@ bool Library::List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QS
 
 bool Library::Fetch(qint64 intId, KeptMeasurement& item, QString& strError)
 {
+    if (FetchOnce(intId, item, strError))
+        return true;
+    QString strWhy;
+    if (Reconnect(strWhy))
+        return FetchOnce(intId, item, strError);
+    if (!strWhy.isEmpty())
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, strWhy);
+    return false;
+}
+
+bool Library::FetchOnce(qint64 intId, KeptMeasurement& item, QString& strError)
+{
     const auto failed = [&](const QSqlQuery& q) {
-        strError =
-            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
     };
     KeptMeasurement read;

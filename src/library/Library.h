@@ -5,6 +5,7 @@
 #include "LibrarySchema.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ public:
     // Opens the library at strLocation (a file path or a postgresql:// location): creates the
     // folder and the tables in a new or empty store, brings an older one forward. Null with
     // one message, the password masked, when the store cannot be reached, is not a tube
-    // library or was made by a newer program.
+    // library or was made by a newer program. A store this user may not write is opened
+    // read-only: listed and read, every write refused with the reason.
     static std::unique_ptr<Library> Open(const QString& strLocation, QString& strError);
 
     ~Library();
@@ -59,8 +61,15 @@ private:
     Library(QSqlDatabase database, SqlDialect d, const QString& strLocationShown);
     bool Begin(QString& strError);
     bool PrepareSchema(QString& strError);
+    bool ListOnce(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError);
+    bool FetchOnce(qint64 intId, KeptMeasurement& item, QString& strError);
+    // The error's own text, else the connection's; the password masked.
+    QString ErrorText(const QSqlError& error) const;
+    // True when a lost server connection was made again (strWhy: why it could not be).
+    bool Reconnect(QString& strWhy);
 
     QSqlDatabase db;
     SqlDialect dialect;
     QString strShown;
+    QString strReadOnly; // why a read-only library is not written; empty when it may be
 };

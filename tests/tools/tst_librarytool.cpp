@@ -228,6 +228,20 @@ private slots:
         QTest::newRow("export an id not kept")
             << QStringList{"export", "77", "o.ovd"} << "no tube 77 in ";
         QTest::newRow("export over a folder") << QStringList{"export", "1", "."} << ".: ";
+        QTest::newRow("export over a loop of links")
+            << QStringList{"export", "1", "loop-a"} << "loop-a: Not a regular file";
+        QTest::newRow("export over the library")
+            << QStringList{"export", "1", "{store}"}
+            << "{store} is the tube library's own file; give another name";
+        QTest::newRow("export over the library by a relative name")
+            << QStringList{"export", "1", "{relative}"}
+            << "{relative} is the tube library's own file; give another name";
+        QTest::newRow("export over a link to the library")
+            << QStringList{"export", "1", "lib-link"}
+            << "lib-link is the tube library's own file; give another name";
+        QTest::newRow("export over the library's log")
+            << QStringList{"export", "1", "{store}-wal"}
+            << "{store}-wal is one of the tube library's own files; give another name";
         QTest::newRow("remove an id not kept") << QStringList{"remove", "77"} << "no tube 77 in ";
         QTest::newRow("remove with --json")
             << QStringList{"remove", "1", "--json"} << "remove takes no option but --library";
@@ -250,6 +264,21 @@ private slots:
             Library({QStringLiteral("add"), strA, QStringLiteral("--type"), QStringLiteral("6V6")});
         QCOMPARE(r.intExit, 0);
         const QByteArray before = ReadAll(strStore);
+        // The library by other names, and a loop of links, in the working folder.
+        const QString strRelative = QDir(dir.path()).relativeFilePath(strStore);
+        for (const QString& strLink :
+             {QStringLiteral("lib-link"), QStringLiteral("loop-a"), QStringLiteral("loop-b")})
+            QFile::remove(dir.filePath(strLink));
+        QVERIFY(QFile::link(strStore, dir.filePath(QStringLiteral("lib-link"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop-b")),
+                            dir.filePath(QStringLiteral("loop-a"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop-a")),
+                            dir.filePath(QStringLiteral("loop-b"))));
+        for (QString& strArg : args)
+            strArg.replace(QLatin1String("{store}"), strStore)
+                .replace(QLatin1String("{relative}"), strRelative);
+        message.replace(QLatin1String("{store}"), strStore)
+            .replace(QLatin1String("{relative}"), strRelative);
 
         r = Library(args);
         QCOMPARE(r.intExit, 2);
@@ -260,6 +289,7 @@ private slots:
         QCOMPARE(strErr.count(QLatin1Char('\n')), 1);
         QVERIFY(strErr.endsWith(QLatin1Char('\n')));
         QCOMPARE(ReadAll(strStore), before);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("loop-a"))).isSymLink());
         r = Library({QStringLiteral("list"), QStringLiteral("--json")});
         QCOMPARE(
             QJsonDocument::fromJson(r.out).object().value(QLatin1String("tubes")).toArray().size(),

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "KeptLot.h"
 #include "Library.h"
+#include "LibraryTarget.h"
 #include "TubeLabel.h"
 
 #include <QFileInfo>
@@ -147,7 +148,8 @@ bool RunLibraryCommand(const LibraryOptions& options, const QString& strLocation
         KeptMeasurement item;
         const QString& strOut = options.strOperands[1];
         QString strWhy;
-        blnDone = library->Fetch(options.intId, item, strError);
+        strError = LibraryTargetRefusal(strOut, library->Location());
+        blnDone = strError.isEmpty() && library->Fetch(options.intId, item, strError);
         if (blnDone && !WriteFileAtomically(strOut, item.bytes, strWhy)) {
             strError = QStringLiteral("%1: %2").arg(strOut, strWhy);
             blnDone = false;
