@@ -2,6 +2,7 @@
 
 #include "CurveFamily.h"
 #include "DataFileReader.h"
+#include "KeptBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
@@ -426,54 +428,35 @@ bool Library::Write(const std::function<bool(QSqlDatabase&, QString&)>& work, QS
 }
 
 bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
-                  const std::vector<QString>& strOrigins)
+                  const std::vector<QString>& strOrigins, const AddChoice& choice)
 {
-    struct Shape {
-        QString strSwept, strStepped;
-        int intCurves = 0, intPoints = 0;
-    };
-    std::vector<Shape> shapes;
-    shapes.reserve(items.size());
-    for (size_t n = 0; n < items.size(); ++n) {
-        const KeptMeasurement& item = items[n];
-        const QString strOrigin = n < strOrigins.size() && !strOrigins[n].isEmpty()
-                                      ? strOrigins[n]
-                                      : QStringLiteral("measurement %1").arg(n + 1);
-        CurveFamily family;
-        std::string strWhy;
-        if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
-                          strOrigin.toStdString(), family, strWhy)) {
-            strError = strOrigin + QLatin1String(": ") + QString::fromStdString(strWhy);
-            return false;
-        }
-        if (item.strType.trimmed().isEmpty()) {
-            strError = strOrigin + QLatin1String(": no tube type");
-            return false;
-        }
-        if (!item.measured.isValid()) {
-            strError = strOrigin + QLatin1String(": no time of measurement");
-            return false;
-        }
-        Shape shape;
-        shape.strSwept = QString::fromLatin1(ElectrodeName(family.swept));
-        shape.strStepped = QString::fromLatin1(ElectrodeName(family.stepped));
-        shape.intCurves = int(family.curves.size());
-        for (const Curve& c : family.curves)
-            shape.intPoints += int(c.points.size());
-        for (const PointFlag& flag : item.flags)
-            if (flag.intPoint < 1 || flag.intPoint > shape.intPoints) {
-                strError = QStringLiteral("%1: a flag for point %2 of %3")
-                               .arg(strOrigin)
-                               .arg(flag.intPoint)
-                               .arg(shape.intPoints);
-                return false;
-            }
-        shapes.push_back(shape);
-    }
-
     std::vector<qint64> ids;
+    const bool blnAdded = AddEach(
+        items.size(),
+        [&](size_t n, KeptMeasurement& item, QString& strOrigin, QString&) {
+            item = items[n];
+            if (n < strOrigins.size())
+                strOrigin = strOrigins[n];
+            return true;
+        },
+        ids, strError, choice);
+    if (!blnAdded)
+        return false;
+    for (size_t n = 0; n < items.size(); ++n)
+        items[n].intId = ids[n];
+    return true;
+}
+
+bool Library::AddEach(size_t intCount, const MakeMeasurement& make, std::vector<qint64>& ids,
+                      QString& strError, const AddChoice& choice)
+{
+    std::vector<qint64> added;
+    added.reserve(intCount);
+    // What each one was called, for a later one of the same bytes.
+    std::vector<QString> strNames;
+    strNames.reserve(intCount);
     // The statements outlive the transaction, so that a server frees them after the rollback.
-    QSqlQuery tube(db), setup(db), flag(db);
+    QSqlQuery tube(db), setup(db), flag(db), same(db);
     const bool blnAdded = Write(
         [&](QSqlDatabase&, QString& strWhy) {
             const auto failed = [&](const QSqlQuery& q) {
@@ -483,8 +466,8 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
             };
             if (!tube.prepare(QStringLiteral(
                     "INSERT INTO tubes (tube_type, label, note, measured, swept, stepped, "
-                    "curves, points, data, program_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                    "?) RETURNING id")))
+                    "curves, points, data, program_version, data_sha256) VALUES (?, ?, ?, ?, ?, "
+                    "?, ?, ?, ?, ?, ?) RETURNING id")))
                 return failed(tube);
             if (!setup.prepare(QStringLiteral(
                     "INSERT INTO setups (tube_id, meas_type, var1_start, var1_stop, intervals, "
@@ -494,38 +477,99 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
             if (!flag.prepare(QStringLiteral("INSERT INTO point_flags (tube_id, point, "
                                              "ia_at_limit, is_at_limit) VALUES (?, ?, ?, ?)")))
                 return failed(flag);
-            for (size_t n = 0; n < items.size(); ++n) {
-                const KeptMeasurement& item = items[n];
-                const Shape& shape = shapes[n];
+            if (!same.prepare(QStringLiteral(
+                    "SELECT id FROM tubes WHERE data_sha256 = ? ORDER BY id LIMIT 1")))
+                return failed(same);
+            for (size_t n = 0; n < intCount; ++n) {
+                KeptMeasurement item;
+                QString strOrigin;
+                if (!make(n, item, strOrigin, strWhy))
+                    return false;
+                if (strOrigin.isEmpty())
+                    strOrigin = QStringLiteral("measurement %1").arg(n + 1);
+                CurveFamily family;
+                std::string strBad;
+                if (!ReadDataFile(
+                        std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
+                        strOrigin.toStdString(), family, strBad)) {
+                    strWhy = strOrigin + QLatin1String(": ") + QString::fromStdString(strBad);
+                    return false;
+                }
+                if (item.strType.trimmed().isEmpty()) {
+                    strWhy = strOrigin + QLatin1String(": no tube type");
+                    return false;
+                }
+                if (!item.measured.isValid()) {
+                    strWhy = strOrigin + QLatin1String(": no time of measurement");
+                    return false;
+                }
+                int intPoints = 0;
+                for (const Curve& c : family.curves)
+                    intPoints += int(c.points.size());
+                for (const PointFlag& f : item.flags)
+                    if (f.intPoint < 1 || f.intPoint > intPoints) {
+                        strWhy = QStringLiteral("%1: a flag for point %2 of %3")
+                                     .arg(strOrigin)
+                                     .arg(f.intPoint)
+                                     .arg(intPoints);
+                        return false;
+                    }
+                const QString strHash = QString::fromLatin1(ContentHash(item.bytes));
+                if (!choice.blnAllowDuplicate) {
+                    // One tube, one measurement: the same bytes again are the same tube.
+                    same.addBindValue(strHash);
+                    if (!same.exec())
+                        return failed(same);
+                    if (same.next()) {
+                        const qint64 intHolder = same.value(0).toLongLong();
+                        same.finish();
+                        const auto earlier =
+                            std::lower_bound(added.begin(), added.end(), intHolder);
+                        strWhy =
+                            earlier != added.end() && *earlier == intHolder
+                                ? QStringLiteral("%1: the same bytes as %2, given before it")
+                                      .arg(strOrigin, strNames[size_t(earlier - added.begin())])
+                                : QStringLiteral("%1: the same bytes are kept already as "
+                                                 "tube %2")
+                                      .arg(strOrigin)
+                                      .arg(intHolder);
+                        if (!choice.strDuplicateHint.isEmpty())
+                            strWhy += QLatin1String("; ") + choice.strDuplicateHint;
+                        return false;
+                    }
+                    same.finish();
+                }
                 tube.addBindValue(item.strType.trimmed());
                 tube.addBindValue(Text(item.strLabel));
                 tube.addBindValue(Text(item.strNote));
                 tube.addBindValue(MeasuredText(item.measured));
-                tube.addBindValue(shape.strSwept);
-                tube.addBindValue(shape.strStepped);
-                tube.addBindValue(shape.intCurves);
-                tube.addBindValue(shape.intPoints);
+                tube.addBindValue(QString::fromLatin1(ElectrodeName(family.swept)));
+                tube.addBindValue(QString::fromLatin1(ElectrodeName(family.stepped)));
+                tube.addBindValue(int(family.curves.size()));
+                tube.addBindValue(intPoints);
                 tube.addBindValue(item.bytes);
                 tube.addBindValue(Text(item.strProgramVersion));
+                tube.addBindValue(strHash);
                 if (!tube.exec() || !tube.next())
                     return failed(tube);
                 const qint64 intId = tube.value(0).toLongLong();
                 tube.finish();
-                ids.push_back(intId);
+                added.push_back(intId);
+                strNames.push_back(strOrigin);
                 if (item.setup) {
-                    const KeptSetup& s = *item.setup;
+                    const KeptSetup& st = *item.setup;
                     setup.addBindValue(intId);
-                    setup.addBindValue(s.intMeasType);
-                    setup.addBindValue(s.dblVar1Start);
-                    setup.addBindValue(s.dblVar1Stop);
-                    setup.addBindValue(s.intNintervals);
-                    setup.addBindValue(int(s.blnLog));
-                    setup.addBindValue(Text(SteppingText(s.dblVar2)));
-                    setup.addBindValue(s.dblConst1);
-                    setup.addBindValue(s.dblConst2);
-                    setup.addBindValue(s.dblDelay);
-                    setup.addBindValue(int(s.blnIa20mA));
-                    setup.addBindValue(int(s.blnIs5mA));
+                    setup.addBindValue(st.intMeasType);
+                    setup.addBindValue(st.dblVar1Start);
+                    setup.addBindValue(st.dblVar1Stop);
+                    setup.addBindValue(st.intNintervals);
+                    setup.addBindValue(int(st.blnLog));
+                    setup.addBindValue(Text(SteppingText(st.dblVar2)));
+                    setup.addBindValue(st.dblConst1);
+                    setup.addBindValue(st.dblConst2);
+                    setup.addBindValue(st.dblDelay);
+                    setup.addBindValue(int(st.blnIa20mA));
+                    setup.addBindValue(int(st.blnIs5mA));
                     if (!setup.exec())
                         return failed(setup);
                 }
@@ -543,8 +587,7 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
         strError);
     if (!blnAdded)
         return false;
-    for (size_t n = 0; n < items.size(); ++n)
-        items[n].intId = ids[n];
+    ids = std::move(added);
     return true;
 }
 

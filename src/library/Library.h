@@ -35,9 +35,21 @@ public:
     // Adds the measurements in one transaction and gives each its intId. Each one's bytes must
     // read as a data file and its type must not be empty; otherwise nothing is added and
     // strError names it (strOrigin, else its place in the list) and, for a malformed file, the
-    // line. strOrigins, when given, names each measurement for messages.
+    // line. strOrigins, when given, names each measurement for messages. Bytes the library
+    // holds already, or that come twice in the list, are refused unless choice allows them:
+    // the message names the tube (or the earlier one of the list) that holds them.
     bool Add(std::vector<KeptMeasurement>& items, QString& strError,
-             const std::vector<QString>& strOrigins = {});
+             const std::vector<QString>& strOrigins = {}, const AddChoice& choice = {});
+
+    // Makes measurement n of an add (its strOrigin names it for messages); false with
+    // strError stops the add.
+    using MakeMeasurement =
+        std::function<bool(size_t n, KeptMeasurement& item, QString& strOrigin, QString& strError)>;
+    // Add for any number of measurements in constant memory: each is made by make when its
+    // turn comes and dropped once written, all in one transaction (all or none). ids gets
+    // their ids in order.
+    bool AddEach(size_t intCount, const MakeMeasurement& make, std::vector<qint64>& ids,
+                 QString& strError, const AddChoice& choice = {});
 
     // The tubes that pass the filter, oldest first.
     bool List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError);

@@ -294,7 +294,11 @@ private slots:
             QVERIFY2(library, qPrintable(strError));
             std::vector<KeptMeasurement> items(2);
             for (size_t n = 0; n < items.size(); ++n) {
-                items[n].bytes = DataFileBytes(kept, QLocale::c());
+                // Two tubes: the first another measurement, the second the one exported.
+                MeasMatrix m = kept;
+                if (n == 0)
+                    m(0, ColIa) += 3;
+                items[n].bytes = DataFileBytes(m, QLocale::c());
                 items[n].strType = QStringLiteral("EL34");
                 items[n].strLabel = QStringLiteral("L-%1").arg(n);
                 items[n].measured = QDateTime::currentDateTimeUtc();

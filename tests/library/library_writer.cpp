@@ -1,7 +1,8 @@
 // A writer process for the tests: opens the library at LOCATION and adds FILEs. "each": every
 // file in a transaction of its own, once; "bulk": all files in one transaction, over and over
 // until killed, a line "added" on standard output after each; "list": no files, a line
-// "ID<tab>LABEL" a kept tube. An error is one line on standard error and status 1.
+// "ID<tab>LABEL" a kept tube. An error is one line on standard error and status 1. The same
+// files are added by several writers and over and over, so the same bytes are allowed.
 
 #include "Library.h"
 
@@ -44,9 +45,11 @@ int main(int argc, char* argv[])
         items.push_back(item);
     }
     const bool blnBulk = args[2] == QLatin1String("bulk");
+    AddChoice allowed;
+    allowed.blnAllowDuplicate = true;
     do {
         if (blnBulk) {
-            if (!library->Add(items, strError)) {
+            if (!library->Add(items, strError, {}, allowed)) {
                 std::fprintf(stderr, "%s\n", qPrintable(strError));
                 return 1;
             }
@@ -55,7 +58,7 @@ int main(int argc, char* argv[])
         } else {
             for (const KeptMeasurement& item : items) {
                 std::vector<KeptMeasurement> one{item};
-                if (!library->Add(one, strError)) {
+                if (!library->Add(one, strError, {}, allowed)) {
                     std::fprintf(stderr, "%s\n", qPrintable(strError));
                     return 1;
                 }

@@ -364,6 +364,49 @@ private slots:
 
     // One reference a type, whatever the case of its name: a new mark replaces the type's
     // former one, leaves other types' alone, and goes with its tube; an unknown id is refused.
+    // One tube, one measurement: bytes the library holds are refused, naming the tube that
+    // holds them, and so are the same bytes twice in one add; nothing of such an add is kept.
+    // Allowed, they are kept as a tube of their own; removed, they may be kept again.
+    void duplicateRefused_data() { Backends(); }
+    void duplicateRefused()
+    {
+        QFETCH(QString, backend);
+        QString strError;
+        std::unique_ptr<Library> library = Library::Open(NewStore(backend), strError);
+        QVERIFY2(library, qPrintable(strError));
+        const auto count = [&] {
+            std::vector<KeptSummary> tubes;
+            QString strWhy;
+            return library->List({}, tubes, strWhy) ? int(tubes.size()) : -1;
+        };
+        std::vector<KeptMeasurement> items{Tube(TubeFile(61)), Tube(TubeFile(62))};
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        const qint64 intHeld = items[1].intId;
+
+        items = {Tube(TubeFile(63)),
+                 Tube(TubeFile(62), QStringLiteral("6L6"), QStringLiteral("X"))};
+        QVERIFY(!library->Add(items, strError));
+        QCOMPARE(strError,
+                 QStringLiteral("measurement 2: the same bytes are kept already as tube %1")
+                     .arg(intHeld));
+        QCOMPARE(count(), 2);
+        items = {Tube(TubeFile(64)), Tube(TubeFile(65)), Tube(TubeFile(64))};
+        QVERIFY(!library->Add(items, strError, {"x.ovd", "y.ovd", "z.ovd"}));
+        QCOMPARE(strError, QStringLiteral("z.ovd: the same bytes as x.ovd, given before it"));
+        QCOMPARE(count(), 2);
+
+        AddChoice allowed;
+        allowed.blnAllowDuplicate = true;
+        items = {Tube(TubeFile(62)), Tube(TubeFile(62))};
+        QVERIFY2(library->Add(items, strError, {}, allowed), qPrintable(strError));
+        QCOMPARE(count(), 4);
+        for (qint64 intId : {intHeld, items[0].intId, items[1].intId})
+            QVERIFY2(library->Remove(intId, strError), qPrintable(strError));
+        items = {Tube(TubeFile(62))};
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        QCOMPARE(count(), 2);
+    }
+
     void typeReference_data() { Backends(); }
     void typeReference()
     {
@@ -708,6 +751,12 @@ private slots:
             QVERIFY2(library->Add(items, strError), qPrintable(strError));
             QVERIFY(library->Fetch(items[0].intId, back, strError));
             QVERIFY(back.flags == flagged.flags);
+            // Its bytes were given their hash: the same bytes again are refused.
+            std::vector<KeptMeasurement> again{Tube(bytes)};
+            QVERIFY(!library->Add(again, strError));
+            QCOMPARE(strError,
+                     QStringLiteral("measurement 1: the same bytes are kept already as tube %1")
+                         .arg(tubes[0].intId));
             // The old tube can be its type's reference.
             QVERIFY2(MarkTypeReference(*library, tubes[0].intId, strError), qPrintable(strError));
             std::map<QString, qint64> references;

@@ -195,6 +195,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         const QString a = QStringLiteral("a.ovd");
+        const QString b = QStringLiteral("b.ovd");
         QTest::newRow("no command")
             << QStringList{}
             << "no command; one of add, list, export, remove, group and report (see --help)";
@@ -213,10 +214,28 @@ private slots:
         QTest::newRow("add without files")
             << QStringList{"add", "--type", "EL34"} << "add needs at least one FILE.ovd";
         QTest::newRow("add a missing file")
-            << QStringList{"add", a, "gone.ovd", "--type", "EL34"} << "gone.ovd: ";
+            << QStringList{"add", b, "gone.ovd", "--type", "EL34"} << "gone.ovd: ";
         QTest::newRow("add a malformed file")
-            << QStringList{"add", a, "bad.ovd", "--type", "EL34"}
+            << QStringList{"add", b, "bad.ovd", "--type", "EL34"}
             << "bad.ovd: line 4: point 9 of curve 1 follows point 2";
+        QTest::newRow("add bytes kept already")
+            << QStringList{"add", b, a, "--type", "EL34"}
+            << "a.ovd: the same bytes are kept already as tube 1; --allow-duplicate keeps "
+               "them again";
+        QTest::newRow("add a link to a kept file")
+            << QStringList{"add", "a-link.ovd", "--type", "EL34"}
+            << "a-link.ovd: the same bytes are kept already as tube 1; --allow-duplicate "
+               "keeps them again";
+        QTest::newRow("add one file twice")
+            << QStringList{"add", b, b, "--type", "EL34"}
+            << "b.ovd: the same bytes as b.ovd, given before it; --allow-duplicate keeps them "
+               "again";
+        QTest::newRow("add a copy of a file given before")
+            << QStringList{"add", b, "b-copy.ovd", "--type", "EL34"}
+            << "b-copy.ovd: the same bytes as b.ovd, given before it; --allow-duplicate keeps "
+               "them again";
+        QTest::newRow("list with --allow-duplicate")
+            << QStringList{"list", "--allow-duplicate"} << "--allow-duplicate is for add only";
         QTest::newRow("list with an argument")
             << QStringList{"list", "x"} << "list takes no argument (\"x\")";
         QTest::newRow("list with a label")
@@ -267,9 +286,12 @@ private slots:
         // The library by other names, and a loop of links, in the working folder.
         const QString strRelative = QDir(dir.path()).relativeFilePath(strStore);
         for (const QString& strLink :
-             {QStringLiteral("lib-link"), QStringLiteral("loop-a"), QStringLiteral("loop-b")})
+             {QStringLiteral("lib-link"), QStringLiteral("loop-a"), QStringLiteral("loop-b"),
+              QStringLiteral("a-link.ovd"), QStringLiteral("b-copy.ovd")})
             QFile::remove(dir.filePath(strLink));
         QVERIFY(QFile::link(strStore, dir.filePath(QStringLiteral("lib-link"))));
+        QVERIFY(QFile::link(strA, dir.filePath(QStringLiteral("a-link.ovd"))));
+        QVERIFY(QFile::copy(strB, dir.filePath(QStringLiteral("b-copy.ovd"))));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop-b")),
                             dir.filePath(QStringLiteral("loop-a"))));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop-a")),
@@ -294,6 +316,23 @@ private slots:
         QCOMPARE(
             QJsonDocument::fromJson(r.out).object().value(QLatin1String("tubes")).toArray().size(),
             1);
+    }
+
+    // The same bytes again are kept when asked, as a tube of their own.
+    void allowDuplicate()
+    {
+        NewHome();
+        const QStringList strLib{QStringLiteral("--library"),
+                                 strHome + QStringLiteral("/l.sqlite")};
+        ProgramRun r =
+            Library(strLib + QStringList{QStringLiteral("add"), strA, QStringLiteral("--type"),
+                                         QStringLiteral("EL34")});
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        r = Library(strLib + QStringList{QStringLiteral("add"), strA, strA,
+                                         QStringLiteral("--allow-duplicate"),
+                                         QStringLiteral("--type"), QStringLiteral("EL34")});
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        QCOMPARE(r.out, (QStringLiteral("2\t%1\n3\t%1\n").arg(strA).toUtf8()));
     }
 
     // A server that refuses the login: one line, the password masked.
