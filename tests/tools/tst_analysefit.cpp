@@ -228,7 +228,10 @@ private slots:
         const QJsonObject at = fit.value("at_point").toObject();
         QCOMPARE(at.value("agrees").toBool(), false);
         QVERIFY(at.value("dgm_percent").toDouble() < -5);
-        QVERIFY2(at.value("note").toString().startsWith("at Va 250 V, Vg -1 V the model's gm "),
+        // At the voltages the curves were measured at, within a converter step of those asked.
+        const QRegularExpression where("^at Va 2[45]\\d(\\.\\d+)? V, Vg -1(\\.\\d+)? V the "
+                                       "model's gm ");
+        QVERIFY2(where.match(at.value("note").toString()).hasMatch(),
                  qPrintable(at.value("note").toString()));
         const QString strStage = file.value("stage").toObject().value("note").toString();
         QVERIFY2(strStage.startsWith("The model does not hold at the operating point: at Va "),
@@ -237,7 +240,7 @@ private slots:
 
         const ProgramRun text = Analyse({"--point", "Va=250,Vg=-1", "--fit", "triode", strFile});
         QVERIFY2(text.out.contains("\n  fit at the point: gm ") &&
-                     text.out.contains("; does not agree: at Va 250 V"),
+                     text.out.contains("; does not agree: at Va 2"),
                  text.out.constData());
     }
 
