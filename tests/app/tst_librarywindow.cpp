@@ -13,6 +13,7 @@
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
+#include "RunSnapshot.h"
 #include "ShownWindow.h"
 #include "TestFile.h"
 #include "TestWindow.h"
@@ -129,6 +130,7 @@ private slots:
         st.tables.rowSense[2].blnIaAtLimit = true;
         st.tables.rowSense[5].blnIsAtLimit = true;
         form->SetChecked(Ctl::chkIa20mA, true);
+        TakeRunSnapshot(st); // as the run that measured the table does
         AnswerKeep(this, QStringLiteral("EL34"), QStringLiteral("EL34-07"),
                    QStringLiteral("first of the lot"), false);
         Trigger("actKeepInLibrary");
@@ -149,6 +151,8 @@ private slots:
         QVERIFY((kept.flags == std::vector<PointFlag>{{3, true, false}, {6, false, true}}));
         QVERIFY(qAbs(kept.measured.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 
+        // The next tube of the lot.
+        st.tables.dblMatrix = TubeTable(1.1);
         QString strOffered;
         AnswerKeep(this, QString(), QString(), QString(), false, [&](QDialog* d) {
             strOffered = d->findChild<QLineEdit*>(QStringLiteral("txtKeepType"))->text() +
@@ -161,7 +165,7 @@ private slots:
         QCOMPARE(Listed()[1].strLabel, QStringLiteral("EL34-08"));
 
         NewForm();
-        form->State().tables.dblMatrix = TubeTable();
+        form->State().tables.dblMatrix = TubeTable(1.2);
         AnswerKeep(this, QString(), QString(), QString(), false, [&](QDialog* d) {
             strOffered = d->findChild<QLineEdit*>(QStringLiteral("txtKeepType"))->text() +
                          QLatin1Char('|') +
