@@ -2,7 +2,7 @@
 
 #include "FileIo.h"
 #include "FixedDecimals.h"
-#include "LibraryLocation.h"
+#include "LibraryTarget.h"
 #include "LotVerdict.h"
 
 #include <algorithm>
@@ -43,14 +43,9 @@ bool ByCurrent(const KeptChoice& c)
     return c.point && c.point->dblIa.has_value();
 }
 
-// Writes bytes to strPdf whole, refusing the library's own file.
-bool WritePdf(Library& library, const QString& strPdf, const QByteArray& pdf, QString& strError)
+// Writes bytes to strPdf whole (the PDF that could not be made: strError says why).
+bool WritePdf(const QString& strPdf, const QByteArray& pdf, QString& strError)
 {
-    if (IsLibraryFile(library.Location(), strPdf)) {
-        strError =
-            QStringLiteral("%1 is the tube library's own file; give another name").arg(strPdf);
-        return false;
-    }
     QString strWhy;
     if (pdf.isEmpty() || !WriteFileAtomically(strPdf, pdf, strWhy)) {
         strError = QStringLiteral("%1 could not be written: %2")
@@ -196,6 +191,9 @@ std::vector<BoxLabel> KeptBoxLabels(const KeptLot& lot, const KeptChoice& c, boo
 bool CertifyKept(Library& library, const KeptChoice& c, const QString& strPdf, QByteArray& out,
                  QString& strError)
 {
+    strError = LibraryTargetRefusal(strPdf, library.Location());
+    if (!strError.isEmpty())
+        return false;
     KeptLot lot;
     if (!c.group || !c.point) {
         strError = QStringLiteral("certificates are of matched groups: give the grouping and the "
@@ -212,7 +210,7 @@ bool CertifyKept(Library& library, const KeptChoice& c, const QString& strPdf, Q
     QStringList notes;
     const auto references = KeptTypeReferences(library, lot.tubes, c.point, notes);
     const QByteArray pdf = CertificatesPdf(KeptCertificates(lot, c, references), strError);
-    if (!WritePdf(library, strPdf, pdf, strError))
+    if (!WritePdf(strPdf, pdf, strError))
         return false;
     out = QStringLiteral("%1 certificates in %2\n")
               .arg(lot.grouping.groups.size())
@@ -226,6 +224,9 @@ bool CertifyKept(Library& library, const KeptChoice& c, const QString& strPdf, Q
 bool LabelKept(Library& library, const KeptChoice& c, LabelSheet sheet, const QString& strPdf,
                QByteArray& out, QString& strError)
 {
+    strError = LibraryTargetRefusal(strPdf, library.Location());
+    if (!strError.isEmpty())
+        return false;
     if (!c.point) {
         strError = QStringLiteral("a box label shows the tube's reading at the point: give the "
                                   "point");
@@ -237,7 +238,7 @@ bool LabelKept(Library& library, const KeptChoice& c, LabelSheet sheet, const QS
                    : !AnalyseKept(library, c, lot.tubes, lot.results, strError))
         return false;
     const QByteArray pdf = LabelsPdf(KeptBoxLabels(lot, c, blnGrouped), sheet, strError);
-    if (!WritePdf(library, strPdf, pdf, strError))
+    if (!WritePdf(strPdf, pdf, strError))
         return false;
     out = QStringLiteral("%1 labels in %2\n").arg(lot.tubes.size()).arg(strPdf).toUtf8();
     return true;
