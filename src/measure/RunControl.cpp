@@ -296,15 +296,17 @@ bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& i
     return true;
 }
 
-// A measured point beyond Pa max or Ia max: the rest of its curve is taken out of the table,
-// so the next point is the next curve's first.
+// A measured point beyond Pa max or Ia max, or whose reading sat at the converter's top with
+// such a limit set (after auto-range had its try): the rest of its curve is taken out of the
+// table, so the next point is the next curve's first.
 void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
 {
     const MeasMatrix& m = st.tables.dblMatrix;
     if (m.Curve(i) <= 0)
         return;
-    const LimitHit hit =
-        JudgePoint(st.snapshot.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs));
+    const RowSense& sense = st.tables.rowSense[static_cast<size_t>(i)];
+    const LimitHit hit = JudgePoint(st.snapshot.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa),
+                                    m(i, ColIs), sense);
     if (hit == LimitHit::None)
         return;
     const CurveCut cut{m.Curve(i),
@@ -312,7 +314,8 @@ void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
                        hit,
                        m(i, ColVa),
                        PointWatts(m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs)),
-                       m(i, ColIa)};
+                       m(i, ColIa),
+                       sense.blnIaAtTop || sense.blnIsAtTop};
     const int intSkipped = LeaveOutRestOfCurve(st.tables, i);
     if (intSkipped > 0) {
         cuts.push_back(cut);

@@ -982,6 +982,85 @@ private slots:
         }
     }
 
+    // A reading at the converter's top is a bound only: with a limit set that its current
+    // bears on, it ends the curve as a point beyond would, unless auto-range measures it again
+    // on the high range within the limits. The note says the limit may have been passed.
+    void ClippedReadingsCutCurves_data()
+    {
+        QTest::addColumn<double>("dblPaMax");
+        QTest::addColumn<double>("dblIaMax");
+        QTest::addColumn<bool>("blnAutoRange");
+        QTest::addColumn<int>("intField");       // the sense field at 03FF: 1 anode, 3 screen
+        QTest::addColumn<QList<int>>("clipped"); // readings with that field at 03FF
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("strCut"); // the note's part on the points left out
+        // Two curves of Va 20, 80, 140, 200 V at Vs 200 V; readings 1 and 5 are at Va 80 V.
+        const QStringList all{"40", "34", "10", "10", "10", "10", "10", "10", "10", "10", "20"};
+        const QString strHead = "2 points not measured, to protect the tube: the rest of a curve "
+                                "is left out once a point goes beyond a limit.\n";
+        const QString strTop = " (the reading sat at the top of its range).";
+        QTest::newRow("Ia at the top, below Ia max")
+            << 0.0 << 30.0 << false << 1 << QList<int>{1}
+            << QStringList{"40", "34", "10", "10", "10", "10", "10", "10", "20"}
+            << strHead +
+                   "Curve 1: 2 points after Ia at least 22.6 mA at Va 80 V, perhaps above "
+                   "Ia max 30 mA" +
+                   strTop;
+        QTest::newRow("Is at the top, below Pa max")
+            << 100.0 << 0.0 << false << 3 << QList<int>{5}
+            << QStringList{"40", "34", "10", "10", "10", "10", "10", "10", "20"}
+            << strHead +
+                   "Curve 2: 2 points after at least 1.44 W at Va 80 V, perhaps above Pa "
+                   "max 100 W" +
+                   strTop;
+        QTest::newRow("Is at the top bears not on Ia max")
+            << 0.0 << 30.0 << false << 3 << QList<int>{1} << all << QString();
+        QTest::newRow("no limit set")
+            << 0.0 << 0.0 << false << 1 << QList<int>{1} << all << QString();
+        QTest::newRow("auto-range measures it within the limit")
+            << 0.0 << 100.0 << true << 1 << QList<int>{1}
+            << QStringList{"40", "34", "10", "10", "35", "10", "10",
+                           "10", "10", "10", "10", "10", "20"}
+            << QString();
+        QTest::newRow("auto-range, at the high range's top too")
+            << 0.0 << 400.0 << true << 1 << QList<int>{1, 2}
+            << QStringList{"40", "34", "10", "10", "35", "10", "10", "10", "10", "10", "20"}
+            << strHead +
+                   "Curve 1: 2 points after Ia at least 302.74 mA at Va 80 V, perhaps "
+                   "above Ia max 400 mA" +
+                   strTop;
+    }
+    void ClippedReadingsCutCurves()
+    {
+        QFETCH(double, dblPaMax);
+        QFETCH(double, dblIaMax);
+        QFETCH(bool, blnAutoRange);
+        QFETCH(int, intField);
+        QFETCH(QList<int>, clipped);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, strCut);
+        Fixture f(3, 2, 0);
+        f.st.protection.dblPaMax = dblPaMax;
+        f.st.protection.dblIaMax = dblIaMax;
+        f.st.protection.blnAutoRange = blnAutoRange;
+        f.instrument.resultOf = [&](int n) {
+            QByteArray result = Instrument::Result(n);
+            if (clipped.contains(n))
+                result.replace(4 * intField - 2, 4, "03FF");
+            return result;
+        };
+        f.Run();
+
+        QCOMPARE(f.instrument.Codes(), codes);
+        QCOMPARE(f.Pending(), 0);
+        QString strGot;
+        for (const QString& strWarning : f.view.warnings)
+            for (const QString& strPart : strWarning.split("\n\n"))
+                if (strPart.contains("not measured, to protect the tube"))
+                    strGot = strPart;
+        QCOMPARE(strGot, strCut);
+    }
+
     // The heater's soft start: "40" commands from half the filament code up in equal steps at
     // most a second apart, the last one today's filament command; Abort, closing or quitting
     // during the ramp switch the filament off, esc leaves it to the instrument.
