@@ -25,8 +25,9 @@ bool Within(double dblPercent, double dblTolerance)
 class Lot
 {
 public:
-    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric)
-        : tubes(tubes), dblTolerance(dblTolerance), metric(metric)
+    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
+        double dblVgTolerance)
+        : tubes(tubes), dblTolerance(dblTolerance), metric(metric), dblVgTolerance(dblVgTolerance)
     {
         if (metric != GroupMetric::Curve)
             return;
@@ -40,6 +41,7 @@ public:
 
     int Size() const { return static_cast<int>(tubes.size()); }
     double I(int i) const { return tubes[static_cast<size_t>(i)].dblI; }
+    double Vg(int i) const { return tubes[static_cast<size_t>(i)].dblVg; }
 
     TubeGroup Make(std::vector<int> intMembers) const
     {
@@ -53,6 +55,18 @@ public:
         g.dblSpreadI = SpreadPercent(dblI);
         g.dblSpreadGm = SpreadPercent(dblGm);
         g.blnWithin = Within(g.dblSpreadI, dblTolerance) && Within(g.dblSpreadGm, dblTolerance);
+        // Read at a current: the grid voltages too, within their own tolerance.
+        if (!intMembers.empty() && std::isfinite(Vg(intMembers.front()))) {
+            double dblLow = Vg(intMembers.front()), dblHigh = dblLow, dblSum = 0;
+            for (int m : intMembers) {
+                dblLow = std::min(dblLow, Vg(m));
+                dblHigh = std::max(dblHigh, Vg(m));
+                dblSum += Vg(m);
+            }
+            g.dblVg = dblSum / static_cast<double>(intMembers.size());
+            g.dblSpreadVg = dblHigh - dblLow;
+            g.blnWithin = g.blnWithin && Within(g.dblSpreadVg, dblVgTolerance);
+        }
         if (metric == GroupMetric::Curve) {
             const size_t n = tubes.size();
             double dblLargest = 0;
@@ -75,7 +89,14 @@ public:
     {
         if (!g.blnWithin)
             return NaN;
-        return metric == GroupMetric::Curve ? g.dblCurveRms : std::max(g.dblSpreadI, g.dblSpreadGm);
+        if (metric == GroupMetric::Curve)
+            return g.dblCurveRms;
+        const double dblCost = std::max(g.dblSpreadI, g.dblSpreadGm);
+        // The grid voltage spread weighs as the same share of the tolerance as of its own:
+        // 50 mV of 100 mV as 2.5 % of 5 %.
+        return std::isfinite(g.dblSpreadVg) && dblVgTolerance > 0
+                   ? std::max(dblCost, g.dblSpreadVg / dblVgTolerance * dblTolerance)
+                   : dblCost;
     }
 
     LotGrouping Result(std::vector<TubeGroup> groups, bool blnExact) const
@@ -103,6 +124,7 @@ private:
     const std::vector<LotTube>& tubes;
     double dblTolerance;
     GroupMetric metric;
+    double dblVgTolerance; // V
     std::vector<double> distance; // n * n, curve metric only
 };
 
@@ -234,15 +256,15 @@ double SpreadPercent(const std::vector<double>& dblValues)
 }
 
 TubeGroup MakeGroup(const std::vector<LotTube>& lot, std::vector<int> intMembers,
-                    double dblTolerance, GroupMetric metric)
+                    double dblTolerance, GroupMetric metric, double dblVgTolerance)
 {
-    return Lot(lot, dblTolerance, metric).Make(std::move(intMembers));
+    return Lot(lot, dblTolerance, metric, dblVgTolerance).Make(std::move(intMembers));
 }
 
 LotGrouping GroupQuadsExact(const std::vector<LotTube>& tubes, double dblTolerance,
-                            GroupMetric metric)
+                            GroupMetric metric, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     if (lot.Size() > QuadsExactMost) {
         LotGrouping r = lot.Result({}, false);
         return r;
@@ -261,8 +283,10 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 {
     std::vector<int> order(tubes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&lot](int a, int b) { return lot.I(a) < lot.I(b); });
+    // Read at a current, the currents are the same: then in order of grid voltage.
+    std::stable_sort(order.begin(), order.end(), [&lot](int a, int b) {
+        return lot.I(a) < lot.I(b) || (lot.I(a) == lot.I(b) && lot.Vg(a) < lot.Vg(b));
+    });
     std::vector<TubeGroup> groups;
     std::vector<int> pool; // tubes carried from the last window, ascending in current
     size_t next = 0;
@@ -305,9 +329,9 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 } // namespace
 
 LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTolerance,
-                                GroupMetric metric, int intWindow)
+                                GroupMetric metric, int intWindow, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     intWindow = std::clamp(intWindow, 4, QuadsExactMost);
     // Windows starting at three offsets; the best of the three passes.
     LotGrouping best;
@@ -322,11 +346,11 @@ LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTol
 }
 
 LotGrouping GroupLot(const std::vector<LotTube>& tubes, GroupSize size, double dblTolerance,
-                     GroupMetric metric)
+                     GroupMetric metric, double dblVgTolerance)
 {
     if (size == GroupSize::Pairs)
-        return GroupPairs(Lot(tubes, dblTolerance, metric));
+        return GroupPairs(Lot(tubes, dblTolerance, metric, dblVgTolerance));
     if (static_cast<int>(tubes.size()) <= QuadsExactLimit)
-        return GroupQuadsExact(tubes, dblTolerance, metric);
-    return GroupQuadsHeuristic(tubes, dblTolerance, metric);
+        return GroupQuadsExact(tubes, dblTolerance, metric, dblVgTolerance);
+    return GroupQuadsHeuristic(tubes, dblTolerance, metric, QuadsWindow, dblVgTolerance);
 }
