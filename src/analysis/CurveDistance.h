@@ -17,8 +17,8 @@
 // voltage of a current is poorly defined).
 struct CurveSamples {
     Current current = Current::Ia;
-    std::vector<double> dblVa; // V, one per sample
-    std::vector<double> dblI;  // mA, one per sample
+    std::vector<double> dblVa;  // V, one per sample
+    std::vector<double> dblI;   // mA, one per sample
     bool blnKeepOffset = false; // the distance counts a bias shift (a window was given)
 };
 

@@ -124,7 +124,7 @@ private:
     const std::vector<LotTube>& tubes;
     double dblTolerance;
     GroupMetric metric;
-    double dblVgTolerance; // V
+    double dblVgTolerance;        // V
     std::vector<double> distance; // n * n, curve metric only
 };
 

@@ -12,8 +12,8 @@
 // maximises the number of groups within tolerance and, among those, minimises the sum of the
 // groups' costs: with the point metric a group's cost is the larger of its two spreads; with
 // at a current the larger of the gm spread and the grid voltage spread in the same share of
-// its tolerance; with the curve metric it is the largest whole-curve distance between two of its members
-// (CurveDistance.h), and a group whose distance cannot be read is not formed.
+// its tolerance; with the curve metric it is the largest whole-curve distance between two of its
+// members (CurveDistance.h), and a group whose distance cannot be read is not formed.
 //
 // Pairs are exact for any lot (a maximum weighted matching). Quads are exact up to
 // QuadsExactLimit tubes (every partition searched by dynamic programming over subsets); above

@@ -222,8 +222,7 @@ SortResultView::SortResultView(QWidget* parent) : QDialog(parent)
     tblResult->setHorizontalHeaderLabels(
         {QStringLiteral("Id"), QStringLiteral("Type"), QStringLiteral("Label"),
          QStringLiteral("Ia (mA)"), QStringLiteral("gm (mA/V)"), QStringLiteral("Vg (V)"),
-         QStringLiteral("Ia % of ref."),
-         QStringLiteral("gm % of ref."), QStringLiteral("Group")});
+         QStringLiteral("Ia % of ref."), QStringLiteral("gm % of ref."), QStringLiteral("Group")});
     tblResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblResult->verticalHeader()->hide();
@@ -245,9 +244,8 @@ void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& 
     QStringList names;
     for (const KeptMeasurement& t : lot.tubes)
         names << KeptTubeName(t);
-    const ReportLot page =
-        GroupingLot(lot.grouping, size, choice.dblTolerance, choice.dblVgTolerance, choice.point,
-                    false, names);
+    const ReportLot page = GroupingLot(lot.grouping, size, choice.dblTolerance,
+                                       choice.dblVgTolerance, choice.point, false, names);
     setWindowTitle(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"));
     lblTitle->setText(page.strTitle);
 

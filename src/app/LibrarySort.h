@@ -74,7 +74,7 @@ public:
         ColLabel,
         ColIa,
         ColGm,
-        ColVg, // V, the grid voltage the tube was read at
+        ColVg,            // V, the grid voltage the tube was read at
         ColIaOfReference, // %, empty where the type has no reference
         ColGmOfReference,
         ColGroup,

@@ -98,20 +98,24 @@ QString GroupText(GroupSize size, double dblTolerance, double dblVgTolerance,
     const bool blnAtCurrent = AtCurrent(point);
     // At a current the tubes share it: what they differ by is their grid voltage.
     const QString strWithin =
-        blnAtCurrent ? QStringLiteral("%1 % of gm and %2 mV of Vg")
-                           .arg(Plain(dblTolerance), Plain(dblVgTolerance * 1000))
-                     : QStringLiteral("%1 % of %2 and gm").arg(Plain(dblTolerance),
-                                                               CurrentName(blnCathode));
-    QString s = QStringLiteral("%1 within %2 %3%4: %5 of %6 tubes grouped%7\n")
-                    .arg(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"),
-                         strWithin, PointWords(point),
-                         blnCurve ? QStringLiteral(", closest whole curves") : QString())
-                    .arg(grouping.groups.size() * static_cast<size_t>(size))
-                    .arg(names.size())
-                    .arg(grouping.blnExact ? QString() : QStringLiteral(" (heuristic search)"));
+        blnAtCurrent
+            ? QStringLiteral("%1 % of gm and %2 mV of Vg")
+                  .arg(Plain(dblTolerance), Plain(dblVgTolerance * 1000))
+            : QStringLiteral("%1 % of %2 and gm").arg(Plain(dblTolerance), CurrentName(blnCathode));
+    QString s =
+        QStringLiteral("%1 within %2 %3%4: %5 of %6 tubes grouped%7\n")
+            .arg(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"),
+                 strWithin, PointWords(point),
+                 blnCurve ? QStringLiteral(", closest whole curves") : QString())
+            .arg(grouping.groups.size() * static_cast<size_t>(size))
+            .arg(names.size())
+            .arg(grouping.blnExact ? QString() : QStringLiteral(" (heuristic search)"));
     const QString strFirst =
-        blnAtCurrent ? QStringLiteral("%1  %2").arg(QStringLiteral("Vg V"), 8).arg(QStringLiteral("dVg mV"), 7)
-                     : QStringLiteral("%1").arg(QStringLiteral("d%1 %").arg(CurrentName(blnCathode)), 9);
+        blnAtCurrent
+            ? QStringLiteral("%1  %2")
+                  .arg(QStringLiteral("Vg V"), 8)
+                  .arg(QStringLiteral("dVg mV"), 7)
+            : QStringLiteral("%1").arg(QStringLiteral("d%1 %").arg(CurrentName(blnCathode)), 9);
     s += QStringLiteral("%1  %2  %3%4  %5\n")
              .arg(QStringLiteral("Group"), -5)
              .arg(strFirst)
@@ -123,11 +127,11 @@ QString GroupText(GroupSize size, double dblTolerance, double dblVgTolerance,
         QStringList members;
         for (int m : t.intMembers)
             members << names.at(m);
-        const QString strValues =
-            blnAtCurrent ? QStringLiteral("%1  %2")
-                               .arg(FixedText(t.dblVg, 3), 8)
-                               .arg(FixedText(t.dblSpreadVg * 1000, 1), 7)
-                         : QStringLiteral("%1").arg(FixedText(t.dblSpreadI, 2), 9);
+        const QString strValues = blnAtCurrent
+                                      ? QStringLiteral("%1  %2")
+                                            .arg(FixedText(t.dblVg, 3), 8)
+                                            .arg(FixedText(t.dblSpreadVg * 1000, 1), 7)
+                                      : QStringLiteral("%1").arg(FixedText(t.dblSpreadI, 2), 9);
         s += QStringLiteral("%1  %2  %3%4  %5\n")
                  .arg(++intGroup, 5)
                  .arg(strValues)

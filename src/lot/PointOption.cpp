@@ -58,7 +58,7 @@ std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strEr
         {"Va", p.dblVa, range(ColVa).dblLow, range(ColVa).dblHigh, "V"},
         {"Vg", p.dblVg, range(ColVg).dblLow, range(ColVg).dblHigh, "V"},
         {"Vf", p.dblVf, range(ColVf).dblLow, range(ColVf).dblHigh, "V"},
-        {"Vs", p.dblVs, range(ColVs).dblLow, range(ColVs).dblHigh, "V"},
+        {"Vs", p.dblVs, 0, range(ColVs).dblHigh, "V"}, // a triode's screen is held at 0
         {"Ia", p.dblIa, 0, IaFullScaleMa(), "mA"},
     };
     for (const Bound& b : bounds) {
@@ -108,8 +108,8 @@ std::optional<CurveRange> ParseRange(const QString& strValue, QString& strError)
         const std::optional<double> dblHigh =
             strEnds.size() == 2 ? ScriptNumber(strEnds[1]) : std::nullopt;
         if (!dblLow || !dblHigh || !(*dblLow >= 0) || !(*dblHigh > *dblLow))
-            return refuse(QStringLiteral("%1 needs LOW..HIGH, from 0 up, low below high")
-                              .arg(strKey));
+            return refuse(
+                QStringLiteral("%1 needs LOW..HIGH, from 0 up, low below high").arg(strKey));
         const double dblTop = blnKeyVa ? SetPointRangeOf(ColVa).dblHigh : IaFullScaleMa();
         if (*dblHigh > dblTop)
             return refuse(QStringLiteral("%1 reaches beyond the instrument's %2 %3")

@@ -162,18 +162,18 @@ ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTol
 {
     ReportLot lot;
     const QString strI = blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
-    const QString strGroups = size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads");
+    const QString strGroups =
+        size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads");
     const bool blnAtCurrent = AtCurrent(point);
     const QString strVs =
         point.dblVs ? QStringLiteral(", Vs %1 V").arg(Num(*point.dblVs)) : QString();
     lot.strTitle =
-        blnAtCurrent
-            ? QStringLiteral("%1 within %2 % of gm and %3 mV of Vg at Va %4 V, Ia %5 mA%6")
-                  .arg(strGroups, Num(dblTolerance), Num(dblVgTolerance * 1000),
-                       Num(point.dblVa.value_or(NAN)), Num(*point.dblIa), strVs)
-            : QStringLiteral("%1 within %2 % of %3 and gm at Va %4 V, Vg %5 V%6")
-                  .arg(strGroups, Num(dblTolerance), strI, Num(point.dblVa.value_or(NAN)),
-                       Num(point.dblVg.value_or(NAN)), strVs);
+        blnAtCurrent ? QStringLiteral("%1 within %2 % of gm and %3 mV of Vg at Va %4 V, Ia %5 mA%6")
+                           .arg(strGroups, Num(dblTolerance), Num(dblVgTolerance * 1000),
+                                Num(point.dblVa.value_or(NAN)), Num(*point.dblIa), strVs)
+                     : QStringLiteral("%1 within %2 % of %3 and gm at Va %4 V, Vg %5 V%6")
+                           .arg(strGroups, Num(dblTolerance), strI, Num(point.dblVa.value_or(NAN)),
+                                Num(point.dblVg.value_or(NAN)), strVs);
     const bool blnCurve = !grouping.groups.empty() && std::isfinite(grouping.groups[0].dblCurveRms);
     lot.strColumns << QStringLiteral("Group");
     if (blnAtCurrent)

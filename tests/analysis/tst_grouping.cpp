@@ -223,11 +223,12 @@ private slots:
         QCOMPARE(g.blnWithin, blnWithin);
         QVERIFY(std::fabs(g.dblSpreadVg - (-12 - dblVg2)) < 1e-12);
         QVERIFY(std::fabs(g.dblVg - (-12 + dblVg2) / 2) < 1e-12);
-        const LotGrouping r = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point, dblVgTolerance);
+        const LotGrouping r =
+            GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point, dblVgTolerance);
         QCOMPARE(static_cast<int>(r.groups.size()), blnWithin ? 1 : 0);
         // At a grid voltage there is none.
-        QVERIFY(std::isnan(MakeGroup(Lot({{40, 5}, {40, 5}}), {0, 1}, 5, GroupMetric::Point)
-                               .dblSpreadVg));
+        QVERIFY(std::isnan(
+            MakeGroup(Lot({{40, 5}, {40, 5}}), {0, 1}, 5, GroupMetric::Point).dblSpreadVg));
     }
 
     // Closest two first pairs 104.8 with 108 and leaves 100 and 112.9 apart; the best pairing
@@ -267,10 +268,10 @@ private slots:
         QFETCH(double, dblSpread);
         QFETCH(double, dblVgTolerance);
         const bool blnAtCurrent = dblVgTolerance > 0;
-        if (!blnAtCurrent)
-            dblVgTolerance = DefaultVgTolerance;
         std::mt19937 rng(
             static_cast<unsigned>(intSize * 1000 + dblTolerance * 10 + dblVgTolerance * 1000));
+        if (!blnAtCurrent)
+            dblVgTolerance = DefaultVgTolerance;
         int intGrouped = 0, intLeft = 0;
         for (int n = 1; n <= 10; ++n)
             for (int trial = 0; trial < 30; ++trial) {
@@ -399,7 +400,8 @@ private slots:
             QVERIFY2(std::fabs(a[k] - lo) < 0.01, qPrintable(QString::number(a[k] - lo)));
         }
         const double dblDistance = CurveDistance(a, b);
-        QVERIFY2(std::fabs(dblDistance - dblShift) < 0.01, qPrintable(QString::number(dblDistance)));
+        QVERIFY2(std::fabs(dblDistance - dblShift) < 0.01,
+                 qPrintable(QString::number(dblDistance)));
         // The whole-curve distance takes the shift off.
         CurveSamples whole;
         QVERIFY(LotCurveSamples({&reference, &shifted}, Current::Ia, whole, strError));

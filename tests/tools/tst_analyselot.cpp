@@ -39,7 +39,8 @@ QByteArray TubeFile(double dblScale, bool blnAnodeSwept = true)
 QByteArray IndividualTube(double dblScale, double dblShift)
 {
     const SetPointReadback applied = AppliedReadback(false);
-    CurveFamily f = KorenFamily(true, Steps(-3, 0, 0.25), Steps(40, 400, 20), 0, dblScale, &applied);
+    CurveFamily f =
+        KorenFamily(true, Steps(-3, 0, 0.25), Steps(40, 400, 20), 0, dblScale, &applied);
     for (Curve& c : f.curves)
         for (CurvePoint& p : c.points)
             p.dblIa =
@@ -267,8 +268,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("strExtra");
         QTest::addColumn<QList<QStringList>>("groups"); // members by letter
-        QTest::newRow("100 mV") << QStringList{}
-                                << QList<QStringList>{{"C", "D"}, {"A", "B"}};
+        QTest::newRow("100 mV") << QStringList{} << QList<QStringList>{{"C", "D"}, {"A", "B"}};
         QTest::newRow("50 mV") << QStringList{"--vg-tolerance", "50"}
                                << QList<QStringList>{{"C", "D"}};
         QTest::newRow("20 mV") << QStringList{"--vg-tolerance", "20"} << QList<QStringList>{};
@@ -289,12 +289,12 @@ private slots:
         const auto letter = [&](const QJsonValue& v) {
             return strLetters[static_cast<int>(strFiles.indexOf(v.toString()))];
         };
-        const QStringList strPoint = strExtra.contains("--point")
-                                         ? QStringList{}
-                                         : QStringList{"--point", "Va=250,Ia=1.5"};
+        const QStringList strPoint =
+            strExtra.contains("--point") ? QStringList{} : QStringList{"--point", "Va=250,Ia=1.5"};
         const QString strCsv = dir.filePath(QStringLiteral("atcurrent.csv"));
-        const ProgramRun r = Analyse(QStringList{"--group", "pairs", "--json", "--lot-csv", strCsv} +
-                                     strPoint + strExtra + strFiles);
+        const ProgramRun r =
+            Analyse(QStringList{"--group", "pairs", "--json", "--lot-csv", strCsv} + strPoint +
+                    strExtra + strFiles);
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
         const QJsonObject g = JsonOf(r, "group");
@@ -340,9 +340,8 @@ private slots:
         // The reference at the current: each file's Vg against A's.
         if (strExtra.contains("--vg-tolerance")) // a tolerance of --group only
             return;
-        const ProgramRun ref =
-            Analyse(QStringList{"--reference", strFiles[0], "--json"} + strPoint + strExtra +
-                    strFiles);
+        const ProgramRun ref = Analyse(QStringList{"--reference", strFiles[0], "--json"} +
+                                       strPoint + strExtra + strFiles);
         QCOMPARE(ref.err, QByteArray());
         const QJsonArray files = JsonOf(ref, "reference").value("files").toArray();
         const double vgA = GridVoltageFor(1, 0, 250, 1.5);
@@ -351,9 +350,14 @@ private slots:
             const double dVg = (GridVoltageFor(dblScale[k], dblShift[k], 250, 1.5) - vgA) * 1000;
             QVERIFY2(std::fabs(o.value("dVg_mV").toDouble() - dVg) < 5,
                      qPrintable(QString::number(o.value("dVg_mV").toDouble() - dVg)));
-            const double dblGmPercent = GmFor(dblScale[k], dblShift[k], 250, 1.5) /
-                                        GmFor(1, 0, 250, 1.5) * 100;
-            QVERIFY(std::fabs(o.value("gm_percent").toDouble() - dblGmPercent) < 1);
+            const double dblGmPercent =
+                GmFor(dblScale[k], dblShift[k], 250, 1.5) / GmFor(1, 0, 250, 1.5) * 100;
+            // gm read across curves 0.25 V apart, from currents cut to the file's decimals.
+            QVERIFY2(std::fabs(o.value("gm_percent").toDouble() / dblGmPercent - 1) < 0.02,
+                     qPrintable(QStringLiteral("%1: gm %2 % of A's, closed form %3 %")
+                                    .arg(strLetters[k])
+                                    .arg(o.value("gm_percent").toDouble())
+                                    .arg(dblGmPercent)));
         }
     }
 
@@ -423,8 +427,12 @@ private slots:
         QTest::newRow("thresholds")
             << QStringList{"--point", "Va=250,Vg=-1", "--good-from", "95", "--weak-from", "50"}
             << QStringList{"good", "weak", "weak", "weak"};
-        QTest::newRow("point by current") << QStringList{"--point", "Va=250,Ia=1.5"}
-                                          << QStringList{"good", "weak", "replace", "good"};
+        // At a current each at its own grid voltage: the currents the same, gm of the tubes
+        // scaled 1.02, 0.8, 0.6 and 0.93 at 1.5 mA is 101, 89, 75.6 and 96.4 % of the
+        // reference's (the model in closed form).
+        QTest::newRow("point by current")
+            << QStringList{"--point", "Va=250,Ia=1.5", "--good-from", "99", "--weak-from", "85"}
+            << QStringList{"good", "weak", "replace", "weak"};
         QTest::newRow("cathode") << QStringList{"--point", "Va=250,Vg=-1", "--cathode"}
                                  << QStringList{"good", "weak", "replace", "good"};
     }
@@ -448,8 +456,17 @@ private slots:
         for (const QJsonValue& v : files)
             got << v.toObject().value("verdict").toString();
         QCOMPARE(got, strVerdicts);
-        QVERIFY(std::fabs(files[1].toObject().value("Ia_percent").toDouble() - 80) < 0.05);
-        QVERIFY(std::fabs(files[1].toObject().value("gm_percent").toDouble() - 80) < 1);
+        const QJsonObject second = files[1].toObject();
+        if (strExtra.contains("Va=250,Ia=1.5")) { // at the same current, with 89 % of gm
+            QVERIFY(std::fabs(second.value("Ia_percent").toDouble() - 100) < 0.05);
+            // Curves 0.5 V apart: gm is read to a percent or two.
+            QVERIFY(std::fabs(second.value("gm_percent").toDouble() - 89.06) < 2);
+            QVERIFY(second.value("dVg_mV").toDouble() > 100);
+            return;
+        }
+        QVERIFY(std::fabs(second.value("Ia_percent").toDouble() - 80) < 0.05);
+        QVERIFY(std::fabs(second.value("gm_percent").toDouble() - 80) < 1);
+        QVERIFY(!second.contains("dVg_mV"));
     }
 
     // The PDF: a page for the lot and one per file, rendered back by pdftoppm; written over
@@ -490,18 +507,20 @@ private slots:
         const QList<QByteArray> rows = f.readAll().split('\n');
         QCOMPARE(rows.size(), 7); // header, five tubes, the empty end
         QCOMPARE(rows[0], QByteArray("file,type,label,Ia_mA,gm_mA_per_V,Ia_percent_of_reference,"
-                                     "gm_percent_of_reference,verdict,group,ra_kohm,mu,"
+                                     "gm_percent_of_reference,verdict,group,Vg_V,ra_kohm,mu,"
                                      "ra_mu_note\r"));
         const QList<QByteArray> groups{"1", "2", "", "1", "2"};
         for (int k = 0; k < 5; ++k) {
             const QList<QByteArray> cells = rows[k + 1].chopped(1).split(',');
-            QCOMPARE(cells.size(), 12);
+            QCOMPARE(cells.size(), 13);
             QCOMPARE(QString::fromUtf8(cells[0]), strLot[k]);
             QVERIFY(cells[3].toDouble() > 0 && cells[4].toDouble() > 0);
             QCOMPARE(cells[8], groups[k]);
-            // The triode's ra and mu at the point, each a value without a note.
-            QVERIFY(cells[9].toDouble() > 10 && cells[10].toDouble() > 10);
-            QCOMPARE(cells[11], QByteArray());
+            // The grid voltage read at, the top curve's as applied; the triode's ra and mu
+            // there, each a value without a note.
+            QVERIFY(cells[9].toDouble() < -1 && cells[9].toDouble() > -1.1);
+            QVERIFY(cells[10].toDouble() > 10 && cells[11].toDouble() > 10);
+            QCOMPARE(cells[12], QByteArray());
         }
     }
 };

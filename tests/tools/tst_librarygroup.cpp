@@ -117,9 +117,9 @@ private slots:
     // grid voltage and its spread; a Vg tolerance of 1 mV parts every pair.
     void GroupAtACurrent()
     {
-        const QStringList strArgs{"--library", strLibrary, "group",          "--type",
-                                  "12AX7",     "--by",     "pairs",          "--point",
-                                  "Va=250,Ia=1.2", "--tolerance", "3", "--json"};
+        const QStringList strArgs{"--library",     strLibrary,    "group", "--type",
+                                  "12AX7",         "--by",        "pairs", "--point",
+                                  "Va=250,Ia=1.2", "--tolerance", "3",     "--json"};
         const ProgramRun r = LibraryRun(strArgs);
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
@@ -212,8 +212,8 @@ private slots:
         QVERIFY(store.open(QIODevice::ReadOnly));
         const QByteArray before = store.readAll();
         store.close();
-        const ProgramRun r = LibraryRun(
-            {"--library", strLibrary, "report", "--pdf", strLibrary, "--type", "12AX7"});
+        const ProgramRun r =
+            LibraryRun({"--library", strLibrary, "report", "--pdf", strLibrary, "--type", "12AX7"});
         QVERIFY(r.intExit != 0);
         QVERIFY2(r.err.contains("the tube library's own file"), r.err.constData());
         QVERIFY(store.open(QIODevice::ReadOnly));

@@ -171,14 +171,16 @@ QString ReferenceText(const ReferenceReport& report)
     const SmallSignal& ref = Signal(r, report.blnCathode);
     const QString strI = CurrentName(report.blnCathode);
     const bool blnVg = report.blnAtCurrent;
-    QString s = QStringLiteral("Against %1 at Va %2 V, %3: %4 %5 mA, gm %6 mA/V; good from "
-                               "%7 %, weak from %8 %\n")
-                    .arg(report.reference.strName, Plain(r.dblVa),
-                         blnVg ? QStringLiteral("Ia %1 mA at Vg %2 V")
-                                     .arg(Plain(r.anode.dblI), Plain(r.dblVg))
-                               : QStringLiteral("Vg %1 V").arg(Plain(r.dblVg)),
-                         strI, FixedText(ref.dblI, 3), FixedText(ref.dblGm, 3),
-                         Plain(report.dblGoodFrom), Plain(report.dblWeakFrom));
+    QString s =
+        QStringLiteral("Against %1 at Va %2 V, %3: %4 %5 mA, gm %6 mA/V; good from "
+                       "%7 %, weak from %8 %\n")
+            .arg(
+                report.reference.strName, Plain(r.dblVa),
+                blnVg
+                    ? QStringLiteral("Ia %1 mA at Vg %2 V").arg(Plain(r.anode.dblI), Plain(r.dblVg))
+                    : QStringLiteral("Vg %1 V").arg(Plain(r.dblVg)),
+                strI, FixedText(ref.dblI, 3), FixedText(ref.dblGm, 3), Plain(report.dblGoodFrom),
+                Plain(report.dblWeakFrom));
     const auto vg = [blnVg](const QString& strVg, const QString& strDVg) {
         return blnVg ? QStringLiteral("%1  %2  ").arg(strVg, 8).arg(strDVg, 7) : QString();
     };
@@ -211,9 +213,10 @@ QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
             for (int m : grouping->groups[g].intMembers)
                 intGroupOf[static_cast<size_t>(m)] = static_cast<int>(g) + 1;
     const QString strI = CurrentName(blnCathode);
-    QString s = QStringLiteral("file,type,label,%1_mA,gm_mA_per_V,%1_percent_of_reference,"
-                               "gm_percent_of_reference,verdict,group,Vg_V,ra_kohm,mu,ra_mu_note\r\n")
-                    .arg(strI);
+    QString s =
+        QStringLiteral("file,type,label,%1_mA,gm_mA_per_V,%1_percent_of_reference,"
+                       "gm_percent_of_reference,verdict,group,Vg_V,ra_kohm,mu,ra_mu_note\r\n")
+            .arg(strI);
     for (size_t k = 0; k < results.size(); ++k) {
         const FileAnalysis& a = results[k];
         const ReferenceVerdict* v =
@@ -286,12 +289,12 @@ bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& r
         QJsonArray names;
         for (const FileAnalysis& a : results)
             names.append(a.strName);
-        json = GroupJson(*options.group, options.dblTolerance, options.dblVgTolerance,
-                         *options.point, options.blnCathode, options.metric, grouping, names,
-                         QStringLiteral("files"));
-        strText = GroupText(*options.group, options.dblTolerance, options.dblVgTolerance,
-                            *options.point, options.blnCathode, options.metric, grouping,
-                            options.strFiles);
+        json =
+            GroupJson(*options.group, options.dblTolerance, options.dblVgTolerance, *options.point,
+                      options.blnCathode, options.metric, grouping, names, QStringLiteral("files"));
+        strText =
+            GroupText(*options.group, options.dblTolerance, options.dblVgTolerance, *options.point,
+                      options.blnCathode, options.metric, grouping, options.strFiles);
     } else if (!options.strReference.isEmpty()) {
         if (!JudgeAgainstReference(options, results, reference, strError))
             return false;

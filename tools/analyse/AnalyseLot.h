@@ -21,9 +21,9 @@
 // the reference's.
 struct ReferenceVerdict {
     QString strFile;
-    double dblI = 0;  // mA
-    double dblGm = 0; // mA/V
-    double dblVg = 0; // V
+    double dblI = 0;              // mA
+    double dblGm = 0;             // mA/V
+    double dblVg = 0;             // V
     double dblVgDifference = NAN; // mV, the file's minus the reference's; NaN at a grid voltage
     double dblIPercent = 0;
     double dblGmPercent = 0;
@@ -48,8 +48,9 @@ QJsonObject ReferenceJson(const ReferenceReport& report);
 QString ReferenceText(const ReferenceReport& report);
 
 // The CSV of the files at the point, a row a tube: file, type (the family), label, Ia, gm,
-// % of reference, group, its grid voltage at the point, then ra and mu there (a value, "> N" or "–") and why
-// where not a value; empty cells where not known. Decimal points, comma separated, CR LF.
+// % of reference, group, its grid voltage at the point, then ra and mu there (a value, "> N" or
+// "–") and why where not a value; empty cells where not known. Decimal points, comma separated, CR
+// LF.
 QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
                   const LotGrouping* grouping, const ReferenceReport* reference);
 

@@ -8,13 +8,13 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
 {
     AnalyseArguments r;
     AnalyseOptions& o = r.options;
-    bool blnFilesOnly = false;  // after "--" every argument is a file
-    bool blnDialect = false;    // --dialect, --pins, --caps or --force given
-    bool blnMetric = false;     // --metric given
-    bool blnThresholds = false; // --good-from or --weak-from given
-    bool blnSwing = false;      // --swing given
+    bool blnFilesOnly = false;   // after "--" every argument is a file
+    bool blnDialect = false;     // --dialect, --pins, --caps or --force given
+    bool blnMetric = false;      // --metric given
+    bool blnThresholds = false;  // --good-from or --weak-from given
+    bool blnSwing = false;       // --swing given
     bool blnVgTolerance = false; // --vg-tolerance given
-    QStringList strSeen;        // the options given so far: each is given once
+    QStringList strSeen;         // the options given so far: each is given once
     for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
         const QString& strArg = strArgs[i];
         QString strValue;

@@ -38,8 +38,8 @@ struct AnalyseOptions {
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
     SpiceFileOptions spice;              // --dialect, --pins, --caps, --force of --spice
     double dblPaMax = 0; // --pa-max: points beyond this anode dissipation (W) left out of --fit
-    std::optional<GroupSize> group;          // --group pairs|quads: the files sorted into groups
-    GroupMetric metric = GroupMetric::Point; // --metric point|curve of --group
+    std::optional<GroupSize> group;             // --group pairs|quads: the files sorted into groups
+    GroupMetric metric = GroupMetric::Point;    // --metric point|curve of --group
     double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V: of a point at a current
     std::optional<CurveRange> range;            // --range: the window of --metric curve
     bool blnCathode = false; // --cathode: --group and --reference on Ia + Is instead of Ia

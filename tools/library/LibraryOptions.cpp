@@ -218,7 +218,8 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
                 const bool blnRange = strArg.startsWith(QLatin1String("--range"));
                 QString strValue;
                 if (!TakeValue(strArgs, i,
-                               blnRange ? QStringLiteral("--range") : QStringLiteral("--vg-tolerance"),
+                               blnRange ? QStringLiteral("--range")
+                                        : QStringLiteral("--vg-tolerance"),
                                strValue, strError))
                     return result;
                 if (blnRange) {

@@ -53,7 +53,7 @@ struct LibraryOptions {
     double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V
     bool blnVgTolerance = false;
     std::optional<CurveRange> range; // --range of --metric curve
-    QString strPdf; // report --pdf
+    QString strPdf;                  // report --pdf
 };
 
 struct LibraryArguments {
