@@ -272,6 +272,10 @@ private slots:
         QTest::newRow("50 mV") << QStringList{"--vg-tolerance", "50"}
                                << QList<QStringList>{{"C", "D"}};
         QTest::newRow("20 mV") << QStringList{"--vg-tolerance", "20"} << QList<QStringList>{};
+        // Over a window of the curves: a tube's distance to its mate is their grid voltage shift.
+        QTest::newRow("curves over a window")
+            << QStringList{"--metric", "curve", "--range", "Va=150..300,Ia=0.5..2"}
+            << QList<QStringList>{{"C", "D"}, {"A", "B"}};
         QTest::newRow("Vs as held") << QStringList{"--point", "Va=250,Ia=1.5,Vs=0"}
                                     << QList<QStringList>{{"C", "D"}, {"A", "B"}};
     }
@@ -320,6 +324,25 @@ private slots:
             QVERIFY2(std::fabs(o.value("dVg_mV").toDouble() - (dblHigh - dblLow) * 1000) < 5,
                      qPrintable(QString::number(o.value("dVg_mV").toDouble())));
             QVERIFY(o.value("within_tolerance").toBool());
+            if (strExtra.contains("--range"))
+                QVERIFY2(std::fabs(o.value("curve_rms_V").toDouble() - (dblHigh - dblLow)) < 0.005,
+                         qPrintable(QString::number(o.value("curve_rms_V").toDouble())));
+        }
+        // The PDF's lot page says where the lot was read and by which tolerances.
+        if (strExtra.isEmpty()) {
+            const QString strPdf = dir.filePath(QStringLiteral("atcurrent.pdf"));
+            QCOMPARE(Analyse(QStringList{"--group", "pairs", "--pdf", strPdf} + strPoint + strFiles)
+                         .intExit,
+                     0);
+            QProcess text;
+            text.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                       {QStringLiteral("-raw"), strPdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000) && text.exitCode() == 0);
+            const QString strText = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(strText.contains(QStringLiteral(
+                         "Pairs within 5 % of gm and 100 mV of Vg at Va 250 V, Ia 1.5 mA")),
+                     qPrintable(strText.left(400)));
+            QVERIFY(strText.contains(QStringLiteral("dVg mV")));
         }
         // Each tube's grid voltage and gm at the current, as the CSV has them.
         QFile f(strCsv);
@@ -338,7 +361,7 @@ private slots:
                                     .arg(vg)));
         }
         // The reference at the current: each file's Vg against A's.
-        if (strExtra.contains("--vg-tolerance")) // a tolerance of --group only
+        if (strExtra.contains("--vg-tolerance") || strExtra.contains("--metric")) // of --group
             return;
         const ProgramRun ref = Analyse(QStringList{"--reference", strFiles[0], "--json"} +
                                        strPoint + strExtra + strFiles);
