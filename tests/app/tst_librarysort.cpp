@@ -266,7 +266,8 @@ private slots:
         }
         const QList<double> vg = dblVgOf.values(); // A to E, by label
         for (qsizetype k = 1; k < vg.size(); ++k)
-            QVERIFY2(vg[k] < vg[k - 1], qPrintable(QStringLiteral("%1 then %2").arg(vg[k - 1]).arg(vg[k])));
+            QVERIFY2(vg[k] < vg[k - 1],
+                     qPrintable(QStringLiteral("%1 then %2").arg(vg[k - 1]).arg(vg[k])));
         QVERIFY(vg.front() < 0 && vg.front() > -3);
         const QString strTitle = w->findChild<QLabel*>(QStringLiteral("lblSortTitle"))->text();
         QVERIFY2(strTitle.startsWith(QStringLiteral(
