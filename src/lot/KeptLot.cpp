@@ -69,30 +69,15 @@ bool Grouping(const std::vector<TubeReading>& results, const KeptChoice& c, LotG
               QString& strError)
 {
     std::vector<LotTube> lot;
-    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError))
+    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError, c.range))
         return false;
-    grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric);
+    grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric, c.dblVgTolerance);
     return true;
 }
 
 QString Volts(double dblValue)
 {
     return QString::fromStdString(FormatNumber(dblValue));
-}
-
-// "Va 250 V, Vg -2 V" or "Va 250 V, Ia 40 mA": the point as asked for.
-QString PointWords(const OperatingPoint& point)
-{
-    QStringList parts;
-    if (point.dblVa)
-        parts << QStringLiteral("Va %1 V").arg(Volts(*point.dblVa));
-    if (point.dblVg)
-        parts << QStringLiteral("Vg %1 V").arg(Volts(*point.dblVg));
-    if (point.dblIa)
-        parts << QStringLiteral("Ia %1 mA").arg(Volts(*point.dblIa));
-    if (point.dblVf)
-        parts << QStringLiteral("Vf %1 V").arg(Volts(*point.dblVf));
-    return parts.join(QStringLiteral(", "));
 }
 
 // The set-up the library kept with a run measured in the window, in words: what was swept
@@ -174,12 +159,13 @@ bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& 
         names << lot.results[k].strName;
     }
     if (blnJson)
-        out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric,
-                                      lot.grouping, ids, QStringLiteral("ids")))
+        out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
+                                      c.blnCathode, c.metric, lot.grouping, ids,
+                                      QStringLiteral("ids")))
                   .toJson(QJsonDocument::Indented);
     else
-        out = GroupText(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric, lot.grouping,
-                        names)
+        out = GroupText(*c.group, c.dblTolerance, c.dblVgTolerance, *c.point, c.blnCathode,
+                        c.metric, lot.grouping, names)
                   .toUtf8();
     return true;
 }
@@ -204,7 +190,8 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         LotGrouping grouping;
         if (!Grouping(results, c, grouping, strError))
             return false;
-        lot = GroupingLot(grouping, *c.group, c.dblTolerance, *c.point, c.blnCathode, names);
+        lot = GroupingLot(grouping, *c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
+                          c.blnCathode, names);
         blnLot = true;
         for (size_t g = 0; g < grouping.groups.size(); ++g)
             for (int m : grouping.groups[g].intMembers)
@@ -259,7 +246,7 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
     }
     lot.strFacts += notes;
     if (c.point) {
-        lot.strTubesTitle = QStringLiteral("The tubes at %1").arg(PointWords(*c.point));
+        lot.strTubesTitle = QStringLiteral("The tubes %1").arg(PointWords(*c.point));
         lot.strTubeColumns = QStringList{
             QStringLiteral("Label"), QStringLiteral("Id"),      QStringLiteral("Vg V"),
             QStringLiteral("Ia mA"), QStringLiteral("gm mA/V"), QStringLiteral("Ia %"),

@@ -81,6 +81,7 @@ std::vector<Certificate> KeptCertificates(const KeptLot& lot, const KeptChoice& 
         const TubeGroup& group = lot.grouping.groups[g];
         Certificate cert;
         cert.strGroup = GroupName(*c.group, g);
+        cert.blnByCurrent = blnByCurrent;
         QDate first, last;
         double dblVgLow = INFINITY, dblVgHigh = -INFINITY;
         const TypeReferenceReading* reference = nullptr;
@@ -109,6 +110,8 @@ std::vector<Certificate> KeptCertificates(const KeptLot& lot, const KeptChoice& 
             tube.dblGm = Signal(p, c.blnCathode).dblGm;
             const AgainstReference a = JudgeAgainst(p, reference, c.blnCathode);
             tube.dblIaOfReference = a.dblIPercent;
+            if (reference)
+                tube.dblVgFromReference = (p.dblVg - reference->parameters.dblVg) * 1000;
             tube.dblGmOfReference = a.dblGmPercent;
             tube.strVerdict = a.strVerdict;
             tube.curves.family = r.family; // its curves labelled by the values set
@@ -127,14 +130,18 @@ std::vector<Certificate> KeptCertificates(const KeptLot& lot, const KeptChoice& 
         cert.strConditions = ConditionsInWords(
             c.point->dblVa.value_or(p0.dblVa), p0.dblVs, p0.dblVf, p0.blnCathode, blnByCurrent,
             c.point->dblVg.value_or(p0.dblVg), c.point->dblIa.value_or(NAN));
-        const QString strVg = QStringLiteral("grid voltages %1 mV apart")
-                                  .arg(Fixed((dblVgHigh - dblVgLow) * 1000, 0));
-        cert.strMatch = blnByCurrent
-                            ? QStringLiteral("Matched within %1 %: gm %2 % apart, %3")
-                                  .arg(Num(c.dblTolerance), Fixed(group.dblSpreadGm, 2), strVg)
-                            : QStringLiteral("Matched within %1 %: %2 %3 % apart, gm %4 % apart")
-                                  .arg(Num(c.dblTolerance), strI, Fixed(group.dblSpreadI, 2),
-                                       Fixed(group.dblSpreadGm, 2));
+        // At a current the group's grid voltages, as the grouping holds them where it has them.
+        const double dblSpreadVg =
+            std::isfinite(group.dblSpreadVg) ? group.dblSpreadVg : dblVgHigh - dblVgLow;
+        cert.strMatch =
+            blnByCurrent
+                ? QStringLiteral("Matched within %1 % of gm and %2 mV of Vg: gm %3 % apart, grid "
+                                 "voltages %4 mV apart")
+                      .arg(Num(c.dblTolerance), Fixed(c.dblVgTolerance * 1000, 0),
+                           Fixed(group.dblSpreadGm, 2), Fixed(dblSpreadVg * 1000, 0))
+                : QStringLiteral("Matched within %1 %: %2 %3 % apart, gm %4 % apart")
+                      .arg(Num(c.dblTolerance), strI, Fixed(group.dblSpreadI, 2),
+                           Fixed(group.dblSpreadGm, 2));
         if (reference) {
             const SmallSignal& r = Signal(reference->parameters, c.blnCathode);
             cert.strReference =

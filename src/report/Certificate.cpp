@@ -88,13 +88,18 @@ void DrawCertificate(QPainter& p, const QRectF& page, const Certificate& c)
                                QStringLiteral("Vg (V)"),
                                QStringLiteral("Ia (mA)"),
                                QStringLiteral("gm (mA/V)"),
-                               QStringLiteral("Ia, % of reference"),
+                               c.blnByCurrent ? QStringLiteral("Vg from reference (mV)")
+                                              : QStringLiteral("Ia, % of reference"),
                                QStringLiteral("gm, % of reference"),
                                QStringLiteral("Verdict")};
     std::vector<QStringList> rows;
     for (const CertificateTube& t : c.tubes)
         rows.push_back({t.strLabel, Fixed(t.dblVg, 2), Fixed(t.dblIa, 2), Fixed(t.dblGm, 3),
-                        Percent(t.dblIaOfReference), Percent(t.dblGmOfReference),
+                        c.blnByCurrent ? (t.dblVgFromReference
+                                              ? QString::asprintf("%+.0f", *t.dblVgFromReference)
+                                              : QStringLiteral("-"))
+                                       : Percent(t.dblIaOfReference),
+                        Percent(t.dblGmOfReference),
                         t.strVerdict.isEmpty() ? QStringLiteral("-") : t.strVerdict});
     const double dblRow = dblLine * 1.35;
     // The label column takes what is left; the others share the rest evenly.

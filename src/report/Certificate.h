@@ -13,13 +13,14 @@
 // over one another.
 
 struct CertificateTube {
-    QString strLabel;                       // as on its box
-    qint64 intId = 0;                       // its id in the tube library, 0 for a file
-    double dblVg = 0, dblIa = 0, dblGm = 0; // at the point: V, mA, mA/V
-    std::optional<double> dblIaOfReference; // %
-    std::optional<double> dblGmOfReference; // %
-    QString strVerdict;                     // "good", "weak", "replace"; empty: no reference
-    GroupCurve curves;                      // its family and operating point
+    QString strLabel;                         // as on its box
+    qint64 intId = 0;                         // its id in the tube library, 0 for a file
+    double dblVg = 0, dblIa = 0, dblGm = 0;   // at the point: V, mA, mA/V
+    std::optional<double> dblIaOfReference;   // %
+    std::optional<double> dblVgFromReference; // mV, at a current (in place of Ia's %)
+    std::optional<double> dblGmOfReference;   // %
+    QString strVerdict;                       // "good", "weak", "replace"; empty: no reference
+    GroupCurve curves;                        // its family and operating point
 };
 
 struct Certificate {
@@ -29,6 +30,7 @@ struct Certificate {
     QString strConditions; // "Va 250 V, Vs 250 V, Vf 6.3 V, Ia 40 mA"
     QString strMatch;      // "Matched within 5 % of Ia and gm: Ia 1.20 % apart, gm 2.31 % apart"
     QString strReference;  // the reference's reading, or that the type has none
+    bool blnByCurrent = false; // read at a current: the grid voltage against the reference's
     std::vector<CertificateTube> tubes;
 };
 

@@ -205,6 +205,66 @@ private slots:
         }
     }
 
+    // Matched at the current the amplifier sets: each tube's grid voltage for 30 mA against the
+    // model's own (found by bisection on its equations), the conditions naming the current.
+    void CertificatesAtACurrent()
+    {
+        const QStringList strPoint{"--point", "Va=250,Ia=30"};
+        const ProgramRun g = LibraryRun(QStringList{"--library", strLibrary, "group", "--type",
+                                                    "EL34", "--by", "pairs", "--json"} +
+                                        strPoint);
+        QCOMPARE(g.intExit, 0);
+        const QJsonArray pairs =
+            QJsonDocument::fromJson(g.out).object()["group"].toObject()["groups"].toArray();
+        QVERIFY2(!pairs.isEmpty(), g.out.constData());
+        const QString strPdf = Out(QStringLiteral("certificates-30mA.pdf"));
+        const ProgramRun r =
+            LibraryRun(QStringList{"--library", strLibrary, "report", "--type", "EL34", "--by",
+                                   "pairs", "--certificates", strPdf} +
+                       strPoint);
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        const QStringList pages = PdfText(strPdf).split(QLatin1Char('\f'));
+        for (qsizetype k = 0; k < pairs.size(); ++k) {
+            const QString& s = pages.value(k);
+            QVERIFY2(s.contains(QStringLiteral("Va 250 V, Vs 250 V, Vf 6.3 V, Ia 30 mA")),
+                     qPrintable(s));
+            QVERIFY2(s.contains(QRegularExpression(
+                         QStringLiteral("Matched within 5 % of gm and 100 mV of Vg: gm [0-9.]+ % "
+                                        "apart, grid voltages \\d+ mV\\sapart"))),
+                     qPrintable(s));
+            for (const QJsonValue id : pairs[k].toObject()["ids"].toArray()) {
+                const int intTube = id.toInt();
+                const QRegularExpressionMatch m =
+                    QRegularExpression(QStringLiteral("%1 (-[0-9.]+) ([0-9.]+) [0-9.]+ ([-+]\\d+) ")
+                                           .arg(Label(intTube)))
+                        .match(s);
+                QVERIFY2(m.hasMatch(), qPrintable(s));
+                double dblLow = -40, dblHigh = -5; // Ia rises with Vg
+                for (int n = 0; n < 60; ++n) {
+                    const double dblMid = (dblLow + dblHigh) / 2;
+                    (TubeModelCurrents(Drawn(intTube), 250, 250, dblMid, 6.3).dblIa < 30
+                         ? dblLow
+                         : dblHigh) = dblMid;
+                }
+                QVERIFY2(qAbs(m.captured(1).toDouble() - dblLow) < 0.05,
+                         qPrintable(QStringLiteral("%1: Vg %2 V, the model's %3 V")
+                                        .arg(Label(intTube), m.captured(1))
+                                        .arg(dblLow)));
+                QVERIFY(qAbs(m.captured(2).toDouble() - 30) < 0.05);
+                // Against the reference's grid voltage, EL-01's, in mV.
+                double dblRefLow = -40, dblRefHigh = -5;
+                for (int n = 0; n < 60; ++n) {
+                    const double dblMid = (dblRefLow + dblRefHigh) / 2;
+                    (TubeModelCurrents(Drawn(1), 250, 250, dblMid, 6.3).dblIa < 30 ? dblRefLow
+                                                                                   : dblRefHigh) =
+                        dblMid;
+                }
+                QVERIFY2(qAbs(m.captured(3).toDouble() - 1000 * (dblLow - dblRefLow)) < 50,
+                         qPrintable(m.captured(3)));
+            }
+        }
+    }
+
     // A label a tube: on A4 sheets of 24, or a page each on the roll; the reading at the point,
     // the pair, and a QR code of the label and the library id.
     void Labels_data()
