@@ -1,7 +1,7 @@
 #include "Library.h"
 
 #include "CurveFamily.h"
-#include "DataFileReader.h"
+#include "CurveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,7 +317,7 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
                   const std::vector<QString>& strOrigins)
 {
     struct Shape {
-        QString strSwept, strStepped;
+        QString strSwept, strStepped, strFormat;
         int intCurves = 0, intPoints = 0;
     };
     std::vector<Shape> shapes;
@@ -329,8 +329,8 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
                                       : QStringLiteral("measurement %1").arg(n + 1);
         CurveFamily family;
         std::string strWhy;
-        if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
-                          strOrigin.toStdString(), family, strWhy)) {
+        if (!ReadCurveFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
+                           strOrigin.toStdString(), family, strWhy)) {
             strError = strOrigin + QLatin1String(": ") + QString::fromStdString(strWhy);
             return false;
         }
@@ -346,6 +346,8 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
         shape.strSwept = QString::fromLatin1(ElectrodeName(family.swept));
         shape.strStepped = QString::fromLatin1(ElectrodeName(family.stepped));
         shape.intCurves = int(family.curves.size());
+        if (IsForeign(family))
+            shape.strFormat = QString::fromLatin1(FormatName(family.origin.format));
         for (const Curve& c : family.curves)
             shape.intPoints += int(c.points.size());
         for (const PointFlag& flag : item.flags)
@@ -371,8 +373,8 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
             };
             if (!tube.prepare(QStringLiteral(
                     "INSERT INTO tubes (tube_type, label, note, measured, swept, stepped, "
-                    "curves, points, data, program_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                    "?) RETURNING id")))
+                    "curves, points, data, program_version, source_format, source_file) VALUES "
+                    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
                 return failed(tube);
             if (!setup.prepare(QStringLiteral(
                     "INSERT INTO setups (tube_id, meas_type, var1_start, var1_stop, intervals, "
@@ -395,6 +397,8 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
                 tube.addBindValue(shape.intPoints);
                 tube.addBindValue(item.bytes);
                 tube.addBindValue(Text(item.strProgramVersion));
+                tube.addBindValue(Text(shape.strFormat));
+                tube.addBindValue(Text(item.strFileName));
                 if (!tube.exec() || !tube.next())
                     return failed(tube);
                 const qint64 intId = tube.value(0).toLongLong();
@@ -486,8 +490,8 @@ bool Library::Fetch(qint64 intId, KeptMeasurement& item, QString& strError)
     };
     KeptMeasurement read;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT tube_type, label, note, measured, data, program_version "
-                             "FROM tubes WHERE id = ?"));
+    q.prepare(QStringLiteral("SELECT tube_type, label, note, measured, data, program_version, "
+                             "source_file, source_format FROM tubes WHERE id = ?"));
     q.addBindValue(intId);
     if (!q.exec())
         return failed(q);
@@ -502,6 +506,8 @@ bool Library::Fetch(qint64 intId, KeptMeasurement& item, QString& strError)
     read.measured = MeasuredTime(q.value(3).toString());
     read.bytes = q.value(4).toByteArray();
     read.strProgramVersion = q.value(5).toString();
+    read.strFileName = q.value(6).toString();
+    read.strFormat = q.value(7).toString();
     q.finish();
 
     q.prepare(QStringLiteral("SELECT meas_type, var1_start, var1_stop, intervals, var1_log, "

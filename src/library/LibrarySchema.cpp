@@ -48,6 +48,11 @@ const std::vector<SchemaStep>& Steps()
         {3,
          {"CREATE TABLE type_references (type_key TEXT PRIMARY KEY, tube_id {IDREF} NOT NULL "
           "REFERENCES tubes (id) ON DELETE CASCADE)"}},
+        // A tube brought in from another tool's file: the kind of file its bytes are ("dat",
+        // "csv"; empty for this instrument's) and the file's name.
+        {4,
+         {"ALTER TABLE tubes ADD COLUMN source_format TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE tubes ADD COLUMN source_file TEXT NOT NULL DEFAULT ''"}},
     };
     return steps;
 }

@@ -11,7 +11,7 @@
 // the step's check to the migration test. A statement's {ID}, {IDREF} and {BYTES} become the
 // back end's key, key reference and binary types.
 
-inline constexpr int intLibrarySchemaVersion = 3;
+inline constexpr int intLibrarySchemaVersion = 4;
 
 enum class SqlDialect { Sqlite, Postgres };
 
