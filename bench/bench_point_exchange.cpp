@@ -54,6 +54,7 @@ public:
         std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
         ++intWarnings;
     }
+    void ShowNotice(const QString& strMessage) override { ShowWarning(strMessage); }
     QString Text(Ctl ctl) const override { return L(ctl)->text(); }
     void SetText(Ctl ctl, const QString& strText) override { L(ctl)->setText(strText); }
     bool IsVisible(Ctl) const override { return true; }

@@ -1,12 +1,17 @@
 # orvalo_add_test(NAME SOURCES file... LIBS lib... [GUI] [TIMEOUT seconds])
-# One Qt Test binary, registered with CTest, on Qt's offscreen platform. GUI tests (the window
-# and end to end) carry the label "gui". When ctest runs with ORVALO_GUI_PLATFORM set, each GUI
+# One Qt Test binary, registered with CTest, on Qt's offscreen platform, with configuration,
+# data and state folders of its own for each run (tests/support/HermeticStart.cpp). GUI tests
+# (the window and end to end) carry the label "gui", and a modal dialog left open fails them
+# within seconds (tests/support/ModalWatchdog.cpp). When ctest runs with ORVALO_GUI_PLATFORM set, each GUI
 # test is registered a second time as NAME.PLATFORM with the label "display", on that platform
 # (xcb under Xvfb, as scripts/test does), one at a time, as they share the display's focus:
 #   ORVALO_GUI_PLATFORM=xcb ctest -L display
 function(orvalo_add_test name)
     cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
+    add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/HermeticStart.cpp)
+    if(T_GUI)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ModalWatchdog.cpp)
+    endif()
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     add_test(NAME ${name} COMMAND ${name})

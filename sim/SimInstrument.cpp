@@ -101,9 +101,10 @@ double SimSettings::VfVolts() const
 }
 
 SimInstrument::SimInstrument(const SimOptions& optionsIn)
-    : options(optionsIn),
-      tube(FindTube(optionsIn.strTube) ? FindTube(optionsIn.strTube) : &TubeTable.front()),
-      rating(FindRating(tube->strName)), heater(rating), random(optionsIn.intSeed)
+    : options(optionsIn), spread(DrawSpread(optionsIn.dblTolerancePct, optionsIn.intSeed)),
+      tube(IndividualTube(
+          FindTube(optionsIn.strTube) ? *FindTube(optionsIn.strTube) : TubeTable.front(), spread)),
+      rating(FindRating(tube.strName)), heater(rating), random(optionsIn.intSeed)
 {
 }
 
@@ -261,7 +262,7 @@ void SimInstrument::NoteDissipation(SimCommandRecord& record)
 
 TubeCurrents SimInstrument::ModelCurrents() const
 {
-    return TubeModelCurrents(*tube, settings.VaVolts(), settings.VsVolts(), settings.VgVolts(),
+    return TubeModelCurrents(tube, settings.VaVolts(), settings.VsVolts(), settings.VgVolts(),
                              settings.VfVolts(), settings.FilamentOn());
 }
 

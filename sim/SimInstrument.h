@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Heater.h"
+#include "TubeDraw.h"
 #include "TubeModel.h"
 
 #include <cstdint>
@@ -12,7 +13,10 @@
 struct SimOptions {
     std::string strTube = DefaultTube;
     double dblNoise = 0.0; // sigma of the current-sense readings, in converter codes
-    uint32_t intSeed = 1;  // seed of the noise
+    uint32_t intSeed = 1;  // seed of the noise, and of the tube drawn within the tolerance
+    // Perveance and mu of the tube in the socket off the type's by up to this much, drawn
+    // from the seed (0: the type's own values).
+    double dblTolerancePct = 0.0;
     // Faults. Commands count from 1 in the order received, characters from 1 in a command.
     int intNoEchoCommand = 0, intNoEchoChar = 0;       // silent from here on (0: never)
     int intWrongEchoCommand = 0, intWrongEchoChar = 0; // this one echo altered (0: never)
@@ -80,7 +84,9 @@ public:
     // The tube's ratings (nullptr for a tube without), and the heater behind the filament.
     const TubeRating* Rating() const { return rating; }
     const Heater& HeaterState() const { return heater; }
-    const TubeParams& Tube() const { return *tube; }
+    // The tube in the socket: the type's parameters with the drawn spread.
+    const TubeParams& Tube() const { return tube; }
+    const TubeSpread& Spread() const { return spread; }
     const std::vector<SimCommandRecord>& Commands() const { return commands; }
     // One line per command: number, received text, sent text, note.
     std::string TranscriptText() const;
@@ -103,7 +109,8 @@ private:
     int SenseCode(double dblCurrentMa, double dblOhms, bool& blnClipped);
 
     SimOptions options;
-    const TubeParams* tube;
+    TubeSpread spread;
+    TubeParams tube;
     const TubeRating* rating;
     Heater heater;
     double dblExecMs = 0; // when the command being executed came in whole

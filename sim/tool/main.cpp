@@ -82,8 +82,15 @@ int main(int argc, char* argv[])
                                       QStringLiteral("Noise of the current readings, sigma in "
                                                      "converter codes."),
                                       QStringLiteral("SIGMA"), QStringLiteral("0"));
-    const QCommandLineOption optSeed(QStringLiteral("seed"), QStringLiteral("Seed of the noise."),
+    const QCommandLineOption optSeed(QStringLiteral("seed"),
+                                     QStringLiteral("Seed of the noise and of the tube drawn "
+                                                    "within --tolerance."),
                                      QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption optTolerance(
+        QStringLiteral("tolerance"),
+        QStringLiteral("Draw one tube of the type, its perveance and mu off the type's by up to "
+                       "PCT percent (0 to 50)."),
+        QStringLiteral("PCT"), QStringLiteral("0"));
     const QCommandLineOption optNoEcho(QStringLiteral("no-echo"),
                                        QStringLiteral("Send nothing from character N of command "
                                                       "M on."),
@@ -112,8 +119,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption optTranscript(QStringLiteral("transcript"),
                                            QStringLiteral("Print the transcript on standard "
                                                           "error at the end."));
-    parser.addOptions({optTube, optList, optNoise, optSeed, optNoEcho, optWrongEcho, optCut,
-                       optDelay, optPace, optResync, optKeep, optStdin, optTranscript});
+    parser.addOptions({optTube, optList, optNoise, optSeed, optTolerance, optNoEcho, optWrongEcho,
+                       optCut, optDelay, optPace, optResync, optKeep, optStdin, optTranscript});
     if (!parser.parse(QCoreApplication::arguments()))
         return Fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -141,6 +148,9 @@ int main(int argc, char* argv[])
     options.intSeed = parser.value(optSeed).toUInt(&blnOk);
     if (!blnOk)
         return Fail(QStringLiteral("--seed takes a whole number"));
+    options.dblTolerancePct = parser.value(optTolerance).toDouble(&blnOk);
+    if (!blnOk || !(options.dblTolerancePct >= 0.0 && options.dblTolerancePct <= 50.0))
+        return Fail(QStringLiteral("--tolerance takes a percentage from 0 to 50"));
     if (parser.isSet(optNoEcho) &&
         !ReadPair(parser.value(optNoEcho), false, options.intNoEchoCommand, options.intNoEchoChar))
         return Fail(QStringLiteral("--no-echo takes M:N"));
@@ -170,6 +180,12 @@ int main(int argc, char* argv[])
     if (!server.Start(strError)) {
         std::fprintf(stderr, "orvalo-sim: %s\n", strError.c_str());
         return 1;
+    }
+    if (options.dblTolerancePct > 0.0) {
+        const TubeSpread spread = DrawSpread(options.dblTolerancePct, options.intSeed);
+        std::fprintf(stderr, "orvalo-sim: %s of seed %u: perveance %+.2f %%, mu %+.2f %%\n",
+                     FindTube(options.strTube)->strName, options.intSeed,
+                     100.0 * spread.dblPerveance, 100.0 * spread.dblMu);
     }
     intStopFd = server.StopFd();
     std::signal(SIGTERM, OnSignal);

@@ -51,6 +51,11 @@ struct CurveFamily {
     // where not (a file: CurrentResolution finds it from the readings).
     double dblIaStep = 0;
     double dblIsStep = 0;
+    // V, one set-point code of the anode (and screen) and of the grid where the instrument set
+    // the voltages (ApplySetPoints): a voltage asked for within one step of a measured one is
+    // that one. 0 where not known (a foreign family): its own values, exactly.
+    double dblVaStep = 0;
+    double dblVgStep = 0;
     FamilyOrigin origin;
 };
 

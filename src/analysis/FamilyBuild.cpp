@@ -251,6 +251,8 @@ void ApplySetPoints(CurveFamily& family, const SetPointReadback& readback)
         if (!curve.points.empty())
             curve.dblStep = Voltage(curve.points.front(), family.stepped);
     }
+    family.dblVaStep = readback.dblVaStep;
+    family.dblVgStep = readback.dblVgStep;
 }
 
 double LowestGridVoltage(const CurveFamily& family)

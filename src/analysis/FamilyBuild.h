@@ -39,7 +39,8 @@ bool InferElectrodes(CurveFamily& family, std::string& strError, size_t& intCurv
 MeasMatrix MatrixFromFamily(const CurveFamily& family);
 
 // The family's set voltages replaced by the voltages the instrument applied for them (each
-// curve's stepped value too), through the link's readback of the set-point codes.
+// curve's stepped value too), through the link's readback of the set-point codes; the
+// family keeps the set-point steps of the readback.
 void ApplySetPoints(CurveFamily& family, const SetPointReadback& readback);
 
 // The lowest grid voltage of the family's points; 0 when it has none.

@@ -1,5 +1,6 @@
 #include "ModelFit.h"
 
+#include "FitUncertainty.h"
 #include "Readings.h"
 
 #include <Eigen/Core>
@@ -51,20 +52,29 @@ constexpr int SolvedParams = 5;
 constexpr double MinKvb = 1.0;
 constexpr double MaxKp = 1e5;
 
+// The bounds the solver holds KVB and KP in; widened, they tell whether a bound changed the
+// model (KVB toward 0 is still a Koren triode, KP toward infinity a hard cut-off).
+struct SolverBounds {
+    double dblMinKvb = MinKvb;
+    double dblMaxKp = MaxKp;
+};
+constexpr SolverBounds WidenedBounds{1e-4, 1e9};
+
 std::array<double, SolvedParams> ToLogs(const KorenParams& p)
 {
     return {std::log(p.dblMu), std::log(p.dblEx), std::log(p.dblKg1), std::log(p.dblKp),
             std::log(p.dblKvb)};
 }
 
-template <class Vector> KorenParams FromLogs(const Vector& x, double dblKg2)
+template <class Vector>
+KorenParams FromLogs(const Vector& x, double dblKg2, const SolverBounds& bounds = {})
 {
     KorenParams p;
     p.dblMu = std::exp(x[0]);
     p.dblEx = std::exp(x[1]);
     p.dblKg1 = std::exp(x[2]);
-    p.dblKp = std::min(std::exp(x[3]), MaxKp);
-    p.dblKvb = std::max(std::exp(x[4]), MinKvb);
+    p.dblKp = std::min(std::exp(x[3]), bounds.dblMaxKp);
+    p.dblKvb = std::max(std::exp(x[4]), bounds.dblMinKvb);
     p.dblKg2 = dblKg2;
     return p;
 }
@@ -81,12 +91,13 @@ struct IaResiduals {
     TubeModelKind kind;
     const std::vector<FitPoint>* points;
     const std::vector<double>* weights; // per point
+    SolverBounds bounds;
 
     int inputs() const { return SolvedParams; }
     int values() const { return static_cast<int>(points->size()); }
     int operator()(const Eigen::VectorXd& x, Eigen::VectorXd& fvec) const
     {
-        const KorenParams p = FromLogs(x, 0.0);
+        const KorenParams p = FromLogs(x, 0.0, bounds);
         for (int i = 0; i < values(); ++i) {
             const FitPoint& point = (*points)[static_cast<size_t>(i)];
             fvec[i] = (ModelIa(kind, p, point) - point.dblIa) * (*weights)[static_cast<size_t>(i)];
@@ -97,9 +108,9 @@ struct IaResiduals {
     // (+ d ln atan(Va/KVB) for the pentode), with E1 = (Vc/KP) softplus(s).
     int df(const Eigen::VectorXd& x, Eigen::MatrixXd& fjac) const
     {
-        const KorenParams p = FromLogs(x, 0.0);
-        const bool blnKvbFree = std::exp(x[4]) > MinKvb;
-        const bool blnKpFree = std::exp(x[3]) < MaxKp;
+        const KorenParams p = FromLogs(x, 0.0, bounds);
+        const bool blnKvbFree = std::exp(x[4]) > bounds.dblMinKvb;
+        const bool blnKpFree = std::exp(x[3]) < bounds.dblMaxKp;
         for (int i = 0; i < values(); ++i) {
             const FitPoint& point = (*points)[static_cast<size_t>(i)];
             const double dblIa = ModelIa(kind, p, point) * (*weights)[static_cast<size_t>(i)];
@@ -135,6 +146,27 @@ struct IaResiduals {
         return 0;
     }
 };
+
+// The solver from one start: false when it stopped without converging (out of evaluations,
+// or no progress it can vouch for). Adds its evaluations to intEvaluations.
+bool SolveFrom(IaResiduals functor, const KorenParams& start, int intMaxEvaluations,
+               KorenParams& end, double& dblNorm, int& intEvaluations)
+{
+    Eigen::LevenbergMarquardt<IaResiduals, double> solver(functor);
+    solver.parameters.maxfev = std::max(1, intMaxEvaluations);
+    const std::array<double, SolvedParams> logs = ToLogs(start);
+    Eigen::VectorXd x(SolvedParams);
+    for (int i = 0; i < SolvedParams; ++i)
+        x[i] = logs[static_cast<size_t>(i)];
+    const Eigen::LevenbergMarquardtSpace::Status status = solver.minimize(x);
+    intEvaluations += static_cast<int>(solver.nfev + solver.njev);
+    using namespace Eigen::LevenbergMarquardtSpace;
+    end = FromLogs(x, 0.0, functor.bounds);
+    dblNorm = solver.fnorm;
+    return status == RelativeReductionTooSmall || status == RelativeErrorTooSmall ||
+           status == RelativeErrorAndReductionTooSmall || status == CosinusTooSmall ||
+           status == FtolTooSmall || status == XtolTooSmall || status == GtolTooSmall;
+}
 
 // The least-squares scale s of y ~ s * f; 0 when f is all zero.
 double LeastSquaresScale(const std::vector<double>& f, const std::vector<double>& y)
@@ -254,7 +286,8 @@ double FitScreenAt(const std::vector<FitPoint>& points, const std::vector<double
 
 // The screen law for the fitted MU, EX and KP: KVS by a golden-section search over its
 // logarithm, KG2 and KS by least squares for each. KG2 is 0 when no point has a screen term.
-void FitScreen(const std::vector<FitPoint>& points, bool blnRelative, KorenParams& p)
+void FitScreen(const std::vector<FitPoint>& points, bool blnRelative, KorenParams& p,
+               double dblKvsLow = MinKvs, double dblKvsHigh = MaxKvs)
 {
     std::vector<double> currents;
     for (const FitPoint& point : points)
@@ -265,7 +298,7 @@ void FitScreen(const std::vector<FitPoint>& points, bool blnRelative, KorenParam
         KorenParams trial = p;
         return FitScreenAt(points, weights, trial, std::exp(dblLogKvs));
     };
-    const double dblKvs = std::exp(GoldenSection(cost, std::log(MinKvs), std::log(MaxKvs)));
+    const double dblKvs = std::exp(GoldenSection(cost, std::log(dblKvsLow), std::log(dblKvsHigh)));
     KorenParams fitted = p;
     if (FitScreenAt(points, weights, fitted, dblKvs) >= 1e300) {
         p.dblKg2 = 0.0;
@@ -541,9 +574,146 @@ std::string Significant(double dbl)
     return buf;
 }
 
+// The measurement's step of each voltage, V: the median step of the swept voltage along the
+// curves and of the stepped one between them; 0 for a voltage held.
+struct VoltageSteps {
+    double dblVa = 0, dblVg = 0, dblVs = 0;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+VoltageSteps MeasurementSteps(const CurveFamily& family)
+{
+    std::vector<double> swept, stepped;
+    for (size_t c = 0; c < family.curves.size(); ++c) {
+        const std::vector<CurvePoint>& pts = family.curves[c].points;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            const double dbl =
+                std::fabs(Voltage(pts[i], family.swept) - Voltage(pts[i - 1], family.swept));
+            if (dbl > 0.0)
+                swept.push_back(dbl);
+        }
+        if (c > 0) {
+            const double dbl = std::fabs(family.curves[c].dblStep - family.curves[c - 1].dblStep);
+            if (dbl > 0.0)
+                stepped.push_back(dbl);
+        }
+    }
+    VoltageSteps steps;
+    for (const auto& [electrode, dblStep] :
+         {std::pair{family.swept, Median(swept)}, std::pair{family.stepped, Median(stepped)}}) {
+        if (electrode == Electrode::Va || electrode == Electrode::VaVs)
+            steps.dblVa = dblStep;
+        else if (electrode == Electrode::Vg)
+            steps.dblVg = dblStep;
+        else if (electrode == Electrode::Vs)
+            steps.dblVs = dblStep;
+    }
+    return steps;
+}
+
+// Whether two models of the family differ where it was measured by more than its readings
+// resolve: their RMS errors against the readings, or the RMS over the fitted points of a
+// slope's difference times the measurement's step of that voltage (the change of current
+// from one measured voltage to the next). blnScreen: Is (over the points with a screen
+// reading), else Ia.
+bool ModelsDiffer(const CurveFamily& family, TubeModelKind kind,
+                  const std::vector<FitPoint>& points, const KorenParams& a, const KorenParams& b,
+                  bool blnScreen)
+{
+    const Current current = blnScreen                    ? Current::Is
+                            : TiedAnodeAndScreen(family) ? Current::Ik
+                                                         : Current::Ia;
+    const double dblResolution = std::max(CurrentResolution(family, current), 1e-9);
+    const VoltageSteps steps = MeasurementSteps(family);
+    const std::array<double, 3> h{steps.dblVa, steps.dblVg, steps.dblVs};
+    double dblSumA = 0, dblSumB = 0;
+    std::array<double, 3> slopeSums{0, 0, 0};
+    int intN = 0;
+    for (const FitPoint& point : points) {
+        if (blnScreen && !(point.dblIs > 0.0))
+            continue;
+        const ModelPoint ma = ModelAt(kind, a, point.dblVa, point.dblVg, point.dblVs);
+        const ModelPoint mb = ModelAt(kind, b, point.dblVa, point.dblVg, point.dblVs);
+        const double dblMeasured = blnScreen ? point.dblIs : point.dblIa;
+        dblSumA += std::pow((blnScreen ? ma.dblIs : ma.dblIa) - dblMeasured, 2);
+        dblSumB += std::pow((blnScreen ? mb.dblIs : mb.dblIa) - dblMeasured, 2);
+        ++intN;
+        const std::array<double, 3> byA =
+            blnScreen ? std::array{ma.dblIsByVa, ma.dblIsByVg, ma.dblIsByVs}
+                      : std::array{ma.dblIaByVa, ma.dblIaByVg, ma.dblIaByVs};
+        const std::array<double, 3> byB =
+            blnScreen ? std::array{mb.dblIsByVa, mb.dblIsByVg, mb.dblIsByVs}
+                      : std::array{mb.dblIaByVa, mb.dblIaByVg, mb.dblIaByVs};
+        for (size_t k = 0; k < 3; ++k)
+            slopeSums[k] += std::pow((byA[k] - byB[k]) * h[k], 2);
+    }
+    if (intN == 0)
+        return false;
+    for (double dblSum : slopeSums)
+        if (std::sqrt(dblSum / intN) > dblResolution)
+            return true;
+    return std::fabs(std::sqrt(dblSumA / intN) - std::sqrt(dblSumB / intN)) > dblResolution;
+}
+
+// What JudgeFit needs of the fit besides its result.
+struct FitContext {
+    const CurveFamily& family;
+    const std::vector<FitPoint>& points;
+    const std::vector<double>& weights;
+    const FitOptions& options;
+};
+
+// The fit once more from its end with one bound of the solver widened; false when that
+// solver run does not converge to a tube's parameters.
+bool RefitWidened(const FitContext& context, TubeModelKind kind, const KorenParams& fitted,
+                  const SolverBounds& bounds, KorenParams& widened)
+{
+    IaResiduals functor{kind, &context.points, &context.weights, bounds};
+    double dblNorm = 0;
+    int intEvaluations = 0;
+    if (!SolveFrom(functor, fitted, context.options.intMaxEvaluations, widened, dblNorm,
+                   intEvaluations) ||
+        !ParamsSane(widened))
+        return false;
+    widened.dblKg2 = fitted.dblKg2;
+    widened.dblKs = fitted.dblKs;
+    widened.dblKvs = fitted.dblKvs;
+    if (kind == TubeModelKind::Pentode)
+        FitScreen(context.points, context.options.blnRelative, widened);
+    return true;
+}
+
+// Whether a parameter that stopped at a bound of the solver shapes the model where the
+// family was measured: the fit with that bound widened differs from it by more than the
+// readings resolve (or that fit does not converge).
+bool BoundMatters(const FitContext& context, TubeModelKind kind, const KorenParams& fitted,
+                  const SolverBounds& bounds)
+{
+    KorenParams widened;
+    return !RefitWidened(context, kind, fitted, bounds, widened) ||
+           ModelsDiffer(context.family, kind, context.points, fitted, widened, false);
+}
+
+// The same for the screen law's knee KVS, searched over a wider range.
+bool ScreenBoundMatters(const FitContext& context, const KorenParams& fitted)
+{
+    KorenParams widened = fitted;
+    FitScreen(context.points, context.options.blnRelative, widened, MinKvs / 100.0, MaxKvs * 500.0);
+    return !(widened.dblKg2 > 0.0) || ModelsDiffer(context.family, TubeModelKind::Pentode,
+                                                   context.points, fitted, widened, true);
+}
+
 // Whether the fitted parameters are a tube's: EX and MU within what tubes have, no parameter
-// stopped at a bound of the solver, and a triode fit not forced onto a pentode's curves.
-void JudgeFit(const CurveFamily& family, const std::vector<FitPoint>& points, FitResult& result)
+// stopped at a bound of the solver where that bound shapes the model, and a triode fit not
+// forced onto a pentode's curves.
+void JudgeFit(const FitContext& context, FitResult& result)
 {
     const KorenParams& p = result.params;
     std::vector<std::string>& notes = result.strNotes;
@@ -551,16 +721,94 @@ void JudgeFit(const CurveFamily& family, const std::vector<FitPoint>& points, Fi
         notes.push_back("EX " + Significant(p.dblEx) + " lies outside the 1.0 to 2.5 of tubes");
     if (p.dblMu < PlausibleMuLow || p.dblMu > PlausibleMuHigh)
         notes.push_back("MU " + Significant(p.dblMu) + " lies outside the 0.5 to 1000 of tubes");
-    if (p.dblKp >= MaxKp * (1 - 1e-9))
+    if (p.dblKp >= MaxKp * (1 - 1e-9) &&
+        BoundMatters(context, result.kind, p, {MinKvb, WidenedBounds.dblMaxKp}))
         notes.push_back("KP stopped at the fit's bound " + Significant(MaxKp));
-    if (p.dblKvb <= MinKvb * (1 + 1e-9))
+    if (p.dblKvb <= MinKvb * (1 + 1e-9) &&
+        BoundMatters(context, result.kind, p, {WidenedBounds.dblMinKvb, MaxKp}))
         notes.push_back("KVB stopped at the fit's bound " + Significant(MinKvb));
     if (result.kind == TubeModelKind::Pentode && p.dblKs > 0.0 &&
-        (p.dblKvs <= MinKvs * 1.001 || p.dblKvs >= MaxKvs * 0.999))
+        (p.dblKvs <= MinKvs * 1.001 || p.dblKvs >= MaxKvs * 0.999) &&
+        ScreenBoundMatters(context, p))
         notes.push_back("KVS stopped at the fit's bound " + Significant(p.dblKvs));
-    if (result.kind == TubeModelKind::Triode && LooksLikePentode(family, points))
+    if (result.kind == TubeModelKind::Triode && LooksLikePentode(context.family, context.points))
         notes.push_back(PentodeNote);
     result.blnPlausible = notes.empty();
+}
+
+// The standard errors and the largest correlation of a converged fit: the Ia law's
+// parameters from the weighted Ia residuals, the screen law's from the weighted Is ones.
+void PutUncertainty(const FitContext& context, FitResult& result)
+{
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    const KorenParams& p = result.params;
+    const TubeModelKind kind = result.kind;
+    result.sigma = {NaN, NaN, NaN, NaN, NaN, NaN, NaN, NaN};
+    result.dblCorrelationMax = NaN;
+    const auto keep = [&](const ParamUncertainty& u, const std::vector<const char*>& names) {
+        if (std::isfinite(u.dblCorrelationMax) && u.intFirst >= 0 &&
+            !(u.dblCorrelationMax <= result.dblCorrelationMax)) {
+            result.dblCorrelationMax = u.dblCorrelationMax;
+            result.strCorrelatedFirst = names[static_cast<size_t>(u.intFirst)];
+            result.strCorrelatedSecond = names[static_cast<size_t>(u.intSecond)];
+        }
+    };
+    const std::vector<FitPoint>& points = context.points;
+    const ParamUncertainty ia = UncertaintyAt(
+        [&](const std::vector<double>& x) {
+            KorenParams q = p;
+            q.dblMu = std::exp(x[0]);
+            q.dblEx = std::exp(x[1]);
+            q.dblKg1 = std::exp(x[2]);
+            q.dblKp = std::exp(x[3]);
+            q.dblKvb = std::exp(x[4]);
+            std::vector<double> r;
+            for (size_t i = 0; i < points.size(); ++i)
+                r.push_back((ModelIa(kind, q, points[i]) - points[i].dblIa) * context.weights[i]);
+            return r;
+        },
+        {p.dblMu, p.dblEx, p.dblKg1, p.dblKp, p.dblKvb},
+        {true, true, true, p.dblKp<MaxKp*(1 - 1e-9), p.dblKvb> MinKvb * (1 + 1e-9)});
+    result.sigma.dblMu = ia.sigma[0];
+    result.sigma.dblEx = ia.sigma[1];
+    result.sigma.dblKg1 = ia.sigma[2];
+    result.sigma.dblKp = ia.sigma[3];
+    result.sigma.dblKvb = ia.sigma[4];
+    keep(ia, {"MU", "EX", "KG1", "KP", "KVB"});
+    if (kind != TubeModelKind::Pentode)
+        return;
+    std::vector<const FitPoint*> screened;
+    std::vector<double> currents;
+    for (const FitPoint& point : points)
+        if (point.dblIs > 0.0) {
+            screened.push_back(&point);
+            currents.push_back(point.dblIs);
+        }
+    const std::vector<double> weights = context.options.blnRelative
+                                            ? RelativeWeights(currents)
+                                            : std::vector<double>(currents.size(), 1.0);
+    const bool blnKnee = p.dblKs > 0.0;
+    const ParamUncertainty is = UncertaintyAt(
+        [&](const std::vector<double>& x) {
+            KorenParams q = p;
+            q.dblKg2 = std::exp(x[0]);
+            q.dblKs = blnKnee ? std::exp(x[1]) : 0.0;
+            q.dblKvs = blnKnee ? std::exp(x[2]) : 0.0;
+            std::vector<double> r;
+            for (size_t i = 0; i < screened.size(); ++i) {
+                const FitPoint& point = *screened[i];
+                const double dblIs =
+                    KorenCurrents(kind, q, point.dblVa, point.dblVs, point.dblVg).dblIs;
+                r.push_back((dblIs - point.dblIs) * weights[i]);
+            }
+            return r;
+        },
+        {p.dblKg2, blnKnee ? p.dblKs : 1.0, blnKnee ? p.dblKvs : 1.0},
+        {true, blnKnee, blnKnee && p.dblKvs > MinKvs * 1.001 && p.dblKvs < MaxKvs * 0.999});
+    result.sigma.dblKg2 = is.sigma[0];
+    result.sigma.dblKs = is.sigma[1];
+    result.sigma.dblKvs = is.sigma[2];
+    keep(is, {"KG2", "KS", "KVS"});
 }
 
 } // namespace
@@ -715,34 +963,23 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
         StartValues(result.kind, points, static_cast<int>(family.curves.size()), weights);
 
     // The solver from each start; the best converged end is the fit.
-    IaResiduals functor{result.kind, &points, &weights};
+    IaResiduals functor{result.kind, &points, &weights, {}};
     bool blnAnyDone = false, blnRanAway = false;
     double dblBestNorm = 0;
     KorenParams fitted;
     for (const KorenParams& start : starts) {
-        Eigen::LevenbergMarquardt<IaResiduals, double> solver(functor);
-        solver.parameters.maxfev = std::max(1, options.intMaxEvaluations);
-        const std::array<double, SolvedParams> logs = ToLogs(start);
-        Eigen::VectorXd x(SolvedParams);
-        for (int i = 0; i < SolvedParams; ++i)
-            x[i] = logs[static_cast<size_t>(i)];
-        const Eigen::LevenbergMarquardtSpace::Status status = solver.minimize(x);
-        result.intEvaluations += static_cast<int>(solver.nfev + solver.njev);
-        using namespace Eigen::LevenbergMarquardtSpace;
-        const bool blnDone =
-            status == RelativeReductionTooSmall || status == RelativeErrorTooSmall ||
-            status == RelativeErrorAndReductionTooSmall || status == CosinusTooSmall ||
-            status == FtolTooSmall || status == XtolTooSmall || status == GtolTooSmall;
-        const KorenParams end = FromLogs(x, 0.0);
-        if (!blnDone)
+        KorenParams end;
+        double dblNorm = 0;
+        if (!SolveFrom(functor, start, options.intMaxEvaluations, end, dblNorm,
+                       result.intEvaluations))
             continue;
         if (!ParamsSane(end)) {
             blnRanAway = true;
             continue;
         }
-        if (!blnAnyDone || solver.fnorm < dblBestNorm) {
+        if (!blnAnyDone || dblNorm < dblBestNorm) {
             blnAnyDone = true;
-            dblBestNorm = solver.fnorm;
+            dblBestNorm = dblNorm;
             fitted = end;
             result.start = start;
         }
@@ -767,7 +1004,8 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
     result.blnConverged = true;
     result.params = fitted;
     result.error = ModelErrors(family, result.kind, fitted, options);
-    JudgeFit(family, points, result);
+    JudgeFit({family, points, weights, options}, result);
+    PutUncertainty({family, points, weights, options}, result);
     result.range = {points.front().dblVa, points.front().dblVa, points.front().dblVg,
                     points.front().dblVg, points.front().dblVs, points.front().dblVs};
     for (const FitPoint& point : points) {

@@ -77,13 +77,24 @@ struct FitResult {
     int intEvaluations = 0;                     // model evaluations of the solver
     // Whether the fitted parameters are a tube's (when blnConverged): false with one note per
     // reason ("EX 0.37 lies outside the 1.0 to 2.5 of tubes", "KP stopped at the fit's bound
-    // 1e+05", "the family looks like a pentode's: fit it as a pentode").
+    // 1e+05", "the family looks like a pentode's: fit it as a pentode"). A parameter at a
+    // bound is named only where the fit with that bound widened differs from this one over the
+    // fitted points by more than the readings resolve (its RMS error, or a slope times the
+    // measurement's step).
     bool blnPlausible = false;
     std::vector<std::string> strNotes;
     // Points with a clipped reading, left out of the fit (strNotes says so too); for a point
     // whose screen reading alone was clipped, only that reading.
     int intExcludedPoints = 0;
     FitRange range; // the voltages of the points fitted
+    // How well the points determine the parameters (when blnConverged): each one's standard
+    // error from the Jacobian at the optimum, NaN where it was held at a bound of the solver
+    // or is not determined; the largest correlation between two parameters and their names
+    // ("KP", "KG1"; NaN and empty with none). The screen law's KG2, KS and KVS are fitted on
+    // Is apart from the rest, so they correlate among themselves only.
+    KorenParams sigma;
+    double dblCorrelationMax = 0;
+    std::string strCorrelatedFirst, strCorrelatedSecond;
 };
 
 // The ranges of a plausible fit.

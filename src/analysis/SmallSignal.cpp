@@ -49,6 +49,39 @@ std::optional<double> GivenFor(const OperatingPoint& point, Electrode e)
     return std::nullopt;
 }
 
+// V of one set-point code of the electrode; 0 where the family knows none.
+double SetPointStep(const CurveFamily& f, Electrode e)
+{
+    switch (e) {
+    case Electrode::Va:
+    case Electrode::VaVs:
+    case Electrode::Vs:
+        return f.dblVaStep;
+    case Electrode::Vg:
+        return f.dblVgStep;
+    case Electrode::Vf:
+        break;
+    }
+    return 0;
+}
+
+// A voltage asked for within one set-point step of a measured one is that one: the instrument
+// applies the code at or below a set-point, so a curve set at -16 V runs at -16.055 V. The
+// nearest measured value within the step, else v itself.
+double OnMeasured(const std::vector<double>& dblMeasured, double v, double dblStep)
+{
+    if (!(dblStep > 0))
+        return v;
+    double dblOn = v;
+    double dblNearest = dblStep * (1 + 1e-9);
+    for (double m : dblMeasured)
+        if (std::fabs(m - v) <= dblNearest) {
+            dblOn = m;
+            dblNearest = std::fabs(m - v);
+        }
+    return dblOn;
+}
+
 std::string Named(Electrode e, double dblValue)
 {
     return std::string(ElectrodeName(e)) + " " + FormatNumber(dblValue) + " V";
@@ -241,6 +274,87 @@ bool ReadSmallSignal(Layout layout, const FamilyGrid& grid, double x, double s, 
 
 } // namespace
 
+RaMu RaMuOf(const SmallSignal& s)
+{
+    RaMu r;
+    r.ra.dblSpread = r.mu.dblSpread = NaN;
+    const auto bound = [](Told& t, double dblMin, const char* strWhy) {
+        t.kind = Told::Kind::Bound;
+        t.dblValue = dblMin;
+        t.strWhy = strWhy;
+    };
+    const auto unknown = [](Told& t, const std::string& strWhy) {
+        t.kind = Told::Kind::Unknown;
+        t.dblValue = NaN;
+        t.strWhy = strWhy;
+    };
+    if (s.blnRaBound && s.dblRaMin > 0) {
+        bound(r.ra, s.dblRaMin, "the current moves by less than three resolution steps");
+    } else if (!std::isfinite(s.dblRa) || s.dblRa == 0) {
+        unknown(r.ra, "not read at this point");
+    } else {
+        // The slope along the anode voltage, 1 / ra, and its spread.
+        const double g = 1 / s.dblRa;
+        const double dblSpreadG = std::isfinite(s.dblSpreadRa) ? s.dblSpreadRa * g * g : 0.0;
+        if (g > dblSpreadG) {
+            r.ra.kind = Told::Kind::Value;
+            r.ra.dblValue = s.dblRa;
+            r.ra.dblSpread = s.dblSpreadRa;
+        } else if (g + dblSpreadG > 0) {
+            // Within its spread of 0: ra is only known to lie above what the largest slope
+            // gives.
+            bound(r.ra, 1 / (g + dblSpreadG), "the slope along Va lies within its spread of 0");
+        } else {
+            unknown(r.ra, "the current falls as Va rises");
+        }
+    }
+    const bool blnGm = std::isfinite(s.dblGm) && s.dblGm > 0;
+    if (r.ra.kind == Told::Kind::Unknown) {
+        unknown(r.mu, r.ra.strWhy);
+    } else if (!blnGm) {
+        unknown(r.mu, "gm is not above 0");
+    } else if (r.ra.kind == Told::Kind::Bound) {
+        r.mu.kind = Told::Kind::Bound;
+        r.mu.dblValue = s.dblGm * r.ra.dblValue;
+        r.mu.strWhy = r.ra.strWhy;
+    } else {
+        r.mu.kind = Told::Kind::Value;
+        r.mu.dblValue = s.dblGm * s.dblRa;
+        r.mu.dblSpread = s.dblSpreadMu;
+    }
+    return r;
+}
+
+std::string ToldText(const Told& t, int intDecimals)
+{
+    switch (t.kind) {
+    case Told::Kind::Value:
+        return FormatFixed(t.dblValue, intDecimals);
+    case Told::Kind::Bound:
+        return "> " + FormatFixed(t.dblValue, intDecimals);
+    case Told::Kind::Unknown:
+        break;
+    }
+    return "–";
+}
+
+std::string RaMuText(const SmallSignal& s, bool blnSpreads)
+{
+    const RaMu r = RaMuOf(s);
+    const auto spread = [blnSpreads](const Told& t, int intDecimals) {
+        return blnSpreads && t.kind == Told::Kind::Value
+                   ? " (spread " + FormatFixed(t.dblSpread, intDecimals) + ")"
+                   : std::string();
+    };
+    std::string strText = "ra " + ToldText(r.ra, 2) +
+                          (r.ra.kind == Told::Kind::Unknown ? "" : " kOhm") + spread(r.ra, 2) +
+                          ", mu " + ToldText(r.mu, 1) + spread(r.mu, 1);
+    std::string strWhy = r.ra.strWhy;
+    if (!r.mu.strWhy.empty() && r.mu.strWhy != strWhy)
+        strWhy += (strWhy.empty() ? "" : "; ") + r.mu.strWhy;
+    return strWhy.empty() ? strText : strText + " (" + strWhy + ")";
+}
+
 std::string FamilyKind(const CurveFamily& family)
 {
     return std::string("Ia(") + ElectrodeName(family.swept) + ") per " +
@@ -269,6 +383,15 @@ Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point)
     if (layout == Layout::FilamentSwept && x && !s && !ia && grid.Lines().size() == 1)
         s = grid.Lines().front().dblStep;
     const int intGiven = (x ? 1 : 0) + (s ? 1 : 0) + (ia ? 1 : 0);
+    std::vector<double> dblSwept, dblStepped;
+    for (const FamilyGrid::Line& l : grid.Lines()) {
+        dblSwept.insert(dblSwept.end(), l.x.begin(), l.x.end());
+        dblStepped.push_back(l.dblStep);
+    }
+    if (x)
+        x = OnMeasured(dblSwept, *x, SetPointStep(family, family.swept));
+    if (s)
+        s = OnMeasured(dblStepped, *s, SetPointStep(family, family.stepped));
     if (intGiven != 2) {
         const std::string strNames =
             layout == Layout::FilamentSwept ? "Vf, Vg and Ia" : "Va, Vg and Ia";

@@ -14,7 +14,9 @@
 // Ia(Vf) family gives the emission slope dIa/dVf.
 
 // Two of Va, Vg and Ia fix the point; for an Ia(Vf) family, Vf and Vg (Vg may be left out when
-// the family has one curve). Vs and Vf are those measured.
+// the family has one curve). Vs and Vf are those measured. A Va or Vg within one set-point step
+// of a measured value (dblVaStep, dblVgStep of the family) is read at that value: a curve set
+// at -16 V that ran at -16.055 V is the curve of Vg -16 V.
 struct OperatingPoint {
     std::optional<double> dblVa; // V
     std::optional<double> dblVg; // V
@@ -63,6 +65,35 @@ struct Parameters {
 // resolution (CurrentResolution): a reading is good to one step, a slope to one step over its
 // interval. Clipped readings are left out.
 Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point);
+
+// What may be said of ra or mu at a point: its value, a lower bound, or nothing; with a bound
+// or nothing, why.
+struct Told {
+    enum class Kind { Value, Bound, Unknown };
+    Kind kind = Kind::Unknown;
+    double dblValue = 0;  // the value, or the bound
+    double dblSpread = 0; // of a value; NaN otherwise
+    std::string strWhy;   // empty with a value
+};
+struct RaMu {
+    Told ra; // kOhm
+    Told mu;
+};
+
+// The one rule of every report, window and CSV that shows ra and mu: a value where the slope of
+// the current along the anode voltage is above its spread; a bound where the current moves by
+// fewer than three resolution steps over the interval (blnRaBound) or the slope lies within its
+// spread of 0 (ra above 1 / (slope + spread)); nothing where the current falls as the anode
+// voltage rises or ra was not read. mu follows ra where gm is above 0. Never negative.
+RaMu RaMuOf(const SmallSignal& s);
+
+// "53.70", "> 120.00", or "–" for nothing, with intDecimals.
+std::string ToldText(const Told& t, int intDecimals);
+
+// "ra 53.70 kOhm (spread 0.61), mu 89.6 (spread 5.6)", or with a bound "ra > 120.00 kOhm, mu >
+// 95.0 (the current moves by less than three resolution steps)", or "ra –, mu – (the
+// current falls as Va rises)"; without the spreads where blnSpreads is false.
+std::string RaMuText(const SmallSignal& s, bool blnSpreads);
 
 // "Ia(Va) per Vg": what the family holds.
 std::string FamilyKind(const CurveFamily& family);

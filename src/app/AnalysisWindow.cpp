@@ -54,15 +54,16 @@ void AddSmallSignal(std::vector<QStringList>& rows, const SmallSignal& s, bool b
     }
     rows.push_back({QStringLiteral("gm") + strOf, FixedText(s.dblGm, 3),
                     FixedText(s.dblSpreadGm, 3), QStringLiteral("mA/V")});
-    // A bound where the current hardly moves over the measured interval: "> N".
-    const QString strRa =
-        s.blnRaBound ? QStringLiteral("> ") + FixedText(s.dblRaMin, 2) : FixedText(s.dblRa, 2);
-    const QString strMu =
-        s.blnRaBound ? QStringLiteral("> ") + FixedText(s.dblMuMin, 1) : FixedText(s.dblMu, 1);
-    rows.push_back({QStringLiteral("ra") + strOf, strRa, FixedText(s.dblSpreadRa, 2),
-                    QString::fromUtf8("k\u03a9")});
-    rows.push_back(
-        {QString::fromUtf8("\u00b5") + strOf, strMu, FixedText(s.dblSpreadMu, 1), QString()});
+    // A value with its spread, or a bound ("> N") or "–" with the reason in the spread's place.
+    const RaMu r = RaMuOf(s);
+    const auto spread = [](const Told& t, int intDecimals) {
+        return t.kind == Told::Kind::Value ? FixedText(t.dblSpread, intDecimals)
+                                           : QString::fromStdString(t.strWhy);
+    };
+    rows.push_back({QStringLiteral("ra") + strOf, QString::fromStdString(ToldText(r.ra, 2)),
+                    spread(r.ra, 2), QString::fromUtf8("k\u03a9")});
+    rows.push_back({QString::fromUtf8("\u00b5") + strOf, QString::fromStdString(ToldText(r.mu, 1)),
+                    spread(r.mu, 1), QString()});
 }
 
 void AddDifference(std::vector<QStringList>& rows, const QString& strName, const Difference& d)

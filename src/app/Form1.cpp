@@ -30,6 +30,7 @@
 #include "ProtectionDialog.h"
 #include "RepaintPacer.h"
 #include "RunControl.h"
+#include "RunSnapshot.h"
 #include "SaveDialog.h"
 #include "ScreenFit.h"
 #include "Shortcuts.h"
@@ -98,8 +99,10 @@ Form1::~Form1()
 // One line per handler; each calls the function that does the work.
 void Form1::WireEvents()
 {
-    connect(ui->cboMeasType, &QComboBox::currentIndexChanged, this,
-            [this] { cboMeasType_Click(st, *this); });
+    connect(ui->cboMeasType, &QComboBox::currentIndexChanged, this, [this] {
+        cboMeasType_Click(st, *this);
+        NoteChangeDuringRun(st, *this);
+    });
 
     for (Ctl ctl : EntryFields())
         Widget(ctl)->installEventFilter(this);
@@ -144,12 +147,16 @@ void Form1::WireEvents()
             MirrorOptions();
             RedrawPlot();
         });
-    // So are the log, range and debug boxes, for the sweep, the decoding and the run.
+    // So are the log, range and debug boxes, for the sweep, the decoding and the run; a run
+    // in progress keeps the log and range boxes it started with.
     for (const auto& [ctl, blnField] : MeasBoxes) {
         bool MeasOptions::*blnOption = blnField;
         st.meas.*blnOption = IsChecked(ctl);
         connect(qobject_cast<QCheckBox*>(Widget(ctl)), &QCheckBox::toggled, this,
-                [this, blnOption](bool blnChecked) { st.meas.*blnOption = blnChecked; });
+                [this, blnOption](bool blnChecked) {
+                    st.meas.*blnOption = blnChecked;
+                    NoteChangeDuringRun(st, *this);
+                });
     }
     connect(ui->picScreen, &PlotView::clicked, this, [this] { RedrawPlot(); });
     connect(ui->picScreen, &PlotView::menuRequested, this, [this](QPoint pt) { ShowPlotMenu(pt); });
@@ -198,8 +205,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             !(key->modifiers() & Qt::ControlModifier)) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
-                if (widgets[static_cast<size_t>(i)] == watched)
+                if (widgets[static_cast<size_t>(i)] == watched) {
                     CommitField(st, *this, static_cast<Ctl>(i));
+                    NoteChangeDuringRun(st, *this);
+                }
         }
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -207,8 +216,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             !w->isHidden()) {
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
-                if (widgets[static_cast<size_t>(i)] == watched)
+                if (widgets[static_cast<size_t>(i)] == watched) {
                     CommitField(st, *this, static_cast<Ctl>(i));
+                    NoteChangeDuringRun(st, *this);
+                }
         }
     }
     return false;
@@ -338,6 +349,20 @@ void Form1::ShowWarning(const QString& strMessage)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvalo"), strMessage, QMessageBox::Ok,
                     this);
     box.exec();
+}
+
+void Form1::ShowNotice(const QString& strMessage)
+{
+    if (blnEndOnSignal) {
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << strMessage
+                            << Qt::endl;
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Orvalo"), strMessage,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 QString Form1::Text(Ctl ctl) const
@@ -535,6 +560,7 @@ void Form1::ApplyProtection(const ProtectionState& protection)
             ShowWarning(strProblem);
     }
     st.protection = protection;
+    NoteChangeDuringRun(st, *this);
     RedrawPlot();
 }
 

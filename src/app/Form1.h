@@ -72,6 +72,8 @@ public:
 
     // MainView
     void ShowWarning(const QString& strMessage) override;
+    // A message box that does not block: the run goes on while it is open.
+    void ShowNotice(const QString& strMessage) override;
     QString Text(Ctl ctl) const override;
     void SetText(Ctl ctl, const QString& strText) override;
     bool IsVisible(Ctl ctl) const override;

@@ -21,18 +21,21 @@ KeptMeasurement RunToKeep(const AppState& st, const QDateTime& measured,
     item.bytes = DataFileBytes(st.tables.dblMatrix);
     item.measured = measured.toUTC();
     item.strProgramVersion = strProgramVersion;
+    // What the run measured with, not what the window shows now.
+    const SetupState& setup = st.snapshot.setup;
+    const MeasOptions& meas = st.snapshot.meas;
     KeptSetup s;
-    s.intMeasType = st.setup.intMeasType;
-    s.dblVar1Start = st.setup.dblVar1Start;
-    s.dblVar1Stop = st.setup.dblVar1Stop;
-    s.intNintervals = st.setup.intNintervals;
-    s.blnLog = st.meas.blnLog;
-    s.dblVar2.assign(st.setup.dblVar2.begin(), st.setup.dblVar2.begin() + st.setup.intVar2Count);
-    s.dblConst1 = st.setup.dblConst1;
-    s.dblConst2 = st.setup.dblConst2;
-    s.dblDelay = st.setup.dblDelay;
-    s.blnIa20mA = st.meas.blnIaHigh;
-    s.blnIs5mA = st.meas.blnIsHigh;
+    s.intMeasType = setup.intMeasType;
+    s.dblVar1Start = setup.dblVar1Start;
+    s.dblVar1Stop = setup.dblVar1Stop;
+    s.intNintervals = setup.intNintervals;
+    s.blnLog = meas.blnLog;
+    s.dblVar2.assign(setup.dblVar2.begin(), setup.dblVar2.begin() + setup.intVar2Count);
+    s.dblConst1 = setup.dblConst1;
+    s.dblConst2 = setup.dblConst2;
+    s.dblDelay = setup.dblDelay;
+    s.blnIa20mA = meas.blnIaHigh;
+    s.blnIs5mA = meas.blnIsHigh;
     item.setup = s;
     // The file holds the leading measured rows, one line each, in table order.
     for (int k = 0; k < MeasMatrix::Rows && st.tables.dblMatrix.Curve(k) > 0; ++k) {

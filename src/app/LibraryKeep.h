@@ -18,8 +18,8 @@ class Library;
 bool RunIsFinished(const MeasMatrix& m);
 
 // The finished run as the library keeps it: the data file's bytes as Save Data writes them,
-// the set-up with the log box and both range boxes, and a flag for every point whose current
-// sat at the converter's limit.
+// the set-up it ran with (its snapshot: the log box and the ranges it read in), and a flag
+// for every point whose current sat at the converter's limit.
 KeptMeasurement RunToKeep(const AppState& st, const QDateTime& measured,
                           const QString& strProgramVersion);
 

@@ -89,6 +89,28 @@ bool IsFileSource(const CurveFamily& family)
            family.strSource != "stored";
 }
 
+// Each fitted parameter's standard error ("–" where held at a bound or not determined) and
+// the largest correlation between two.
+QString SigmaText(const FitResult& fit)
+{
+    const bool blnPentode = fit.kind == TubeModelKind::Pentode;
+    QStringList parts;
+    for (int i = 0; i < 6; ++i)
+        if (i != Kg2Index || blnPentode)
+            parts << QStringLiteral("%1 ±%2").arg(QString::fromLatin1(ParamNames[i]),
+                                                  Number(fit.sigma.*ParamMembers[i], 2, 'g'));
+    if (blnPentode && fit.params.dblKs > 0)
+        parts << QStringLiteral("KS ±%1").arg(Number(fit.sigma.dblKs, 2, 'g'))
+              << QStringLiteral("KVS ±%1").arg(Number(fit.sigma.dblKvs, 2, 'g'));
+    QString s = parts.join(QStringLiteral(", "));
+    if (std::isfinite(fit.dblCorrelationMax))
+        s += QStringLiteral("; largest correlation %1 (%2 and %3)")
+                 .arg(Number(fit.dblCorrelationMax, 3),
+                      QString::fromStdString(fit.strCorrelatedFirst),
+                      QString::fromStdString(fit.strCorrelatedSecond));
+    return s;
+}
+
 } // namespace
 
 QString ModelFitPanel::FilterNgspice()
@@ -334,6 +356,7 @@ void ModelFitPanel::ShowErrors(const ModelError& e, bool blnFit)
         QStringList notes;
         for (const std::string& strNote : fit.strNotes)
             notes << QString::fromStdString(strNote);
+        s += QStringLiteral("\nStandard errors: %1.").arg(SigmaText(fit));
         s += fit.blnPlausible ? QStringLiteral("\nPlausible.") : QStringLiteral("\nNot plausible.");
         if (!notes.isEmpty())
             s += QStringLiteral(" Notes: %1.").arg(notes.join(QStringLiteral("; ")));

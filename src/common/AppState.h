@@ -145,6 +145,19 @@ struct MeasOptions {
     bool operator==(const MeasOptions&) const = default;
 };
 
+// What a run measures with, copied as it starts: the type and set-up, the log box, the
+// current ranges as its relay command sent them (auto-range changes them with the command it
+// sends) and the protection. The run's rows are decoded in these ranges and Keep in Library
+// records them; what the window changes meanwhile applies from the next run. The delay and the
+// debug box are read as the run goes, as they act at once.
+struct RunSnapshot {
+    bool blnTaken = false; // a run has started since the program did
+    SetupState setup;
+    MeasOptions meas;
+    ProtectionState protection;
+    bool blnChangeShown = false; // the window has said once that a change waits for the next run
+};
+
 // What the plot draws besides the tables: the plot boxes and the stepping variable's name
 // beside the curve labels, as the window shows them (mirrored from it when they change).
 struct PlotOptions {
@@ -170,4 +183,5 @@ struct AppState {
     RunStatus run;
     ProtectionState protection;
     PlotOptions plot;
+    RunSnapshot snapshot;
 };

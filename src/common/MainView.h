@@ -15,6 +15,9 @@ public:
 
     // Modal warning box: exclamation icon, one OK button; returns when it is dismissed.
     virtual void ShowWarning(const QString& strMessage) = 0;
+    // A short note that does not wait for an answer (a run goes on meanwhile); outside the
+    // window's own controls.
+    virtual void ShowNotice(const QString& strMessage) = 0;
 
     // Caption of a label or button, text of a text field. Setting a field's text from code
     // commits nothing.

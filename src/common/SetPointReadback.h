@@ -11,4 +11,7 @@ struct SetPointReadback {
     double (*vf)(double dblSet) = nullptr;
     double dblIaSteps[2] = {}; // mA: low range, high range ("Ia > 20 mA")
     double dblIsSteps[2] = {}; // mA: low range, high range ("Is > 5 mA")
+    // V of one set-point code: the anode's (and the screen's), the grid's in the run's range.
+    double dblVaStep = 0;
+    double dblVgStep = 0;
 };

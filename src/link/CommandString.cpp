@@ -146,6 +146,8 @@ SetPointReadback AppliedReadback(bool blnRangeRelais)
     r.dblIaSteps[1] = IaStepMa(true);
     r.dblIsSteps[0] = IsStepMa(false);
     r.dblIsSteps[1] = IsStepMa(true);
+    r.dblVaStep = 1 / AnodeFactor();
+    r.dblVgStep = 1 / GridGain(blnRangeRelais);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "ResultString.h"
 #include "Rounding.h"
 #include "RunNotes.h"
+#include "RunSnapshot.h"
 #include "SweepMatrix.h"
 
 #include <cmath>
@@ -241,7 +242,8 @@ void WaitForWarmUp(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
     QString strCaption;
     bool blnShown = false;
     for (;;) {
-        const double dblLeft = WarmUpLeft(st.protection, st.run.dblFilamentAt, io.clock.Now());
+        const double dblLeft =
+            WarmUpLeft(st.snapshot.protection, st.run.dblFilamentAt, io.clock.Now());
         if (!(dblLeft > 0) || blnNotMeasuring())
             break;
         if (!blnShown)
@@ -257,21 +259,26 @@ void WaitForWarmUp(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         view.SetText(Ctl::lblInProgress, strCaption);
 }
 
-// A reading at the converter's top on a low range, with auto-range on: the range's box is
-// ticked, the relay command it gives goes out, and after the relays have settled the point
-// is measured again with the same command into the same row. False when esc came meanwhile
-// (nothing more may be sent).
+// A reading at the converter's top on a low range, with auto-range on: the run's range and
+// the range's box are switched to high together, the relay command they give goes out, and
+// after the relays have settled the point is measured again with the same command into the
+// same row. False when esc came meanwhile (nothing more may be sent).
 bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& io, int i,
                         bool& blnFault)
 {
     bool blnIa = false, blnIs = false;
-    if (!NeedsHighRange(st.protection, st.tables.rowSense[static_cast<size_t>(i)], blnIa, blnIs))
+    if (!NeedsHighRange(st.snapshot.protection, st.tables.rowSense[static_cast<size_t>(i)], blnIa,
+                        blnIs))
         return true;
-    if (blnIa)
+    if (blnIa) {
+        st.snapshot.meas.blnIaHigh = true;
         SetMeasBox(st.meas, view, Ctl::chkIa20mA, true);
-    if (blnIs)
+    }
+    if (blnIs) {
+        st.snapshot.meas.blnIsHigh = true;
         SetMeasBox(st.meas, view, Ctl::chkIs5mA, true);
-    SendRelais(st.meas, st.run, view, io, blnFault);
+    }
+    SendRelais(st.snapshot.meas, st.run, view, io, blnFault);
     WaitSeconds(st.run, view, pump, io.clock, RelaisSettleWait,
                 [&st] { return st.run.blnEscaped; });
     if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
@@ -285,7 +292,7 @@ bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& i
     // As for the first reading: a result cut before its current fields leaves the row pending.
     if (blnFault && strResultString.size() < ResultCurrentChars)
         st.tables.dblMatrix(i, ColCurve) = -std::fabs(st.tables.dblMatrix(i, ColCurve));
-    DeComposeString(st.meas, st.tables, view, i, strResultString);
+    DeComposeString(st.snapshot.meas, st.tables, view, i, strResultString);
     return true;
 }
 
@@ -297,7 +304,7 @@ void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
     if (m.Curve(i) <= 0)
         return;
     const LimitHit hit =
-        JudgePoint(st.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs));
+        JudgePoint(st.snapshot.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs));
     if (hit == LimitHit::None)
         return;
     const CurveCut cut{m.Curve(i),
@@ -318,7 +325,8 @@ void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
 // it drops a command that was broken off, and what waits in the receive buffer is dropped.
 void LeaveTubeIdle(AppState& st, MainView& view, EventPump& pump, LinkIo& io, bool blnFault)
 {
-    if (!st.protection.blnSafeIdle || !InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
+    if (!st.snapshot.protection.blnSafeIdle ||
+        !InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
         return;
     if (blnFault) {
         if (io.blnSilent || !io.port.IsOpen())
@@ -343,12 +351,14 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         return !InstrumentFree(st.run, io, InstrumentUse::OwnCommand);
     };
 
-    ComposeMatrix(st.setup, st.meas, st.tables);
+    // The run measures with what is set now; what changes during it applies from the next run.
+    TakeRunSnapshot(st);
+    ComposeMatrix(st.snapshot.setup, st.snapshot.meas, st.tables);
     // A port that cannot be opened ends the run before its first point, with the open warning
     // alone.
     if (!OpenPort(view, io))
         return;
-    SetRelais(st.meas, st.tables, st.run, view, io);
+    SetRelais(st.snapshot.meas, st.tables, st.run, view, io);
     WaitSeconds(st.run, view, pump, io.clock, RelaisSettleWait, [] { return false; });
     WaitForWarmUp(st, view, pump, io);
 
@@ -394,7 +404,7 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         // nor the data file takes it for a measured point. The panel shows what came either way.
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
             st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
-        DeComposeString(st.meas, st.tables, view, i, strResultString);
+        DeComposeString(st.snapshot.meas, st.tables, view, i, strResultString);
         if (!blnFault && !MeasureInHighRange(st, view, pump, io, i, blnFault))
             break;
         view.RedrawPlot();
@@ -407,7 +417,7 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
     // One note for the whole run, after the points are in, whatever ended it.
-    const QString strNote = RunEndNote(st.tables, st.protection, cuts);
+    const QString strNote = RunEndNote(st.tables, st.snapshot.protection, cuts);
     if (!strNote.isEmpty())
         view.ShowWarning(strNote);
 }

@@ -39,9 +39,8 @@ QString SmallSignalLine(const QString& strCurrent, const SmallSignal& s, bool bl
     if (blnEmission)
         return QStringLiteral("%1 %2 mA, dIa/dVf %3 mA/V")
             .arg(strCurrent, FixedText(s.dblI, 3), FixedText(s.dblEmission, 3));
-    return QStringLiteral("%1 %2 mA, gm %3 mA/V, ra %4 kOhm, mu %5")
-        .arg(strCurrent, FixedText(s.dblI, 3), FixedText(s.dblGm, 3), FixedText(s.dblRa, 2),
-             FixedText(s.dblMu, 1));
+    return QStringLiteral("%1 %2 mA, gm %3 mA/V, %4")
+        .arg(strCurrent, FixedText(s.dblI, 3), FixedText(s.dblGm, 3), Text(RaMuText(s, false)));
 }
 
 // Draws the lines from the top of rect down, a line each, and returns the height used.

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <random>
@@ -111,6 +112,37 @@ CurveFamily PowerLawFamily(std::initializer_list<double> dblGrids)
     return family;
 }
 
+// The Koren triode's Ia(Va) curves at the grid voltages, from Va 20 to 150 V in 5 V steps,
+// read to a step of dblStep mA as a converter reads them.
+CurveFamily KorenTriodeFamily(const KorenParams& p, std::initializer_list<double> dblGrids,
+                              double dblStep)
+{
+    CurveFamily family;
+    family.dblIaStep = dblStep;
+    for (double dblVg : dblGrids) {
+        Curve curve;
+        curve.dblStep = dblVg;
+        for (double dblVa = 20; dblVa <= 150; dblVa += 5) {
+            CurvePoint point;
+            point.dblVa = dblVa;
+            point.dblVg = dblVg;
+            const double dblIa = KorenCurrents(TubeModelKind::Triode, p, dblVa, 0, dblVg).dblIa;
+            point.dblIa = std::round(dblIa / dblStep) * dblStep;
+            curve.points.push_back(point);
+        }
+        family.curves.push_back(curve);
+    }
+    return family;
+}
+
+QStringList NotesOf(const FitResult& fit)
+{
+    QStringList notes;
+    for (const std::string& strNote : fit.strNotes)
+        notes << QString::fromStdString(strNote);
+    return notes;
+}
+
 } // namespace
 
 class TestModelFit : public QObject
@@ -126,6 +158,9 @@ private slots:
     void solverCutShortIsNotAFit();
     void implausibleFits_data();
     void implausibleFits();
+    void boundNamedWhereItShapesTheModel_data();
+    void boundNamedWhereItShapesTheModel();
+    void standardErrorsMatchTheSpreadOfFits();
     void relativeFitHoldsGmAtBias_data();
     void relativeFitHoldsGmAtBias();
     void modelSlopes_data();
@@ -315,7 +350,8 @@ void TestModelFit::implausibleFits_data()
         << 0 << "the family looks like a pentode's: fit it as a pentode";
     QTest::newRow("pentode curves without their screen readings")
         << 1 << "the family looks like a pentode's: fit it as a pentode";
-    QTest::newRow("abrupt cut-off: KVB at its bound") << 2 << "KVB stopped at the fit's bound 1";
+    QTest::newRow("cubic law: EX beyond tubes'")
+        << 2 << "EX 3.033 lies outside the 1.0 to 2.5 of tubes";
 }
 
 void TestModelFit::implausibleFits()
@@ -334,7 +370,17 @@ void TestModelFit::implausibleFits()
                     p.blnIsClipped = false;
                 }
     } else {
-        family = PowerLawFamily({0.0, -2.0, -4.0, -6.0});
+        // Ia = 0.1 uA (Va/20 + Vg)^3, read to 0.01 mA.
+        family.dblIaStep = 0.01;
+        for (double dblVg : {0.0, -2.0, -4.0, -6.0}) {
+            Curve curve;
+            curve.dblStep = dblVg;
+            for (double dblVa = 0; dblVa <= 300; dblVa += 15) {
+                const double dblIa = 1e-4 * std::pow(std::max(dblVa / 20 + dblVg, 0.0), 3.0);
+                curve.points.push_back({dblVa, dblVg, 0, 0, std::round(dblIa / 0.01) * 0.01});
+            }
+            family.curves.push_back(curve);
+        }
     }
     const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
     QVERIFY(fit.blnOk);
@@ -345,10 +391,138 @@ void TestModelFit::implausibleFits()
         return;
     }
     QVERIFY(!fit.blnPlausible);
-    QStringList notes;
-    for (const std::string& strNote : fit.strNotes)
-        notes << QString::fromStdString(strNote);
+    const QStringList notes = NotesOf(fit);
     QVERIFY2(notes.contains(strNote), qPrintable(notes.join(" | ")));
+}
+
+void TestModelFit::boundNamedWhereItShapesTheModel_data()
+{
+    QTest::addColumn<int>("intCase");
+    QTest::addColumn<QString>("strNote"); // empty: the fit is plausible
+    QTest::newRow("Child's law: KVB at its bound changes nothing") << 0 << QString();
+    QTest::newRow("hard cut-off: KP at its bound changes nothing") << 1 << QString();
+    QTest::newRow("a tube's KVB of 0.01, read coarser than the bound shapes it") << 2 << QString();
+    QTest::newRow("a tube's KVB of 0.01 below the bound")
+        << 3 << QString("KVB stopped at the fit's bound 1");
+}
+
+void TestModelFit::boundNamedWhereItShapesTheModel()
+{
+    // A parameter held at a bound of the solver is named only where a fit without that bound
+    // follows the family differently by more than its readings resolve.
+    QFETCH(int, intCase);
+    QFETCH(QString, strNote);
+    KorenParams tube{.dblMu = 5, .dblEx = 1.4, .dblKg1 = 300, .dblKp = 30, .dblKvb = 30};
+    const std::initializer_list<double> grids{0, -2, -4, -6, -8, -10};
+    CurveFamily family;
+    switch (intCase) {
+    case 0:
+        family = PowerLawFamily({0.0, -2.0, -4.0, -6.0});
+        break;
+    case 1:
+        tube.dblKp = 1e6;
+        family = KorenTriodeFamily(tube, grids, 0.001);
+        break;
+    case 2:
+    case 3:
+        tube.dblKvb = 0.01;
+        family = KorenTriodeFamily(tube, grids, intCase == 2 ? 0.05 : 0.01);
+        break;
+    }
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
+    QVERIFY2(fit.blnConverged, fit.strMessage.c_str());
+    const QStringList notes = NotesOf(fit);
+    qInfo("KP %.4g KVB %.4g, RMS %.5f mA: %s", fit.params.dblKp, fit.params.dblKvb,
+          fit.error.dblRmsMa, qPrintable(notes.join(" | ")));
+    // A parameter held at a bound has no standard error.
+    if (intCase == 1) {
+        QCOMPARE(fit.params.dblKp, 1e5);
+        QVERIFY(std::isnan(fit.sigma.dblKp) && std::isfinite(fit.sigma.dblKvb));
+    } else {
+        QCOMPARE(fit.params.dblKvb, 1.0);
+        QVERIFY(std::isnan(fit.sigma.dblKvb));
+    }
+    if (strNote.isEmpty()) {
+        QVERIFY2(fit.blnPlausible, qPrintable(notes.join(" | ")));
+        return;
+    }
+    // The tube itself follows its readings within their step; the fit held at the bound
+    // does not.
+    QVERIFY(ModelErrors(family, TubeModelKind::Triode, tube, {}).dblRmsMa < family.dblIaStep);
+    QVERIFY(fit.error.dblRmsMa > family.dblIaStep);
+    QVERIFY(!fit.blnPlausible);
+    QCOMPARE(notes, QStringList{strNote});
+}
+
+void TestModelFit::standardErrorsMatchTheSpreadOfFits()
+{
+    // The standard errors and the correlation from the Jacobian against a second method: the
+    // spread of the parameters fitted to many families of one tube, each with its own noise.
+    // The noise follows the fit's weights (0.5 % of each current, and of 5 % of the largest
+    // below that), so the weighted residuals are alike everywhere, as the estimate assumes.
+    const KorenParams tube{.dblMu = 100, .dblEx = 1.4, .dblKg1 = 1060, .dblKp = 600, .dblKvb = 300};
+    const CurveFamily clean = KorenTriodeFamily(tube, {0, -0.5, -1, -1.5, -2, -2.5, -3}, 1e-9);
+    double dblMaxIa = 0;
+    for (const Curve& curve : clean.curves)
+        for (const CurvePoint& p : curve.points)
+            dblMaxIa = std::max(dblMaxIa, p.dblIa);
+    double KorenParams::*const members[] = {&KorenParams::dblMu, &KorenParams::dblEx,
+                                            &KorenParams::dblKg1, &KorenParams::dblKp,
+                                            &KorenParams::dblKvb};
+    constexpr int Runs = 60;
+    std::vector<std::array<double, 5>> fitted;
+    std::array<double, 5> sigmaSum{};
+    double dblCorrelationSum = 0;
+    QString strPair;
+    std::mt19937 random(17);
+    for (int intRun = 0; intRun < Runs; ++intRun) {
+        CurveFamily family = clean;
+        for (Curve& curve : family.curves)
+            for (CurvePoint& p : curve.points)
+                if (p.dblIa > 0)
+                    p.dblIa += std::normal_distribution<double>(0.0, 0.005)(random) *
+                               std::max(p.dblIa, 0.05 * dblMaxIa);
+        const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
+        QVERIFY2(fit.blnConverged, fit.strMessage.c_str());
+        std::array<double, 5> values{};
+        for (size_t k = 0; k < 5; ++k) {
+            values[k] = fit.params.*members[k];
+            QVERIFY2(std::isfinite(fit.sigma.*members[k]), qPrintable(QString::number(k)));
+            sigmaSum[k] += fit.sigma.*members[k];
+        }
+        fitted.push_back(values);
+        dblCorrelationSum += fit.dblCorrelationMax;
+        const QString strThis =
+            QString::fromStdString(fit.strCorrelatedFirst + " and " + fit.strCorrelatedSecond);
+        QVERIFY(strPair.isEmpty() || strPair == strThis);
+        strPair = strThis;
+    }
+    std::array<double, 5> mean{};
+    for (const auto& values : fitted)
+        for (size_t k = 0; k < 5; ++k)
+            mean[k] += values[k] / Runs;
+    std::array<double, 5> spread{};
+    for (const auto& values : fitted)
+        for (size_t k = 0; k < 5; ++k)
+            spread[k] += std::pow(values[k] - mean[k], 2) / (Runs - 1);
+    for (size_t k = 0; k < 5; ++k) {
+        const double dblRatio = sigmaSum[k] / Runs / std::sqrt(spread[k]);
+        qInfo("parameter %zu: %.5g, standard error %.4g, spread of the fits %.4g", k, mean[k],
+              sigmaSum[k] / Runs, std::sqrt(spread[k]));
+        QVERIFY2(dblRatio > 0.7 && dblRatio < 1.4, qPrintable(QString::number(dblRatio)));
+    }
+    // The correlation of the pair named, over the fits.
+    const QStringList names{"MU", "EX", "KG1", "KP", "KVB"};
+    const auto a = size_t(names.indexOf(strPair.section(" and ", 0, 0)));
+    const auto b = size_t(names.indexOf(strPair.section(" and ", 1, 1)));
+    QVERIFY(a < 5 && b < 5 && a != b);
+    double dblCovariance = 0;
+    for (const auto& values : fitted)
+        dblCovariance += (values[a] - mean[a]) * (values[b] - mean[b]) / (Runs - 1);
+    const double dblCorrelation = std::fabs(dblCovariance) / std::sqrt(spread[a] * spread[b]);
+    qInfo("largest correlation %s: %.4f, over the fits %.4f", qPrintable(strPair),
+          dblCorrelationSum / Runs, dblCorrelation);
+    QVERIFY(std::fabs(dblCorrelationSum / Runs - dblCorrelation) < 0.1);
 }
 
 void TestModelFit::relativeFitHoldsGmAtBias_data()

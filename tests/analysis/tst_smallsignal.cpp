@@ -1,11 +1,13 @@
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
+#include "Readings.h"
 #include "SmallSignal.h"
 
 #include <QTest>
 #include <cmath>
 
 Q_DECLARE_METATYPE(OperatingPoint)
+Q_DECLARE_METATYPE(Told::Kind)
 
 namespace
 {
@@ -26,6 +28,36 @@ OperatingPoint VaVg(double va, double vg)
     p.dblVa = va;
     p.dblVg = vg;
     return p;
+}
+
+// A converter like the instrument's: the code at or below gain * V + offset, read back as
+// the voltage of that code (a set -16 V grid runs at -16.055 V, a set 0 V at -0.010 V).
+double CodeVoltage(double v, double dblGain, double dblOffset)
+{
+    return (std::floor(dblGain * v + dblOffset) - dblOffset) / dblGain;
+}
+constexpr double GridGain = 15.67, GridOffset = 927.0, AnodeGain = 2.4913;
+double AppliedGrid(double v)
+{
+    return CodeVoltage(v, GridGain, GridOffset);
+}
+double AppliedAnode(double v)
+{
+    return CodeVoltage(v, AnodeGain, 0);
+}
+double Same(double v)
+{
+    return v;
+}
+SetPointReadback Converter()
+{
+    SetPointReadback r;
+    r.va = r.vs = &AppliedAnode;
+    r.vg = &AppliedGrid;
+    r.vf = &Same;
+    r.dblVaStep = 1 / AnodeGain;
+    r.dblVgStep = 1 / GridGain;
+    return r;
 }
 
 void CompareRelative(double dblActual, double dblExpected, double dblTolerance, const char* what)
@@ -249,6 +281,155 @@ private slots:
             QVERIFY(std::fabs(p.anode.dblGm / clean.anode.dblGm - 1) < 0.05);
             break;
         }
+    }
+
+    // A voltage asked for within one set-point step of a curve's applied value is that curve
+    // (and one within a step of a sweep's end is that end); beyond a step, and on a family
+    // that knows no step, the measured range holds exactly.
+    void OnAStepValue_data()
+    {
+        QTest::addColumn<bool>("blnAnodeSwept");
+        QTest::addColumn<bool>("blnSteps");
+        QTest::addColumn<OperatingPoint>("point");
+        QTest::addColumn<bool>("blnRead");
+        QTest::newRow("Vg on the top curve") << true << true << VaVg(260, -1) << true;
+        QTest::newRow("Vg on the top curve, no step") << true << false << VaVg(260, -1) << false;
+        QTest::newRow("Vg beyond a step of the top curve")
+            << true << true << VaVg(260, -1 + 1.5 / GridGain) << false;
+        QTest::newRow("Vg on an inner curve") << true << true << VaVg(260, -2) << true;
+        QTest::newRow("Va at the sweep's end") << true << true << VaVg(400, -2) << true;
+        QTest::newRow("Va at the sweep's end, no step") << true << false << VaVg(400, -2) << false;
+        QTest::newRow("Va on the top curve of an Ia(Vg) family")
+            << false << true << VaVg(400, -2) << true;
+        QTest::newRow("Vg at the sweep's end of an Ia(Vg) family")
+            << false << true << VaVg(300, -1) << true;
+        OperatingPoint current;
+        current.dblVa = 400;
+        current.dblIa = KorenTriode().At(AppliedAnode(400), -2).ia;
+        QTest::newRow("Va on the top curve, at a current") << false << true << current << true;
+    }
+    void OnAStepValue()
+    {
+        QFETCH(bool, blnAnodeSwept);
+        QFETCH(bool, blnSteps);
+        QFETCH(OperatingPoint, point);
+        QFETCH(bool, blnRead);
+        const SetPointReadback applied = Converter();
+        CurveFamily f =
+            blnAnodeSwept
+                ? KorenFamily(true, Steps(-3, -1, 0.5), Steps(100, 400, 20), 0, 1, &applied)
+                : KorenFamily(false, Steps(200, 400, 50), Steps(-3, -1, 0.25), 0, 1, &applied);
+        AsMeasured(f, applied);
+        if (!blnSteps) // a foreign family: its own voltages (here the applied ones), no step
+            f.dblVaStep = f.dblVgStep = 0;
+        const Parameters p = ParametersAt(f, point);
+        if (!blnRead) {
+            QVERIFY2(p.strError.rfind("The operating point ", 0) == 0, p.strError.c_str());
+            QVERIFY2(p.strError.find("lies outside the measured") != std::string::npos,
+                     p.strError.c_str());
+            return;
+        }
+        QVERIFY2(p.strError.empty(), p.strError.c_str());
+        // Read on the measured curve at its applied voltages: the model there.
+        const double va = point.dblVa ? AppliedAnode(*point.dblVa) : 0;
+        const double vg = point.dblVg ? AppliedGrid(*point.dblVg) : p.dblVg;
+        QCOMPARE(p.dblVa, va);
+        if (point.dblVg)
+            QCOMPARE(p.dblVg, vg);
+        const KorenTriode::Value m = KorenTriode().At(va, vg);
+        CompareRelative(p.anode.dblI, m.ia, 0.01, "Ia");
+        CompareRelative(p.anode.dblGm, m.dVg, 0.03, "gm");
+    }
+
+    // ra and mu as one rule tells them, from the slope along Va and its spread: a value, a
+    // bound, or nothing with why; never negative.
+    void RaAndMuTold_data()
+    {
+        QTest::addColumn<double>("dblRa");
+        QTest::addColumn<double>("dblSpreadRa");
+        QTest::addColumn<bool>("blnRaBound");
+        QTest::addColumn<double>("dblGm");
+        QTest::addColumn<Told::Kind>("ra");
+        QTest::addColumn<Told::Kind>("mu");
+        QTest::addColumn<QString>("strText");
+        using K = Told::Kind;
+        const double NaN = std::nan("");
+        // 1/ra = 0.02 mA/V, spread 0.002 mA/V: ra 50 kOhm, spread 5.
+        QTest::newRow("a value") << 50.0 << 5.0 << false << 2.0 << K::Value << K::Value
+                                 << "ra 50.00 kOhm (spread 5.00), mu 100.0 (spread 0.0)";
+        QTest::newRow("moves by less than three steps")
+            << NaN << NaN << true << 2.0 << K::Bound << K::Bound
+            << "ra > 120.00 kOhm, mu > 240.0 (the current moves by less than three resolution "
+               "steps)";
+        // 1/ra = 0.001, spread 0.003: the slope may be 0; ra above 1 / 0.004 kOhm.
+        QTest::newRow("slope within its spread of 0")
+            << 1000.0 << 3000.0 << false << 2.0 << K::Bound << K::Bound
+            << "ra > 250.00 kOhm, mu > 500.0 (the slope along Va lies within its spread of 0)";
+        // 1/ra = -0.001, spread 0.003: may be 0.002 at most.
+        QTest::newRow("falling within its spread of 0")
+            << -1000.0 << 3000.0 << false << 2.0 << K::Bound << K::Bound
+            << "ra > 500.00 kOhm, mu > 1000.0 (the slope along Va lies within its spread of 0)";
+        // 1/ra = -0.05, spread 0.005.
+        QTest::newRow("the current falls")
+            << -20.0 << 2.0 << false << 2.0 << K::Unknown << K::Unknown
+            << "ra –, mu – (the current falls as Va rises)";
+        QTest::newRow("not read") << NaN << NaN << false << 2.0 << K::Unknown << K::Unknown
+                                  << "ra –, mu – (not read at this point)";
+        QTest::newRow("gm below 0") << 50.0 << 5.0 << false << -0.5 << K::Value << K::Unknown
+                                    << "ra 50.00 kOhm (spread 5.00), mu – (gm is not above 0)";
+    }
+    void RaAndMuTold()
+    {
+        QFETCH(double, dblRa);
+        QFETCH(double, dblSpreadRa);
+        QFETCH(bool, blnRaBound);
+        QFETCH(double, dblGm);
+        QFETCH(Told::Kind, ra);
+        QFETCH(Told::Kind, mu);
+        QFETCH(QString, strText);
+        SmallSignal s;
+        s.dblRa = dblRa;
+        s.dblSpreadRa = dblSpreadRa;
+        s.dblGm = dblGm;
+        s.dblMu = dblGm * dblRa;
+        s.dblSpreadMu = 0;
+        s.blnRaBound = blnRaBound;
+        s.dblRaMin = blnRaBound ? 120 : 0;
+        s.dblMuMin = blnRaBound ? 240 : 0;
+        const RaMu r = RaMuOf(s);
+        QCOMPARE(r.ra.kind, ra);
+        QCOMPARE(r.mu.kind, mu);
+        for (const Told* t : {&r.ra, &r.mu}) {
+            QVERIFY(t->kind == Told::Kind::Unknown || t->dblValue > 0);
+            QCOMPARE(t->strWhy.empty(), t->kind == Told::Kind::Value);
+        }
+        QCOMPARE(QString::fromStdString(RaMuText(s, true)), strText);
+    }
+
+    // A curve along which the current falls (Ia = 5 + Vg - 0.005 Va, read in 0.01 mA steps: it
+    // moves by ten steps over 20 V) was told as a negative ra; a flat one in coarse steps is a
+    // bound.
+    void RaOfMeasuredCurves()
+    {
+        CurveFamily falling = AnodeFamily();
+        CurveFamily flat = AnodeFamily();
+        for (CurveFamily* f : {&falling, &flat})
+            for (Curve& c : f->curves)
+                for (CurvePoint& p : c.points)
+                    p.dblIa = f == &falling
+                                  ? std::round((5 + p.dblVg - 0.005 * p.dblVa) * 100) / 100
+                                  : 0.3 * std::round((20 + 10 * p.dblVg + 0.002 * p.dblVa) / 0.3);
+        falling.dblIaStep = 0.01; // the converter step, as a run knows it
+        const Parameters down = ParametersAt(falling, VaVg(250, -2));
+        QVERIFY2(down.strError.empty(), down.strError.c_str());
+        QVERIFY(down.anode.dblRa < 0); // what the slope says
+        QCOMPARE(RaMuOf(down.anode).ra.kind, Told::Kind::Unknown);
+        QCOMPARE(QString::fromStdString(RaMuText(down.anode, false)),
+                 QStringLiteral("ra –, mu – (the current falls as Va rises)"));
+        const Parameters level = ParametersAt(flat, VaVg(250, -2));
+        QVERIFY2(level.strError.empty(), level.strError.c_str());
+        QCOMPARE(RaMuOf(level.anode).ra.kind, Told::Kind::Bound);
+        QVERIFY(QString::fromStdString(RaMuText(level.anode, false)).startsWith("ra > "));
     }
 
     // A family still being measured: the last curve reaches only part of the sweep. Points the

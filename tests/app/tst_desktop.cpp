@@ -481,8 +481,7 @@ private:
             auto* fd = qobject_cast<QFileDialog*>(dialog);
             QVERIFY(fd);
             strSeen = fd->directory().absolutePath();
-            fd->selectFile(strPath);
-            dialog->accept();
+            AnswerFileDialog(fd, strPath);
         });
         act();
         if (!strFolder.isEmpty())

@@ -13,6 +13,7 @@
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
 #include "ModalAnswer.h"
+#include "RunSnapshot.h"
 #include "ShownWindow.h"
 #include "TestFile.h"
 #include "TestWindow.h"
@@ -129,6 +130,7 @@ private slots:
         st.tables.rowSense[2].blnIaAtLimit = true;
         st.tables.rowSense[5].blnIsAtLimit = true;
         form->SetChecked(Ctl::chkIa20mA, true);
+        TakeRunSnapshot(st); // as the run that measured the table does
         AnswerKeep(this, QStringLiteral("EL34"), QStringLiteral("EL34-07"),
                    QStringLiteral("first of the lot"), false);
         Trigger("actKeepInLibrary");

@@ -116,6 +116,18 @@ void TstModelFitPanel::fitThenShowThenEdit()
     QVERIFY(std::fabs(QLocale().toDouble(Field(panel, "txtMU")->text()) / Tube.dblMu - 1) < 0.01);
     QVERIFY(Field(panel, "txtKG2")->text().isEmpty()); // a triode has none
     QVERIFY2(panel.ErrorText().startsWith("Fitted: Ia RMS "), qPrintable(panel.ErrorText()));
+    // The fit's standard errors, KG2 left out for a triode, and its largest correlation.
+    const FitResult& fit = panel.Result();
+    QVERIFY(fit.sigma.dblMu > 0 && fit.dblCorrelationMax > 0);
+    QVERIFY2(panel.ErrorText().contains(QString("\nStandard errors: MU ±%1, EX ±")
+                                            .arg(QLocale().toString(fit.sigma.dblMu, 'g', 2))),
+             qPrintable(panel.ErrorText()));
+    QVERIFY(!panel.ErrorText().contains("KG2"));
+    QVERIFY2(panel.ErrorText().contains(QString("; largest correlation %1 (%2 and %3).")
+                                            .arg(QLocale().toString(fit.dblCorrelationMax, 'f', 3),
+                                                 QString::fromStdString(fit.strCorrelatedFirst),
+                                                 QString::fromStdString(fit.strCorrelatedSecond))),
+             qPrintable(panel.ErrorText()));
     QVERIFY(panel.Overlay().empty()); // not shown until asked for
 
     chkShow->click();
@@ -135,6 +147,7 @@ void TstModelFitPanel::fitThenShowThenEdit()
     QVERIFY(std::fabs(panel.Params()->dblMu - 2 * Tube.dblMu) < 1e-9);
     QVERIFY(panel.Overlay()[0].points.back().dblIa < 0.9 * dblTrue);
     QVERIFY2(panel.ErrorText().startsWith("Edited: Ia RMS "), qPrintable(panel.ErrorText()));
+    QVERIFY(!panel.ErrorText().contains("Standard errors")); // an edited model has none
     // A value that is not a positive number is refused and changes nothing.
     Type(Field(panel, "txtEX"), "-1");
     QCOMPARE(panel.Message(), QString("EX must be a number above zero."));

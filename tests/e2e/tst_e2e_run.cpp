@@ -132,6 +132,7 @@ private slots:
     void TwoHundredPointCap();
     void OverloadWarning();
     void KeepEveryFinishedRun();
+    void ChangesDuringRunApplyNext();
 
 private:
     void StartSimulator(const SimOptions& options);
@@ -643,6 +644,64 @@ void TstE2eRun::KeepEveryFinishedRun()
     QCOMPARE(kept.setup->dblDelay, 0.0);
     QCOMPARE(form->LibraryUse().memory.strLabel, QStringLiteral("EL34-08"));
     QCOMPARE(kept.bytes, finished);
+}
+
+// A range box ticked and a set-up field changed during a run: the run goes on in the range
+// its relay command set and decodes its readings in it, the window says so once, the run is
+// kept with what it measured with, and the next run takes the changes.
+void TstE2eRun::ChangesDuringRunApplyNext()
+{
+    StartSimulator(InRange());
+    const QString strStore = dir.filePath(QStringLiteral("changed.sqlite"));
+    form->UseLibraryOption(strStore);
+    form->LibraryUse().memory = {QStringLiteral("12AU7"), QStringLiteral("A-01"), true};
+    Type(Ctl::txtMeasStop, "-2");
+    Type(Ctl::txtMeasNintv, "3");
+    Type(Ctl::txtDelay, "1"); // the run's waits let the changes through
+    Click(Ctl::cmdMeasStart);
+    During([this] { return Measured() == 2 && Codes().count("20") == 3; },
+           [this] {
+               Click(Ctl::chkIa20mA);
+               Type(Ctl::txtMeasStop, "-4");
+           });
+    Click(Ctl::cmdMeasStart);
+    QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join(QLatin1Char(10))));
+    QCOMPARE(form->notices,
+             QStringList{"Changed during the run: Ia > 20 mA. This run goes on as it started; "
+                         "the change applies from the next run."});
+    QCOMPARE(Codes(),
+             (QStringList{"40", "34", "20", "10", "20", "10", "20", "10", "20", "10", "20"}));
+    const AppState& st = form->State();
+    const QList<Seen> seen = Commands();
+    for (int k = 0; k < 4; ++k) {
+        double dblIa = 0, dblIs = 0;
+        Currents(seen[3 + 2 * k].strResult, dblIa, dblIs);
+        QVERIFY2(std::fabs(st.tables.dblMatrix(k, ColIa) - dblIa) < 1e-9,
+                 qPrintable(QString::number(k)));
+    }
+    QCOMPARE(st.tables.dblMatrix(3, ColVg), -2.0);
+
+    QString strError;
+    std::unique_ptr<Library> library = Library::Open(strStore, strError);
+    QVERIFY2(library, qPrintable(strError));
+    std::vector<KeptSummary> tubes;
+    QVERIFY(library->List({}, tubes, strError));
+    QCOMPARE(tubes.size(), size_t(1));
+    KeptMeasurement kept;
+    QVERIFY(library->Fetch(tubes[0].intId, kept, strError));
+    QVERIFY(kept.setup.has_value());
+    QCOMPARE(kept.setup->dblVar1Stop, -2.0);
+    QVERIFY(!kept.setup->blnIa20mA);
+
+    // The next run: the high range's relay command, the new stop, no notice.
+    form->notices.clear();
+    Type(Ctl::txtDelay, "0");
+    const qsizetype intBefore = Commands().size();
+    Click(Ctl::cmdMeasStart);
+    QVERIFY(form->notices.isEmpty());
+    QCOMPARE(Commands()[intBefore].strReceived.left(2), QStringLiteral("35"));
+    QCOMPARE(st.tables.dblMatrix(3, ColVg), -4.0);
+    QVERIFY(st.tables.rowSense[0].blnIaHigh);
 }
 
 QTEST_MAIN(TstE2eRun)

@@ -7,6 +7,7 @@
 #include "FakeView.h"
 #include "FieldCommit.h"
 #include "RunControl.h"
+#include "RunSnapshot.h"
 
 #include <QTest>
 #include <cmath>
@@ -694,13 +695,12 @@ private slots:
             << QStringList{"Overload at 3 of 8 measured points: a current's reading sat at the "
                            "limit of the converter, where a larger current reads the same.\n" +
                            strIaLow3 + "\nIs at 2 points: tick \"Is > 5 mA\" and measure again."};
+        // The run stays in the range its relay command set: every reading is a low-range one.
         QTest::newRow("Ia box ticked during the run")
             << QList<int>{0, 1, 2, 3, 4} << QList<int>{} << false << false << 3 << -1
             << QStringList{"Overload at 5 of 8 measured points: a current's reading sat at the "
-                           "limit of the converter, where a larger current reads the same.\n" +
-                           strIaLow3 +
-                           "\nIa at 2 points: the anode current exceeds even the high range "
-                           "(\"Ia > 20 mA\" is ticked)."};
+                           "limit of the converter, where a larger current reads the same.\n"
+                           "Ia at 5 points: tick \"Ia > 20 mA\" and measure again."};
         // Only measured points count: the cut third reading stays pending, and the missing
         // screen fields of its result are no overload.
         QTest::newRow("after a communication fault")
@@ -1172,6 +1172,112 @@ private slots:
             QVERIFY(f.view.warnings.isEmpty());
         } else {
             QCOMPARE(f.view.warnings.size(), 1); // the overload note
+        }
+    }
+
+    // What the window changes during a run: the set-up, the range boxes and the protection
+    // apply from the next run, and one notice says so however often they change; the delay
+    // and the debug box act at once and bring no notice. The run decodes its readings in the
+    // ranges its relay command set, whatever the boxes show.
+    void ChangesDuringRun_data()
+    {
+        QTest::addColumn<QString>("strChange");
+        // What the notice names; the delay and the debug box bring none of their own, so the
+        // Const1 change that follows is named.
+        QTest::addColumn<QString>("strNamed");
+        QTest::addColumn<QStringList>("codes"); // this run's commands
+        QTest::addColumn<QString>("strNextRelais");
+        QTest::addColumn<double>("dblNextFactor"); // Ia of the next run / Ia in the low range
+        const QStringList plain{"40", "34", "10", "10", "10", "10", "20"};
+        QTest::newRow("Ia > 20 mA") << "ia"
+                                    << "Ia > 20 mA" << plain << "35" << 296.1 / 22.1;
+        QTest::newRow("Is > 5 mA") << "is"
+                                   << "Is > 5 mA" << plain << "36" << 1.0;
+        QTest::newRow("stop and stepping") << "setup"
+                                           << "the set-up" << plain << "34" << 1.0;
+        QTest::newRow("log box") << "log"
+                                 << "the set-up" << plain << "34" << 1.0;
+        QTest::newRow("Pa max") << "pamax"
+                                << "the protection" << plain << "34" << 1.0;
+        QTest::newRow("delay") << "delay"
+                               << "the set-up"
+                               << QStringList{"40", "34", "10", "10", "20", "10", "20", "10", "20"}
+                               << "34" << 1.0;
+        QTest::newRow("debug box") << "debug"
+                                   << "the set-up" << plain << "34" << 1.0;
+    }
+    void ChangesDuringRun()
+    {
+        QFETCH(QString, strChange);
+        QFETCH(QString, strNamed);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, strNextRelais);
+        QFETCH(double, dblNextFactor);
+        Fixture f(3, 1, 0);
+        const bool blnActsLive = strChange == "delay" || strChange == "debug";
+        qsizetype intNoticesAtFirst = -1;
+        // As the window does after each change: the state follows the control, then the note.
+        f.pump.onEvents = [&] {
+            if (f.instrument.intReadings != 2 || f.st.run.intRunState != RunMeasuring ||
+                intNoticesAtFirst >= 0)
+                return;
+            if (strChange == "ia")
+                f.st.meas.blnIaHigh = true;
+            else if (strChange == "is")
+                f.st.meas.blnIsHigh = true;
+            else if (strChange == "setup") {
+                f.st.setup.dblVar1Stop = 100;
+                f.st.setup.dblVar2[0] = -5;
+            } else if (strChange == "log")
+                f.st.meas.blnLog = true;
+            else if (strChange == "pamax")
+                f.st.protection.dblPaMax = 0.1; // every point of the run is above it
+            else if (strChange == "delay")
+                f.st.setup.dblDelay = 2;
+            else if (strChange == "debug")
+                f.st.meas.blnDebug = true;
+            NoteChangeDuringRun(f.st, f.view);
+            intNoticesAtFirst = f.view.notices.size();
+            f.st.setup.dblConst1 = 150; // a further change: no second notice
+            NoteChangeDuringRun(f.st, f.view);
+        };
+        f.Run();
+
+        QCOMPARE(f.instrument.Codes(), codes);
+        QCOMPARE(f.Measured(), 4);
+        const QList<double> va{20, 80, 140, 200};
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(f.st.tables.dblMatrix(k, ColVa), va[k]);
+            QCOMPARE(f.st.tables.dblMatrix(k, ColVs), 200.0);
+            QCOMPARE(f.st.tables.dblMatrix(k, ColVg), -1.0);
+            QVERIFY(std::fabs(f.st.tables.dblMatrix(k, ColIa) - IaOf(0x100 + k)) < 1e-9);
+            QVERIFY(!f.st.tables.rowSense[size_t(k)].blnIaHigh);
+        }
+        QVERIFY(f.view.warnings.isEmpty());
+        const QString strNotice = "Changed during the run: " + strNamed +
+                                  ". This run goes on as it started; the change applies from "
+                                  "the next run.";
+        QCOMPARE(intNoticesAtFirst, blnActsLive ? 0 : 1);
+        QCOMPARE(f.view.notices, QStringList{strNotice});
+        // The snapshot is what the run used.
+        QCOMPARE(f.st.snapshot.setup.dblConst1, 200.0);
+        QCOMPARE(f.st.snapshot.meas.blnIaHigh, false);
+
+        // The next run measures with what the window shows.
+        const int intFrom = static_cast<int>(f.instrument.commands.size());
+        f.view.notices.clear();
+        f.st.meas.blnDebug = false;
+        f.st.setup.dblDelay = 0;
+        cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
+        QVERIFY(f.view.notices.isEmpty());
+        QCOMPARE(f.instrument.commands[intFrom].text.left(2), strNextRelais.toLatin1());
+        QCOMPARE(f.st.tables.dblMatrix(0, ColVs), 150.0);
+        const int intReading = f.instrument.intReadings - f.Measured();
+        QVERIFY(std::fabs(f.st.tables.dblMatrix(0, ColIa) -
+                          IaOf(0x100 + intReading) * dblNextFactor) < 1e-9);
+        if (strChange == "setup") {
+            QCOMPARE(f.st.tables.dblMatrix(3, ColVa), 100.0);
+            QCOMPARE(f.st.tables.dblMatrix(0, ColVg), -5.0);
         }
     }
 

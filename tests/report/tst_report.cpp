@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +160,34 @@ private slots:
                                     .arg(QString::fromStdString(FormatFixed(p.anode.dblI, 3)),
                                          QString::fromStdString(FormatFixed(p.anode.dblGm, 3)))));
         QVERIFY(lines[2].startsWith(QStringLiteral("Ia+Is ")));
+    }
+
+    // The tube page tells ra and mu by the analysis' one rule: never a negative value, a bound
+    // as "> N kOhm", nothing as "–" with why.
+    void RaAndMuOnThePage()
+    {
+        CurveFamily falling = Triode(1);
+        for (Curve& c : falling.curves)
+            for (CurvePoint& p : c.points)
+                p.dblIa = std::round((5 + p.dblVg - 0.005 * p.dblVa) * 100) / 100;
+        falling.dblIaStep = 0.01;
+        OperatingPoint op;
+        op.dblVa = 250;
+        op.dblVg = -1;
+        const Parameters p = ParametersAt(falling, op);
+        QVERIFY2(p.strError.empty(), p.strError.c_str());
+        QVERIFY(p.anode.dblRa < 0);
+        const QStringList lines = ParameterLines(p);
+        QVERIFY2(lines[1].endsWith(QStringLiteral(", ra –, mu – (the current falls as Va rises)")),
+                 qPrintable(lines[1]));
+        CurveFamily flat = Triode(1);
+        for (Curve& c : flat.curves)
+            for (CurvePoint& pt : c.points)
+                pt.dblIa = 0.3 * std::round((20 + 10 * pt.dblVg + 0.002 * pt.dblVa) / 0.3);
+        const QStringList bound = ParameterLines(ParametersAt(flat, op));
+        QVERIFY2(bound[1].contains(QRegularExpression(
+                     QStringLiteral(", ra > [0-9.]+ kOhm, mu > [0-9.]+ \\(the current moves"))),
+                 qPrintable(bound[1]));
     }
 };
 

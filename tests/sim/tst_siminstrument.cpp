@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <set>
+
 namespace
 {
 
@@ -96,6 +98,7 @@ private slots:
     void escapeResetsWithoutEcho();
     void dropsAStalePartialCommand();
     void noiseIsSeeded();
+    void tubeIsDrawnFromTheSeed();
     void heaterInrush_data();
     void heaterInrush();
     void logsDissipationAboveRating_data();
@@ -419,6 +422,60 @@ void TestSimInstrument::noiseIsSeeded()
     QCOMPARE(Results(3, 7), Results(3, 7));
     QVERIFY(Results(3, 7) != Results(3, 8));
     QVERIFY(Results(3, 7) != strQuiet);
+}
+
+// With a tolerance the socket holds one tube of the type, the same for the same seed; the
+// currents of two seeds differ by no more than the perveance and mu allow; without one, any
+// seed gives the type itself.
+void TestSimInstrument::tubeIsDrawnFromTheSeed()
+{
+    const std::string strMeasure = Command("10", 250, 250, -12, 6.3, true);
+    auto Reading = [&](double dblTolerancePct, uint32_t intSeed) {
+        SimOptions options = PowerTube();
+        options.dblTolerancePct = dblTolerancePct;
+        options.intSeed = intSeed;
+        SimInstrument sim(options);
+        Feed(sim, Relais(true, true, true));
+        return ResultOf(strMeasure, Feed(sim, strMeasure));
+    };
+    const std::string strType = Reading(0, 1);
+    QCOMPARE(Reading(0, 9), strType);
+    QCOMPARE(Reading(5, 3), Reading(5, 3));
+    // The tubes at the corners of the tolerance bound every reading (give or take a step of
+    // the converter, 0.31 mA in the high range).
+    const TubeParams& type = *FindTube("EL34");
+    const SimSettings applied = [&] {
+        SimInstrument sim(PowerTube());
+        Feed(sim, Relais(true, true, true) + strMeasure);
+        return sim.Settings();
+    }();
+    double dblLow = 1e9, dblHigh = 0;
+    for (double dblP : {-0.05, 0.05})
+        for (double dblM : {-0.05, 0.05}) {
+            const double dblIa =
+                TubeModelCurrents(IndividualTube(type, {dblP, dblM}), applied.VaVolts(),
+                                  applied.VsVolts(), applied.VgVolts(), applied.VfVolts())
+                    .dblIa;
+            dblLow = std::min(dblLow, dblIa);
+            dblHigh = std::max(dblHigh, dblIa);
+        }
+    std::set<std::string> results;
+    for (uint32_t intSeed = 1; intSeed <= 12; ++intSeed) {
+        const std::string strResult = Reading(5, intSeed);
+        results.insert(strResult);
+        const double dblIa = Decode(strResult, true, true).first;
+        QVERIFY2(
+            dblIa > dblLow - 0.35 && dblIa < dblHigh + 0.35,
+            qPrintable(QStringLiteral("%1 mA outside %2..%3").arg(dblIa).arg(dblLow).arg(dblHigh)));
+    }
+    QVERIFY(results.size() >= 10); // a reading's converter step may hide a small difference
+    SimOptions options = PowerTube();
+    options.dblTolerancePct = 5;
+    options.intSeed = 4;
+    const SimInstrument sim(options);
+    const TubeSpread spread = DrawSpread(5, 4);
+    QCOMPARE(sim.Spread().dblMu, spread.dblMu);
+    QCOMPARE(sim.Tube().dblMu, FindTube("EL34")->dblMu * (1 + spread.dblMu));
 }
 
 // The heater's current in the log: the full filament voltage on a cold heater draws about

@@ -1,5 +1,6 @@
 // The orvalo-sim executable and the program's launch of it.
 #include "SimulatorLaunch.h"
+#include "TubeDraw.h"
 #include "TubeModel.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,7 @@ private slots:
     void listsTheTubes();
     void servesUntilTheOtherSideCloses();
     void endsOnSigterm();
+    void namesTheDrawnTube();
     void launchesBesideTheProgram();
     void launchRefusesAnUnknownTube();
 };
@@ -70,6 +72,8 @@ void TestSimTool::refusesWhatItDoesNotKnow_data()
     QTest::newRow("unknown tube") << QStringList{"--tube", "KT99"} << "12AU7";
     QTest::newRow("bad fault") << QStringList{"--no-echo", "3"} << "--no-echo";
     QTest::newRow("negative noise") << QStringList{"--noise", "-1"} << "--noise";
+    QTest::newRow("tolerance beyond 50 %") << QStringList{"--tolerance", "60"} << "--tolerance";
+    QTest::newRow("tolerance not a number") << QStringList{"--tolerance", "5%"} << "--tolerance";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "frobnicate";
 }
 
@@ -129,6 +133,27 @@ void TestSimTool::endsOnSigterm()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 5000);
+}
+
+// With a tolerance the simulator says on standard error which tube it drew, so that a sort can
+// be checked against the truth; without one it says nothing.
+void TestSimTool::namesTheDrawnTube()
+{
+    auto Said = [](const QStringList& args) {
+        QProcess process;
+        const QString strDevice = StartSim(process, args);
+        process.terminate();
+        process.waitForFinished(5000);
+        return strDevice.isEmpty() ? QStringLiteral("no device")
+                                   : QString::fromLocal8Bit(process.readAllStandardError());
+    };
+    const TubeSpread spread = DrawSpread(5, 17);
+    const QString strExpected =
+        QStringLiteral("orvalo-sim: EL34 of seed 17: perveance %1 %, mu %2 %\n")
+            .arg(QString::asprintf("%+.2f", 100 * spread.dblPerveance),
+                 QString::asprintf("%+.2f", 100 * spread.dblMu));
+    QCOMPARE(Said({"--tube", "el34", "--tolerance", "5", "--seed", "17"}), strExpected);
+    QCOMPARE(Said({"--tube", "EL34", "--seed", "17"}), QString());
 }
 
 void TestSimTool::launchesBesideTheProgram()

@@ -22,7 +22,9 @@ public:
 
     std::array<Control, static_cast<size_t>(Ctl::Count)> controls{};
     QStringList warnings;
-    QStringList log; // "warn:<text>", "text:<name>=<text>", "repaint:<name>", "catchup", "draw"
+    QStringList notices;
+    QStringList log; // "warn:<text>", "notice:<text>", "text:<name>=<text>", "repaint:<name>",
+                     // "catchup", "draw"
     int intDrawCount = 0;
     QString strNextSaveName; // what AskSaveFileName answers
     QString strAskedFolder, strAskedFilter;
@@ -39,6 +41,11 @@ public:
         log << QStringLiteral("warn:") + strMessage;
         if (onWarning)
             onWarning(strMessage);
+    }
+    void ShowNotice(const QString& strMessage) override
+    {
+        notices << strMessage;
+        log << QStringLiteral("notice:") + strMessage;
     }
     QString Text(Ctl ctl) const override { return C(ctl).strText; }
     void SetText(Ctl ctl, const QString& strText) override

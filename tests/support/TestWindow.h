@@ -20,6 +20,7 @@ public:
     using Form1::Form1;
 
     QStringList warnings;
+    QStringList notices;
     bool blnRealWarnings = false;
     bool blnPrintWarnings = false;
     std::function<void(const QString&)> onWarning; // what happens while the box would be open
@@ -43,6 +44,13 @@ public:
             Form1::ShowWarning(strMessage);
         if (onWarning)
             onWarning(strMessage);
+    }
+    // A notice is recorded, and shown in its real box too when blnRealWarnings.
+    void ShowNotice(const QString& strMessage) override
+    {
+        notices << strMessage;
+        if (blnRealWarnings)
+            Form1::ShowNotice(strMessage);
     }
     QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
     {

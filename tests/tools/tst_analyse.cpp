@@ -282,6 +282,53 @@ private slots:
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QString::fromUtf8(r.err), "orvalo-analyse: " + strError + "\n");
     }
+
+    // A point on a stepped value is that curve, in either grid range: the top curve set at
+    // 0 V (the narrow range) runs at -0.010 V, set at -16 V (the wide range, chosen for the
+    // -24 V curve) at -16.055 V; both are read there, not refused as beyond the curves.
+    void PointOnAStepValue_data()
+    {
+        QTest::addColumn<double>("dblTop");
+        QTest::newRow("narrow range, Vg 0") << 0.0;
+        QTest::newRow("wide range, Vg -16") << -16.0;
+    }
+    void PointOnAStepValue()
+    {
+        QFETCH(double, dblTop);
+        CurveFamily f;
+        for (double vg : Steps(dblTop - 8, dblTop, 2)) {
+            Curve c;
+            c.dblStep = vg;
+            for (double va : Steps(100, 300, 20)) {
+                CurvePoint p;
+                p.dblVa = va;
+                p.dblVg = vg;
+                p.dblVf = 6.3;
+                p.dblIa = std::floor(100 * 0.0005 * std::pow(va / 10 + vg - dblTop + 14, 2)) / 100;
+                c.points.push_back(p);
+            }
+            f.curves.push_back(c);
+        }
+        const QString strFile = WriteTestFile(dir, QStringLiteral("stepped.ovd"),
+                                              DataFileBytes(MatrixFromFamily(f), QLocale::c()));
+        const QString strPoint = QStringLiteral("Va=240,Vg=%1").arg(dblTop);
+        const ProgramRun r = Analyse({"--json", "--point", strPoint, strFile});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject point = QJsonDocument::fromJson(r.out)
+                                      .object()
+                                      .value("files")
+                                      .toArray()
+                                      .at(0)
+                                      .toObject()
+                                      .value("point")
+                                      .toObject();
+        const SetPointReadback applied = AppliedReadback(NeedsWideGridRange(dblTop - 8));
+        QCOMPARE(point.value("Vg").toDouble(), applied.vg(dblTop));
+        QVERIFY(point.value("Vg").toDouble() < dblTop);
+        QCOMPARE(point.value("Va").toDouble(), applied.va(240));
+        QCOMPARE(point.value("interpolated").toBool(), false);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstAnalyse)

@@ -35,7 +35,7 @@ class TstAnalyseFit : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString strTube, strOneCurve;
+    QString strTube, strOneCurve, strFalling;
 
     QString Write(const QString& strName, const CurveFamily& family)
     {
@@ -51,6 +51,13 @@ private slots:
         strTube = Write("12AX7 a.ovd",
                         KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0, 1, &applied));
         strOneCurve = Write("one.ovd", KorenFamily(true, {-1}, Steps(40, 400, 20), 0, 1, &applied));
+        // A current falling as the anode voltage rises: no triode's curves, and no parameters
+        // come near them.
+        CurveFamily flat = KorenFamily(true, Steps(-3, 0, 1), Steps(40, 400, 20));
+        for (Curve& curve : flat.curves)
+            for (CurvePoint& point : curve.points)
+                point.dblIa = 2000 / point.dblVa;
+        strFalling = Write("falling.ovd", flat);
     }
 
     void fitAndSpiceFile_data()
@@ -81,12 +88,38 @@ private slots:
         const QJsonObject fit = file.value("fit").toObject();
         QStringList keys = fit.keys();
         keys.sort();
-        QStringList expected{"model",     "MU",        "EX",          "KG1",
-                             "KG2",       "KP",        "KVB",         "KS",
-                             "KVS",       "rms_mA",    "rms_percent", "is_rms_percent",
-                             "converged", "plausible", "notes",       "excluded_points"};
+        QStringList expected{"model",
+                             "MU",
+                             "EX",
+                             "KG1",
+                             "KG2",
+                             "KP",
+                             "KVB",
+                             "KS",
+                             "KVS",
+                             "rms_mA",
+                             "rms_percent",
+                             "is_rms_percent",
+                             "converged",
+                             "plausible",
+                             "notes",
+                             "excluded_points",
+                             "sigma",
+                             "correlation_max",
+                             "correlation_pair"};
         expected.sort();
         QCOMPARE(keys, expected);
+        // Standard errors of the fitted parameters, the screen's null for a triode; MU is
+        // fitted to within 1 %, so its standard error is well below that.
+        const QJsonObject sigma = fit.value("sigma").toObject();
+        for (const char* strName : {"MU", "EX", "KG1", "KP", "KVB"})
+            QVERIFY2(sigma.value(strName).toDouble() > 0, strName);
+        for (const char* strName : {"KG2", "KS", "KVS"})
+            QVERIFY2(sigma.value(strName).isNull(), strName);
+        QVERIFY(sigma.value("MU").toDouble() < 1);
+        const double dblCorrelation = fit.value("correlation_max").toDouble();
+        QVERIFY(dblCorrelation > 0 && dblCorrelation <= 1);
+        QCOMPARE(fit.value("correlation_pair").toArray().size(), 2);
         QCOMPARE(fit.value("model").toString(), QString("triode"));
         QVERIFY(fit.value("converged").toBool());
         QVERIFY(fit.value("KG2").isNull());
@@ -291,27 +324,32 @@ private slots:
         QCOMPARE(ParseAnalyseArguments(strArgs).strError, strError);
     }
 
-    // A family the model cannot be fitted to, and a pentode fit of a family without screen
-    // current: one line, status 2, nothing else and no SPICE file.
+    // A family the model cannot be fitted to, a pentode fit of a family without screen
+    // current, and a fit that does not converge: one line, status 2, nothing else and no SPICE
+    // file.
     void familiesRefused_data()
     {
         QTest::addColumn<QString>("strModel");
-        QTest::addColumn<bool>("blnOneCurve");
+        QTest::addColumn<int>("intFile"); // the tube, one curve, falling
         QTest::addColumn<QString>("strReason");
         QTest::newRow("one curve")
-            << "triode" << true << "The fit needs at least two curves; this family has 1.";
+            << "triode" << 1 << "The fit needs at least two curves; this family has 1.";
         QTest::newRow("pentode without Vs")
-            << "pentode" << false
+            << "pentode" << 0
             << "The pentode model needs a screen voltage above zero, and no point with current "
                "has one; fit the triode model instead.";
+        QTest::newRow("no convergence")
+            << "triode" << 2
+            << "The fit did not converge: the parameters ran off to values no tube has. The "
+               "family looks like a pentode's: fit it as a pentode.";
     }
     void familiesRefused()
     {
         QFETCH(QString, strModel);
-        QFETCH(bool, blnOneCurve);
+        QFETCH(int, intFile);
         QFETCH(QString, strReason);
         const QString strOut = dir.filePath("refused.cir");
-        const QString strFile = blnOneCurve ? strOneCurve : strTube;
+        const QString strFile = QStringList{strTube, strOneCurve, strFalling}[intFile];
         const ProgramRun r = Analyse({"--json", "--fit", strModel, "--spice", strOut, strFile});
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());

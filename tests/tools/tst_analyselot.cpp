@@ -335,14 +335,18 @@ private slots:
         const QList<QByteArray> rows = f.readAll().split('\n');
         QCOMPARE(rows.size(), 7); // header, five tubes, the empty end
         QCOMPARE(rows[0], QByteArray("file,type,label,Ia_mA,gm_mA_per_V,Ia_percent_of_reference,"
-                                     "gm_percent_of_reference,verdict,group\r"));
+                                     "gm_percent_of_reference,verdict,group,ra_kohm,mu,"
+                                     "ra_mu_note\r"));
         const QList<QByteArray> groups{"1", "2", "", "1", "2"};
         for (int k = 0; k < 5; ++k) {
             const QList<QByteArray> cells = rows[k + 1].chopped(1).split(',');
-            QCOMPARE(cells.size(), 9);
+            QCOMPARE(cells.size(), 12);
             QCOMPARE(QString::fromUtf8(cells[0]), strLot[k]);
             QVERIFY(cells[3].toDouble() > 0 && cells[4].toDouble() > 0);
             QCOMPARE(cells[8], groups[k]);
+            // The triode's ra and mu at the point, each a value without a note.
+            QVERIFY(cells[9].toDouble() > 10 && cells[10].toDouble() > 10);
+            QCOMPARE(cells[11], QByteArray());
         }
     }
 };

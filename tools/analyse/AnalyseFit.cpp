@@ -22,6 +22,33 @@ QString Significant(double dblValue)
     return QString::number(dblValue, 'g', 5);
 }
 
+// The standard errors as text: "MU 0.12, EX 0.0016, KG1 2.4, KP 2.2, KVB -; largest
+// correlation 0.916 (MU and KG1)".
+QString SigmaText(const FitResult& fit)
+{
+    const KorenParams& e = fit.sigma;
+    std::vector<std::pair<const char*, double>> items{
+        {"MU", e.dblMu}, {"EX", e.dblEx}, {"KG1", e.dblKg1}};
+    if (fit.kind == TubeModelKind::Pentode)
+        items.push_back({"KG2", e.dblKg2});
+    items.insert(items.end(), {{"KP", e.dblKp}, {"KVB", e.dblKvb}});
+    if (fit.kind == TubeModelKind::Pentode && fit.params.dblKs > 0)
+        items.insert(items.end(), {{"KS", e.dblKs}, {"KVS", e.dblKvs}});
+    QStringList parts;
+    for (const auto& [strName, dblSigma] : items)
+        parts << QStringLiteral("%1 %2").arg(QString::fromLatin1(strName),
+                                             std::isfinite(dblSigma)
+                                                 ? QString::number(dblSigma, 'g', 2)
+                                                 : QStringLiteral("-"));
+    QString s = parts.join(QStringLiteral(", "));
+    if (std::isfinite(fit.dblCorrelationMax))
+        s += QStringLiteral("; largest correlation %1 (%2 and %3)")
+                 .arg(QString::number(fit.dblCorrelationMax, 'f', 3),
+                      QString::fromStdString(fit.strCorrelatedFirst),
+                      QString::fromStdString(fit.strCorrelatedSecond));
+    return s;
+}
+
 } // namespace
 
 QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoint)
@@ -49,6 +76,25 @@ QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoi
         notes.append(QString::fromStdString(strNote));
     o[QStringLiteral("notes")] = notes;
     o[QStringLiteral("excluded_points")] = fit.intExcludedPoints;
+    // The standard error of each parameter (null where held at a bound of the solver) and the
+    // largest correlation between two.
+    QJsonObject sigma;
+    const KorenParams& e = fit.sigma;
+    sigma[QStringLiteral("MU")] = Number(e.dblMu, blnFit);
+    sigma[QStringLiteral("EX")] = Number(e.dblEx, blnFit);
+    sigma[QStringLiteral("KG1")] = Number(e.dblKg1, blnFit);
+    sigma[QStringLiteral("KG2")] = Number(e.dblKg2, blnFit && blnPentode);
+    sigma[QStringLiteral("KP")] = Number(e.dblKp, blnFit);
+    sigma[QStringLiteral("KVB")] = Number(e.dblKvb, blnFit);
+    sigma[QStringLiteral("KS")] = Number(e.dblKs, blnFit && blnPentode);
+    sigma[QStringLiteral("KVS")] = Number(e.dblKvs, blnFit && blnPentode);
+    o[QStringLiteral("sigma")] = sigma;
+    o[QStringLiteral("correlation_max")] = Number(fit.dblCorrelationMax, blnFit);
+    QJsonArray pair;
+    if (blnFit && std::isfinite(fit.dblCorrelationMax))
+        pair = {QString::fromStdString(fit.strCorrelatedFirst),
+                QString::fromStdString(fit.strCorrelatedSecond)};
+    o[QStringLiteral("correlation_pair")] = pair;
     if (atPoint) {
         QJsonObject at;
         at[QStringLiteral("Ia")] = Number(atPoint->dblIa);
@@ -95,6 +141,7 @@ QString FitText(const FitResult& fit)
         s += QStringLiteral("  fit error: Is RMS %1 mA (%2 %) over %3 points\n")
                  .arg(QtFixedText(e.dblScreenRmsMa, 4), QtFixedText(e.dblScreenRmsPercent, 3))
                  .arg(e.intScreenPoints);
+    s += QStringLiteral("  fit standard errors: %1\n").arg(SigmaText(fit));
     if (!fit.blnPlausible)
         s += QStringLiteral("  fit not plausible\n");
     for (const std::string& strNote : fit.strNotes)

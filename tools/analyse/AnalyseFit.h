@@ -14,7 +14,8 @@
 // lines of text and the SPICE file.
 
 // "fit": {model, MU, EX, KG1, KG2, KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent,
-// converged, plausible, notes, excluded_points} and with the model at a point at_point {Ia,
+// converged, plausible, notes, excluded_points, sigma {the same parameters}, correlation_max,
+// correlation_pair [two names]} and with the model at a point at_point {Ia,
 // gm_mA_per_V, ra_kohm, mu}; the parameters and errors are null when the fit did not
 // converge, the screen's for a triode.
 QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoint = {});

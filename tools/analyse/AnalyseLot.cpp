@@ -192,7 +192,7 @@ QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
                 intGroupOf[static_cast<size_t>(m)] = static_cast<int>(g) + 1;
     const QString strI = CurrentName(blnCathode);
     QString s = QStringLiteral("file,type,label,%1_mA,gm_mA_per_V,%1_percent_of_reference,"
-                               "gm_percent_of_reference,verdict,group\r\n")
+                               "gm_percent_of_reference,verdict,group,ra_kohm,mu,ra_mu_note\r\n")
                     .arg(strI);
     for (size_t k = 0; k < results.size(); ++k) {
         const FileAnalysis& a = results[k];
@@ -206,6 +206,14 @@ QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
               << CsvNumber(dblGm, 4) << (v ? CsvNumber(v->dblIPercent, 1) : QString())
               << (v ? CsvNumber(v->dblGmPercent, 1) : QString()) << (v ? v->strVerdict : QString())
               << (intGroupOf[k] > 0 ? QString::number(intGroupOf[k]) : QString());
+        // ra and mu at the tube's own point, told as every report tells them.
+        const RaMu r = RaMuOf(sig);
+        QString strWhy = QString::fromStdString(r.ra.strWhy);
+        if (!r.mu.strWhy.empty() && r.mu.strWhy != r.ra.strWhy)
+            strWhy += (strWhy.isEmpty() ? QString() : QStringLiteral("; ")) +
+                      QString::fromStdString(r.mu.strWhy);
+        cells << QString::fromStdString(ToldText(r.ra, 2))
+              << QString::fromStdString(ToldText(r.mu, 1)) << Cell(strWhy);
         s += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return s.toUtf8();

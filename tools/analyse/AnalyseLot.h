@@ -42,7 +42,8 @@ QJsonObject ReferenceJson(const ReferenceReport& report);
 QString ReferenceText(const ReferenceReport& report);
 
 // The CSV of the files at the point, a row a tube: file, type (the family), label, Ia, gm,
-// % of reference, group; empty cells where not known. Decimal points, comma separated, CR LF.
+// % of reference, group, then ra and mu at the tube's point (a value, "> N" or "–") and why
+// where not a value; empty cells where not known. Decimal points, comma separated, CR LF.
 QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
                   const LotGrouping* grouping, const ReferenceReport* reference);
 

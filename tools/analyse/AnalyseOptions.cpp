@@ -313,7 +313,8 @@ QString AnalyseUsage(const QString& strProgram)
                "  --help           show this text\n"
                "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "
-               "model\ncannot be fitted to, a SPICE model that cannot be written (the fit did "
+               "model\ncannot be fitted to or a fit that does not converge, a SPICE model that "
+               "cannot be written (the fit did "
                "not\nconverge or is not plausible, or the file), or a stage refused (a resistor "
                "at or below 0,\nB+ outside 1 to 1000 V, a swing beyond the headroom, no operating "
                "point) prints one\nline on standard error and ends with status 2.\n")

@@ -33,17 +33,25 @@ void PutSmallSignal(QJsonObject& o, const SmallSignal& s, bool blnEmission)
         spread[QStringLiteral("emission_mA_per_V")] = Number(s.dblSpreadEmission);
     }
     o[QStringLiteral("gm_mA_per_V")] = Number(s.dblGm);
-    o[QStringLiteral("ra_kohm")] = Number(s.dblRa);
-    o[QStringLiteral("mu")] = Number(s.dblMu);
-    // Where the current hardly moves over the interval, ra and mu are bounds only.
-    if (s.blnRaBound) {
-        o[QStringLiteral("ra_kohm_min")] = Number(s.dblRaMin);
-        o[QStringLiteral("mu_min")] = Number(s.dblMuMin);
-    }
+    // ra and mu as every report tells them: a value, else a bound (_min) or neither, and why.
+    const RaMu r = RaMuOf(s);
+    const auto value = [](const Told& t) {
+        return Number(t.kind == Told::Kind::Value ? t.dblValue : NAN);
+    };
+    o[QStringLiteral("ra_kohm")] = value(r.ra);
+    o[QStringLiteral("mu")] = value(r.mu);
+    if (r.ra.kind == Told::Kind::Bound)
+        o[QStringLiteral("ra_kohm_min")] = Number(r.ra.dblValue);
+    if (r.mu.kind == Told::Kind::Bound)
+        o[QStringLiteral("mu_min")] = Number(r.mu.dblValue);
+    if (!r.ra.strWhy.empty())
+        o[QStringLiteral("ra_note")] = Text(r.ra.strWhy);
+    if (!r.mu.strWhy.empty())
+        o[QStringLiteral("mu_note")] = Text(r.mu.strWhy);
     spread[QStringLiteral("Ia")] = Number(s.dblSpreadI);
     spread[QStringLiteral("gm_mA_per_V")] = Number(s.dblSpreadGm);
-    spread[QStringLiteral("ra_kohm")] = Number(s.dblSpreadRa);
-    spread[QStringLiteral("mu")] = Number(s.dblSpreadMu);
+    spread[QStringLiteral("ra_kohm")] = Number(r.ra.dblSpread);
+    spread[QStringLiteral("mu")] = Number(r.mu.dblSpread);
     o[QStringLiteral("spread")] = spread;
 }
 
@@ -58,14 +66,8 @@ QString SmallSignalText(const SmallSignal& s, bool blnEmission)
     if (blnEmission)
         return QStringLiteral("dIa/dVf %1 mA/V (spread %2)")
             .arg(Value(s.dblEmission, 3), Value(s.dblSpreadEmission, 3));
-    if (s.blnRaBound)
-        return QStringLiteral("gm %1 mA/V (spread %2), ra > %3 kOhm, mu > %4 (the current moves "
-                              "by less than three resolution steps)")
-            .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Value(s.dblRaMin, 2),
-                 Value(s.dblMuMin, 1));
-    return QStringLiteral("gm %1 mA/V (spread %2), ra %3 kOhm (spread %4), mu %5 (spread %6)")
-        .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Value(s.dblRa, 2), Value(s.dblSpreadRa, 2),
-             Value(s.dblMu, 1), Value(s.dblSpreadMu, 1));
+    return QStringLiteral("gm %1 mA/V (spread %2), %3")
+        .arg(Value(s.dblGm, 3), Value(s.dblSpreadGm, 3), Text(RaMuText(s, true)));
 }
 
 } // namespace
@@ -106,7 +108,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             FitOptions fitOptions;
             fitOptions.dblMaxDissipationW = options.dblPaMax;
             a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
-            if (!a.fit.blnOk) {
+            // Refused, or no fit: the parameters would be no model of the tube.
+            if (!a.fit.blnOk || !a.fit.blnConverged) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }

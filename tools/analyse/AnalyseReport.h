@@ -37,7 +37,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
 // Vg, Ia}, gm_mA_per_V, ra_kohm, mu, spread {...}; with --match: match {rms_percent,
 // max_percent, dIa_percent, dgm_percent, matched}; with --fit: fit {model, MU, EX, KG1, KG2,
 // KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent, converged, plausible, notes,
-// excluded_points, and with a point at_point {Ia, gm_mA_per_V, ra_kohm, mu}}; with --stage:
+// excluded_points, sigma {...}, correlation_max, correlation_pair, and with a point at_point
+// {Ia, gm_mA_per_V, ra_kohm, mu}}; with --stage:
 // stage {Va, Vg, Ia_mA, gain, ...}. Numbers that are not known are null; where ra is a bound,
 // ra_kohm is null and ra_kohm_min (mu_min) set.
 QJsonObject FileJson(const FileAnalysis& analysis);
