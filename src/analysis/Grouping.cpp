@@ -2,8 +2,7 @@
 
 #include "CurveDistance.h"
 
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/maximum_weighted_matching.hpp>
+#include "PairMatching.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +20,15 @@ bool Within(double dblPercent, double dblTolerance)
     return dblPercent <= dblTolerance * (1 + 1e-9) + 1e-12;
 }
 
+// (largest - smallest) / mean * 100 of two values, as SpreadPercent computes it.
+double PairSpread(double x, double y)
+{
+    const double dblMean = (x + y) / 2.0;
+    if (!(dblMean > 0))
+        return NaN;
+    return (std::max(x, y) - std::min(x, y)) / dblMean * 100;
+}
+
 // The lot with the curve distances of every two tubes read once.
 class Lot
 {
@@ -33,13 +41,23 @@ public:
         const size_t n = tubes.size();
         distance.assign(n * n, NaN);
         for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j)
-                distance[i * n + j] = distance[j * n + i] =
-                    CurveDistance(tubes[i].dblCurve, tubes[j].dblCurve);
+            for (size_t j = i + 1; j < n; ++j) {
+                const double d = CurveDistance(tubes[i].dblCurve, tubes[j].dblCurve);
+                distance[i * n + j] = distance[j * n + i] = d;
+                if (std::isfinite(d))
+                    dblDistanceMost = std::max(dblDistanceMost, d);
+            }
     }
 
     int Size() const { return static_cast<int>(tubes.size()); }
     double I(int i) const { return tubes[static_cast<size_t>(i)].dblI; }
+    GroupMetric Metric() const { return metric; }
+    double Tolerance() const { return dblTolerance; }
+    // No cost of a group that may be formed is larger.
+    double CostMost() const
+    {
+        return metric == GroupMetric::Curve ? dblDistanceMost : dblTolerance * (1 + 1e-9) + 1e-12;
+    }
 
     TubeGroup Make(std::vector<int> intMembers) const
     {
@@ -54,12 +72,10 @@ public:
         g.dblSpreadGm = SpreadPercent(dblGm);
         g.blnWithin = Within(g.dblSpreadI, dblTolerance) && Within(g.dblSpreadGm, dblTolerance);
         if (metric == GroupMetric::Curve) {
-            const size_t n = tubes.size();
             double dblLargest = 0;
             for (size_t a = 0; a < intMembers.size(); ++a)
                 for (size_t b = a + 1; b < intMembers.size(); ++b) {
-                    const double d = distance[static_cast<size_t>(intMembers[a]) * n +
-                                              static_cast<size_t>(intMembers[b])];
+                    const double d = Distance(intMembers[a], intMembers[b]);
                     dblLargest = std::isfinite(d) ? std::max(dblLargest, d) : NaN;
                     if (!std::isfinite(dblLargest))
                         break;
@@ -73,9 +89,21 @@ public:
     // What the grouping minimises; NaN for a group that may not be formed.
     double Cost(const TubeGroup& g) const
     {
-        if (!g.blnWithin)
+        if (!g.blnWithin || !Apart(g.intMembers))
             return NaN;
         return metric == GroupMetric::Curve ? g.dblCurveRms : std::max(g.dblSpreadI, g.dblSpreadGm);
+    }
+
+    // Cost(Make({a, b})) without building the group.
+    double PairCost(int a, int b) const
+    {
+        const LotTube &x = tubes[static_cast<size_t>(a)], &y = tubes[static_cast<size_t>(b)];
+        const double dblSpreadI = PairSpread(x.dblI, y.dblI);
+        const double dblSpreadGm = PairSpread(x.dblGm, y.dblGm);
+        if (!Within(dblSpreadI, dblTolerance) || !Within(dblSpreadGm, dblTolerance) ||
+            (x.intIdentity && x.intIdentity == y.intIdentity))
+            return NaN;
+        return metric == GroupMetric::Curve ? Distance(a, b) : std::max(dblSpreadI, dblSpreadGm);
     }
 
     LotGrouping Result(std::vector<TubeGroup> groups, bool blnExact) const
@@ -100,62 +128,146 @@ public:
     }
 
 private:
+    double Distance(int a, int b) const
+    {
+        return distance[static_cast<size_t>(a) * tubes.size() + static_cast<size_t>(b)];
+    }
+
+    // No two members of the same identity.
+    bool Apart(const std::vector<int>& intMembers) const
+    {
+        for (size_t a = 0; a < intMembers.size(); ++a) {
+            const std::optional<uint64_t>& id =
+                tubes[static_cast<size_t>(intMembers[a])].intIdentity;
+            if (!id)
+                continue;
+            for (size_t b = a + 1; b < intMembers.size(); ++b)
+                if (tubes[static_cast<size_t>(intMembers[b])].intIdentity == id)
+                    return false;
+        }
+        return true;
+    }
+
     const std::vector<LotTube>& tubes;
     double dblTolerance;
     GroupMetric metric;
     std::vector<double> distance; // n * n, curve metric only
+    double dblDistanceMost = 0;
 };
 
-LotGrouping GroupPairs(const Lot& lot)
+// The pairs of a lot that may be formed, found along the tubes in order of current: a pair's
+// current spread grows as its two currents move apart, and a pair is within tolerance only
+// where that spread is. Tubes whose current is not above 0 are tried with every tube.
+class LotPairs : public PairCandidates
 {
-    using EdgeWeight = boost::property<boost::edge_weight_t, long long>;
-    using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                        boost::no_property, EdgeWeight>;
-    const int n = lot.Size();
-    std::vector<TubeGroup> candidates;
-    std::vector<double> dblCosts;
-    double dblCostMax = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) {
-            TubeGroup g = lot.Make({i, j});
-            const double c = lot.Cost(g);
-            if (!std::isfinite(c))
-                continue;
-            dblCostMax = std::max(dblCostMax, c);
-            candidates.push_back(std::move(g));
-            dblCosts.push_back(c);
+public:
+    explicit LotPairs(const Lot& lot) : lot(lot), rank(static_cast<size_t>(lot.Size()), -1)
+    {
+        for (int t = 0; t < lot.Size(); ++t)
+            (lot.I(t) > 0 && std::isfinite(lot.I(t)) ? order : odd).push_back(t);
+        std::stable_sort(order.begin(), order.end(),
+                         [&lot](int a, int b) { return lot.I(a) < lot.I(b); });
+        for (size_t k = 0; k < order.size(); ++k)
+            rank[static_cast<size_t>(order[k])] = static_cast<int>(k);
+        // Beyond this current spread no pair is within, with room for the last digit.
+        dblReach = (lot.Tolerance() * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
+    }
+
+    int Size() const override { return lot.Size(); }
+    double CostMost() const override { return lot.CostMost(); }
+
+    void Nearest(int a, int intMost, std::vector<PairCandidate>& pairs) const override
+    {
+        auto Try = [&](int b) {
+            const double c = lot.PairCost(a, b);
+            if (std::isfinite(c))
+                pairs.push_back({a, b, c});
+        };
+        const int k = rank[static_cast<size_t>(a)];
+        if (k < 0) {
+            for (int b = 0; b < lot.Size(); ++b)
+                if (b != a)
+                    Try(b);
+        } else {
+            for (int b : odd)
+                Try(b);
+            // Outwards from a, the nearer current first; with the point metric a pair costs at
+            // least its current spread, so the search ends once that passes the intMost-th
+            // cheapest pair found.
+            const bool blnBounded = lot.Metric() == GroupMetric::Point;
+            std::vector<double> dblHeap; // the intMost cheapest costs, largest on top
+            int lo = k - 1, hi = k + 1;
+            const int n = static_cast<int>(order.size());
+            while (true) {
+                const double dblLo = lo >= 0 ? Spread(a, order[static_cast<size_t>(lo)]) : NaN;
+                const double dblHi = hi < n ? Spread(a, order[static_cast<size_t>(hi)]) : NaN;
+                const bool blnLo = dblLo <= dblReach, blnHi = dblHi <= dblReach;
+                if (!blnLo && !blnHi)
+                    break;
+                const bool blnDown = blnLo && (!blnHi || dblLo <= dblHi);
+                const double dblSpread = blnDown ? dblLo : dblHi;
+                if (blnBounded && static_cast<int>(dblHeap.size()) >= intMost &&
+                    dblSpread > dblHeap.front())
+                    break;
+                const int b = order[static_cast<size_t>(blnDown ? lo-- : hi++)];
+                const double c = lot.PairCost(a, b);
+                if (!std::isfinite(c))
+                    continue;
+                pairs.push_back({a, b, c});
+                if (blnBounded) {
+                    dblHeap.push_back(c);
+                    std::push_heap(dblHeap.begin(), dblHeap.end());
+                    if (static_cast<int>(dblHeap.size()) > intMost) {
+                        std::pop_heap(dblHeap.begin(), dblHeap.end());
+                        dblHeap.pop_back();
+                    }
+                }
+            }
         }
-    // Integer weights: every pair is worth more than the costs of all pairs together, so the
-    // matching takes the most pairs first and then the smallest sum of costs (to a millionth
-    // of the largest cost).
-    // No pair within reach: the matching itself must not run on a graph without edges, where
-    // its start values overflow.
-    if (candidates.empty())
-        return lot.Result({}, true);
-    constexpr long long Steps = 1000000;
-    const long long intWorth = (static_cast<long long>(n) / 2 + 1) * Steps + 1;
-    Graph graph(static_cast<size_t>(n));
-    std::vector<int> intPairOf(static_cast<size_t>(n) * static_cast<size_t>(n), -1);
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        const long long intCost =
-            dblCostMax > 0 ? std::llround(dblCosts[k] / dblCostMax * Steps) : 0;
-        const int a = candidates[k].intMembers[0], b = candidates[k].intMembers[1];
-        boost::add_edge(static_cast<size_t>(a), static_cast<size_t>(b), intWorth - intCost, graph);
-        intPairOf[static_cast<size_t>(a) * static_cast<size_t>(n) + static_cast<size_t>(b)] =
-            static_cast<int>(k);
+        if (static_cast<int>(pairs.size()) > intMost) {
+            std::nth_element(pairs.begin(), pairs.begin() + intMost, pairs.end(),
+                             [](const PairCandidate& x, const PairCandidate& y) {
+                                 return x.dblCost < y.dblCost;
+                             });
+            pairs.resize(static_cast<size_t>(intMost));
+        }
     }
-    std::vector<boost::graph_traits<Graph>::vertex_descriptor> mate(static_cast<size_t>(n));
-    boost::maximum_weighted_matching(graph, mate.data());
+
+    void Each(const std::function<void(const PairCandidate&)>& visit) const override
+    {
+        auto Try = [&](int a, int b) {
+            const double c = lot.PairCost(a, b);
+            if (std::isfinite(c))
+                visit({a, b, c});
+        };
+        for (size_t i = 0; i < order.size(); ++i)
+            for (size_t j = i + 1; j < order.size() && Spread(order[i], order[j]) <= dblReach; ++j)
+                Try(order[i], order[j]);
+        for (size_t i = 0; i < odd.size(); ++i) {
+            for (int b : order)
+                Try(odd[i], b);
+            for (size_t j = i + 1; j < odd.size(); ++j)
+                Try(odd[i], odd[j]);
+        }
+    }
+
+private:
+    double Spread(int a, int b) const { return PairSpread(lot.I(a), lot.I(b)); }
+
+    const Lot& lot;
+    std::vector<int> order; // the tubes with a current above 0, ascending in it
+    std::vector<int> rank;  // per tube, its place in order, or -1
+    std::vector<int> odd;   // the others
+    double dblReach = 0;
+};
+
+LotGrouping GroupPairsOf(const Lot& lot, int intNearest)
+{
+    const BestPairsResult best = BestPairs(LotPairs(lot), intNearest);
     std::vector<TubeGroup> groups;
-    for (int i = 0; i < n; ++i) {
-        const auto m = mate[static_cast<size_t>(i)];
-        if (m == boost::graph_traits<Graph>::null_vertex() || static_cast<int>(m) < i)
-            continue;
-        const int k = intPairOf[static_cast<size_t>(i) * static_cast<size_t>(n) + m];
-        if (k >= 0)
-            groups.push_back(candidates[static_cast<size_t>(k)]);
-    }
-    return lot.Result(std::move(groups), true);
+    for (const PairCandidate& p : best.pairs)
+        groups.push_back(lot.Make({p.intA, p.intB}));
+    return lot.Result(std::move(groups), best.blnProven);
 }
 
 // The best quads among the tubes ids (at most QuadsExactMost): over every subset of them,
@@ -237,6 +349,12 @@ TubeGroup MakeGroup(const std::vector<LotTube>& lot, std::vector<int> intMembers
                     double dblTolerance, GroupMetric metric)
 {
     return Lot(lot, dblTolerance, metric).Make(std::move(intMembers));
+}
+
+LotGrouping GroupPairs(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
+                       int intNearest)
+{
+    return GroupPairsOf(Lot(tubes, dblTolerance, metric), intNearest);
 }
 
 LotGrouping GroupQuadsExact(const std::vector<LotTube>& tubes, double dblTolerance,
@@ -325,7 +443,7 @@ LotGrouping GroupLot(const std::vector<LotTube>& tubes, GroupSize size, double d
                      GroupMetric metric)
 {
     if (size == GroupSize::Pairs)
-        return GroupPairs(Lot(tubes, dblTolerance, metric));
+        return GroupPairsOf(Lot(tubes, dblTolerance, metric), PairsNearest);
     if (static_cast<int>(tubes.size()) <= QuadsExactLimit)
         return GroupQuadsExact(tubes, dblTolerance, metric);
     return GroupQuadsHeuristic(tubes, dblTolerance, metric);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 // Sorting a lot of tubes into matched pairs or quads at one operating point.
@@ -12,7 +14,9 @@
 // the curve metric it is the largest whole-curve distance between two of its members
 // (CurveDistance.h), and a group whose distance cannot be read is not formed.
 //
-// Pairs are exact for any lot (a maximum weighted matching). Quads are exact up to
+// Tubes of the same identity (two readings of one tube, say) never share a group.
+//
+// Pairs are exact for any lot (a maximum weighted matching, BestPairs). Quads are exact up to
 // QuadsExactLimit tubes (every partition searched by dynamic programming over subsets); above
 // that GroupQuadsHeuristic: the lot in order of current, searched exactly in windows of
 // QuadsWindow tubes from the lowest current up, the tubes a window leaves ungrouped carried into
@@ -29,6 +33,8 @@ struct LotTube {
     // Curve metric: the tube's grid voltages at the lot's sample points (CurveSignature), NaN
     // where not read; empty with the point metric.
     std::vector<double> dblCurve;
+    // Tubes of the same identity are never grouped together; none: may join any tube.
+    std::optional<uint64_t> intIdentity = {};
 };
 
 struct TubeGroup {
@@ -62,6 +68,11 @@ TubeGroup MakeGroup(const std::vector<LotTube>& lot, std::vector<int> intMembers
 // The best grouping (exact for pairs and for quads of up to QuadsExactLimit tubes).
 LotGrouping GroupLot(const std::vector<LotTube>& lot, GroupSize size, double dblTolerance,
                      GroupMetric metric);
+
+// The best pairs, from each tube's intNearest closest partners first (PairMatching.h); exact
+// for any intNearest.
+LotGrouping GroupPairs(const std::vector<LotTube>& lot, double dblTolerance, GroupMetric metric,
+                       int intNearest);
 
 // The two ways of sorting quads, for any size of lot (the exact one takes time and memory
 // growing as 2^N; more than QuadsExactMost tubes give an empty result marked not exact).

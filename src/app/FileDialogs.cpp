@@ -1,12 +1,14 @@
 #include "FileDialogs.h"
 
 #include "AppSettings.h"
+#include "LibraryTarget.h"
 
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -45,6 +47,20 @@ void FitColumns(QFileDialog& dialog)
     header->resizeSection(0, std::max(header->sectionSize(0), intName));
 }
 } // namespace
+
+void SaveFileDialog::accept()
+{
+    if (acceptMode() == QFileDialog::AcceptSave) {
+        const QStringList strFiles = selectedFiles();
+        const QString strRefusal =
+            strFiles.isEmpty() ? QString() : LibraryTargetRefusal(strFiles.constFirst());
+        if (!strRefusal.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), strRefusal);
+            return;
+        }
+    }
+    QFileDialog::accept();
+}
 
 QSize FirstFileDialogSize(const QRect& rcScreen)
 {
@@ -88,7 +104,7 @@ QStringList AskFiles(QWidget* parent, const QString& strCaption, const QString& 
                      const QString& strFilter, QString* strSelectedFilter, AppSettings* settings,
                      QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
 {
-    QFileDialog dialog(parent, strCaption);
+    SaveFileDialog dialog(parent, strCaption);
     dialog.setAcceptMode(accept);
     dialog.setFileMode(mode);
     dialog.setNameFilter(strFilter);

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 class AppSettings;
-class QFileDialog;
 class QWidget;
+
+// The file dialog of every writer of the window. Saving, it refuses the tube library's own
+// files (LibraryTargetRefusal) when a name is accepted, before any question about replacing
+// a file: a warning, and the dialog stays open for another name.
+class SaveFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override;
+};
 
 // The size a file dialog opens at the first time, on a screen whose available area is
 // rcScreen: half its width and 60 % of its height, but at least 820 x 500 (room for the name,

@@ -228,6 +228,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 void Form1::Form_Load()
 {
     blnLoaded = true;
+    NoteLibraryInUse();
     StartAxes(st.axes, *this);
     // The type list, filled without a selection, so that selecting type 0 is its first selection.
     QComboBox* cboMeasType = ui->cboMeasType;

@@ -123,8 +123,10 @@ public:
 
     // The tube library (Form1Library.cpp). strOption: --library of this start, before the
     // library is first used.
-    void UseLibraryOption(const QString& strOption) { strLibraryOption = strOption; }
+    void UseLibraryOption(const QString& strOption);
     LibrarySession& LibraryUse();
+    // Tells the writers which library they may not replace (SetLibraryInUse).
+    void NoteLibraryInUse();
     // Keep in Library…: the finished run or the opened data file, with type, label and note.
     void KeepInLibrary();
     // After a run: with "Keep every finished run" a finished run is kept with the next label.

@@ -11,7 +11,9 @@
 #include "Library.h"
 #include "LibraryCsv.h"
 #include "LibraryKeep.h"
+#include "LibraryLocation.h"
 #include "LibrarySort.h"
+#include "LibraryTarget.h"
 #include "LibraryWindow.h"
 #include "OpenData.h"
 #include "OrvaloVersion.h"
@@ -37,6 +39,22 @@ int MeasuredPoints(const MeasMatrix& m)
 }
 
 } // namespace
+
+void Form1::UseLibraryOption(const QString& strOption)
+{
+    strLibraryOption = strOption;
+    NoteLibraryInUse();
+}
+
+void Form1::NoteLibraryInUse()
+{
+    // Chosen as the session chooses it, before the library is first opened: no writer of the
+    // window may replace it.
+    SetLibraryInUse(librarySession ? librarySession->Location()
+                                   : ChooseLibraryLocation(
+                                         strLibraryOption, qEnvironmentVariable("ORVALO_LIBRARY"),
+                                         settings ? settings->LibraryLocation() : QString()));
+}
 
 LibrarySession& Form1::LibraryUse()
 {

@@ -3,6 +3,7 @@
 #include "DataFile.h"
 #include "Library.h"
 #include "LibraryLocation.h"
+#include "LibraryTarget.h"
 
 bool RunIsFinished(const MeasMatrix& m)
 {
@@ -51,6 +52,7 @@ LibrarySession::LibrarySession(const QString& strCommand, const QString& strSet)
 {
     strLocation =
         ChooseLibraryLocation(strCommandLine, qEnvironmentVariable("ORVALO_LIBRARY"), strSetting);
+    SetLibraryInUse(strLocation);
 }
 
 LibrarySession::~LibrarySession() = default;
@@ -75,6 +77,7 @@ void LibrarySession::SetSetting(const QString& strSet)
     if (strNew != strLocation) {
         library.reset();
         strLocation = strNew;
+        SetLibraryInUse(strLocation);
     }
 }
 

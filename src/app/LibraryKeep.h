@@ -42,6 +42,7 @@ public:
     Library* Get(QString& strError);
     // The location in use, the password masked.
     QString Shown() const;
+    const QString& Location() const { return strLocation; }
     // A new choice of the setting: the library in use changes unless --library or
     // ORVALO_LIBRARY decides it.
     void SetSetting(const QString& strSetting);

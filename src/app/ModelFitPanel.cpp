@@ -50,7 +50,7 @@ QString Number(double dbl, int intDigits, char chFormat = 'f')
 std::pair<QString, QString> AskSavePath(QWidget* parent, const QString& strSuggested,
                                         AppSettings* settings)
 {
-    QFileDialog dialog(parent, QStringLiteral("Export SPICE Model"));
+    SaveFileDialog dialog(parent, QStringLiteral("Export SPICE Model"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({ModelFitPanel::FilterNgspice(), ModelFitPanel::FilterLTspice()});

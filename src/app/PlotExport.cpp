@@ -174,7 +174,7 @@ void CopyPlot(const PlotState& st, QSize sizeScreen)
 
 PlotFileChoice PlotFileDialog(QWidget* parent, const QString& strFolder, AppSettings* settings)
 {
-    QFileDialog dialog(parent, QStringLiteral("Save Plot As"));
+    SaveFileDialog dialog(parent, QStringLiteral("Save Plot As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({PlotFilterPng(), PlotFilterSvg()});

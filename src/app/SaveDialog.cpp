@@ -18,7 +18,7 @@ QString FilterSuffix(const QString& strFilter)
 QString AskSaveFile(QWidget* parent, const QString& strFolder, const QString& strFilter,
                     AppSettings* settings)
 {
-    QFileDialog dialog(parent, QString(), QString(), QtFileFilter(strFilter));
+    SaveFileDialog dialog(parent, QString(), QString(), QtFileFilter(strFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(FilterSuffix(strFilter));

@@ -44,8 +44,9 @@ QString UnusableFileReason(const QString& strPath)
 {
     struct stat st {
     };
+    // A loop of links is no file to read and none to replace either.
     if (::stat(QFile::encodeName(strPath).constData(), &st) != 0)
-        return {};
+        return errno == ELOOP ? NotRegularReason() : QString();
     if (!S_ISREG(st.st_mode))
         return NotRegularReason();
     if (st.st_size > intMaxReadBytes)
@@ -71,10 +72,12 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QStrin
         strError = NoNameReason();
         return false;
     }
-    // Only a regular file is replaced: renaming over a device or a FIFO would destroy it.
+    // Only a regular file is replaced: renaming over a device or a FIFO would destroy it, and
+    // over a loop of links would put a file where the links were.
     struct stat st {
     };
-    if (::stat(QFile::encodeName(strPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool blnThere = ::stat(QFile::encodeName(strPath).constData(), &st) == 0;
+    if ((blnThere && !S_ISREG(st.st_mode)) || (!blnThere && errno == ELOOP)) {
         strError = NotRegularReason();
         return false;
     }

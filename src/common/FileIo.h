@@ -10,8 +10,8 @@ inline constexpr qint64 intMaxReadBytes = 16 * 1024 * 1024;
 // Writes bytes to strPath whole or not at all: they go to a file beside the target, which is
 // renamed over it only when complete, so a failed write leaves an earlier file of that name as
 // it was and never a partial one. An existing target that is not a regular file (a device, a
-// FIFO, a folder, or a link to one) is refused and left as it is. On failure strError holds the
-// reason.
+// FIFO, a folder, a link to one, or a loop of links) is refused and left as it is. On failure
+// strError holds the reason.
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QString& strError);
 
 // Reads the whole file at strPath into bytes. Only a regular file of at most intMaxReadBytes is
@@ -19,8 +19,8 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QStrin
 // On failure strError holds the reason.
 bool ReadWholeFile(const QString& strPath, QByteArray& bytes, QString& strError);
 
-// Empty when strPath is absent or a regular file within intMaxReadBytes; otherwise why it may
-// be neither read nor replaced.
+// Empty when strPath is absent or a regular file within intMaxReadBytes; otherwise (a loop of
+// links too) why it may be neither read nor replaced.
 QString UnusableFileReason(const QString& strPath);
 
 // True when both paths name one existing file (through links or other names).

@@ -74,3 +74,10 @@ struct ListFilter {
     QString strType;
     QString strText;
 };
+
+// How an add treats bytes the library holds already: refused (one tube, one measurement) unless
+// allowed; strDuplicateHint, when given, ends the refusal (the command line's way around it).
+struct AddChoice {
+    bool blnAllowDuplicate = false;
+    QString strDuplicateHint;
+};

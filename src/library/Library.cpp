@@ -2,6 +2,7 @@
 
 #include "CurveFamily.h"
 #include "CurveFile.h"
+#include "KeptBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,12 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimeZone>
+#include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -41,6 +46,45 @@ QString Newer(const QString& strShown, int intVersion)
         .arg(strShown)
         .arg(intVersion)
         .arg(intLibrarySchemaVersion);
+}
+
+QString NotRegular(const QString& strShown)
+{
+    return QStringLiteral("cannot open %1: not a regular file; it was left as it is").arg(strShown);
+}
+
+// SQLite's codes for a file that is no database or a damaged one: the store is not a library,
+// whereas any other failure (a full disk, no permission, a lock) says why it cannot be opened.
+bool IsNotADatabase(const QSqlError& error)
+{
+    const int intCode = error.nativeErrorCode().toInt() & 0xff;
+    return intCode == 26 /* SQLITE_NOTADB */ || intCode == 11 /* SQLITE_CORRUPT */;
+}
+
+// Whether this process may write strPath, as its effective user (QFileInfo asks for the real
+// one).
+bool MayWrite(const QString& strPath)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(strPath).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Why the library file may not be written: the file or its folder, where SQLite keeps its log
+// beside it, is read-only for this user. Empty when both may be written.
+QString ReadOnlyReason(const QFileInfo& info)
+{
+    if (!MayWrite(info.absoluteFilePath()))
+        return QStringLiteral("the file is read-only");
+    if (!MayWrite(info.absolutePath()))
+        return QStringLiteral("its folder is read-only");
+    return {};
+}
+
+void CloseConnection(QSqlDatabase& db)
+{
+    const QString strName = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(strName);
 }
 
 bool HasSqliteHeader(const QString& strPath)
@@ -132,10 +176,7 @@ Library::Library(QSqlDatabase database, SqlDialect d, const QString& strLocation
 
 Library::~Library()
 {
-    const QString strName = db.connectionName();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(strName);
+    CloseConnection(db);
 }
 
 std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strError)
@@ -155,9 +196,10 @@ std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strE
     if (location.backend == LibraryBackend::Sqlite) {
         const QFileInfo info(location.strPath);
         if (info.exists() && !info.isFile()) {
-            strError = NotALibrary(strShown);
+            strError = NotRegular(strShown);
             return nullptr;
         }
+        const QString strReadOnly = info.exists() ? ReadOnlyReason(info) : QString();
         if (info.exists() && info.size() > 0) {
             // Looked at without writing: the header, then the tables through a read-only
             // connection.
@@ -165,23 +207,39 @@ std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strE
                 strError = NotALibrary(strShown);
                 return nullptr;
             }
+            std::unique_ptr<Library> probe(
+                new Library(QSqlDatabase::addDatabase(strDriver, NewConnectionName()),
+                            SqlDialect::Sqlite, strShown));
+            probe->strReadOnly = strReadOnly;
+            // In a read-only folder SQLite cannot make the files it reads a log through; the
+            // store is then read as it lies.
+            QString strOptions = QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                     .arg(intBusyTimeoutMs);
+            QString strName = location.strPath;
+            if (!MayWrite(info.absolutePath())) {
+                strOptions += QStringLiteral(";QSQLITE_OPEN_URI");
+                strName = QUrl::fromLocalFile(info.absoluteFilePath()).toString() +
+                          QStringLiteral("?immutable=1");
+            }
+            probe->db.setDatabaseName(strName);
+            probe->db.setConnectOptions(strOptions);
             int intVersion = 0;
             QString strWhy;
-            bool blnRead = false;
-            {
-                QSqlDatabase probe = QSqlDatabase::addDatabase(strDriver, NewConnectionName());
-                probe.setDatabaseName(location.strPath);
-                probe.setConnectOptions(
-                    QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
-                        .arg(intBusyTimeoutMs));
-                blnRead = probe.open() &&
-                          StoredSchemaVersion(probe, SqlDialect::Sqlite, intVersion, strWhy);
-                const QString strName = probe.connectionName();
-                probe.close();
-                probe = QSqlDatabase();
-                QSqlDatabase::removeDatabase(strName);
+            if (!probe->db.open()) {
+                strError = QStringLiteral("cannot open %1: %2")
+                               .arg(strShown, probe->db.lastError().text().simplified());
+                return nullptr;
             }
-            if (!blnRead || intVersion < 0) {
+            if (!StoredSchemaVersion(probe->db, SqlDialect::Sqlite, intVersion, strWhy)) {
+                QSqlQuery q(probe->db);
+                const bool blnForeign =
+                    !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) &&
+                    IsNotADatabase(q.lastError());
+                strError = blnForeign ? NotALibrary(strShown)
+                                      : QStringLiteral("cannot open %1: %2").arg(strShown, strWhy);
+                return nullptr;
+            }
+            if (intVersion < 0) {
                 strError = NotALibrary(strShown);
                 return nullptr;
             }
@@ -189,6 +247,21 @@ std::unique_ptr<Library> Library::Open(const QString& strLocation, QString& strE
                 strError = Newer(strShown, intVersion);
                 return nullptr;
             }
+            if (!strReadOnly.isEmpty()) {
+                // Listed and read, never written; an older store stays as it is.
+                if (intVersion < intLibrarySchemaVersion) {
+                    strError = QStringLiteral("cannot open %1: %2, and its tables (version %3) "
+                                              "must be brought forward to version %4 first")
+                                   .arg(strShown, strReadOnly)
+                                   .arg(intVersion)
+                                   .arg(intLibrarySchemaVersion);
+                    return nullptr;
+                }
+                return probe;
+            }
+        } else if (!strReadOnly.isEmpty()) {
+            strError = QStringLiteral("cannot open %1: %2").arg(strShown, strReadOnly);
+            return nullptr;
         } else if (!QDir().mkpath(info.absolutePath())) {
             strError = QStringLiteral("cannot make the folder %1 for the library")
                            .arg(info.absolutePath());
@@ -283,16 +356,58 @@ bool Library::PrepareSchema(QString& strError)
         strError);
 }
 
+QString Library::ErrorText(const QSqlError& error) const
+{
+    QString strWhy = error.text().simplified();
+    if (strWhy.isEmpty())
+        strWhy = db.lastError().text().simplified();
+    if (strWhy.isEmpty())
+        strWhy = dialect == SqlDialect::Postgres ? QStringLiteral("the server gave no reason")
+                                                 : QStringLiteral("SQLite gave no reason");
+    if (!db.password().isEmpty())
+        strWhy.replace(db.password(), QLatin1String("***"));
+    return strWhy;
+}
+
+bool Library::Reconnect(QString& strWhy)
+{
+    // A server restarted or a connection dropped: SELECT 1 tells a dead connection from a
+    // statement the server refused, and a dead one is made again once.
+    if (dialect != SqlDialect::Postgres)
+        return false;
+    if (QSqlQuery q(db); q.exec(QStringLiteral("SELECT 1")))
+        return false;
+    db.close();
+    if (db.open())
+        return true;
+    strWhy = ErrorText(db.lastError());
+    return false;
+}
+
 bool Library::Begin(QString& strError)
 {
+    if (!strReadOnly.isEmpty()) {
+        strError = QStringLiteral("cannot write to %1: %2").arg(strShown, strReadOnly);
+        return false;
+    }
     // SQLite: the write lock taken at the start, so that the busy timeout covers the wait and
     // a reader never has to turn into a writer inside the transaction.
-    QSqlQuery q(db);
-    if (q.exec(dialect == SqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
-                                             : QStringLiteral("BEGIN")))
-        return true;
-    strError =
-        QStringLiteral("cannot write to %1: %2").arg(strShown, q.lastError().text().simplified());
+    const QString strBegin =
+        dialect == SqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    QString strWhy;
+    {
+        QSqlQuery q(db);
+        if (q.exec(strBegin))
+            return true;
+        strWhy = ErrorText(q.lastError());
+    }
+    if (Reconnect(strWhy)) {
+        QSqlQuery q(db);
+        if (q.exec(strBegin))
+            return true;
+        strWhy = ErrorText(q.lastError());
+    }
+    strError = QStringLiteral("cannot write to %1: %2").arg(strShown, strWhy);
     return false;
 }
 
@@ -305,8 +420,7 @@ bool Library::Write(const std::function<bool(QSqlDatabase&, QString&)>& work, QS
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("COMMIT")))
             return true;
-        strWhy = QStringLiteral("cannot write to %1: %2")
-                     .arg(strShown, q.lastError().text().simplified());
+        strWhy = QStringLiteral("cannot write to %1: %2").arg(strShown, ErrorText(q.lastError()));
     }
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     strError = strWhy;
@@ -314,67 +428,46 @@ bool Library::Write(const std::function<bool(QSqlDatabase&, QString&)>& work, QS
 }
 
 bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
-                  const std::vector<QString>& strOrigins)
+                  const std::vector<QString>& strOrigins, const AddChoice& choice)
 {
-    struct Shape {
-        QString strSwept, strStepped, strFormat;
-        int intCurves = 0, intPoints = 0;
-    };
-    std::vector<Shape> shapes;
-    shapes.reserve(items.size());
-    for (size_t n = 0; n < items.size(); ++n) {
-        const KeptMeasurement& item = items[n];
-        const QString strOrigin = n < strOrigins.size() && !strOrigins[n].isEmpty()
-                                      ? strOrigins[n]
-                                      : QStringLiteral("measurement %1").arg(n + 1);
-        CurveFamily family;
-        std::string strWhy;
-        if (!ReadCurveFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
-                           strOrigin.toStdString(), family, strWhy)) {
-            strError = strOrigin + QLatin1String(": ") + QString::fromStdString(strWhy);
-            return false;
-        }
-        if (item.strType.trimmed().isEmpty()) {
-            strError = strOrigin + QLatin1String(": no tube type");
-            return false;
-        }
-        if (!item.measured.isValid()) {
-            strError = strOrigin + QLatin1String(": no time of measurement");
-            return false;
-        }
-        Shape shape;
-        shape.strSwept = QString::fromLatin1(ElectrodeName(family.swept));
-        shape.strStepped = QString::fromLatin1(ElectrodeName(family.stepped));
-        shape.intCurves = int(family.curves.size());
-        if (IsForeign(family))
-            shape.strFormat = QString::fromLatin1(FormatName(family.origin.format));
-        for (const Curve& c : family.curves)
-            shape.intPoints += int(c.points.size());
-        for (const PointFlag& flag : item.flags)
-            if (flag.intPoint < 1 || flag.intPoint > shape.intPoints) {
-                strError = QStringLiteral("%1: a flag for point %2 of %3")
-                               .arg(strOrigin)
-                               .arg(flag.intPoint)
-                               .arg(shape.intPoints);
-                return false;
-            }
-        shapes.push_back(shape);
-    }
-
     std::vector<qint64> ids;
+    const bool blnAdded = AddEach(
+        items.size(),
+        [&](size_t n, KeptMeasurement& item, QString& strOrigin, QString&) {
+            item = items[n];
+            if (n < strOrigins.size())
+                strOrigin = strOrigins[n];
+            return true;
+        },
+        ids, strError, choice);
+    if (!blnAdded)
+        return false;
+    for (size_t n = 0; n < items.size(); ++n)
+        items[n].intId = ids[n];
+    return true;
+}
+
+bool Library::AddEach(size_t intCount, const MakeMeasurement& make, std::vector<qint64>& ids,
+                      QString& strError, const AddChoice& choice)
+{
+    std::vector<qint64> added;
+    added.reserve(intCount);
+    // What each one was called, for a later one of the same bytes.
+    std::vector<QString> strNames;
+    strNames.reserve(intCount);
     // The statements outlive the transaction, so that a server frees them after the rollback.
-    QSqlQuery tube(db), setup(db), flag(db);
+    QSqlQuery tube(db), setup(db), flag(db), same(db);
     const bool blnAdded = Write(
         [&](QSqlDatabase&, QString& strWhy) {
             const auto failed = [&](const QSqlQuery& q) {
                 strWhy = QStringLiteral("cannot write to %1: %2")
-                             .arg(strShown, q.lastError().text().simplified());
+                             .arg(strShown, ErrorText(q.lastError()));
                 return false;
             };
             if (!tube.prepare(QStringLiteral(
                     "INSERT INTO tubes (tube_type, label, note, measured, swept, stepped, "
-                    "curves, points, data, program_version, source_format, source_file) VALUES "
-                    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
+                    "curves, points, data, program_version, data_sha256, source_format, "
+                    "source_file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
                 return failed(tube);
             if (!setup.prepare(QStringLiteral(
                     "INSERT INTO setups (tube_id, meas_type, var1_start, var1_stop, intervals, "
@@ -384,40 +477,103 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
             if (!flag.prepare(QStringLiteral("INSERT INTO point_flags (tube_id, point, "
                                              "ia_at_limit, is_at_limit) VALUES (?, ?, ?, ?)")))
                 return failed(flag);
-            for (size_t n = 0; n < items.size(); ++n) {
-                const KeptMeasurement& item = items[n];
-                const Shape& shape = shapes[n];
+            if (!same.prepare(QStringLiteral(
+                    "SELECT id FROM tubes WHERE data_sha256 = ? ORDER BY id LIMIT 1")))
+                return failed(same);
+            for (size_t n = 0; n < intCount; ++n) {
+                KeptMeasurement item;
+                QString strOrigin;
+                if (!make(n, item, strOrigin, strWhy))
+                    return false;
+                if (strOrigin.isEmpty())
+                    strOrigin = QStringLiteral("measurement %1").arg(n + 1);
+                CurveFamily family;
+                std::string strBad;
+                if (!ReadCurveFile(
+                        std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
+                        strOrigin.toStdString(), family, strBad)) {
+                    strWhy = strOrigin + QLatin1String(": ") + QString::fromStdString(strBad);
+                    return false;
+                }
+                if (item.strType.trimmed().isEmpty()) {
+                    strWhy = strOrigin + QLatin1String(": no tube type");
+                    return false;
+                }
+                if (!item.measured.isValid()) {
+                    strWhy = strOrigin + QLatin1String(": no time of measurement");
+                    return false;
+                }
+                int intPoints = 0;
+                for (const Curve& c : family.curves)
+                    intPoints += int(c.points.size());
+                for (const PointFlag& f : item.flags)
+                    if (f.intPoint < 1 || f.intPoint > intPoints) {
+                        strWhy = QStringLiteral("%1: a flag for point %2 of %3")
+                                     .arg(strOrigin)
+                                     .arg(f.intPoint)
+                                     .arg(intPoints);
+                        return false;
+                    }
+                const QString strHash = QString::fromLatin1(ContentHash(item.bytes));
+                if (!choice.blnAllowDuplicate) {
+                    // One tube, one measurement: the same bytes again are the same tube.
+                    same.addBindValue(strHash);
+                    if (!same.exec())
+                        return failed(same);
+                    if (same.next()) {
+                        const qint64 intHolder = same.value(0).toLongLong();
+                        same.finish();
+                        const auto earlier =
+                            std::lower_bound(added.begin(), added.end(), intHolder);
+                        strWhy =
+                            earlier != added.end() && *earlier == intHolder
+                                ? QStringLiteral("%1: the same bytes as %2, given before it")
+                                      .arg(strOrigin, strNames[size_t(earlier - added.begin())])
+                                : QStringLiteral("%1: the same bytes are kept already as "
+                                                 "tube %2")
+                                      .arg(strOrigin)
+                                      .arg(intHolder);
+                        if (!choice.strDuplicateHint.isEmpty())
+                            strWhy += QLatin1String("; ") + choice.strDuplicateHint;
+                        return false;
+                    }
+                    same.finish();
+                }
                 tube.addBindValue(item.strType.trimmed());
                 tube.addBindValue(Text(item.strLabel));
                 tube.addBindValue(Text(item.strNote));
                 tube.addBindValue(MeasuredText(item.measured));
-                tube.addBindValue(shape.strSwept);
-                tube.addBindValue(shape.strStepped);
-                tube.addBindValue(shape.intCurves);
-                tube.addBindValue(shape.intPoints);
+                tube.addBindValue(QString::fromLatin1(ElectrodeName(family.swept)));
+                tube.addBindValue(QString::fromLatin1(ElectrodeName(family.stepped)));
+                tube.addBindValue(int(family.curves.size()));
+                tube.addBindValue(intPoints);
                 tube.addBindValue(item.bytes);
                 tube.addBindValue(Text(item.strProgramVersion));
-                tube.addBindValue(Text(shape.strFormat));
+                tube.addBindValue(strHash);
+                tube.addBindValue(
+                    IsForeign(family) ? QString::fromLatin1(FormatName(family.origin.format))
+                                      : QStringLiteral(""));
                 tube.addBindValue(Text(item.strFileName));
                 if (!tube.exec() || !tube.next())
                     return failed(tube);
                 const qint64 intId = tube.value(0).toLongLong();
                 tube.finish();
-                ids.push_back(intId);
+                added.push_back(intId);
+                strNames.push_back(strOrigin);
                 if (item.setup) {
-                    const KeptSetup& s = *item.setup;
+                    const KeptSetup& st = *item.setup;
                     setup.addBindValue(intId);
-                    setup.addBindValue(s.intMeasType);
-                    setup.addBindValue(s.dblVar1Start);
-                    setup.addBindValue(s.dblVar1Stop);
-                    setup.addBindValue(s.intNintervals);
-                    setup.addBindValue(int(s.blnLog));
-                    setup.addBindValue(Text(SteppingText(s.dblVar2)));
-                    setup.addBindValue(s.dblConst1);
-                    setup.addBindValue(s.dblConst2);
-                    setup.addBindValue(s.dblDelay);
-                    setup.addBindValue(int(s.blnIa20mA));
-                    setup.addBindValue(int(s.blnIs5mA));
+                    setup.addBindValue(st.intMeasType);
+                    setup.addBindValue(st.dblVar1Start);
+                    setup.addBindValue(st.dblVar1Stop);
+                    setup.addBindValue(st.intNintervals);
+                    setup.addBindValue(int(st.blnLog));
+                    setup.addBindValue(Text(SteppingText(st.dblVar2)));
+                    setup.addBindValue(st.dblConst1);
+                    setup.addBindValue(st.dblConst2);
+                    setup.addBindValue(st.dblDelay);
+                    setup.addBindValue(int(st.blnIa20mA));
+                    setup.addBindValue(int(st.blnIs5mA));
                     if (!setup.exec())
                         return failed(setup);
                 }
@@ -435,19 +591,29 @@ bool Library::Add(std::vector<KeptMeasurement>& items, QString& strError,
         strError);
     if (!blnAdded)
         return false;
-    for (size_t n = 0; n < items.size(); ++n)
-        items[n].intId = ids[n];
+    ids = std::move(added);
     return true;
 }
 
 bool Library::List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError)
 {
+    if (ListOnce(filter, tubes, strError))
+        return true;
+    QString strWhy;
+    if (Reconnect(strWhy))
+        return ListOnce(filter, tubes, strError);
+    if (!strWhy.isEmpty())
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, strWhy);
+    return false;
+}
+
+bool Library::ListOnce(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError)
+{
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT id, tube_type, label, note, measured, swept, stepped, "
                                "curves, points FROM tubes ORDER BY id"))) {
-        strError =
-            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
     }
     const QString strType = filter.strType.trimmed();
@@ -473,8 +639,7 @@ bool Library::List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QS
         read.push_back(std::move(t));
     }
     if (q.lastError().isValid()) {
-        strError =
-            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
     }
     tubes = std::move(read);
@@ -483,9 +648,20 @@ bool Library::List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QS
 
 bool Library::Fetch(qint64 intId, KeptMeasurement& item, QString& strError)
 {
+    if (FetchOnce(intId, item, strError))
+        return true;
+    QString strWhy;
+    if (Reconnect(strWhy))
+        return FetchOnce(intId, item, strError);
+    if (!strWhy.isEmpty())
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, strWhy);
+    return false;
+}
+
+bool Library::FetchOnce(qint64 intId, KeptMeasurement& item, QString& strError)
+{
     const auto failed = [&](const QSqlQuery& q) {
-        strError =
-            QStringLiteral("cannot read %1: %2").arg(strShown, q.lastError().text().simplified());
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
     };
     KeptMeasurement read;

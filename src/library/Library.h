@@ -5,6 +5,7 @@
 #include "LibrarySchema.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ public:
     // Opens the library at strLocation (a file path or a postgresql:// location): creates the
     // folder and the tables in a new or empty store, brings an older one forward. Null with
     // one message, the password masked, when the store cannot be reached, is not a tube
-    // library or was made by a newer program.
+    // library or was made by a newer program. A store this user may not write is opened
+    // read-only: listed and read, every write refused with the reason.
     static std::unique_ptr<Library> Open(const QString& strLocation, QString& strError);
 
     ~Library();
@@ -33,9 +35,21 @@ public:
     // Adds the measurements in one transaction and gives each its intId. Each one's bytes must
     // read as a data file and its type must not be empty; otherwise nothing is added and
     // strError names it (strOrigin, else its place in the list) and, for a malformed file, the
-    // line. strOrigins, when given, names each measurement for messages.
+    // line. strOrigins, when given, names each measurement for messages. Bytes the library
+    // holds already, or that come twice in the list, are refused unless choice allows them:
+    // the message names the tube (or the earlier one of the list) that holds them.
     bool Add(std::vector<KeptMeasurement>& items, QString& strError,
-             const std::vector<QString>& strOrigins = {});
+             const std::vector<QString>& strOrigins = {}, const AddChoice& choice = {});
+
+    // Makes measurement n of an add (its strOrigin names it for messages); false with
+    // strError stops the add.
+    using MakeMeasurement =
+        std::function<bool(size_t n, KeptMeasurement& item, QString& strOrigin, QString& strError)>;
+    // Add for any number of measurements in constant memory: each is made by make when its
+    // turn comes and dropped once written, all in one transaction (all or none). ids gets
+    // their ids in order.
+    bool AddEach(size_t intCount, const MakeMeasurement& make, std::vector<qint64>& ids,
+                 QString& strError, const AddChoice& choice = {});
 
     // The tubes that pass the filter, oldest first.
     bool List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError);
@@ -59,8 +73,15 @@ private:
     Library(QSqlDatabase database, SqlDialect d, const QString& strLocationShown);
     bool Begin(QString& strError);
     bool PrepareSchema(QString& strError);
+    bool ListOnce(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError);
+    bool FetchOnce(qint64 intId, KeptMeasurement& item, QString& strError);
+    // The error's own text, else the connection's; the password masked.
+    QString ErrorText(const QSqlError& error) const;
+    // True when a lost server connection was made again (strWhy: why it could not be).
+    bool Reconnect(QString& strWhy);
 
     QSqlDatabase db;
     SqlDialect dialect;
     QString strShown;
+    QString strReadOnly; // why a read-only library is not written; empty when it may be
 };

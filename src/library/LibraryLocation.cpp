@@ -48,22 +48,6 @@ QString Decoded(const QString& s)
 
 } // namespace
 
-bool IsLibraryFile(const QString& strLocation, const QString& strPath)
-{
-    LibraryLocation location;
-    QString strError;
-    if (strPath.isEmpty() || !ParseLibraryLocation(strLocation, location, strError) ||
-        location.backend != LibraryBackend::Sqlite)
-        return false;
-    for (const char* strSuffix : {"", "-wal", "-shm", "-journal"}) {
-        const QString strFile = location.strPath + QLatin1String(strSuffix);
-        if (IsSameFile(strPath, strFile) ||
-            QFileInfo(strPath).absoluteFilePath() == QFileInfo(strFile).absoluteFilePath())
-            return true;
-    }
-    return false;
-}
-
 QString MaskedLocation(const QString& strLocation)
 {
     if (!IsServerLocation(strLocation))

@@ -20,11 +20,6 @@ struct LibraryLocation {
 // The location's parts; false with the reason (the password masked) when it cannot be one.
 bool ParseLibraryLocation(const QString& strLocation, LibraryLocation& location, QString& strError);
 
-// True when strPath names the library file of strLocation (SQLite), or one of the files SQLite
-// keeps beside it (-wal, -shm, -journal), by any name or link: a report written there would
-// destroy the library. Never true for a server location.
-bool IsLibraryFile(const QString& strLocation, const QString& strPath);
-
 // The location as messages and windows show it: a password replaced by "***".
 QString MaskedLocation(const QString& strLocation);
 

@@ -1,9 +1,12 @@
 #include "LibrarySchema.h"
 
+#include "KeptBytes.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace
@@ -12,10 +15,65 @@ namespace
 // What library_meta's application entry holds in every tube library.
 constexpr const char* strApplication = "orvalo-tube-library";
 
+// A step's statements, then, where the new tables need it, a conversion of the rows in C++.
 struct SchemaStep {
     int intVersion;
     std::vector<const char*> statements;
+    bool (*convert)(QSqlDatabase& db, QString& strError) = nullptr;
 };
+
+// Runs visit over the tubes' ids and stored data a batch at a time, so that a store of any
+// size is converted in little memory; visit may update the rows it is given.
+bool ForEachTubeData(QSqlDatabase& db,
+                     const std::function<bool(qint64, const QByteArray&, QString&)>& visit,
+                     QString& strError)
+{
+    constexpr int intBatch = 256;
+    qint64 intAfter = 0;
+    for (;;) {
+        std::vector<std::pair<qint64, QByteArray>> rows;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT id, data FROM tubes WHERE id > ? ORDER BY id LIMIT %1")
+                          .arg(intBatch));
+            q.addBindValue(intAfter);
+            if (!q.exec()) {
+                strError = q.lastError().text().simplified();
+                return false;
+            }
+            while (q.next())
+                rows.emplace_back(q.value(0).toLongLong(), q.value(1).toByteArray());
+        }
+        if (rows.empty())
+            return true;
+        for (const auto& [intId, data] : rows)
+            if (!visit(intId, data, strError))
+                return false;
+        intAfter = rows.back().first;
+    }
+}
+
+// Every kept tube gets the hash of its bytes, by which the same bytes are not kept twice.
+bool FillContentHashes(QSqlDatabase& db, QString& strError)
+{
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE tubes SET data_sha256 = ? WHERE id = ?"))) {
+        strError = update.lastError().text().simplified();
+        return false;
+    }
+    return ForEachTubeData(
+        db,
+        [&](qint64 intId, const QByteArray& data, QString& strWhy) {
+            update.addBindValue(QString::fromLatin1(ContentHash(data)));
+            update.addBindValue(intId);
+            if (update.exec())
+                return true;
+            strWhy = update.lastError().text().simplified();
+            return false;
+        },
+        strError);
+}
 
 const std::vector<SchemaStep>& Steps()
 {
@@ -48,9 +106,15 @@ const std::vector<SchemaStep>& Steps()
         {3,
          {"CREATE TABLE type_references (type_key TEXT PRIMARY KEY, tube_id {IDREF} NOT NULL "
           "REFERENCES tubes (id) ON DELETE CASCADE)"}},
+        // The hash of each tube's bytes (SHA-256, hex), found by an index: the same bytes are
+        // one measurement, kept once.
+        {4,
+         {"ALTER TABLE tubes ADD COLUMN data_sha256 TEXT NOT NULL DEFAULT ''",
+          "CREATE INDEX tubes_by_content ON tubes (data_sha256)"},
+         FillContentHashes},
         // A tube brought in from another tool's file: the kind of file its bytes are ("dat",
         // "csv"; empty for this instrument's) and the file's name.
-        {4,
+        {5,
          {"ALTER TABLE tubes ADD COLUMN source_format TEXT NOT NULL DEFAULT ''",
           "ALTER TABLE tubes ADD COLUMN source_file TEXT NOT NULL DEFAULT ''"}},
     };
@@ -136,6 +200,14 @@ bool MigrateSchema(QSqlDatabase& db, SqlDialect dialect, int intFrom, int intTo,
                                .arg(q.lastError().text().simplified());
                 return false;
             }
+        }
+        QString strWhy;
+        if (step.convert && !step.convert(db, strWhy)) {
+            strError = QStringLiteral("the library's tubes could not be brought to version "
+                                      "%1: %2")
+                           .arg(step.intVersion)
+                           .arg(strWhy);
+            return false;
         }
         q.prepare(
             QStringLiteral("UPDATE library_meta SET value = ? WHERE name = 'schema_version'"));

@@ -8,10 +8,11 @@
 //
 // To change the tables: append a step to the list in LibrarySchema.cpp (never edit a step that
 // has been released, stores out there were made by it), raise intLibrarySchemaVersion, and add
-// the step's check to the migration test. A statement's {ID}, {IDREF} and {BYTES} become the
-// back end's key, key reference and binary types.
+// the step's check to the migration test. A step that must rewrite rows gives a conversion,
+// which runs after its statements over the tubes a batch at a time. A statement's {ID}, {IDREF} and
+// {BYTES} become the back end's key, key reference and binary types.
 
-inline constexpr int intLibrarySchemaVersion = 4;
+inline constexpr int intLibrarySchemaVersion = 5;
 
 enum class SqlDialect { Sqlite, Postgres };
 

@@ -2,7 +2,7 @@
 
 #include "FileIo.h"
 #include "KeptFamily.h"
-#include "LibraryLocation.h"
+#include "LibraryTarget.h"
 #include "LotText.h"
 #include "MeasTypeTable.h"
 #include "Report.h"
@@ -145,11 +145,9 @@ bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& 
 bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QByteArray& out,
                 QString& strError)
 {
-    if (IsLibraryFile(library.Location(), strPdf)) {
-        strError =
-            QStringLiteral("%1 is the tube library's own file; give another name").arg(strPdf);
+    strError = LibraryTargetRefusal(strPdf, library.Location());
+    if (!strError.isEmpty())
         return false;
-    }
     std::vector<KeptMeasurement> tubes;
     std::vector<TubeReading> results;
     if (!AnalyseKept(library, c, tubes, results, strError))

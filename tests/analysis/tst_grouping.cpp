@@ -1,8 +1,12 @@
 #include "CurveDistance.h"
 #include "Grouping.h"
 #include "KorenFamily.h"
+#include "PairMatching.h"
+#include "ReferenceMatching.h"
 
 #include <QTest>
+#include <map>
+#include <numeric>
 #include <random>
 
 namespace
@@ -99,6 +103,129 @@ void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int
     QVERIFY(std::fabs(dblCost - g.dblCost) < 1e-9);
 }
 
+// The groups may be formed: every tube once, each group of intSize within tolerance and of
+// tubes of distinct identities, the cost the sum of the groups' own.
+void VerifyValid(const std::vector<LotTube>& lot, const LotGrouping& g, int intSize,
+                 double dblTolerance, GroupMetric metric)
+{
+    std::vector<int> intSeen(lot.size(), 0);
+    double dblCost = 0;
+    for (const TubeGroup& group : g.groups) {
+        QCOMPARE(static_cast<int>(group.intMembers.size()), intSize);
+        // The members alone, so that the curve distances are read for them only.
+        std::vector<LotTube> members;
+        for (int m : group.intMembers)
+            members.push_back(lot[static_cast<size_t>(m)]);
+        std::vector<int> intAll(members.size());
+        std::iota(intAll.begin(), intAll.end(), 0);
+        const TubeGroup made = MakeGroup(members, intAll, dblTolerance, metric);
+        QVERIFY(made.blnWithin);
+        dblCost += metric == GroupMetric::Curve ? made.dblCurveRms
+                                                : std::max(made.dblSpreadI, made.dblSpreadGm);
+        for (int m : group.intMembers) {
+            ++intSeen[static_cast<size_t>(m)];
+            for (int o : group.intMembers)
+                QVERIFY(o == m || !lot[static_cast<size_t>(m)].intIdentity ||
+                        lot[static_cast<size_t>(m)].intIdentity !=
+                            lot[static_cast<size_t>(o)].intIdentity);
+        }
+    }
+    for (int m : g.intUnmatched)
+        ++intSeen[static_cast<size_t>(m)];
+    for (int n : intSeen)
+        QCOMPARE(n, 1);
+    QVERIFY(std::fabs(dblCost - g.dblCost) <= 1e-9 * (1 + dblCost));
+}
+
+// The best pairs by the second method on every pair that may be formed, costs in steps of a
+// 1e-9 part of the largest.
+Best ReferencePairs(const std::vector<LotTube>& lot, double dblTolerance, GroupMetric metric)
+{
+    const size_t n = lot.size();
+    std::vector<std::vector<double>> dblCost(n, std::vector<double>(n, NAN));
+    double dblMost = 0;
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a + 1; b < n; ++b) {
+            const TubeGroup g = MakeGroup({lot[a], lot[b]}, {0, 1}, dblTolerance, metric);
+            const double c = metric == GroupMetric::Curve ? g.dblCurveRms
+                                                          : std::max(g.dblSpreadI, g.dblSpreadGm);
+            if (!g.blnWithin || !std::isfinite(c) ||
+                (lot[a].intIdentity && lot[a].intIdentity == lot[b].intIdentity))
+                continue;
+            dblCost[a][b] = dblCost[b][a] = c;
+            dblMost = std::max(dblMost, c);
+        }
+    constexpr int64_t Steps = 1000000000;
+    const int64_t intWorth = static_cast<int64_t>(n / 2 + 1) * Steps + 1;
+    std::vector<std::vector<int64_t>> intWeight(n, std::vector<int64_t>(n, 0));
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b < n; ++b)
+            if (std::isfinite(dblCost[a][b]))
+                intWeight[a][b] =
+                    intWorth - (dblMost > 0 ? std::llround(dblCost[a][b] / dblMost * Steps) : 0);
+    const std::vector<int> mates = ReferenceMatching(intWeight).Mates();
+    Best best;
+    for (size_t a = 0; a < n; ++a)
+        if (mates[a] > static_cast<int>(a)) {
+            ++best.intGroups;
+            best.dblCost += dblCost[a][static_cast<size_t>(mates[a])];
+        }
+    return best;
+}
+
+// One lot of the sweep; intKind picks what makes it hard.
+std::vector<LotTube> SweepLot(std::mt19937& rng, int intKind, int n, double& dblTolerance,
+                              GroupMetric& metric)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const double dblTolerances[] = {1, 2, 5, 10};
+    dblTolerance = dblTolerances[rng() % 4];
+    metric = GroupMetric::Point;
+    std::vector<LotTube> lot = RandomLot(rng, n, 0.01 + 0.09 * u(rng));
+    switch (intKind) {
+    case 0: // plain
+        break;
+    case 1: // ties: readings on a coarse grid
+        for (LotTube& t : lot) {
+            t.dblI = std::round(t.dblI * 2) / 2;
+            t.dblGm = std::round(t.dblGm * 10) / 10;
+        }
+        break;
+    case 2: // identical tubes: a few tubes, each read many times
+        for (size_t k = 0; k < lot.size(); ++k)
+            lot[k] = lot[k % (1 + rng() % 5)];
+        break;
+    case 3: // nothing pairs: each tube a step of 10 % from the next
+        for (size_t k = 0; k < lot.size(); ++k)
+            lot[k] = {20 * std::pow(1.1, static_cast<double>(k)), 5, {}};
+        std::shuffle(lot.begin(), lot.end(), rng);
+        break;
+    case 4: // identities: tubes read more than once must not pair with themselves
+        for (LotTube& t : lot)
+            t.intIdentity = rng() % static_cast<unsigned>(std::max(2, n / 3));
+        for (size_t k = 1; k < lot.size(); k += 2)
+            if (lot[k].intIdentity == lot[k - 1].intIdentity)
+                lot[k] = lot[k - 1];
+        break;
+    case 5: // dead tubes: no current, or none read, tried with every tube
+        for (LotTube& t : lot)
+            if (u(rng) < 0.15)
+                t.dblI = u(rng) < 0.5 ? 0.0 : (u(rng) < 0.5 ? -1.0 : NAN);
+        if (u(rng) < 0.3)
+            dblTolerance = 250;
+        break;
+    default: // the curve metric: the closest whole curves within tolerance
+        metric = GroupMetric::Curve;
+        for (LotTube& t : lot) {
+            t.dblCurve.resize(6);
+            for (double& v : t.dblCurve)
+                v = std::round(u(rng) * 8) / 100;
+        }
+        break;
+    }
+    return lot;
+}
+
 // The test triode scaled in current, or with every curve dblShift volts more positive in grid
 // voltage for the same currents; Ia(Va) per Vg, or Ia(Vg) per Va.
 CurveFamily Family(double dblScale, double dblShift = 0, bool blnAnodeSwept = true)
@@ -165,12 +292,19 @@ private slots:
     }
 
     // Closest two first pairs 104.8 with 108 and leaves 100 and 112.9 apart; the best pairing
-    // matches all four.
+    // matches all four, also from each tube's nearest partner alone.
+    void BeatsGreedy_data()
+    {
+        QTest::addColumn<int>("intNearest");
+        QTest::newRow("nearest") << 1;
+        QTest::newRow("default") << PairsNearest;
+    }
     void BeatsGreedy()
     {
+        QFETCH(int, intNearest);
         const std::vector<LotTube> lot =
             Lot({{112.9, 11.29}, {100, 10}, {108, 10.8}, {104.8, 10.48}});
-        const LotGrouping r = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point);
+        const LotGrouping r = GroupPairs(lot, 5, GroupMetric::Point, intNearest);
         QCOMPARE(r.groups.size(), size_t(2));
         QVERIFY(r.intUnmatched.empty());
         QCOMPARE(r.groups[0].intMembers, (std::vector<int>{0, 2}));
@@ -178,7 +312,8 @@ private slots:
         QVERIFY(r.blnExact);
     }
 
-    // Random lots of up to 10 tubes: as many groups as the best of every grouping, at its cost.
+    // Random lots of up to 12 tubes (quads up to 10): as many groups as the best of every grouping,
+    // at its cost.
     void AgainstBruteForce_data()
     {
         QTest::addColumn<int>("intSize");
@@ -197,8 +332,8 @@ private slots:
         QFETCH(double, dblSpread);
         std::mt19937 rng(static_cast<unsigned>(intSize * 1000 + dblTolerance * 10));
         int intGrouped = 0;
-        for (int n = 1; n <= 10; ++n)
-            for (int trial = 0; trial < 30; ++trial) {
+        for (int n = 1; n <= 12; ++n)
+            for (int trial = 0; trial < (n <= 10 ? 30 : intSize == 2 ? 4 : 0); ++trial) {
                 const std::vector<LotTube> lot = RandomLot(rng, n, dblSpread);
                 const LotGrouping r =
                     GroupLot(lot, intSize == 2 ? GroupSize::Pairs : GroupSize::Quads, dblTolerance,
@@ -321,6 +456,112 @@ private slots:
         const LotGrouping unknown = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Curve);
         QCOMPARE(unknown.groups.size(), size_t(1));
         QCOMPARE(unknown.intUnmatched, (std::vector<int>{0, 2}));
+    }
+    // Lots of 2 to 300 tubes against the second method: a valid grouping, the most pairs and
+    // the least summed cost, whether each tube's nearest partners held the best or not.
+    void SweepAgainstReference()
+    {
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int intNearest[] = {1, 3, PairsNearest};
+        int intPaired = 0, intNone = 0;
+        for (int lot = 0; lot < 1000; ++lot) {
+            // Mostly small lots, one in fifty of 200 to 300 tubes.
+            const int n = lot % 50 == 49 ? 200 + static_cast<int>(rng() % 101)
+                                         : 2 + static_cast<int>(98 * u(rng) * u(rng));
+            double dblTolerance = 0;
+            GroupMetric metric = GroupMetric::Point;
+            const std::vector<LotTube> tubes = SweepLot(rng, lot % 7, n, dblTolerance, metric);
+            const LotGrouping r = GroupPairs(tubes, dblTolerance, metric, intNearest[lot % 3]);
+            VerifyValid(tubes, r, 2, dblTolerance, metric);
+            QVERIFY(r.blnExact);
+            const Best best = ReferencePairs(tubes, dblTolerance, metric);
+            QVERIFY2(static_cast<int>(r.groups.size()) == best.intGroups &&
+                         std::fabs(r.dblCost - best.dblCost) <= 1e-6 * (1 + best.dblCost),
+                     qPrintable(QStringLiteral("lot %1 of %2 tubes: %3 pairs at %4, best %5 at %6")
+                                    .arg(lot)
+                                    .arg(n)
+                                    .arg(r.groups.size())
+                                    .arg(r.dblCost)
+                                    .arg(best.intGroups)
+                                    .arg(best.dblCost)));
+            intPaired += best.intGroups > 0;
+            intNone += best.intGroups == 0;
+        }
+        QVERIFY(intPaired > 700 && intNone > 100);
+    }
+
+    // Two readings of one tube are alike but never a group; other tubes still are.
+    void Identity_data()
+    {
+        QTest::addColumn<std::vector<int>>("intIds");
+        QTest::addColumn<int>("intSize");
+        QTest::addColumn<int>("intGroups");
+        QTest::addColumn<std::vector<std::vector<int>>>("groups"); // where only one is best
+        // Pairs: tubes 0 and 1 read 20 mA, 2 and 3 read 20.5 mA.
+        QTest::newRow("pairs, no identities") << std::vector<int>{-1, -1, -1, -1} << 2 << 2
+                                              << std::vector<std::vector<int>>{{0, 1}, {2, 3}};
+        QTest::newRow("pairs, each tube read twice")
+            << std::vector<int>{7, 7, 8, 8} << 2 << 2
+            << std::vector<std::vector<int>>{{0, 2}, {1, 3}};
+        QTest::newRow("pairs, one tube read four times")
+            << std::vector<int>{7, 7, 7, 7} << 2 << 0 << std::vector<std::vector<int>>{};
+        QTest::newRow("pairs, three readings of one")
+            << std::vector<int>{7, 7, 7, -1} << 2 << 1 << std::vector<std::vector<int>>{{2, 3}};
+        // Quads: four levels 0.625 % apart, two tubes at each.
+        QTest::newRow("quads, no identities")
+            << std::vector<int>{-1, -1, -1, -1, -1, -1, -1, -1} << 4 << 2
+            << std::vector<std::vector<int>>{{0, 1, 2, 3}, {4, 5, 6, 7}};
+        QTest::newRow("quads, two readings of each") << std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4}
+                                                     << 4 << 2 << std::vector<std::vector<int>>{};
+        QTest::newRow("quads, one tube read twice")
+            << std::vector<int>{-1, -1, -1, -1, -1, -1, 9, 9} << 4 << 2
+            << std::vector<std::vector<int>>{};
+        QTest::newRow("quads, one tube read four times")
+            << std::vector<int>{5, 5, 5, 5, -1, -1, -1, -1} << 4 << 1
+            << std::vector<std::vector<int>>{};
+    }
+    void Identity()
+    {
+        QFETCH(std::vector<int>, intIds);
+        QFETCH(int, intSize);
+        QFETCH(int, intGroups);
+        QFETCH(std::vector<std::vector<int>>, groups);
+        std::vector<LotTube> lot;
+        for (size_t k = 0; k < intIds.size(); ++k) {
+            const double dblLevel =
+                1 + (intSize == 2 ? 0.025 : 0.00625) * static_cast<double>(k / 2);
+            lot.push_back({20 * dblLevel, 5 * dblLevel, {}});
+            if (intIds[k] >= 0)
+                lot.back().intIdentity = static_cast<uint64_t>(intIds[k]);
+        }
+        const LotGrouping r = GroupLot(lot, intSize == 2 ? GroupSize::Pairs : GroupSize::Quads, 5,
+                                       GroupMetric::Point);
+        VerifyValid(lot, r, intSize, 5, GroupMetric::Point);
+        QCOMPARE(static_cast<int>(r.groups.size()), intGroups);
+        if (groups.empty())
+            return;
+        std::vector<std::vector<int>> found;
+        for (const TubeGroup& g : r.groups)
+            found.push_back(g.intMembers);
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, groups);
+    }
+
+    // Above the exact size the quads' search keeps readings of one tube apart as well.
+    void IdentityHeuristic()
+    {
+        std::vector<LotTube> lot;
+        std::mt19937 rng(5);
+        for (int k = 0; k < 40; ++k) {
+            lot.push_back({20 * (1 + 0.001 * k), 5, {}});
+            lot.back().intIdentity = static_cast<uint64_t>(k % 10);
+        }
+        std::shuffle(lot.begin(), lot.end(), rng);
+        const LotGrouping r = GroupLot(lot, GroupSize::Quads, 5, GroupMetric::Point);
+        QVERIFY(!r.blnExact);
+        VerifyValid(lot, r, 4, 5, GroupMetric::Point);
+        QVERIFY(r.groups.size() >= 9);
     }
 };
 

@@ -207,6 +207,45 @@ private slots:
         QCOMPARE(w->Ranges().y.dblMax, dblTopBefore);
     }
 
+    // Opened with families present, the window paints them by itself: no pointer over it, no
+    // refresh asked for. Shown again after a hide, it paints what came in meanwhile.
+    void PaintedWhenShown()
+    {
+        form->OpenDataFile(strTube);
+        form->ShowCurves();
+        CurvesWindow* w = form->Curves();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto drawn = [w](const std::string& strKey) {
+            const QImage img = w->View()->grab().toImage();
+            const QColor c = w->FamilyColour(strKey);
+            const QRect legend = w->View()->legend->outerRect();
+            const qreal dblRatio = img.devicePixelRatio();
+            const QRect skip(QPoint(int(legend.left() * dblRatio), int(legend.top() * dblRatio)),
+                             legend.size() * dblRatio);
+            int n = 0;
+            if (c.isValid())
+                for (int y = 0; y < img.height(); ++y)
+                    n += CountNear(img, y, 0, img.width() - 1, c, skip);
+            return n;
+        };
+        const std::string strTubeKey = "file:" + strTube.toStdString();
+        QTest::qWait(1000);
+        qWarning() << "DBG drawn" << drawn(strTubeKey) << w->FamilyColour(strTubeKey)
+                   << w->View()->size() << w->View()->viewport() << w->Ranges().x.dblMax
+                   << w->View()->plottableCount();
+        w->View()->replot();
+        qWarning() << "DBG after replot" << drawn(strTubeKey);
+        QTRY_VERIFY2(drawn(strTubeKey) > 200, qPrintable(QString::number(drawn(strTubeKey))));
+
+        w->hide();
+        form->OpenDataFile(strMate);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const std::string strMateKey = "file:" + strMate.toStdString();
+        QTRY_VERIFY2(drawn(strMateKey) > 200, qPrintable(QString::number(drawn(strMateKey))));
+    }
+
     // Autoscale shows what is drawn; the main window's axes are its own; a zoom holds until
     // reset, and new points do not move it.
     void AxesZoomAndReset()

@@ -169,6 +169,77 @@ private slots:
             QCOMPARE(ReadAll(tmp->filePath(strExisting)), Old);
     }
 
+    // The tube library's files typed in the real dialog, by name, link or a companion still
+    // to come: refused in a box before any overwrite question, the dialog left open for
+    // another name, and the library as it was.
+    void SaveDataRefusesTheLibrary_data()
+    {
+        QTest::addColumn<QString>("strTyped");
+        QTest::addColumn<QString>("strRefusal");
+        const QString strOwn = QStringLiteral("the tube library's own file");
+        const QString strCompanion = QStringLiteral("one of the tube library's own files");
+        QTest::newRow("its file") << "lib.sqlite" << strOwn;
+        QTest::newRow("a link to it") << "link.ovd" << strOwn;
+        QTest::newRow("its log to come") << "lib.sqlite-wal" << strCompanion;
+    }
+    void SaveDataRefusesTheLibrary()
+    {
+        QFETCH(QString, strTyped);
+        QFETCH(QString, strRefusal);
+        const QString strStore = tmp->filePath(QStringLiteral("lib.sqlite"));
+        {
+            QString strError;
+            std::unique_ptr<Library> library = Library::Open(strStore, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptMeasurement> items(1);
+            items[0].bytes = DataFileBytes(form->State().tables.dblMatrix, QLocale::c());
+            items[0].strType = QStringLiteral("EL34");
+            items[0].measured = QDateTime::currentDateTimeUtc();
+            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        }
+        QVERIFY(QFile::link(strStore, tmp->filePath(QStringLiteral("link.ovd"))));
+        const QByteArray Before = ReadAll(strStore);
+        const QStringList strBefore = Entries(tmp->path());
+        form->UseLibraryOption(strStore);
+        form->blnRealDialogs = true;
+        QStringList strBoxes;
+        bool blnStayedOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) {
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            dialog->setDirectory(tmp->path());
+            QTimer poll;
+            poll.setInterval(5);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                strBoxes << box->text();
+                box->accept();
+            });
+            poll.start();
+            name->setText(strTyped);
+            QTest::keyClick(name, Qt::Key_Return);
+            poll.stop();
+            blnStayedOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        QTest::mouseClick(form->Widget(Ctl::cmdSave), Qt::LeftButton);
+        QCOMPARE(form->intSaveAsked, 1);
+        QCOMPARE(strBoxes, QStringList{QStringLiteral("%1 is %2; give another name")
+                                           .arg(tmp->filePath(strTyped), strRefusal)});
+        QVERIFY(blnStayedOpen);
+        QCOMPARE(form->warnings, QStringList());
+        QCOMPARE(ReadAll(strStore), Before);
+        QCOMPARE(Entries(tmp->path()), strBefore);
+    }
+
     // Export CSV… and Export Stored CSV… from the plot's menu: each its own table, and a
     // warning instead of a dialog while the stored table is empty.
     void ExportCsvFromMenu()
@@ -223,7 +294,11 @@ private slots:
             QVERIFY2(library, qPrintable(strError));
             std::vector<KeptMeasurement> items(2);
             for (size_t n = 0; n < items.size(); ++n) {
-                items[n].bytes = DataFileBytes(kept, QLocale::c());
+                // Two tubes: the first another measurement, the second the one exported.
+                MeasMatrix m = kept;
+                if (n == 0)
+                    m(0, ColIa) += 3;
+                items[n].bytes = DataFileBytes(m, QLocale::c());
                 items[n].strType = QStringLiteral("EL34");
                 items[n].strLabel = QStringLiteral("L-%1").arg(n);
                 items[n].measured = QDateTime::currentDateTimeUtc();

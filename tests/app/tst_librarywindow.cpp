@@ -151,6 +151,8 @@ private slots:
         QVERIFY((kept.flags == std::vector<PointFlag>{{3, true, false}, {6, false, true}}));
         QVERIFY(qAbs(kept.measured.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 
+        // The next tube of the lot.
+        st.tables.dblMatrix = TubeTable(1.1);
         QString strOffered;
         AnswerKeep(this, QString(), QString(), QString(), false, [&](QDialog* d) {
             strOffered = d->findChild<QLineEdit*>(QStringLiteral("txtKeepType"))->text() +
@@ -163,7 +165,7 @@ private slots:
         QCOMPARE(Listed()[1].strLabel, QStringLiteral("EL34-08"));
 
         NewForm();
-        form->State().tables.dblMatrix = TubeTable();
+        form->State().tables.dblMatrix = TubeTable(1.2);
         AnswerKeep(this, QString(), QString(), QString(), false, [&](QDialog* d) {
             strOffered = d->findChild<QLineEdit*>(QStringLiteral("txtKeepType"))->text() +
                          QLatin1Char('|') +

@@ -47,6 +47,11 @@ QString MakeTarget(const QTemporaryDir& dir, const QString& strKind, qint64 intS
             qFatal("mkfifo or symlink failed");
     } else if (strKind == "folder") {
         QDir(dir.path()).mkdir(QStringLiteral("target"));
+    } else if (strKind == "loop of links") {
+        const QByteArray other = QFile::encodeName(dir.filePath(QStringLiteral("other")));
+        if (::symlink(other.constData(), path.constData()) != 0 ||
+            ::symlink(path.constData(), other.constData()) != 0)
+            qFatal("symlink failed");
     } else if (strKind == "link to /dev/zero") {
         if (::symlink("/dev/zero", path.constData()) != 0)
             qFatal("symlink failed");
@@ -124,6 +129,7 @@ private slots:
         QTest::newRow("fifo") << "fifo";
         QTest::newRow("link to fifo") << "link to fifo";
         QTest::newRow("folder") << "folder";
+        QTest::newRow("loop of links") << "loop of links";
     }
     void writeRefusesWhatIsNotAFile()
     {
@@ -141,6 +147,8 @@ private slots:
             QVERIFY(IsFifo(dir.filePath(QStringLiteral("fifo"))));
         if (strKind == "folder")
             QVERIFY(QFileInfo(strPath).isDir());
+        if (strKind == "loop of links")
+            QVERIFY(QFileInfo(strPath).isSymLink());
     }
 
     // Reading refuses at once what it cannot read whole and bounded, with the reason.
@@ -155,6 +163,8 @@ private slots:
             << "link to /dev/zero" << qint64(0) << "Not a regular file";
         QTest::newRow("device") << "/dev/null" << qint64(0) << "Not a regular file";
         QTest::newRow("folder") << "folder" << qint64(0) << "Not a regular file";
+        QTest::newRow("loop of links")
+            << "loop of links" << qint64(0) << "Too many levels of symbolic links";
         QTest::newRow("one byte too large")
             << "sparse" << intMaxReadBytes + 1 << "File larger than 16 MiB";
         QTest::newRow("200 MB") << "sparse" << qint64(200'000'000) << "File larger than 16 MiB";

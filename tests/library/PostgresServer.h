@@ -72,18 +72,8 @@ public:
                   QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
                  strError))
             return false;
-        const QString strOptions =
-            QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                           "-c max_connections=60")
-                .arg(intPort)
-                .arg(strRoot + QStringLiteral("/sock"));
-        if (!Run(QStringLiteral("pg_ctl"),
-                 {QStringLiteral("-D"), DataFolder(), QStringLiteral("-o"), strOptions,
-                  QStringLiteral("-l"), strRoot + QStringLiteral("/server.log"),
-                  QStringLiteral("-w"), QStringLiteral("start")},
-                 strError))
+        if (!Launch(strError))
             return false;
-        blnRunning = true;
         // Should the test process die without its destructor (a crash, a kill), a watcher
         // stops the server once the process is gone and removes its folder.
         const QString strStop =
@@ -111,6 +101,20 @@ public:
             strError);
         blnRunning = false;
     }
+
+    // The server shut down as an administrator does (pg_ctl stop -m fast: every client's
+    // connection ended), and started again on the same port.
+    bool StopFast(QString& strError)
+    {
+        if (!Run(QStringLiteral("pg_ctl"),
+                 {QStringLiteral("-D"), DataFolder(), QStringLiteral("-m"), QStringLiteral("fast"),
+                  QStringLiteral("-w"), QStringLiteral("stop")},
+                 strError))
+            return false;
+        blnRunning = false;
+        return true;
+    }
+    bool StartAgain(QString& strError) { return Launch(strError); }
 
     int Port() const { return intPort; }
 
@@ -177,6 +181,23 @@ private:
     }
 
     QString DataFolder() const { return dir.path() + QStringLiteral("/data"); }
+
+    bool Launch(QString& strError)
+    {
+        const QString strOptions =
+            QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                           "-c max_connections=60")
+                .arg(intPort)
+                .arg(dir.path() + QStringLiteral("/sock"));
+        if (!Run(QStringLiteral("pg_ctl"),
+                 {QStringLiteral("-D"), DataFolder(), QStringLiteral("-o"), strOptions,
+                  QStringLiteral("-l"), dir.path() + QStringLiteral("/server.log"),
+                  QStringLiteral("-w"), QStringLiteral("start")},
+                 strError))
+            return false;
+        blnRunning = true;
+        return true;
+    }
 
     bool Run(const QString& strTool, const QStringList& strArgs, QString& strError) const
     {

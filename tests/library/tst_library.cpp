@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "KeptFamily.h"
 #include "Library.h"
 #include "PostgresServer.h"
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <QTimeZone>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -362,6 +365,49 @@ private slots:
 
     // One reference a type, whatever the case of its name: a new mark replaces the type's
     // former one, leaves other types' alone, and goes with its tube; an unknown id is refused.
+    // One tube, one measurement: bytes the library holds are refused, naming the tube that
+    // holds them, and so are the same bytes twice in one add; nothing of such an add is kept.
+    // Allowed, they are kept as a tube of their own; removed, they may be kept again.
+    void duplicateRefused_data() { Backends(); }
+    void duplicateRefused()
+    {
+        QFETCH(QString, backend);
+        QString strError;
+        std::unique_ptr<Library> library = Library::Open(NewStore(backend), strError);
+        QVERIFY2(library, qPrintable(strError));
+        const auto count = [&] {
+            std::vector<KeptSummary> tubes;
+            QString strWhy;
+            return library->List({}, tubes, strWhy) ? int(tubes.size()) : -1;
+        };
+        std::vector<KeptMeasurement> items{Tube(TubeFile(61)), Tube(TubeFile(62))};
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        const qint64 intHeld = items[1].intId;
+
+        items = {Tube(TubeFile(63)),
+                 Tube(TubeFile(62), QStringLiteral("6L6"), QStringLiteral("X"))};
+        QVERIFY(!library->Add(items, strError));
+        QCOMPARE(strError,
+                 QStringLiteral("measurement 2: the same bytes are kept already as tube %1")
+                     .arg(intHeld));
+        QCOMPARE(count(), 2);
+        items = {Tube(TubeFile(64)), Tube(TubeFile(65)), Tube(TubeFile(64))};
+        QVERIFY(!library->Add(items, strError, {"x.ovd", "y.ovd", "z.ovd"}));
+        QCOMPARE(strError, QStringLiteral("z.ovd: the same bytes as x.ovd, given before it"));
+        QCOMPARE(count(), 2);
+
+        AddChoice allowed;
+        allowed.blnAllowDuplicate = true;
+        items = {Tube(TubeFile(62)), Tube(TubeFile(62))};
+        QVERIFY2(library->Add(items, strError, {}, allowed), qPrintable(strError));
+        QCOMPARE(count(), 4);
+        for (qint64 intId : {intHeld, items[0].intId, items[1].intId})
+            QVERIFY2(library->Remove(intId, strError), qPrintable(strError));
+        items = {Tube(TubeFile(62))};
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        QCOMPARE(count(), 2);
+    }
+
     void typeReference_data() { Backends(); }
     void typeReference()
     {
@@ -441,7 +487,6 @@ private slots:
         QTest::newRow("random bytes") << QStringLiteral("random");
         QTest::newRow("another SQLite database") << QStringLiteral("sqlite");
         QTest::newRow("a data file") << QStringLiteral("ovd");
-        QTest::newRow("a folder") << QStringLiteral("folder");
     }
     void foreignFile()
     {
@@ -484,6 +529,172 @@ private slots:
         QCOMPARE(ReadAll(strPath), before);
         QCOMPARE(QFileInfo(strPath).lastModified(), modified);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), beside);
+    }
+
+    // What is not a regular file is refused as such, unopened and left as it is.
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    }
+    void notAFile()
+    {
+        QFETCH(QString, kind);
+        const QString strPath = dir.filePath(QStringLiteral("unusable-") + kind);
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(strPath));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
+        QString strError;
+        QVERIFY(!Library::Open(strPath, strError));
+        QCOMPARE(strError,
+                 QStringLiteral("cannot open %1: not a regular file; it was left as it is")
+                     .arg(strPath));
+        QCOMPARE(QFileInfo(strPath).isDir(), kind == QLatin1String("folder"));
+        QCOMPARE(QFileInfo(strPath).isFile(), false);
+    }
+
+    // A library this user may read but not write is still listed; an add is refused with the
+    // reason, and the store stays byte for byte. As root the library is used by an ordinary
+    // user, for whom permissions hold.
+    void readOnlyStore_data()
+    {
+        QTest::addColumn<QString>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the file") << QStringLiteral("file") << "the file is read-only";
+        QTest::newRow("its folder") << QStringLiteral("folder") << "its folder is read-only";
+    }
+    void readOnlyStore()
+    {
+        QFETCH(QString, readOnly);
+        QFETCH(QString, reason);
+        const QString strFolder = dir.filePath(QStringLiteral("ro-") + readOnly);
+        const QString strStore = strFolder + QStringLiteral("/lib.sqlite");
+        const QString strFile = strFolder + QStringLiteral("/more.ovd");
+        QVERIFY(QDir().mkpath(strFolder));
+        WriteAll(strFile, TubeFile(321));
+        {
+            QString strError;
+            std::unique_ptr<Library> library = Library::Open(strStore, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptMeasurement> items{
+                Tube(TubeFile(11), QStringLiteral("EL34"), QStringLiteral("A")),
+                Tube(TubeFile(12), QStringLiteral("EL34"), QStringLiteral("B"))};
+            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        }
+        const bool blnFile = readOnly == QLatin1String("file");
+        const QByteArray before = ReadAll(strStore);
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        QCOMPARE(::chmod(QFile::encodeName(strFile).constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(strStore).constData(), blnFile ? 0444 : 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(strFolder).constData(), blnFile ? 0777 : 0555), 0);
+        const auto writer = [](const QStringList& strArgs) {
+            QProcess p;
+            if (::geteuid() == 0)
+                p.start(QStringLiteral("runuser"),
+                        QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
+                                    QStringLiteral("--"), QStringLiteral(ORVALO_LIBRARY_WRITER)} +
+                            strArgs);
+            else
+                p.start(QStringLiteral(ORVALO_LIBRARY_WRITER), strArgs);
+            p.waitForFinished(30000);
+            return std::pair{p.exitCode(), p.readAllStandardOutput() + p.readAllStandardError()};
+        };
+        const auto listed = writer({strStore, QStringLiteral("list")});
+        const auto added = writer({strStore, QStringLiteral("each"), strFile});
+        QCOMPARE(::chmod(QFile::encodeName(strFolder).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+        QVERIFY2(listed.first == 0, listed.second.constData());
+        QCOMPARE(listed.second, QByteArray("1\tA\n2\tB\n"));
+        QCOMPARE(added.first, 1);
+        QCOMPARE(QString::fromUtf8(added.second),
+                 QStringLiteral("cannot write to %1: %2\n").arg(strStore, reason));
+        QCOMPARE(ReadAll(strStore), before);
+    }
+
+    // A full disk (a file size limit stands in for it): opening and adding say why they
+    // cannot write, never that the store is not a library; the store stays sound.
+    void fullDisk()
+    {
+        const QString strStore = NewStore(QStringLiteral("sqlite"));
+        QString strError;
+        {
+            std::unique_ptr<Library> library = Library::Open(strStore, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptMeasurement> items{Tube(TubeFile(41))};
+            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        }
+        const QByteArray before = ReadAll(strStore);
+        const QString strNew = NewStore(QStringLiteral("sqlite"));
+        QVERIFY(QDir().mkpath(QFileInfo(strNew).absolutePath()));
+        QString strOpened, strAdded, strCreated;
+        {
+            FileSizeLimit limit(1024);
+            QVERIFY(limit.IsSet());
+            std::unique_ptr<Library> library = Library::Open(strStore, strOpened);
+            if (library) {
+                std::vector<KeptMeasurement> items{Tube(TubeFile(42, 5, 40))};
+                QVERIFY(!library->Add(items, strAdded));
+            }
+            QVERIFY(!Library::Open(strNew, strCreated));
+        }
+        QVERIFY2(strOpened.isEmpty() ||
+                     strOpened.startsWith(QStringLiteral("cannot open %1: ").arg(strStore)),
+                 qPrintable(strOpened));
+        for (const QString& s : {strOpened, strAdded, strCreated})
+            QVERIFY2(!s.contains(QLatin1String("not a tube library")), qPrintable(s));
+        QVERIFY2(strCreated.startsWith(QStringLiteral("cannot open %1: ").arg(strNew)) ||
+                     strCreated.startsWith(QStringLiteral("cannot write to %1: ").arg(strNew)),
+                 qPrintable(strCreated));
+        std::unique_ptr<Library> library = Library::Open(strStore, strError);
+        QVERIFY2(library, qPrintable(strError));
+        std::vector<KeptSummary> tubes;
+        QVERIFY(library->List({}, tubes, strError));
+        QCOMPARE(tubes.size(), size_t(1));
+        RawStore raw(strStore);
+        QCOMPARE(raw.Value(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+    }
+
+    // The server restarted under an open library: the next write connects again by itself;
+    // while the server is down, the write says why with the connection's own words.
+    void serverRestart()
+    {
+        const QString strLocation = NewStore(QStringLiteral("postgres"));
+        QString strError;
+        std::unique_ptr<Library> library = Library::Open(strLocation, strError);
+        QVERIFY2(library, qPrintable(strError));
+        const auto keep = [&](int intSeed) {
+            std::vector<KeptMeasurement> items{Tube(TubeFile(intSeed))};
+            return library->Add(items, strError);
+        };
+        QVERIFY2(keep(51), qPrintable(strError));
+        QVERIFY2(server.StopFast(strError), qPrintable(strError));
+        QVERIFY2(server.StartAgain(strError), qPrintable(strError));
+        QVERIFY2(keep(52), qPrintable(strError));
+
+        QVERIFY2(server.StopFast(strError), qPrintable(strError));
+        const bool blnKept = keep(53);
+        const QString strDown = strError;
+        std::vector<KeptSummary> tubes;
+        const bool blnListed = library->List({}, tubes, strError);
+        const QString strListDown = strError;
+        QVERIFY2(server.StartAgain(strError), qPrintable(strError));
+        QVERIFY(!blnKept);
+        const QString strHead =
+            QStringLiteral("cannot write to %1: ").arg(MaskedLocation(strLocation));
+        QVERIFY2(strDown.startsWith(strHead) && strDown.size() > strHead.size() + 10,
+                 qPrintable(strDown));
+        QVERIFY2(!strDown.contains(PostgresServer::Password()), qPrintable(strDown));
+        QVERIFY(!blnListed);
+        QVERIFY2(strListDown.startsWith(QStringLiteral("cannot read ")), qPrintable(strListDown));
+
+        QVERIFY2(library->List({}, tubes, strError), qPrintable(strError));
+        QCOMPARE(tubes.size(), size_t(2));
+        QVERIFY2(keep(54), qPrintable(strError));
+        QVERIFY2(library->List({}, tubes, strError), qPrintable(strError));
+        QCOMPARE(tubes.size(), size_t(3));
     }
 
     // A database with other tables on the server is refused and left alone.
@@ -583,6 +794,12 @@ private slots:
             QVERIFY2(library->Add(items, strError), qPrintable(strError));
             QVERIFY(library->Fetch(items[0].intId, back, strError));
             QVERIFY(back.flags == flagged.flags);
+            // Its bytes were given their hash: the same bytes again are refused.
+            std::vector<KeptMeasurement> again{Tube(bytes)};
+            QVERIFY(!library->Add(again, strError));
+            QCOMPARE(strError,
+                     QStringLiteral("measurement 1: the same bytes are kept already as tube %1")
+                         .arg(tubes[0].intId));
             // The old tube can be its type's reference.
             QVERIFY2(MarkTypeReference(*library, tubes[0].intId, strError), qPrintable(strError));
             std::map<QString, qint64> references;

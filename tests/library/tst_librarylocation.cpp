@@ -1,7 +1,12 @@
 #include "LibraryLocation.h"
+#include "LibraryTarget.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 class TestLibraryLocation : public QObject
 {
@@ -123,6 +128,84 @@ private slots:
     {
         QFETCH(QString, location);
         QTEST(MaskedLocation(location), "shown");
+    }
+
+    // A writer's target is the library when it lands on the library's file or a companion,
+    // by whatever name: relative, through links (one to a log still to come too), a linked
+    // folder, a hard link. Other files beside it, and a server's library, are not.
+    void target_data()
+    {
+        QTest::addColumn<QString>("target");  // relative to the test's folder
+        QTest::addColumn<QString>("refused"); // "own", "companion" or "" (may be written)
+        QTest::newRow("its name") << "lib/tubes.sqlite"
+                                  << "own";
+        QTest::newRow("a relative name") << "lib/../lib/./tubes.sqlite"
+                                         << "own";
+        QTest::newRow("a link") << "link.ovd"
+                                << "own";
+        QTest::newRow("a link to a link") << "link2.ovd"
+                                          << "own";
+        QTest::newRow("a hard link") << "hard.ovd"
+                                     << "own";
+        QTest::newRow("through a linked folder") << "linked/tubes.sqlite"
+                                                 << "own";
+        QTest::newRow("its log, there") << "lib/tubes.sqlite-wal"
+                                        << "companion";
+        QTest::newRow("its index, not there") << "lib/tubes.sqlite-shm"
+                                              << "companion";
+        QTest::newRow("a link to its journal to come") << "journal-link.csv"
+                                                       << "companion";
+        QTest::newRow("a file beside it") << "lib/tubes.sqlite.csv"
+                                          << "";
+        QTest::newRow("a name that only begins alike") << "lib/tubes.sqlite-walnut"
+                                                       << "";
+        QTest::newRow("another folder") << "other/tubes.sqlite"
+                                        << "";
+    }
+    void target()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, refused);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strStore = dir.filePath(QStringLiteral("lib/tubes.sqlite"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("lib"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("other"))));
+        for (const QString& strFile : {strStore, strStore + QStringLiteral("-wal")}) {
+            QFile f(strFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(strStore, dir.filePath(QStringLiteral("link.ovd"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("link.ovd")),
+                            dir.filePath(QStringLiteral("link2.ovd"))));
+        QVERIFY(QFile::link(strStore + QStringLiteral("-journal"),
+                            dir.filePath(QStringLiteral("journal-link.csv"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("lib")),
+                            dir.filePath(QStringLiteral("linked"))));
+        QCOMPARE(::link(QFile::encodeName(strStore).constData(),
+                        QFile::encodeName(dir.filePath(QStringLiteral("hard.ovd"))).constData()),
+                 0);
+        // Relative names are taken from the working folder, as a writer would.
+        const QString strBefore = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QString strRefusal = LibraryTargetRefusal(target, strStore);
+        const QString strRelativeStore =
+            LibraryTargetRefusal(target, QStringLiteral("lib/tubes.sqlite"));
+        QVERIFY(QDir::setCurrent(strBefore));
+        const QString strWhat = refused == QLatin1String("own")
+                                    ? QStringLiteral("the tube library's own file")
+                                    : QStringLiteral("one of the tube library's own files");
+        const QString strExpected =
+            refused.isEmpty() ? QString()
+                              : QStringLiteral("%1 is %2; give another name").arg(target, strWhat);
+        QCOMPARE(strRefusal, strExpected);
+        QCOMPARE(strRelativeStore, strExpected);
+        QCOMPARE(LibraryTargetRefusal(target, QStringLiteral("postgresql://u@h/db")), QString());
+
+        SetLibraryInUse(strStore);
+        QCOMPARE(LibraryTargetRefusal(dir.filePath(target)).isEmpty(), refused.isEmpty());
+        SetLibraryInUse(QString());
+        QCOMPARE(LibraryTargetRefusal(dir.filePath(target)), QString());
     }
 
     // --library, then ORVALO_LIBRARY, then the window's setting, then the default under

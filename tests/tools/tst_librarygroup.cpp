@@ -85,8 +85,10 @@ private slots:
                             strFiles)
                      .intExit,
                  0);
-        QCOMPARE(
-            LibraryRun({"--library", strLibrary, "add", "--type", "EL34", strFiles[0]}).intExit, 0);
+        QCOMPARE(LibraryRun({"--library", strLibrary, "add", "--type", "EL34", "--allow-duplicate",
+                             strFiles[0]})
+                     .intExit,
+                 0);
     }
 
     // The best pairs of the type, named by their ids: as orvalo-analyse pairs the same files.
@@ -176,8 +178,8 @@ private slots:
         QVERIFY(store.open(QIODevice::ReadOnly));
         const QByteArray before = store.readAll();
         store.close();
-        const ProgramRun r = LibraryRun(
-            {"--library", strLibrary, "report", "--pdf", strLibrary, "--type", "12AX7"});
+        const ProgramRun r =
+            LibraryRun({"--library", strLibrary, "report", "--pdf", strLibrary, "--type", "12AX7"});
         QVERIFY(r.intExit != 0);
         QVERIFY2(r.err.contains("the tube library's own file"), r.err.constData());
         QVERIFY(store.open(QIODevice::ReadOnly));
@@ -215,7 +217,9 @@ private slots:
                 t.strType = QStringLiteral("12AX7");
                 t.measured = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
             }
-            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+            AddChoice sameBytes; // ids 2 and 3 differ in their flags alone
+            sameBytes.blnAllowDuplicate = true;
+            QVERIFY2(library->Add(items, strError, {}, sameBytes), qPrintable(strError));
         }
         const auto pairs = [&](const QString& strIds) {
             const ProgramRun r =

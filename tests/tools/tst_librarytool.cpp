@@ -195,6 +195,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         const QString a = QStringLiteral("a.ovd");
+        const QString b = QStringLiteral("b.ovd");
         QTest::newRow("no command")
             << QStringList{}
             << "no command; one of add, list, export, remove, group and report (see --help)";
@@ -213,10 +214,28 @@ private slots:
         QTest::newRow("add without files")
             << QStringList{"add", "--type", "EL34"} << "add needs at least one FILE.ovd";
         QTest::newRow("add a missing file")
-            << QStringList{"add", a, "gone.ovd", "--type", "EL34"} << "gone.ovd: ";
+            << QStringList{"add", b, "gone.ovd", "--type", "EL34"} << "gone.ovd: ";
         QTest::newRow("add a malformed file")
-            << QStringList{"add", a, "bad.ovd", "--type", "EL34"}
+            << QStringList{"add", b, "bad.ovd", "--type", "EL34"}
             << "bad.ovd: line 4: point 9 of curve 1 follows point 2";
+        QTest::newRow("add bytes kept already")
+            << QStringList{"add", b, a, "--type", "EL34"}
+            << "a.ovd: the same bytes are kept already as tube 1; --allow-duplicate keeps "
+               "them again";
+        QTest::newRow("add a link to a kept file")
+            << QStringList{"add", "a-link.ovd", "--type", "EL34"}
+            << "a-link.ovd: the same bytes are kept already as tube 1; --allow-duplicate "
+               "keeps them again";
+        QTest::newRow("add one file twice")
+            << QStringList{"add", b, b, "--type", "EL34"}
+            << "b.ovd: the same bytes as b.ovd, given before it; --allow-duplicate keeps them "
+               "again";
+        QTest::newRow("add a copy of a file given before")
+            << QStringList{"add", b, "b-copy.ovd", "--type", "EL34"}
+            << "b-copy.ovd: the same bytes as b.ovd, given before it; --allow-duplicate keeps "
+               "them again";
+        QTest::newRow("list with --allow-duplicate")
+            << QStringList{"list", "--allow-duplicate"} << "--allow-duplicate is for add only";
         QTest::newRow("list with an argument")
             << QStringList{"list", "x"} << "list takes no argument (\"x\")";
         QTest::newRow("list with a label")
@@ -228,6 +247,20 @@ private slots:
         QTest::newRow("export an id not kept")
             << QStringList{"export", "77", "o.ovd"} << "no tube 77 in ";
         QTest::newRow("export over a folder") << QStringList{"export", "1", "."} << ".: ";
+        QTest::newRow("export over a loop of links")
+            << QStringList{"export", "1", "loop-a"} << "loop-a: Not a regular file";
+        QTest::newRow("export over the library")
+            << QStringList{"export", "1", "{store}"}
+            << "{store} is the tube library's own file; give another name";
+        QTest::newRow("export over the library by a relative name")
+            << QStringList{"export", "1", "{relative}"}
+            << "{relative} is the tube library's own file; give another name";
+        QTest::newRow("export over a link to the library")
+            << QStringList{"export", "1", "lib-link"}
+            << "lib-link is the tube library's own file; give another name";
+        QTest::newRow("export over the library's log")
+            << QStringList{"export", "1", "{store}-wal"}
+            << "{store}-wal is one of the tube library's own files; give another name";
         QTest::newRow("remove an id not kept") << QStringList{"remove", "77"} << "no tube 77 in ";
         QTest::newRow("remove with --json")
             << QStringList{"remove", "1", "--json"} << "remove takes no option but --library";
@@ -250,6 +283,24 @@ private slots:
             Library({QStringLiteral("add"), strA, QStringLiteral("--type"), QStringLiteral("6V6")});
         QCOMPARE(r.intExit, 0);
         const QByteArray before = ReadAll(strStore);
+        // The library by other names, and a loop of links, in the working folder.
+        const QString strRelative = QDir(dir.path()).relativeFilePath(strStore);
+        for (const QString& strLink :
+             {QStringLiteral("lib-link"), QStringLiteral("loop-a"), QStringLiteral("loop-b"),
+              QStringLiteral("a-link.ovd"), QStringLiteral("b-copy.ovd")})
+            QFile::remove(dir.filePath(strLink));
+        QVERIFY(QFile::link(strStore, dir.filePath(QStringLiteral("lib-link"))));
+        QVERIFY(QFile::link(strA, dir.filePath(QStringLiteral("a-link.ovd"))));
+        QVERIFY(QFile::copy(strB, dir.filePath(QStringLiteral("b-copy.ovd"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop-b")),
+                            dir.filePath(QStringLiteral("loop-a"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop-a")),
+                            dir.filePath(QStringLiteral("loop-b"))));
+        for (QString& strArg : args)
+            strArg.replace(QLatin1String("{store}"), strStore)
+                .replace(QLatin1String("{relative}"), strRelative);
+        message.replace(QLatin1String("{store}"), strStore)
+            .replace(QLatin1String("{relative}"), strRelative);
 
         r = Library(args);
         QCOMPARE(r.intExit, 2);
@@ -260,10 +311,28 @@ private slots:
         QCOMPARE(strErr.count(QLatin1Char('\n')), 1);
         QVERIFY(strErr.endsWith(QLatin1Char('\n')));
         QCOMPARE(ReadAll(strStore), before);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("loop-a"))).isSymLink());
         r = Library({QStringLiteral("list"), QStringLiteral("--json")});
         QCOMPARE(
             QJsonDocument::fromJson(r.out).object().value(QLatin1String("tubes")).toArray().size(),
             1);
+    }
+
+    // The same bytes again are kept when asked, as a tube of their own.
+    void allowDuplicate()
+    {
+        NewHome();
+        const QStringList strLib{QStringLiteral("--library"),
+                                 strHome + QStringLiteral("/l.sqlite")};
+        ProgramRun r =
+            Library(strLib + QStringList{QStringLiteral("add"), strA, QStringLiteral("--type"),
+                                         QStringLiteral("EL34")});
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        r = Library(strLib + QStringList{QStringLiteral("add"), strA, strA,
+                                         QStringLiteral("--allow-duplicate"),
+                                         QStringLiteral("--type"), QStringLiteral("EL34")});
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        QCOMPARE(r.out, (QStringLiteral("2\t%1\n3\t%1\n").arg(strA).toUtf8()));
     }
 
     // A server that refuses the login: one line, the password masked.

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "KeptLot.h"
 #include "Library.h"
+#include "LibraryTarget.h"
 #include "TubeLabel.h"
 
 #include <QFileInfo>
@@ -26,32 +27,40 @@ QString Field(const QString& s)
 bool Add(Library& library, const LibraryOptions& o, const QString& strProgramVersion,
          QByteArray& out, QString& strError)
 {
-    std::vector<KeptMeasurement> items;
+    // Each file read when its turn comes and dropped once kept: any number of files in
+    // constant memory, still all or none.
     QString strLabel = o.strLabel;
-    for (const QString& strFile : o.strOperands) {
-        KeptMeasurement item;
-        QString strWhy;
-        if (!ReadWholeFile(strFile, item.bytes, strWhy)) {
-            strError = QStringLiteral("%1: %2").arg(strFile, strWhy);
-            return false;
-        }
-        item.strType = o.strType.trimmed();
-        item.strLabel = strLabel;
-        strLabel = NextLabel(strLabel);
-        item.strNote = o.strNote;
-        // A file added later was measured when it was written.
-        item.measured = QFileInfo(strFile).lastModified().toUTC();
-        item.strProgramVersion = strProgramVersion;
-        item.strFileName = QFileInfo(strFile).fileName();
-        items.push_back(std::move(item));
-    }
-    if (!library.Add(items, strError,
-                     std::vector<QString>(o.strOperands.begin(), o.strOperands.end())))
+    std::vector<qint64> ids;
+    AddChoice choice;
+    choice.blnAllowDuplicate = o.blnAllowDuplicate;
+    choice.strDuplicateHint = QStringLiteral("--allow-duplicate keeps them again");
+    const bool blnAdded = library.AddEach(
+        size_t(o.strOperands.size()),
+        [&](size_t n, KeptMeasurement& item, QString& strOrigin, QString& strWhy) {
+            const QString& strFile = o.strOperands[qsizetype(n)];
+            strOrigin = strFile;
+            QString strRead;
+            if (!ReadWholeFile(strFile, item.bytes, strRead)) {
+                strWhy = QStringLiteral("%1: %2").arg(strFile, strRead);
+                return false;
+            }
+            item.strType = o.strType.trimmed();
+            item.strLabel = strLabel;
+            strLabel = NextLabel(strLabel);
+            item.strNote = o.strNote;
+            // A file added later was measured when it was written.
+            item.measured = QFileInfo(strFile).lastModified().toUTC();
+            item.strProgramVersion = strProgramVersion;
+            item.strFileName = QFileInfo(strFile).fileName();
+            return true;
+        },
+        ids, strError, choice);
+    if (!blnAdded)
         return false;
     if (o.blnJson) {
         QJsonArray added;
         for (qsizetype n = 0; n < o.strOperands.size(); ++n)
-            added.append(QJsonObject{{QStringLiteral("id"), items[size_t(n)].intId},
+            added.append(QJsonObject{{QStringLiteral("id"), ids[size_t(n)]},
                                      {QStringLiteral("file"), o.strOperands[n]}});
         out = QJsonDocument(QJsonObject{{QStringLiteral("added"), added}})
                   .toJson(QJsonDocument::Compact) +
@@ -59,10 +68,7 @@ bool Add(Library& library, const LibraryOptions& o, const QString& strProgramVer
         return true;
     }
     for (qsizetype n = 0; n < o.strOperands.size(); ++n)
-        out += QStringLiteral("%1\t%2\n")
-                   .arg(items[size_t(n)].intId)
-                   .arg(Field(o.strOperands[n]))
-                   .toUtf8();
+        out += QStringLiteral("%1\t%2\n").arg(ids[size_t(n)]).arg(Field(o.strOperands[n])).toUtf8();
     return true;
 }
 
@@ -148,7 +154,8 @@ bool RunLibraryCommand(const LibraryOptions& options, const QString& strLocation
         KeptMeasurement item;
         const QString& strOut = options.strOperands[1];
         QString strWhy;
-        blnDone = library->Fetch(options.intId, item, strError);
+        strError = LibraryTargetRefusal(strOut, library->Location());
+        blnDone = strError.isEmpty() && library->Fetch(options.intId, item, strError);
         if (blnDone && !WriteFileAtomically(strOut, item.bytes, strWhy)) {
             strError = QStringLiteral("%1: %2").arg(strOut, strWhy);
             blnDone = false;

@@ -84,6 +84,8 @@ bool ReadIds(const QString& strText, std::vector<qint64>& intIds)
 QString CheckVerb(LibraryOptions& o)
 {
     const QStringList& args = o.strOperands;
+    if (o.blnAllowDuplicate && o.verb != LibraryVerb::Add && o.verb != LibraryVerb::None)
+        return QStringLiteral("--allow-duplicate is for add only");
     switch (o.verb) {
     case LibraryVerb::None:
         return QStringLiteral("no command; one of add, list, export, remove, group and report (see "
@@ -204,6 +206,8 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
                                    .arg(strValue);
                     return result;
                 }
+            } else if (strArg == QLatin1String("--allow-duplicate")) {
+                o.blnAllowDuplicate = true;
             } else if (strArg == QLatin1String("--cathode")) {
                 o.blnCathode = true;
             } else if (IsOption(strArg, QStringLiteral("--metric"))) {
@@ -260,7 +264,7 @@ QString LibraryUsage(const QString& strProgram)
 {
     return QStringLiteral(
                "Usage: %1 [--library LOCATION] add FILE.ovd... --type TYPE [--label TEXT]\n"
-               "                      [--note TEXT] [--json]\n"
+               "                      [--note TEXT] [--allow-duplicate] [--json]\n"
                "       %1 [--library LOCATION] list [--type TYPE] [--json]\n"
                "       %1 [--library LOCATION] export ID OUT.ovd\n"
                "       %1 [--library LOCATION] remove ID\n"
@@ -296,6 +300,9 @@ QString LibraryUsage(const QString& strProgram)
                "from\n"
                "                   the first (EL34-07, EL34-08, ...)\n"
                "  --note TEXT      a note kept with each file\n"
+               "  --allow-duplicate  add: keep a file whose bytes are kept already (else "
+               "refused,\n"
+               "                   naming the tube that holds them)\n"
                "  --ids 1,2,...    group, report: these tubes (else those of --type, else "
                "all)\n"
                "  --by G           pairs or quads\n"

@@ -10,7 +10,7 @@
 
 // The command line of orvalo-library:
 //   orvalo-library [--library LOCATION] add FILE.ovd... --type TYPE [--label TEXT]
-//                  [--note TEXT] [--json]
+//                  [--note TEXT] [--allow-duplicate] [--json]
 //   orvalo-library [--library LOCATION] list [--type TYPE] [--json]
 //   orvalo-library [--library LOCATION] export ID OUT.ovd
 //   orvalo-library [--library LOCATION] remove ID
@@ -35,6 +35,7 @@ struct LibraryOptions {
     bool blnLabel = false;
     QString strNote; // --note
     bool blnNote = false;
+    bool blnAllowDuplicate = false; // add --allow-duplicate: bytes kept already, kept again
     bool blnJson = false;
     bool blnHelp = false;
     bool blnVersion = false;
