@@ -33,8 +33,9 @@ double PairSpread(double x, double y)
 class Lot
 {
 public:
-    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric)
-        : tubes(tubes), dblTolerance(dblTolerance), metric(metric)
+    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
+        double dblVgTolerance)
+        : tubes(tubes), dblTolerance(dblTolerance), metric(metric), dblVgTolerance(dblVgTolerance)
     {
         if (metric != GroupMetric::Curve)
             return;
@@ -51,6 +52,7 @@ public:
 
     int Size() const { return static_cast<int>(tubes.size()); }
     double I(int i) const { return tubes[static_cast<size_t>(i)].dblI; }
+    double Vg(int i) const { return tubes[static_cast<size_t>(i)].dblVg; }
     GroupMetric Metric() const { return metric; }
     double Tolerance() const { return dblTolerance; }
     // No cost of a group that may be formed is larger.
@@ -71,6 +73,18 @@ public:
         g.dblSpreadI = SpreadPercent(dblI);
         g.dblSpreadGm = SpreadPercent(dblGm);
         g.blnWithin = Within(g.dblSpreadI, dblTolerance) && Within(g.dblSpreadGm, dblTolerance);
+        // Read at a current: the grid voltages too, within their own tolerance.
+        if (!intMembers.empty() && std::isfinite(Vg(intMembers.front()))) {
+            double dblLow = Vg(intMembers.front()), dblHigh = dblLow, dblSum = 0;
+            for (int m : intMembers) {
+                dblLow = std::min(dblLow, Vg(m));
+                dblHigh = std::max(dblHigh, Vg(m));
+                dblSum += Vg(m);
+            }
+            g.dblVg = dblSum / static_cast<double>(intMembers.size());
+            g.dblSpreadVg = dblHigh - dblLow;
+            g.blnWithin = g.blnWithin && Within(g.dblSpreadVg, dblVgTolerance);
+        }
         if (metric == GroupMetric::Curve) {
             double dblLargest = 0;
             for (size_t a = 0; a < intMembers.size(); ++a)
@@ -91,7 +105,19 @@ public:
     {
         if (!g.blnWithin || !Apart(g.intMembers))
             return NaN;
-        return metric == GroupMetric::Curve ? g.dblCurveRms : std::max(g.dblSpreadI, g.dblSpreadGm);
+        if (metric == GroupMetric::Curve)
+            return g.dblCurveRms;
+        return std::max({g.dblSpreadI, g.dblSpreadGm, VgCost(g.dblSpreadVg)});
+    }
+
+    // The grid voltage spread of a group within tolerance weighs as the same share of the
+    // tolerance as of its own (50 mV of 100 mV as 2.5 % of 5 %), never above CostMost; 0 at a
+    // grid voltage (NaN).
+    double VgCost(double dblSpreadVg) const
+    {
+        if (!std::isfinite(dblSpreadVg) || !(dblVgTolerance > 0))
+            return 0;
+        return std::min(dblSpreadVg / dblVgTolerance, 1 + 1e-9) * dblTolerance;
     }
 
     // Cost(Make({a, b})) without building the group.
@@ -100,10 +126,16 @@ public:
         const LotTube &x = tubes[static_cast<size_t>(a)], &y = tubes[static_cast<size_t>(b)];
         const double dblSpreadI = PairSpread(x.dblI, y.dblI);
         const double dblSpreadGm = PairSpread(x.dblGm, y.dblGm);
+        // Read at a current: the grid voltages within their own tolerance, as Make has it.
+        const double dblSpreadVg = std::fabs(x.dblVg - y.dblVg);
+        const bool blnVg = std::isfinite(x.dblVg);
         if (!Within(dblSpreadI, dblTolerance) || !Within(dblSpreadGm, dblTolerance) ||
+            (blnVg && !Within(dblSpreadVg, dblVgTolerance)) ||
             (x.intIdentity && x.intIdentity == y.intIdentity))
             return NaN;
-        return metric == GroupMetric::Curve ? Distance(a, b) : std::max(dblSpreadI, dblSpreadGm);
+        if (metric == GroupMetric::Curve)
+            return Distance(a, b);
+        return std::max({dblSpreadI, dblSpreadGm, VgCost(dblSpreadVg)});
     }
 
     LotGrouping Result(std::vector<TubeGroup> groups, bool blnExact) const
@@ -151,6 +183,7 @@ private:
     const std::vector<LotTube>& tubes;
     double dblTolerance;
     GroupMetric metric;
+    double dblVgTolerance;        // V
     std::vector<double> distance; // n * n, curve metric only
     double dblDistanceMost = 0;
 };
@@ -346,21 +379,21 @@ double SpreadPercent(const std::vector<double>& dblValues)
 }
 
 TubeGroup MakeGroup(const std::vector<LotTube>& lot, std::vector<int> intMembers,
-                    double dblTolerance, GroupMetric metric)
+                    double dblTolerance, GroupMetric metric, double dblVgTolerance)
 {
-    return Lot(lot, dblTolerance, metric).Make(std::move(intMembers));
+    return Lot(lot, dblTolerance, metric, dblVgTolerance).Make(std::move(intMembers));
 }
 
 LotGrouping GroupPairs(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
-                       int intNearest)
+                       int intNearest, double dblVgTolerance)
 {
-    return GroupPairsOf(Lot(tubes, dblTolerance, metric), intNearest);
+    return GroupPairsOf(Lot(tubes, dblTolerance, metric, dblVgTolerance), intNearest);
 }
 
 LotGrouping GroupQuadsExact(const std::vector<LotTube>& tubes, double dblTolerance,
-                            GroupMetric metric)
+                            GroupMetric metric, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     if (lot.Size() > QuadsExactMost) {
         LotGrouping r = lot.Result({}, false);
         return r;
@@ -379,8 +412,10 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 {
     std::vector<int> order(tubes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&lot](int a, int b) { return lot.I(a) < lot.I(b); });
+    // Read at a current, the currents are the same: then in order of grid voltage.
+    std::stable_sort(order.begin(), order.end(), [&lot](int a, int b) {
+        return lot.I(a) < lot.I(b) || (lot.I(a) == lot.I(b) && lot.Vg(a) < lot.Vg(b));
+    });
     std::vector<TubeGroup> groups;
     std::vector<int> pool; // tubes carried from the last window, ascending in current
     size_t next = 0;
@@ -423,9 +458,9 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 } // namespace
 
 LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTolerance,
-                                GroupMetric metric, int intWindow)
+                                GroupMetric metric, int intWindow, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     intWindow = std::clamp(intWindow, 4, QuadsExactMost);
     // Windows starting at three offsets; the best of the three passes.
     LotGrouping best;
@@ -440,11 +475,11 @@ LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTol
 }
 
 LotGrouping GroupLot(const std::vector<LotTube>& tubes, GroupSize size, double dblTolerance,
-                     GroupMetric metric)
+                     GroupMetric metric, double dblVgTolerance)
 {
     if (size == GroupSize::Pairs)
-        return GroupPairsOf(Lot(tubes, dblTolerance, metric), PairsNearest);
+        return GroupPairsOf(Lot(tubes, dblTolerance, metric, dblVgTolerance), PairsNearest);
     if (static_cast<int>(tubes.size()) <= QuadsExactLimit)
-        return GroupQuadsExact(tubes, dblTolerance, metric);
-    return GroupQuadsHeuristic(tubes, dblTolerance, metric);
+        return GroupQuadsExact(tubes, dblTolerance, metric, dblVgTolerance);
+    return GroupQuadsHeuristic(tubes, dblTolerance, metric, QuadsWindow, dblVgTolerance);
 }

@@ -113,11 +113,9 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }
-            // The model at the point read: the screen tied to the anode for a Va=Vs fit.
-            if (a.blnPoint && a.fit.blnConverged)
-                a.fitAtPoint =
-                    ModelAt(a.fit.kind, a.fit.params, a.parameters.dblVa, a.parameters.dblVg,
-                            a.fit.blnTriodeConnected ? a.parameters.dblVa : a.parameters.dblVs);
+            // The model at the point read, against the point analysis there.
+            if (a.blnPoint && !a.parameters.blnEmission)
+                a.fitAtPoint = FitAgreementAt(ModelOf(a.fit), a.parameters);
             if (options.stage) {
                 a.blnStage = true;
                 a.stageCircuit = *options.stage;
@@ -242,7 +240,7 @@ QString FileText(const FileAnalysis& a)
             s += QStringLiteral("  %1\n").arg(Text(c.strSelfBias));
     }
     if (a.blnFit)
-        s += FitText(a.fit);
+        s += FitText(a.fit, a.fitAtPoint);
     if (a.blnStage && a.stage.blnOk)
         s += StageText(a.stageCircuit, a.stage);
     return s;

@@ -123,6 +123,8 @@ KeptChoice ChoiceOf(const LibraryOptions& o)
     c.dblTolerance = o.dblTolerance;
     c.blnCathode = o.blnCathode;
     c.metric = o.metric;
+    c.dblVgTolerance = o.dblVgTolerance;
+    c.range = o.range;
     return c;
 }
 
