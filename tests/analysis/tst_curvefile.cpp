@@ -367,7 +367,10 @@ private slots:
             f.curves.push_back(c);
         }
         OrderSweeps(f);
-        const Comparison c = CompareFamilies(f, f, OperatingPoint{200.0, -2.0, {}, {}});
+        OperatingPoint point;
+        point.dblVa = 200.0;
+        point.dblVg = -2.0;
+        const Comparison c = CompareFamilies(f, f, point);
         QVERIFY2(c.strError.empty(), c.strError.c_str());
         QVERIFY(c.blnMatched);
         QCOMPARE(c.dblIaPercent, 0.0);
