@@ -115,6 +115,7 @@ void Form1::KeepInLibrary()
         }
         item.measured = QFileInfo(strOpenedPath).lastModified().toUTC();
         item.strProgramVersion = ProgramVersion();
+        item.strFileName = QFileInfo(strOpenedPath).fileName();
     } else {
         item = RunToKeep(st, QDateTime::currentDateTimeUtc(), ProgramVersion());
     }
