@@ -203,7 +203,7 @@ public:
         for (size_t k = 0; k < order.size(); ++k)
             rank[static_cast<size_t>(order[k])] = static_cast<int>(k);
         // Beyond this current spread no pair is within, with room for the last digit.
-        dblReach = (lot.Tolerance() * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
+        dblWide = (lot.Tolerance() * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
     }
 
     int Size() const override { return lot.Size(); }
@@ -234,7 +234,7 @@ public:
             while (true) {
                 const double dblLo = lo >= 0 ? Spread(a, order[static_cast<size_t>(lo)]) : NaN;
                 const double dblHi = hi < n ? Spread(a, order[static_cast<size_t>(hi)]) : NaN;
-                const bool blnLo = dblLo <= dblReach, blnHi = dblHi <= dblReach;
+                const bool blnLo = dblLo <= dblWide, blnHi = dblHi <= dblWide;
                 if (!blnLo && !blnHi)
                     break;
                 const bool blnDown = blnLo && (!blnHi || dblLo <= dblHi);
@@ -266,16 +266,55 @@ public:
         }
     }
 
-    void Each(const std::function<void(const PairCandidate&)>& visit) const override
+    // With the point metric a pair costs at least its current spread, so that the search
+    // from a tube ends where that passes what the two can reach. Tubes that reach beyond the
+    // tolerance search it all, the others only up to their own reach and the farthest of
+    // theirs, and leave the pairs with the former to them.
+    void Each(const std::vector<double>& dblReach,
+              const std::function<void(const PairCandidate&)>& visit) const override
     {
         auto Try = [&](int a, int b) {
             const double c = lot.PairCost(a, b);
-            if (std::isfinite(c))
+            if (std::isfinite(c) &&
+                c <= dblReach[static_cast<size_t>(a)] + dblReach[static_cast<size_t>(b)])
                 visit({a, b, c});
         };
-        for (size_t i = 0; i < order.size(); ++i)
-            for (size_t j = i + 1; j < order.size() && Spread(order[i], order[j]) <= dblReach; ++j)
-                Try(order[i], order[j]);
+        const bool blnBounded = lot.Metric() == GroupMetric::Point;
+        auto Far = [&](int t) {
+            return !blnBounded || dblReach[static_cast<size_t>(t)] >= dblWide;
+        };
+        double dblNearMost = -std::numeric_limits<double>::infinity();
+        for (int t : order)
+            if (!Far(t))
+                dblNearMost = std::max(dblNearMost, dblReach[static_cast<size_t>(t)]);
+        const int n = static_cast<int>(order.size());
+        for (int i = 0; i < n; ++i) {
+            const int a = order[static_cast<size_t>(i)];
+            if (Far(a)) {
+                for (int j = i + 1; j < n && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
+                     ++j)
+                    Try(a, order[static_cast<size_t>(j)]);
+                if (!blnBounded)
+                    continue;
+                for (int j = i - 1; j >= 0 && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
+                     --j)
+                    if (!Far(order[static_cast<size_t>(j)]))
+                        Try(a, order[static_cast<size_t>(j)]);
+                continue;
+            }
+            const double dblBound =
+                std::min(dblWide, (dblReach[static_cast<size_t>(a)] + dblNearMost) * (1 + 1e-9));
+            for (int j = i + 1; j < n; ++j) {
+                const int b = order[static_cast<size_t>(j)];
+                const double dblSpread = Spread(a, b);
+                if (!(dblSpread <= dblBound))
+                    break;
+                if (!Far(b) && dblSpread <= (dblReach[static_cast<size_t>(a)] +
+                                             dblReach[static_cast<size_t>(b)]) *
+                                                (1 + 1e-9))
+                    Try(a, b);
+            }
+        }
         for (size_t i = 0; i < odd.size(); ++i) {
             for (int b : order)
                 Try(odd[i], b);
@@ -291,7 +330,7 @@ private:
     std::vector<int> order; // the tubes with a current above 0, ascending in it
     std::vector<int> rank;  // per tube, its place in order, or -1
     std::vector<int> odd;   // the others
-    double dblReach = 0;
+    double dblWide = 0;     // no pair of a larger current spread is within tolerance
 };
 
 LotGrouping GroupPairsOf(const Lot& lot, int intNearest)
