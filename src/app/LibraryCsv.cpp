@@ -1,8 +1,7 @@
 #include "LibraryCsv.h"
 
 #include "CsvFile.h"
-#include "DataFileReader.h"
-#include "FamilyBuild.h"
+#include "KeptFamily.h"
 #include "Library.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
@@ -24,14 +23,14 @@ void ExportLibraryCsv(LibrarySession& session, qint64 intId, MainView& view)
         QStringLiteral("%1 %2 of the library").arg(item.strType, item.strLabel).simplified();
     CurveFamily family;
     std::string strWhy;
-    if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
-                      strName.toStdString(), family, strWhy)) {
+    if (!ReadKeptFamily(item, strName.toStdString(), family, strWhy)) {
         view.ShowWarning(QStringLiteral("The tube %1 could not be read: %2")
                              .arg(strName, QString::fromStdString(strWhy)));
         return;
     }
-    // As a table, the family's curves are numbered as the data file numbers them.
-    ExportCsv(MatrixFromFamily(family), QStringLiteral("the tube %1").arg(strName), view);
+    // Every point, numbered as the data file numbers them: another tool's file may hold more
+    // than a table.
+    ExportCsv(CsvPointsOfFamily(family), QStringLiteral("the tube %1").arg(strName), view);
 }
 
 void AddLibraryCsvExport(LibraryWindow& window, LibrarySession& session, MainView& view)

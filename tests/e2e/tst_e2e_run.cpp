@@ -611,7 +611,8 @@ void TstE2eRun::KeepEveryFinishedRun()
     StartSimulator(PowerTube());
     const QString strStore = dir.filePath(QStringLiteral("kept.sqlite"));
     form->UseLibraryOption(strStore);
-    form->LibraryUse().memory = {QStringLiteral("EL34"), QStringLiteral("EL34-07"), true};
+    // Keep every finished run on, its type given in this session.
+    form->LibraryUse().memory = {QStringLiteral("EL34"), QStringLiteral("EL34-07"), true, true};
     SetUpAnodeSweep();
     Click(Ctl::cmdMeasStart);
     QCOMPARE(Measured(), 20);
@@ -662,7 +663,7 @@ void TstE2eRun::ChangesDuringRunApplyNext()
     StartSimulator(InRange());
     const QString strStore = dir.filePath(QStringLiteral("changed.sqlite"));
     form->UseLibraryOption(strStore);
-    form->LibraryUse().memory = {QStringLiteral("12AU7"), QStringLiteral("A-01"), true};
+    form->LibraryUse().memory = {QStringLiteral("12AU7"), QStringLiteral("A-01"), true, true};
     Type(Ctl::txtMeasStop, "-2");
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1"); // the run's waits let the changes through

@@ -51,6 +51,7 @@ bool Add(Library& library, const LibraryOptions& o, const QString& strProgramVer
             // A file added later was measured when it was written.
             item.measured = QFileInfo(strFile).lastModified().toUTC();
             item.strProgramVersion = strProgramVersion;
+            item.strFileName = QFileInfo(strFile).fileName();
             return true;
         },
         ids, strError, choice);
