@@ -123,6 +123,13 @@ private slots:
         QVERIFY(std::fabs(o["point"]["Ia"].toDouble() - KorenTriode().At(200, 0).ia) < 0.01);
         QVERIFY(o["fit"]["converged"].toBool());
 
+        const ProgramRun text = Analyse({strFile});
+        QVERIFY2(text.intExit == 0, text.err.constData());
+        QVERIFY2(text.out.contains("12ax7.txt: Ia(Va) per Vg, 4 curves, 44 points\n  the "
+                                   "two-supply tracer's file, sample 12AX7 lot 4, 2026-12-01, "
+                                   "analysed at its own voltages\n"),
+                 text.out.constData());
+
         const ProgramRun csv = Analyse({strFile, QStringLiteral("--csv")});
         QVERIFY2(csv.intExit == 0, csv.err.constData());
         CurveFamily read, back;
