@@ -1,12 +1,12 @@
 #include "LibrarySort.h"
 
+#include "InstrumentScale.h"
 #include "KeptLot.h"
 #include "Library.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
 #include "MainView.h"
 #include "Report.h"
-#include "ResultString.h"
 #include "TypeReference.h"
 
 #include <QBoxLayout>
