@@ -568,9 +568,11 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 {
     std::vector<int> order(tubes.size());
     std::iota(order.begin(), order.end(), 0);
-    // Read at a current, the currents are the same: then in order of grid voltage.
+    // Read at a current the currents are the same (but for the last digits): then in order of
+    // grid voltage.
     std::stable_sort(order.begin(), order.end(), [&lot](int a, int b) {
-        return lot.I(a) < lot.I(b) || (lot.I(a) == lot.I(b) && lot.Vg(a) < lot.Vg(b));
+        return std::isfinite(lot.Vg(a)) && std::isfinite(lot.Vg(b)) ? lot.Vg(a) < lot.Vg(b)
+                                                                    : lot.I(a) < lot.I(b);
     });
     std::vector<TubeGroup> groups;
     std::vector<int> pool; // tubes carried from the last window, ascending in current

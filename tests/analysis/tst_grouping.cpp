@@ -462,11 +462,22 @@ private slots:
     }
 
     // The heuristic at 16 tubes never beats the exact search and stays near it.
+    void QuadsHeuristicAgainstExact_data()
+    {
+        QTest::addColumn<bool>("blnAtCurrent");
+        QTest::newRow("at a grid voltage") << false;
+        QTest::newRow("at a current") << true;
+    }
     void QuadsHeuristicAgainstExact()
     {
+        QFETCH(bool, blnAtCurrent);
         std::mt19937 rng(11);
         for (int trial = 0; trial < 10; ++trial) {
-            const std::vector<LotTube> lot = RandomLot(rng, 16, 0.06);
+            std::vector<LotTube> lot = RandomLot(rng, 16, 0.06, blnAtCurrent);
+            // Read at one current, the currents differ in their last digits only.
+            if (blnAtCurrent)
+                for (size_t k = 0; k < lot.size(); ++k)
+                    lot[k].dblI *= 1 + 1e-13 * static_cast<double>((k * 7) % 5);
             const LotGrouping exact = GroupQuadsExact(lot, 5, GroupMetric::Point);
             const LotGrouping heuristic = GroupQuadsHeuristic(lot, 5, GroupMetric::Point);
             VerifyConsistent(lot, heuristic, 4, 5);
