@@ -2,6 +2,7 @@
 // program's own conversions, saturation, faults, escape and resynchronisation.
 #include "CommandString.h"
 #include "FakeView.h"
+#include "PointPanel.h"
 #include "ResultString.h"
 #include "SimInstrument.h"
 #include "SimScale.h"
