@@ -33,8 +33,9 @@ double PairSpread(double x, double y)
 class Lot
 {
 public:
-    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric)
-        : tubes(tubes), dblTolerance(dblTolerance), metric(metric)
+    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
+        double dblVgTolerance)
+        : tubes(tubes), dblTolerance(dblTolerance), metric(metric), dblVgTolerance(dblVgTolerance)
     {
         if (metric != GroupMetric::Curve)
             return;
@@ -51,6 +52,7 @@ public:
 
     int Size() const { return static_cast<int>(tubes.size()); }
     double I(int i) const { return tubes[static_cast<size_t>(i)].dblI; }
+    double Vg(int i) const { return tubes[static_cast<size_t>(i)].dblVg; }
     GroupMetric Metric() const { return metric; }
     double Tolerance() const { return dblTolerance; }
     // No cost of a group that may be formed is larger.
@@ -71,6 +73,18 @@ public:
         g.dblSpreadI = SpreadPercent(dblI);
         g.dblSpreadGm = SpreadPercent(dblGm);
         g.blnWithin = Within(g.dblSpreadI, dblTolerance) && Within(g.dblSpreadGm, dblTolerance);
+        // Read at a current: the grid voltages too, within their own tolerance.
+        if (!intMembers.empty() && std::isfinite(Vg(intMembers.front()))) {
+            double dblLow = Vg(intMembers.front()), dblHigh = dblLow, dblSum = 0;
+            for (int m : intMembers) {
+                dblLow = std::min(dblLow, Vg(m));
+                dblHigh = std::max(dblHigh, Vg(m));
+                dblSum += Vg(m);
+            }
+            g.dblVg = dblSum / static_cast<double>(intMembers.size());
+            g.dblSpreadVg = dblHigh - dblLow;
+            g.blnWithin = g.blnWithin && Within(g.dblSpreadVg, dblVgTolerance);
+        }
         if (metric == GroupMetric::Curve) {
             double dblLargest = 0;
             for (size_t a = 0; a < intMembers.size(); ++a)
@@ -91,7 +105,19 @@ public:
     {
         if (!g.blnWithin || !Apart(g.intMembers))
             return NaN;
-        return metric == GroupMetric::Curve ? g.dblCurveRms : std::max(g.dblSpreadI, g.dblSpreadGm);
+        if (metric == GroupMetric::Curve)
+            return g.dblCurveRms;
+        return std::max({g.dblSpreadI, g.dblSpreadGm, VgCost(g.dblSpreadVg)});
+    }
+
+    // The grid voltage spread of a group within tolerance weighs as the same share of the
+    // tolerance as of its own (50 mV of 100 mV as 2.5 % of 5 %), never above CostMost; 0 at a
+    // grid voltage (NaN).
+    double VgCost(double dblSpreadVg) const
+    {
+        if (!std::isfinite(dblSpreadVg) || !(dblVgTolerance > 0))
+            return 0;
+        return std::min(dblSpreadVg / dblVgTolerance, 1 + 1e-9) * dblTolerance;
     }
 
     // Cost(Make({a, b})) without building the group.
@@ -100,10 +126,16 @@ public:
         const LotTube &x = tubes[static_cast<size_t>(a)], &y = tubes[static_cast<size_t>(b)];
         const double dblSpreadI = PairSpread(x.dblI, y.dblI);
         const double dblSpreadGm = PairSpread(x.dblGm, y.dblGm);
+        // Read at a current: the grid voltages within their own tolerance, as Make has it.
+        const double dblSpreadVg = std::fabs(x.dblVg - y.dblVg);
+        const bool blnVg = std::isfinite(x.dblVg);
         if (!Within(dblSpreadI, dblTolerance) || !Within(dblSpreadGm, dblTolerance) ||
+            (blnVg && !Within(dblSpreadVg, dblVgTolerance)) ||
             (x.intIdentity && x.intIdentity == y.intIdentity))
             return NaN;
-        return metric == GroupMetric::Curve ? Distance(a, b) : std::max(dblSpreadI, dblSpreadGm);
+        if (metric == GroupMetric::Curve)
+            return Distance(a, b);
+        return std::max({dblSpreadI, dblSpreadGm, VgCost(dblSpreadVg)});
     }
 
     LotGrouping Result(std::vector<TubeGroup> groups, bool blnExact) const
@@ -151,6 +183,7 @@ private:
     const std::vector<LotTube>& tubes;
     double dblTolerance;
     GroupMetric metric;
+    double dblVgTolerance;        // V
     std::vector<double> distance; // n * n, curve metric only
     double dblDistanceMost = 0;
 };
@@ -170,7 +203,7 @@ public:
         for (size_t k = 0; k < order.size(); ++k)
             rank[static_cast<size_t>(order[k])] = static_cast<int>(k);
         // Beyond this current spread no pair is within, with room for the last digit.
-        dblReach = (lot.Tolerance() * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
+        dblWide = (lot.Tolerance() * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
     }
 
     int Size() const override { return lot.Size(); }
@@ -201,7 +234,7 @@ public:
             while (true) {
                 const double dblLo = lo >= 0 ? Spread(a, order[static_cast<size_t>(lo)]) : NaN;
                 const double dblHi = hi < n ? Spread(a, order[static_cast<size_t>(hi)]) : NaN;
-                const bool blnLo = dblLo <= dblReach, blnHi = dblHi <= dblReach;
+                const bool blnLo = dblLo <= dblWide, blnHi = dblHi <= dblWide;
                 if (!blnLo && !blnHi)
                     break;
                 const bool blnDown = blnLo && (!blnHi || dblLo <= dblHi);
@@ -233,16 +266,55 @@ public:
         }
     }
 
-    void Each(const std::function<void(const PairCandidate&)>& visit) const override
+    // With the point metric a pair costs at least its current spread, so that the search
+    // from a tube ends where that passes what the two can reach. Tubes that reach beyond the
+    // tolerance search it all, the others only up to their own reach and the farthest of
+    // theirs, and leave the pairs with the former to them.
+    void Each(const std::vector<double>& dblReach,
+              const std::function<void(const PairCandidate&)>& visit) const override
     {
         auto Try = [&](int a, int b) {
             const double c = lot.PairCost(a, b);
-            if (std::isfinite(c))
+            if (std::isfinite(c) &&
+                c <= dblReach[static_cast<size_t>(a)] + dblReach[static_cast<size_t>(b)])
                 visit({a, b, c});
         };
-        for (size_t i = 0; i < order.size(); ++i)
-            for (size_t j = i + 1; j < order.size() && Spread(order[i], order[j]) <= dblReach; ++j)
-                Try(order[i], order[j]);
+        const bool blnBounded = lot.Metric() == GroupMetric::Point;
+        auto Far = [&](int t) {
+            return !blnBounded || dblReach[static_cast<size_t>(t)] >= dblWide;
+        };
+        double dblNearMost = -std::numeric_limits<double>::infinity();
+        for (int t : order)
+            if (!Far(t))
+                dblNearMost = std::max(dblNearMost, dblReach[static_cast<size_t>(t)]);
+        const int n = static_cast<int>(order.size());
+        for (int i = 0; i < n; ++i) {
+            const int a = order[static_cast<size_t>(i)];
+            if (Far(a)) {
+                for (int j = i + 1; j < n && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
+                     ++j)
+                    Try(a, order[static_cast<size_t>(j)]);
+                if (!blnBounded)
+                    continue;
+                for (int j = i - 1; j >= 0 && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
+                     --j)
+                    if (!Far(order[static_cast<size_t>(j)]))
+                        Try(a, order[static_cast<size_t>(j)]);
+                continue;
+            }
+            const double dblBound =
+                std::min(dblWide, (dblReach[static_cast<size_t>(a)] + dblNearMost) * (1 + 1e-9));
+            for (int j = i + 1; j < n; ++j) {
+                const int b = order[static_cast<size_t>(j)];
+                const double dblSpread = Spread(a, b);
+                if (!(dblSpread <= dblBound))
+                    break;
+                if (!Far(b) && dblSpread <= (dblReach[static_cast<size_t>(a)] +
+                                             dblReach[static_cast<size_t>(b)]) *
+                                                (1 + 1e-9))
+                    Try(a, b);
+            }
+        }
         for (size_t i = 0; i < odd.size(); ++i) {
             for (int b : order)
                 Try(odd[i], b);
@@ -258,7 +330,7 @@ private:
     std::vector<int> order; // the tubes with a current above 0, ascending in it
     std::vector<int> rank;  // per tube, its place in order, or -1
     std::vector<int> odd;   // the others
-    double dblReach = 0;
+    double dblWide = 0;     // no pair of a larger current spread is within tolerance
 };
 
 LotGrouping GroupPairsOf(const Lot& lot, int intNearest)
@@ -346,21 +418,21 @@ double SpreadPercent(const std::vector<double>& dblValues)
 }
 
 TubeGroup MakeGroup(const std::vector<LotTube>& lot, std::vector<int> intMembers,
-                    double dblTolerance, GroupMetric metric)
+                    double dblTolerance, GroupMetric metric, double dblVgTolerance)
 {
-    return Lot(lot, dblTolerance, metric).Make(std::move(intMembers));
+    return Lot(lot, dblTolerance, metric, dblVgTolerance).Make(std::move(intMembers));
 }
 
 LotGrouping GroupPairs(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
-                       int intNearest)
+                       int intNearest, double dblVgTolerance)
 {
-    return GroupPairsOf(Lot(tubes, dblTolerance, metric), intNearest);
+    return GroupPairsOf(Lot(tubes, dblTolerance, metric, dblVgTolerance), intNearest);
 }
 
 LotGrouping GroupQuadsExact(const std::vector<LotTube>& tubes, double dblTolerance,
-                            GroupMetric metric)
+                            GroupMetric metric, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     if (lot.Size() > QuadsExactMost) {
         LotGrouping r = lot.Result({}, false);
         return r;
@@ -379,8 +451,10 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 {
     std::vector<int> order(tubes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&lot](int a, int b) { return lot.I(a) < lot.I(b); });
+    // Read at a current, the currents are the same: then in order of grid voltage.
+    std::stable_sort(order.begin(), order.end(), [&lot](int a, int b) {
+        return lot.I(a) < lot.I(b) || (lot.I(a) == lot.I(b) && lot.Vg(a) < lot.Vg(b));
+    });
     std::vector<TubeGroup> groups;
     std::vector<int> pool; // tubes carried from the last window, ascending in current
     size_t next = 0;
@@ -423,9 +497,9 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 } // namespace
 
 LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTolerance,
-                                GroupMetric metric, int intWindow)
+                                GroupMetric metric, int intWindow, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     intWindow = std::clamp(intWindow, 4, QuadsExactMost);
     // Windows starting at three offsets; the best of the three passes.
     LotGrouping best;
@@ -440,11 +514,11 @@ LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTol
 }
 
 LotGrouping GroupLot(const std::vector<LotTube>& tubes, GroupSize size, double dblTolerance,
-                     GroupMetric metric)
+                     GroupMetric metric, double dblVgTolerance)
 {
     if (size == GroupSize::Pairs)
-        return GroupPairsOf(Lot(tubes, dblTolerance, metric), PairsNearest);
+        return GroupPairsOf(Lot(tubes, dblTolerance, metric, dblVgTolerance), PairsNearest);
     if (static_cast<int>(tubes.size()) <= QuadsExactLimit)
-        return GroupQuadsExact(tubes, dblTolerance, metric);
-    return GroupQuadsHeuristic(tubes, dblTolerance, metric);
+        return GroupQuadsExact(tubes, dblTolerance, metric, dblVgTolerance);
+    return GroupQuadsHeuristic(tubes, dblTolerance, metric, QuadsWindow, dblVgTolerance);
 }

@@ -28,8 +28,10 @@ public:
     virtual double CostMost() const = 0;
     // Item a's intMost cheapest pairs, or all where it has fewer; each with intA == a.
     virtual void Nearest(int a, int intMost, std::vector<PairCandidate>& pairs) const = 0;
-    // Every pair that may be formed, each once, in either order.
-    virtual void Each(const std::function<void(const PairCandidate&)>& visit) const = 0;
+    // Every pair that may be formed and costs at most dblReach[a] + dblReach[b], once or twice,
+    // in either order; others may be visited too.
+    virtual void Each(const std::vector<double>& dblReach,
+                      const std::function<void(const PairCandidate&)>& visit) const = 0;
 };
 
 constexpr int PairsNearest = 20;

@@ -5,6 +5,8 @@
 #include <lemon/matching.h>
 #include <lemon/smart_graph.h>
 
+#include <algorithm>
+
 WeightedMatching MaxWeightMatching(int intNodes, const std::vector<MatchEdge>& edges)
 {
     using Graph = lemon::SmartGraph;
@@ -14,8 +16,11 @@ WeightedMatching MaxWeightMatching(int intNodes, const std::vector<MatchEdge>& e
     WeightedMatching r;
     r.intMate.assign(static_cast<size_t>(intNodes), -1);
     r.intNodeDual.assign(static_cast<size_t>(intNodes), 0);
-    if (edges.empty())
+    if (edges.empty()) {
+        for (int u = 0; u < intNodes; ++u)
+            r.intOrder.push_back(u);
         return r;
+    }
     Graph graph;
     graph.reserveNode(intNodes);
     graph.reserveEdge(static_cast<int>(edges.size()));
@@ -36,14 +41,32 @@ WeightedMatching MaxWeightMatching(int intNodes, const std::vector<MatchEdge>& e
     for (const MatchEdge& e : edges)
         if (r.intMate[static_cast<size_t>(e.intU)] == e.intV)
             r.intWeight += e.intWeight;
-    for (int b = 0; b < matcher.blossomNum(); ++b) {
+    // The library lays the blossoms out as ranges of one list of nodes, the inner ranges
+    // inside the outer ones. The outermost blossoms are read node by node, which places each
+    // node once; an inner blossom is then its first node's place and its size.
+    std::vector<int> intPlace(static_cast<size_t>(intNodes), -1);
+    std::vector<int> order(static_cast<size_t>(matcher.blossomNum()));
+    for (size_t b = 0; b < order.size(); ++b)
+        order[b] = static_cast<int>(b);
+    std::stable_sort(order.begin(), order.end(), [&matcher](int a, int b) {
+        return matcher.blossomSize(a) > matcher.blossomSize(b);
+    });
+    for (int b : order) {
+        const int intFirst = graph.id(Graph::Node(Matcher::BlossomIt(matcher, b)));
+        if (intPlace[static_cast<size_t>(intFirst)] < 0)
+            for (Matcher::BlossomIt it(matcher, b); it != lemon::INVALID; ++it) {
+                const int u = graph.id(Graph::Node(it));
+                intPlace[static_cast<size_t>(u)] = static_cast<int>(r.intOrder.size());
+                r.intOrder.push_back(u);
+            }
         if (matcher.blossomValue(b) == 0)
             continue;
-        MatchBlossom blossom;
-        blossom.intDual = matcher.blossomValue(b);
-        for (Matcher::BlossomIt it(matcher, b); it != lemon::INVALID; ++it)
-            blossom.intNodes.push_back(graph.id(Graph::Node(it)));
-        r.blossoms.push_back(std::move(blossom));
+        const int intBegin = intPlace[static_cast<size_t>(intFirst)];
+        r.blossoms.push_back(
+            {intBegin, intBegin + matcher.blossomSize(b), matcher.blossomValue(b)});
     }
+    for (int u = 0; u < intNodes; ++u)
+        if (intPlace[static_cast<size_t>(u)] < 0)
+            r.intOrder.push_back(u);
     return r;
 }

@@ -112,6 +112,11 @@ const std::vector<SchemaStep>& Steps()
          {"ALTER TABLE tubes ADD COLUMN data_sha256 TEXT NOT NULL DEFAULT ''",
           "CREATE INDEX tubes_by_content ON tubes (data_sha256)"},
          FillContentHashes},
+        // A tube brought in from another tool's file: the kind of file its bytes are ("dat",
+        // "csv"; empty for this instrument's) and the file's name.
+        {5,
+         {"ALTER TABLE tubes ADD COLUMN source_format TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE tubes ADD COLUMN source_file TEXT NOT NULL DEFAULT ''"}},
     };
     return steps;
 }

@@ -64,9 +64,9 @@ bool Grouping(const std::vector<TubeReading>& results, const KeptChoice& c, LotG
               QString& strError)
 {
     std::vector<LotTube> lot;
-    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError))
+    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError, c.range))
         return false;
-    grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric);
+    grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric, c.dblVgTolerance);
     return true;
 }
 
@@ -132,12 +132,13 @@ bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& 
         names << lot.results[k].strName;
     }
     if (blnJson)
-        out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric,
-                                      lot.grouping, ids, QStringLiteral("ids")))
+        out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
+                                      c.blnCathode, c.metric, lot.grouping, ids,
+                                      QStringLiteral("ids")))
                   .toJson(QJsonDocument::Indented);
     else
-        out = GroupText(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric, lot.grouping,
-                        names)
+        out = GroupText(*c.group, c.dblTolerance, c.dblVgTolerance, *c.point, c.blnCathode,
+                        c.metric, lot.grouping, names)
                   .toUtf8();
     return true;
 }
@@ -161,7 +162,8 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         QStringList names;
         for (const TubeReading& a : results)
             names << a.strName;
-        lot = GroupingLot(grouping, *c.group, c.dblTolerance, *c.point, c.blnCathode, names);
+        lot = GroupingLot(grouping, *c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
+                          c.blnCathode, names);
         for (size_t g = 0; g < grouping.groups.size(); ++g)
             for (int m : grouping.groups[g].intMembers)
                 strResults[static_cast<size_t>(m)] =

@@ -1,7 +1,6 @@
 #include "LotReading.h"
 
 #include "CommandString.h"
-#include "CurveDistance.h"
 #include "FamilyBuild.h"
 #include "Readings.h"
 
@@ -17,6 +16,7 @@ bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QSt
     if (!point)
         return true;
     tube.blnPoint = true;
+    tube.blnAtCurrent = AtCurrent(*point);
     tube.parameters = ParametersAt(tube.measured, *point);
     if (tube.parameters.strError.empty())
         return true;
@@ -26,7 +26,8 @@ bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QSt
 }
 
 bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode,
-                   GroupMetric metric, std::vector<LotTube>& lot, QString& strError)
+                   GroupMetric metric, std::vector<LotTube>& lot, QString& strError,
+                   const std::optional<CurveRange>& range)
 {
     lot.clear();
     for (const TubeReading* t : tubes) {
@@ -42,7 +43,12 @@ bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode
             return false;
         }
         const SmallSignal& s = blnCathode ? p.cathode : p.anode;
-        lot.push_back({s.dblI, s.dblGm, {}});
+        LotTube tube;
+        tube.dblI = s.dblI;
+        tube.dblGm = s.dblGm;
+        if (t->blnAtCurrent)
+            tube.dblVg = p.dblVg;
+        lot.push_back(tube);
     }
     if (metric != GroupMetric::Curve)
         return true;
@@ -55,7 +61,9 @@ bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode
     }
     CurveSamples samples;
     std::string strWhy;
-    if (!LotCurveSamples(families, blnCathode ? Current::Ik : Current::Ia, samples, strWhy)) {
+    const Current current = blnCathode ? Current::Ik : Current::Ia;
+    if (!(range ? LotCurveSamples(families, current, *range, samples, strWhy)
+                : LotCurveSamples(families, current, samples, strWhy))) {
         strError = QString::fromStdString(strWhy);
         return false;
     }

@@ -21,14 +21,34 @@ std::vector<LotTube> Lot(const std::vector<std::pair<double, double>>& values)
     return lot;
 }
 
-// Tubes spread by up to +-dblSpread around 20 mA and 5 mA/V, Ia and gm drawn apart.
-std::vector<LotTube> RandomLot(std::mt19937& rng, int n, double dblSpread)
+// Tubes spread by up to +-dblSpread around 20 mA and 5 mA/V, Ia and gm drawn apart; read at a
+// current (blnAtCurrent), all at 20 mA, their grid voltages spread by up to +-0.15 V around
+// -10 V.
+std::vector<LotTube> RandomLot(std::mt19937& rng, int n, double dblSpread,
+                               bool blnAtCurrent = false)
 {
     std::uniform_real_distribution<double> u(-dblSpread, dblSpread);
+    std::uniform_real_distribution<double> vg(-10.15, -9.85);
     std::vector<LotTube> lot;
-    for (int k = 0; k < n; ++k)
-        lot.push_back({20 * (1 + u(rng)), 5 * (1 + u(rng)), {}});
+    for (int k = 0; k < n; ++k) {
+        LotTube t;
+        t.dblI = blnAtCurrent ? 20 : 20 * (1 + u(rng));
+        t.dblGm = 5 * (1 + u(rng));
+        if (blnAtCurrent)
+            t.dblVg = vg(rng);
+        lot.push_back(t);
+    }
     return lot;
+}
+
+// What a group costs: the larger spread, the grid voltages' (at a current) in the same share
+// of their tolerance as a percentage of its.
+double GroupCost(const TubeGroup& g, double dblTolerance, double dblVgTolerance)
+{
+    const double dblCost = std::max(g.dblSpreadI, g.dblSpreadGm);
+    return std::isnan(g.dblSpreadVg)
+               ? dblCost
+               : std::max(dblCost, g.dblSpreadVg / dblVgTolerance * dblTolerance);
 }
 
 struct Best {
@@ -38,7 +58,8 @@ struct Best {
 
 // Every way of grouping: the first free tube stays alone or joins size - 1 free tubes after it.
 void BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance,
-                std::vector<bool>& blnUsed, int intGroups, double dblCost, Best& best)
+                double dblVgTolerance, std::vector<bool>& blnUsed, int intGroups, double dblCost,
+                Best& best)
 {
     size_t first = 0;
     while (first < lot.size() && blnUsed[first])
@@ -49,14 +70,15 @@ void BruteForce(const std::vector<LotTube>& lot, int intSize, double dblToleranc
         return;
     }
     blnUsed[first] = true;
-    BruteForce(lot, intSize, dblTolerance, blnUsed, intGroups, dblCost, best);
+    BruteForce(lot, intSize, dblTolerance, dblVgTolerance, blnUsed, intGroups, dblCost, best);
     std::vector<int> members{static_cast<int>(first)};
     std::function<void(size_t)> choose = [&](size_t from) {
         if (static_cast<int>(members.size()) == intSize) {
-            const TubeGroup g = MakeGroup(lot, members, dblTolerance, GroupMetric::Point);
+            const TubeGroup g =
+                MakeGroup(lot, members, dblTolerance, GroupMetric::Point, dblVgTolerance);
             if (g.blnWithin)
-                BruteForce(lot, intSize, dblTolerance, blnUsed, intGroups + 1,
-                           dblCost + std::max(g.dblSpreadI, g.dblSpreadGm), best);
+                BruteForce(lot, intSize, dblTolerance, dblVgTolerance, blnUsed, intGroups + 1,
+                           dblCost + GroupCost(g, dblTolerance, dblVgTolerance), best);
             return;
         }
         for (size_t j = from; j < lot.size(); ++j) {
@@ -73,17 +95,18 @@ void BruteForce(const std::vector<LotTube>& lot, int intSize, double dblToleranc
     blnUsed[first] = false;
 }
 
-Best BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance)
+Best BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance,
+                double dblVgTolerance = DefaultVgTolerance)
 {
     std::vector<bool> blnUsed(lot.size(), false);
     Best best{0, 0};
-    BruteForce(lot, intSize, dblTolerance, blnUsed, 0, 0, best);
+    BruteForce(lot, intSize, dblTolerance, dblVgTolerance, blnUsed, 0, 0, best);
     return best;
 }
 
 // Each tube in at most one group, every group within tolerance, the cost the sum of its groups'.
 void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int intSize,
-                      double dblTolerance)
+                      double dblTolerance, double dblVgTolerance = DefaultVgTolerance)
 {
     std::vector<int> intSeen(lot.size(), 0);
     double dblCost = 0;
@@ -92,7 +115,17 @@ void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int
         QVERIFY(group.blnWithin);
         QVERIFY(group.dblSpreadI <= dblTolerance * (1 + 1e-9));
         QVERIFY(group.dblSpreadGm <= dblTolerance * (1 + 1e-9));
-        dblCost += std::max(group.dblSpreadI, group.dblSpreadGm);
+        // At a current, the grid voltages apart by the tolerance at most.
+        double dblLow = INFINITY, dblHigh = -INFINITY;
+        for (int m : group.intMembers) {
+            dblLow = std::min(dblLow, lot[static_cast<size_t>(m)].dblVg);
+            dblHigh = std::max(dblHigh, lot[static_cast<size_t>(m)].dblVg);
+        }
+        if (std::isfinite(lot.front().dblVg))
+            QVERIFY(dblHigh - dblLow <= dblVgTolerance * (1 + 1e-9));
+        else
+            QVERIFY(std::isnan(group.dblSpreadVg));
+        dblCost += GroupCost(group, dblTolerance, dblVgTolerance);
         for (int m : group.intMembers)
             ++intSeen[static_cast<size_t>(m)];
     }
@@ -291,6 +324,40 @@ private slots:
         QCOMPARE(static_cast<int>(r.intUnmatched.size()), blnWithin ? 0 : 2);
     }
 
+    // At a current: the grid voltages within their own tolerance (at it is within), gm within
+    // its; the current, the same for all, does not part them.
+    void ToleranceAtACurrent_data()
+    {
+        QTest::addColumn<double>("dblVg2");
+        QTest::addColumn<double>("dblGm2");
+        QTest::addColumn<double>("dblVgTolerance");
+        QTest::addColumn<bool>("blnWithin");
+        QTest::newRow("Vg 100 mV apart at 100 mV") << -12.1 << 5.0 << 0.1 << true;
+        QTest::newRow("Vg 101 mV apart at 100 mV") << -12.101 << 5.0 << 0.1 << false;
+        QTest::newRow("Vg 101 mV apart at 150 mV") << -12.101 << 5.0 << 0.15 << true;
+        QTest::newRow("gm above 5 %") << -12.0 << 5.3 << 0.1 << false;
+    }
+    void ToleranceAtACurrent()
+    {
+        QFETCH(double, dblVg2);
+        QFETCH(double, dblGm2);
+        QFETCH(double, dblVgTolerance);
+        QFETCH(bool, blnWithin);
+        std::vector<LotTube> lot = Lot({{40, 5}, {40, dblGm2}});
+        lot[0].dblVg = -12;
+        lot[1].dblVg = dblVg2;
+        const TubeGroup g = MakeGroup(lot, {0, 1}, 5, GroupMetric::Point, dblVgTolerance);
+        QCOMPARE(g.blnWithin, blnWithin);
+        QVERIFY(std::fabs(g.dblSpreadVg - (-12 - dblVg2)) < 1e-12);
+        QVERIFY(std::fabs(g.dblVg - (-12 + dblVg2) / 2) < 1e-12);
+        const LotGrouping r =
+            GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point, dblVgTolerance);
+        QCOMPARE(static_cast<int>(r.groups.size()), blnWithin ? 1 : 0);
+        // At a grid voltage there is none.
+        QVERIFY(std::isnan(
+            MakeGroup(Lot({{40, 5}, {40, 5}}), {0, 1}, 5, GroupMetric::Point).dblSpreadVg));
+    }
+
     // Closest two first pairs 104.8 with 108 and leaves 100 and 112.9 apart; the best pairing
     // matches all four, also from each tube's nearest partner alone.
     void BeatsGreedy_data()
@@ -319,27 +386,37 @@ private slots:
         QTest::addColumn<int>("intSize");
         QTest::addColumn<double>("dblTolerance");
         QTest::addColumn<double>("dblSpread");
-        QTest::newRow("pairs 5 %") << 2 << 5.0 << 0.08;
-        QTest::newRow("pairs 2 %") << 2 << 2.0 << 0.05;
-        QTest::newRow("pairs 10 %, close lot") << 2 << 10.0 << 0.05;
-        QTest::newRow("quads 5 %") << 4 << 5.0 << 0.05;
-        QTest::newRow("quads 10 %") << 4 << 10.0 << 0.08;
+        QTest::addColumn<double>("dblVgTolerance"); // V; 0: read at a grid voltage
+        QTest::newRow("pairs 5 %") << 2 << 5.0 << 0.08 << 0.0;
+        QTest::newRow("pairs 2 %") << 2 << 2.0 << 0.05 << 0.0;
+        QTest::newRow("pairs 10 %, close lot") << 2 << 10.0 << 0.05 << 0.0;
+        QTest::newRow("quads 5 %") << 4 << 5.0 << 0.05 << 0.0;
+        QTest::newRow("quads 10 %") << 4 << 10.0 << 0.08 << 0.0;
+        QTest::newRow("pairs at a current, 100 mV") << 2 << 5.0 << 0.05 << 0.1;
+        QTest::newRow("pairs at a current, 40 mV") << 2 << 10.0 << 0.05 << 0.04;
+        QTest::newRow("quads at a current, 150 mV") << 4 << 10.0 << 0.05 << 0.15;
     }
     void AgainstBruteForce()
     {
         QFETCH(int, intSize);
         QFETCH(double, dblTolerance);
         QFETCH(double, dblSpread);
-        std::mt19937 rng(static_cast<unsigned>(intSize * 1000 + dblTolerance * 10));
-        int intGrouped = 0;
+        QFETCH(double, dblVgTolerance);
+        const bool blnAtCurrent = dblVgTolerance > 0;
+        std::mt19937 rng(
+            static_cast<unsigned>(intSize * 1000 + dblTolerance * 10 + dblVgTolerance * 1000));
+        if (!blnAtCurrent)
+            dblVgTolerance = DefaultVgTolerance;
+        int intGrouped = 0, intLeft = 0;
         for (int n = 1; n <= 12; ++n)
             for (int trial = 0; trial < (n <= 10 ? 30 : intSize == 2 ? 4 : 0); ++trial) {
-                const std::vector<LotTube> lot = RandomLot(rng, n, dblSpread);
+                const std::vector<LotTube> lot = RandomLot(rng, n, dblSpread, blnAtCurrent);
                 const LotGrouping r =
                     GroupLot(lot, intSize == 2 ? GroupSize::Pairs : GroupSize::Quads, dblTolerance,
-                             GroupMetric::Point);
-                VerifyConsistent(lot, r, intSize, dblTolerance);
-                const Best best = BruteForce(lot, intSize, dblTolerance);
+                             GroupMetric::Point, dblVgTolerance);
+                VerifyConsistent(lot, r, intSize, dblTolerance, dblVgTolerance);
+                const Best best = BruteForce(lot, intSize, dblTolerance, dblVgTolerance);
+                intLeft += n - intSize * best.intGroups;
                 QCOMPARE(static_cast<int>(r.groups.size()), best.intGroups);
                 QVERIFY2(std::fabs(r.dblCost - best.dblCost) <= 1e-5 * (1 + best.dblCost),
                          qPrintable(QStringLiteral("n %1: cost %2, best %3")
@@ -350,6 +427,7 @@ private slots:
                 intGrouped += best.intGroups;
             }
         QVERIFY(intGrouped > 0); // the lots are close enough for groups to form
+        QVERIFY(intLeft > 0);    // and far enough apart for the tolerances to leave tubes out
     }
 
     // Quads beyond the exact size: 48 tubes made of 12 sets of four alike, each set at its own
@@ -414,6 +492,63 @@ private slots:
         QVERIFY2(dblScaled > 0.02, qPrintable(QString::number(dblScaled)));
         QVERIFY(CurveDistance(a, CurveSignature(crosswise, samples)) < 0.2 * dblScaled);
         QVERIFY(std::isnan(CurveDistance({1, 2}, {1, 2})));
+    }
+
+    // Over a window the distance keeps the bias shift: every sample of the tube shifted by
+    // 0.3 V is reached 0.3 V more positive, so the RMS is 0.3 V; samples stay in the window.
+    void DistanceOverAWindow_data()
+    {
+        QTest::addColumn<double>("dblShift");
+        QTest::addColumn<bool>("blnAnodeSwept");
+        QTest::newRow("0.3 V, Ia(Va)") << 0.3 << true;
+        QTest::newRow("0.05 V, Ia(Va)") << 0.05 << true;
+        QTest::newRow("0.3 V, Ia(Vg)") << 0.3 << false;
+    }
+    void DistanceOverAWindow()
+    {
+        QFETCH(double, dblShift);
+        QFETCH(bool, blnAnodeSwept);
+        const CurveFamily reference = Family(1, 0, blnAnodeSwept);
+        const CurveFamily shifted = Family(1, dblShift, blnAnodeSwept);
+        CurveRange range;
+        range.dblVaLow = 150;
+        range.dblVaHigh = 300;
+        range.dblILow = 0.5;
+        range.dblIHigh = 2;
+        CurveSamples samples;
+        std::string strError;
+        QVERIFY2(LotCurveSamples({&reference, &shifted}, Current::Ia, range, samples, strError),
+                 strError.c_str());
+        for (size_t k = 0; k < samples.dblVa.size(); ++k) {
+            QVERIFY(samples.dblVa[k] >= 150 && samples.dblVa[k] <= 300);
+            QVERIFY(samples.dblI[k] >= 0.5 && samples.dblI[k] <= 2);
+        }
+        const std::vector<double> a = CurveSignature(reference, samples);
+        const std::vector<double> b = CurveSignature(shifted, samples);
+        // Each sample against the model: the grid voltage giving the current, by bisection.
+        for (size_t k = 0; k < samples.dblVa.size(); ++k) {
+            double lo = -4, hi = 0;
+            for (int n = 0; n < 60; ++n) {
+                const double mid = (lo + hi) / 2;
+                (KorenTriode{}.At(samples.dblVa[k], mid).ia < samples.dblI[k] ? lo : hi) = mid;
+            }
+            QVERIFY2(std::fabs(a[k] - lo) < 0.01, qPrintable(QString::number(a[k] - lo)));
+        }
+        const double dblDistance = CurveDistance(a, b);
+        QVERIFY2(std::fabs(dblDistance - dblShift) < 0.01,
+                 qPrintable(QString::number(dblDistance)));
+        // The whole-curve distance takes the shift off.
+        CurveSamples whole;
+        QVERIFY(LotCurveSamples({&reference, &shifted}, Current::Ia, whole, strError));
+        QVERIFY(CurveDistance(CurveSignature(reference, whole), CurveSignature(shifted, whole)) <
+                0.01);
+        // A window the lot did not measure, or whose currents are all at cut-off, is refused.
+        range.dblVaLow = 420;
+        range.dblVaHigh = 500;
+        QVERIFY(!LotCurveSamples({&reference, &shifted}, Current::Ia, range, samples, strError));
+        QCOMPARE(QString::fromStdString(strError),
+                 QStringLiteral("The curves of the lot share no anode voltage within Va 420 to "
+                                "500 V"));
     }
 
     void DistanceRefused()

@@ -88,20 +88,39 @@ void VerifyProof(int n, const std::vector<MatchEdge>& edges, const WeightedMatch
             QCOMPARE(y, int64_t(0));
         intDual += y;
     }
+    // Every node once in the order, each blossom a range of it.
+    QCOMPARE(static_cast<int>(m.intOrder.size()), n);
+    std::vector<int> intPlace(static_cast<size_t>(n), -1);
+    for (size_t p = 0; p < m.intOrder.size(); ++p) {
+        const int u = m.intOrder[p];
+        QVERIFY(u >= 0 && u < n && intPlace[static_cast<size_t>(u)] < 0);
+        intPlace[static_cast<size_t>(u)] = static_cast<int>(p);
+    }
     std::vector<std::vector<bool>> blnIn;
     for (const MatchBlossom& b : m.blossoms) {
-        QVERIFY(b.intDual >= 0);
-        QCOMPARE(b.intNodes.size() % 2, size_t(1));
+        QVERIFY(b.intDual > 0);
+        QVERIFY(0 <= b.intBegin && b.intBegin < b.intEnd && b.intEnd <= n);
+        const int intSize = b.intEnd - b.intBegin;
+        QCOMPARE(intSize % 2, 1);
         std::vector<bool> in(static_cast<size_t>(n), false);
-        size_t intMatched = 0;
-        for (int u : b.intNodes)
-            in[static_cast<size_t>(u)] = true;
-        for (int u : b.intNodes) {
+        for (int p = b.intBegin; p < b.intEnd; ++p)
+            in[static_cast<size_t>(m.intOrder[static_cast<size_t>(p)])] = true;
+        int intMatched = 0;
+        for (int u = 0; u < n; ++u) {
             const int v = m.intMate[static_cast<size_t>(u)];
-            intMatched += v >= 0 && in[static_cast<size_t>(v)];
+            intMatched += in[static_cast<size_t>(u)] && v >= 0 && in[static_cast<size_t>(v)];
         }
-        QCOMPARE(intMatched, b.intNodes.size() - 1);
-        intDual += static_cast<__int128>(b.intDual) * static_cast<int64_t>(b.intNodes.size() / 2);
+        QCOMPARE(intMatched, intSize - 1);
+        intDual += static_cast<__int128>(b.intDual) * (intSize / 2);
+        for (const std::vector<bool>& other : blnIn) {
+            // Nested or apart.
+            int intBoth = 0, intOther = 0;
+            for (int u = 0; u < n; ++u) {
+                intBoth += in[static_cast<size_t>(u)] && other[static_cast<size_t>(u)];
+                intOther += other[static_cast<size_t>(u)];
+            }
+            QVERIFY(intBoth == 0 || intBoth == intSize || intBoth == intOther);
+        }
         blnIn.push_back(std::move(in));
     }
     QVERIFY(intDual == static_cast<__int128>(m.intWeight) * MatchDualScale);
@@ -140,7 +159,8 @@ public:
         mine.resize(std::min(mine.size(), static_cast<size_t>(intMost)));
         out.insert(out.end(), mine.begin(), mine.end());
     }
-    void Each(const std::function<void(const PairCandidate&)>& visit) const override
+    void Each(const std::vector<double>&,
+              const std::function<void(const PairCandidate&)>& visit) const override
     {
         for (const PairCandidate& p : pairs)
             visit(p);
@@ -175,6 +195,7 @@ private slots:
         QFETCH(double, dblDensity);
         QFETCH(qint64, intMost);
         std::mt19937 rng(static_cast<unsigned>(dblDensity * 100 + static_cast<double>(intMost)));
+        int intBlossoms = 0;
         for (int n = 1; n <= 12; ++n)
             for (int trial = 0; trial < 25; ++trial) {
                 const std::vector<MatchEdge> edges = RandomGraph(rng, n, dblDensity, intMost);
@@ -185,7 +206,9 @@ private slots:
                 const WeightedMatching m = MaxWeightMatching(n, edges);
                 QCOMPARE(m.intWeight, intBest);
                 VerifyProof(n, edges, m);
+                intBlossoms += static_cast<int>(m.blossoms.size());
             }
+        QVERIFY(intBlossoms > 0); // proofs that need blossoms
     }
 
     // Larger graphs against the second method, and the dual values proving each; weights up to
@@ -206,6 +229,7 @@ private slots:
         QFETCH(double, dblDensity);
         QFETCH(qint64, intMost);
         std::mt19937 rng(static_cast<unsigned>(intNodes));
+        int intBlossoms = 0;
         for (int trial = 0; trial < 20; ++trial) {
             const int n = 2 + trial * (intNodes - 2) / 19;
             const std::vector<MatchEdge> edges = RandomGraph(rng, n, dblDensity, intMost);
@@ -213,7 +237,9 @@ private slots:
             const WeightedMatching m = MaxWeightMatching(n, edges);
             QCOMPARE(m.intWeight, WeightOf(t, ReferenceMatching(t).Mates()));
             VerifyProof(n, edges, m);
+            intBlossoms += static_cast<int>(m.blossoms.size());
         }
+        QVERIFY(intBlossoms > 0); // proofs that need blossoms
     }
 
     void NoEdges()

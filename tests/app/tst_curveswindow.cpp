@@ -452,6 +452,35 @@ private slots:
         QCOMPARE(LegendNames(w->View()), (QStringList{"ECC83 A1", "ECC83 A2"}));
     }
 
+    // Another tool's file opens by its content whatever its name, with all its points: the
+    // main window's table takes the first 200 and says so, the Curves window draws every one.
+    void ForeignFileOpened()
+    {
+        QByteArray bytes = "% Sample: 6N23P\n";
+        for (int c = 0; c < 12; ++c)
+            for (int i = 1; i <= 20; ++i)
+                bytes += QStringLiteral("%1 0.05 %1 %2 0 %3 0.001 %3 0 0 NA\n")
+                             .arg(25 * i)
+                             .arg(1e-5 * i * i / (c + 1), 0, 'g', 17)
+                             .arg(-0.5 * c)
+                             .toLatin1();
+        const QString strPath = WriteTestFile(dir, "6n23p.txt", bytes);
+        form->OpenDataFile(strPath);
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings.front().contains(QLatin1String("holds 240 points; the plot shows "
+                                                               "the first 200")),
+                 qPrintable(form->warnings.front()));
+        QCOMPARE(form->State().tables.dblMatrixStored.Curve(199), 10);
+        CurvesWindow* w = Open();
+        QVERIFY(w);
+        QCOMPARE(LegendNames(w->View()), (QStringList{"6n23p.txt"}));
+        const CurveFamily& shown = w->Families().front().family;
+        QCOMPARE(shown.origin.format, CurveFormat::PsuTracer);
+        QCOMPARE(shown.curves.size(), size_t(12));
+        QCOMPARE(shown.curves.back().points.back().dblVa, 500.0);
+        QCOMPARE(shown.curves.back().points.back().dblIa, 1e-5 * 20 * 20 / 12 * 1000);
+    }
+
     // A run's new point inside the ranges paints the run's layer alone: no full replot. One
     // beyond the top widens the range, and all is replotted.
     void NewPointPaintsItsLayer()

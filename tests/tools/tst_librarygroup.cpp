@@ -115,6 +115,38 @@ private slots:
         QVERIFY2(q.out.contains("2 (L-02), 5 (L-05), 4 (L-04), 1 (L-01)"), q.out.constData());
     }
 
+    // At a current: each kept tube at the grid voltage that gives Ia, the groups with their
+    // grid voltage and its spread; a Vg tolerance of 1 mV parts every pair.
+    void GroupAtACurrent()
+    {
+        const QStringList strArgs{"--library",     strLibrary,    "group", "--type",
+                                  "12AX7",         "--by",        "pairs", "--point",
+                                  "Va=250,Ia=1.2", "--tolerance", "3",     "--json"};
+        const ProgramRun r = LibraryRun(strArgs);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject g = QJsonDocument::fromJson(r.out).object().value("group").toObject();
+        QCOMPARE(g.value("vg_tolerance_mV").toDouble(), 100.0);
+        const QJsonArray groups = g.value("groups").toArray();
+        QVERIFY(!groups.isEmpty());
+        for (const QJsonValue& v : groups) {
+            const QJsonObject o = v.toObject();
+            QVERIFY(o.value("Vg_V").toDouble() < -0.5 && o.value("Vg_V").toDouble() > -3);
+            QVERIFY(o.value("dVg_mV").toDouble() >= 0 && o.value("dVg_mV").toDouble() <= 100);
+            QVERIFY(o.value("dgm_percent").toDouble() <= 3);
+        }
+        const ProgramRun tight = LibraryRun(strArgs + QStringList{"--vg-tolerance", "1"});
+        QCOMPARE(tight.intExit, 0);
+        QCOMPARE(QJsonDocument::fromJson(tight.out)
+                     .object()
+                     .value("group")
+                     .toObject()
+                     .value("groups")
+                     .toArray()
+                     .size(),
+                 0);
+    }
+
     void Refused_data()
     {
         QTest::addColumn<QStringList>("strArgs");
@@ -139,6 +171,10 @@ private slots:
                "V";
         QTest::newRow("unknown id")
             << QStringList{"group", "--ids", "2,99", "--by", "pairs"} + p << "no tube 99 in";
+        QTest::newRow("Vg tolerance at a grid voltage")
+            << QStringList{"group", "--type", "12AX7", "--by", "pairs", "--vg-tolerance", "50"} + p
+            << "--vg-tolerance is the grid voltage tolerance of --by at a current; give --by and "
+               "--point Va=...,Ia=...";
         QTest::newRow("report without pdf")
             << QStringList{"report", "--type", "12AX7"} << "report needs --pdf OUT.pdf";
     }

@@ -2,7 +2,7 @@
 
 #include "AnalyseFit.h"
 #include "AnalyseStage.h"
-#include "DataFileReader.h"
+#include "CurveFile.h"
 #include "FamilyGrid.h"
 #include "FileIo.h"
 #include "FixedDecimals.h"
@@ -86,8 +86,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             return false;
         }
         std::string strWhy;
-        if (!ReadDataFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                          strFile.toStdString(), a.family, strWhy)) {
+        if (!ReadCurveFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                           strFile.toStdString(), a.family, strWhy)) {
             strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
             return false;
         }
@@ -145,6 +145,14 @@ QJsonObject FileJson(const FileAnalysis& a)
     o[QStringLiteral("stepped")] = QString::fromLatin1(ElectrodeName(a.family.stepped));
     o[QStringLiteral("curves")] = static_cast<int>(a.family.curves.size());
     o[QStringLiteral("points")] = PointCount(a.family);
+    if (IsForeign(a.family)) {
+        // Another tool's file: what kind, and the sample it names.
+        QJsonObject origin;
+        origin[QStringLiteral("format")] = QString::fromLatin1(FormatName(a.family.origin.format));
+        origin[QStringLiteral("sample")] = Text(a.family.origin.strSample);
+        origin[QStringLiteral("date")] = Text(a.family.origin.strDate);
+        o[QStringLiteral("origin")] = origin;
+    }
     if (a.blnPoint) {
         const Parameters& p = a.parameters;
         QJsonObject point;
