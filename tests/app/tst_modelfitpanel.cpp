@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "ModelFitPanel.h"
 #include "ModelFixtures.h"
+#include "SpiceExport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,6 +101,7 @@ private slots:
     void implausibleFitAsksBeforeExport_data();
     void implausibleFitAsksBeforeExport();
     void modelHeldAgainstThePoint();
+    void secondTriodeModel();
     void hugeModelKeepsNumbersShort_data();
     void hugeModelKeepsNumbersShort();
 };
@@ -270,6 +272,55 @@ void TstModelFitPanel::modelHeldAgainstThePoint()
     // Beyond the curves the analysis reads nothing, and the line goes.
     panel.SetOperatingPoint(std::pair(450.0, -6.0));
     QVERIFY(!panel.AtPoint() && lblAtPoint->isHidden());
+}
+
+void TstModelFitPanel::secondTriodeModel()
+{
+    // The Dempwolf-Zoelzer triode chosen: its parameters in the fields, labelled as its own,
+    // its curves drawn, its subcircuit exported.
+    const KorenParams dz = Dempwolf12AX7();
+    ModelFitPanel panel(
+        [&] {
+            CurveFamily family = TriodeFamily("current");
+            for (Curve& curve : family.curves)
+                for (CurvePoint& p : curve.points)
+                    p.dblIa = KorenCurrents(TubeModelKind::Dempwolf, dz, p.dblVa, 0, p.dblVg).dblIa;
+            return family;
+        },
+        nullptr);
+    auto* cboModel = panel.findChild<QComboBox*>("cboModel");
+    cboModel->setCurrentIndex(2);
+    QCOMPARE(cboModel->currentText(), QString("dempwolf"));
+    panel.Fit();
+    QVERIFY2(panel.Result().blnConverged && panel.Result().blnPlausible,
+             qPrintable(panel.Message()));
+    QCOMPARE(panel.Kind(), TubeModelKind::Dempwolf);
+    QStringList labels;
+    for (const QLabel* lbl : panel.findChildren<QLabel*>())
+        labels << lbl->text();
+    QVERIFY2(labels.contains("GAMMA") && labels.contains("C") && !labels.contains("KVB"),
+             qPrintable(labels.join(' ')));
+    QVERIFY(std::fabs(QLocale().toDouble(Field(panel, "txtEX")->text()) / dz.dblGamma - 1) < 0.01);
+    QVERIFY(!Field(panel, "txtKVB")->isEnabled() && Field(panel, "txtKVB")->text().isEmpty());
+    QVERIFY2(panel.ErrorText().contains("Standard errors: MU ±") &&
+                 panel.ErrorText().contains(", GAMMA ±"),
+             qPrintable(panel.ErrorText()));
+    panel.findChild<QCheckBox*>("chkShowModel")->click();
+    const OverlayPoint& last = panel.Overlay()[0].points.back();
+    QVERIFY(
+        std::fabs(last.dblIa / KorenCurrents(TubeModelKind::Dempwolf, dz, last.dblX, 0, 0).dblIa -
+                  1) < 1e-3);
+    QVERIFY(QString::fromStdString(SpiceModelText(*panel.SpiceInfo(), SpiceDialect::Ngspice))
+                .contains(": Dempwolf-Zoelzer triode model"));
+    // Edited by hand under its own names: G doubled doubles the current.
+    Type(Field(panel, "txtKG1"), QLocale().toString(2 * panel.Params()->dblG, 'g', 8));
+    QVERIFY(std::fabs(panel.Overlay()[0].points.back().dblIa / last.dblIa - 2) < 0.01);
+    // Koren's triode asked for again: its labels come back.
+    cboModel->setCurrentIndex(0);
+    labels.clear();
+    for (const QLabel* lbl : panel.findChildren<QLabel*>())
+        labels << lbl->text();
+    QVERIFY(labels.contains("KVB") && !labels.contains("GAMMA"));
 }
 
 void TstModelFitPanel::screenCurrentProposesThePentode()
