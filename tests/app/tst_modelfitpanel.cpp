@@ -5,6 +5,7 @@
 #include "ModelFitPanel.h"
 #include "ModelFixtures.h"
 #include "SpiceExport.h"
+#include "StagePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,6 +103,8 @@ private slots:
     void implausibleFitAsksBeforeExport();
     void modelHeldAgainstThePoint();
     void secondTriodeModel();
+    void stageWhereTheModelIsOff_data();
+    void stageWhereTheModelIsOff();
     void hugeModelKeepsNumbersShort_data();
     void hugeModelKeepsNumbersShort();
 };
@@ -321,6 +324,40 @@ void TstModelFitPanel::secondTriodeModel()
     for (const QLabel* lbl : panel.findChildren<QLabel*>())
         labels << lbl->text();
     QVERIFY(labels.contains("KVB") && !labels.contains("GAMMA"));
+}
+
+void TstModelFitPanel::stageWhereTheModelIsOff_data()
+{
+    QTest::addColumn<QString>("strVg");
+    QTest::addColumn<bool>("blnNoted");
+    QTest::newRow("biased near 0 V, where the gm is off") << "-1" << true;
+    QTest::newRow("biased where the model holds") << "-6" << false;
+}
+
+void TstModelFitPanel::stageWhereTheModelIsOff()
+{
+    // The two-section tube's model in a fixed-bias stage, as the analysis window hands it on.
+    QFETCH(QString, strVg);
+    QFETCH(bool, blnNoted);
+    ModelFitPanel model([] { return TwoSectionFamily(); }, nullptr);
+    model.Fit();
+    QVERIFY2(model.Result().blnPlausible, qPrintable(model.ErrorText()));
+    StagePanel stage(
+        [&]() -> std::optional<StagePanel::Model> {
+            return StagePanel::Model{*model.SpiceInfo(), *model.FittedFamily(), std::string(),
+                                     model.Result().covarianceLog};
+        },
+        nullptr);
+    stage.findChild<QComboBox*>("cboStageBias")->setCurrentIndex(1);
+    stage.findChild<QLineEdit*>("txtBplus")->setText("300");
+    stage.findChild<QLineEdit*>("txtStageRa")->setText("2k");
+    stage.findChild<QLineEdit*>("txtStageVg")->setText(strVg);
+    QVERIFY2(stage.Result().blnOk, qPrintable(stage.Message()));
+    QCOMPARE(stage.Message().contains("The model does not hold at the operating point: at Va "),
+             blnNoted);
+    if (blnNoted)
+        QVERIFY2(stage.Message().contains("the stage is the model's, not the tube's"),
+                 qPrintable(stage.Message()));
 }
 
 void TstModelFitPanel::screenCurrentProposesThePentode()
