@@ -1,7 +1,7 @@
 #include "LotReading.h"
 
-#include "CommandString.h"
 #include "FamilyBuild.h"
+#include "InstrumentScale.h"
 #include "Readings.h"
 
 void UseAppliedVoltages(CurveFamily& family)

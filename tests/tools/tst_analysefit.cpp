@@ -2,9 +2,9 @@
 // JSON, the SPICE file in each dialect named after the data file, and the refusals (one line
 // on standard error, status 2, nothing on standard output and no SPICE file).
 #include "AnalyseOptions.h"
-#include "CommandString.h"
 #include "DataFile.h"
 #include "FamilyBuild.h"
+#include "InstrumentScale.h"
 #include "KorenFamily.h"
 #include "ModelFixtures.h"
 #include "ProgramRun.h"

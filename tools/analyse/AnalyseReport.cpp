@@ -223,6 +223,16 @@ QString FileText(const FileAnalysis& a)
                     .arg(a.strName, Text(FamilyKind(a.family)))
                     .arg(a.family.curves.size())
                     .arg(PointCount(a.family));
+    if (IsForeign(a.family)) {
+        const FamilyOrigin& o = a.family.origin;
+        s += o.format == CurveFormat::PsuTracer ? QStringLiteral("  the two-supply tracer's file")
+                                                : QStringLiteral("  CSV of curves");
+        if (!o.strSample.empty())
+            s += QStringLiteral(", sample %1").arg(Text(o.strSample));
+        if (!o.strDate.empty())
+            s += QStringLiteral(", %1").arg(Text(o.strDate));
+        s += QStringLiteral(", analysed at its own voltages\n");
+    }
     if (a.blnPoint) {
         const Parameters& p = a.parameters;
         s += QStringLiteral("  at Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V: Ia %5 mA%6\n")
