@@ -1,7 +1,17 @@
-// Time of sorting a lot into pairs and quads at one operating point, and the quads heuristic's
-// gap to the exact search at 16 tubes. The lots are random tubes spread +-8 % in Ia and gm
-// around 20 mA and 5 mA/V, sorted at 5 %.
+// Time and peak memory of sorting lots into pairs and quads at one operating point, and the
+// quads heuristic's gap to the exact search at 16 tubes.
+//
+// The shop's lots are simulated triodes of one type (Koren's 12AU7: MU 21.5, EX 1.3, KG1 1180,
+// KP 84, KVB 300) read at Va 250 V, Vg -8 V and sorted at 5 %: a realistic lot draws KG1 with
+// a 5 % and MU with a 2 % standard deviation; a tight one 0.5 % and 0.2 %, so that nearly every
+// two tubes are within tolerance. Each case runs in a child process of its own, whose peak
+// resident memory is the figure given.
 #include "Grouping.h"
+#include "TubeModels.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +32,25 @@ std::vector<LotTube> RandomLot(std::mt19937& rng, int n)
     return lot;
 }
 
+// A lot of simulated 12AU7s, KG1 and MU drawn with the given relative deviations.
+std::vector<LotTube> TriodeLot(int n, double dblKg1Spread, double dblMuSpread, unsigned intSeed)
+{
+    std::mt19937 rng(intSeed);
+    std::normal_distribution<double> g(0, 1);
+    std::vector<LotTube> lot;
+    for (int k = 0; k < n; ++k) {
+        KorenParams p;
+        p.dblMu = 21.5 * (1 + dblMuSpread * g(rng));
+        p.dblEx = 1.3;
+        p.dblKg1 = 1180 * (1 + dblKg1Spread * g(rng));
+        p.dblKp = 84;
+        p.dblKvb = 300;
+        const ModelPoint m = ModelAt(TubeModelKind::Triode, p, 250, -8, 0);
+        lot.push_back({m.dblIa, m.dblIaByVg, {}});
+    }
+    return lot;
+}
+
 // Median and worst of runs, in ms.
 void Time(const char* strWhat, int intRuns, const std::function<size_t()>& run, double dblGoal)
 {
@@ -34,15 +63,43 @@ void Time(const char* strWhat, int intRuns, const std::function<size_t()>& run, 
         dblMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::sort(dblMs.begin(), dblMs.end());
-    std::printf("%-34s runs %3d  median %8.3f ms  worst %8.3f ms  (goal <= %g ms)  groups %.1f\n",
+    std::printf("%-40s runs %3d  median %9.3f ms  worst %9.3f ms  (goal <= %g ms)  groups %.1f",
                 strWhat, intRuns, dblMs[dblMs.size() / 2], dblMs.back(), dblGoal,
                 static_cast<double>(intGroups) / intRuns);
+}
+
+// One shop's lot sorted in a child process: its time, then its peak memory.
+void ShopLot(const char* strWhat, GroupSize size, int n, bool blnTight, double dblGoal)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::vector<LotTube> lot =
+            blnTight ? TriodeLot(n, 0.005, 0.002, 7) : TriodeLot(n, 0.05, 0.02, 7);
+        Time(
+            strWhat, 3, [&] { return GroupLot(lot, size, 5, GroupMetric::Point).groups.size(); },
+            dblGoal);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int intStatus = 0;
+    rusage usage{};
+    wait4(pid, &intStatus, 0, &usage);
+    std::printf("  peak %.0f MB%s\n", static_cast<double>(usage.ru_maxrss) / 1024,
+                WIFEXITED(intStatus) && WEXITSTATUS(intStatus) == 0 ? "" : "  FAILED");
 }
 
 } // namespace
 
 int main()
 {
+    ShopLot("pairs of 1000, realistic", GroupSize::Pairs, 1000, false, 1000);
+    ShopLot("pairs of 1000, tight", GroupSize::Pairs, 1000, true, 1000);
+    ShopLot("pairs of 5000, realistic", GroupSize::Pairs, 5000, false, 10000);
+    ShopLot("pairs of 5000, tight", GroupSize::Pairs, 5000, true, 10000);
+    ShopLot("quads of 5000, realistic", GroupSize::Quads, 5000, false, 2000);
+    ShopLot("quads of 5000, tight", GroupSize::Quads, 5000, true, 2000);
+
     std::mt19937 rng(2026);
     const std::vector<LotTube> lot200 = RandomLot(rng, 200);
     const std::vector<LotTube> lot16 = RandomLot(rng, 16);
@@ -50,9 +107,11 @@ int main()
         "pairs of 200", 20,
         [&] { return GroupLot(lot200, GroupSize::Pairs, 5, GroupMetric::Point).groups.size(); },
         100);
+    std::printf("\n");
     Time(
         "exact quads of 16", 20,
         [&] { return GroupQuadsExact(lot16, 5, GroupMetric::Point).groups.size(); }, 1000);
+    std::printf("\n");
     // The search's worst case: every quad of the lot is within tolerance.
     std::vector<LotTube> alike = lot16;
     for (LotTube& t : alike)
@@ -60,10 +119,12 @@ int main()
     Time(
         "exact quads of 16, all alike", 20,
         [&] { return GroupQuadsExact(alike, 5, GroupMetric::Point).groups.size(); }, 1000);
+    std::printf("\n");
     Time(
         "quads of 200 (heuristic)", 20,
         [&] { return GroupLot(lot200, GroupSize::Quads, 5, GroupMetric::Point).groups.size(); },
         1000);
+    std::printf("\n");
 
     // The gap at 16 tubes over many lots: quads the heuristic misses, and its extra cost where
     // it finds as many.

@@ -1,12 +1,14 @@
-// Fuzz entry for the data file reader: ReadDataFile takes any bytes at all. A refused file
-// gives one line naming a line of the file; an accepted one a family the analysis can read,
-// the same with LF and CR LF line ends, that compares with itself without a difference.
+// Fuzz entry for the curve file readers: ReadCurveFile takes any bytes at all, of whichever
+// kind they look. A refused file gives one line naming a line of the file; an accepted one a
+// family the analysis can read, the same with LF and CR LF line ends, that compares with
+// itself without a difference once its sweeps are in order.
 
-#include "DataFileReader.h"
+#include "CurveFile.h"
 #include "FamilyGrid.h"
 #include "Matching.h"
 #include "MeasMatrix.h"
 #include "SmallSignal.h"
+#include "SweepOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     CurveFamily f;
     std::string strError;
-    if (!ReadDataFile(bytes, "fuzz", f, strError)) {
+    if (!ReadCurveFile(bytes, "fuzz", f, strError)) {
         Check(strError.rfind("line ", 0) == 0, "message does not name a line");
         Check(strError.find('\n') == std::string::npos, "message of more than one line");
         Check(f.curves.empty() && f.strSource.empty(), "refused file changed the family");
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Check(strError.empty(), "accepted file with a message");
     Check(f.swept != f.stepped, "swept and stepped the same");
-    Check(PointCount(f) <= MeasMatrix::MaxPoints, "more points than a table holds");
+    Check(IsForeign(f) || PointCount(f) <= MeasMatrix::MaxPoints, "more points than a table holds");
     for (const Curve& c : f.curves) {
         Check(!c.points.empty(), "empty curve");
         for (const CurvePoint& p : c.points)
@@ -94,11 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
         CurveFamily g;
         std::string strOther;
-        Check(ReadDataFile(crlf, "fuzz", g, strOther), "CR LF refused where LF was read");
+        Check(ReadCurveFile(crlf, "fuzz", g, strOther), "CR LF refused where LF was read");
         Check(SameFamily(f, g), "CR LF read otherwise");
     }
 
-    // The analysis reads the family at its first point and compares it with itself.
+    // The analysis reads the family, its sweeps in order, at its first point and compares it
+    // with itself.
+    OrderSweeps(f);
     if (!f.curves.empty()) {
         const CurvePoint& p = f.curves.front().points.front();
         OperatingPoint point;

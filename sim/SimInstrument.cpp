@@ -151,7 +151,9 @@ std::string SimInstrument::Receive(char c, double dblMs)
     char chrEcho = c;
     if (intCommand == options.intWrongEchoCommand && intChar == options.intWrongEchoChar)
         chrEcho = static_cast<char>(c ^ 0x01);
-    if (!blnMute)
+    const bool blnLost =
+        intCommand == options.intLoseEchoCommand && intChar == options.intLoseEchoChar;
+    if (!blnMute && !blnLost)
         strOut += chrEcho;
 
     if (intChar == CommandLength) {
@@ -194,6 +196,8 @@ void SimInstrument::Execute(SimCommandRecord& record, std::string& strOut)
             return;
         }
         std::string strResult = ComposeResult();
+        if (options.intGarbleResultCommand == record.intNumber)
+            strResult[6] = 'G'; // in the second field
         record.strNote = "measure, result " + strResult;
         NoteHeater(record, intVfBefore);
         NoteDissipation(record);

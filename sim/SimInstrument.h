@@ -20,12 +20,14 @@ struct SimOptions {
     // Faults. Commands count from 1 in the order received, characters from 1 in a command.
     int intNoEchoCommand = 0, intNoEchoChar = 0;       // silent from here on (0: never)
     int intWrongEchoCommand = 0, intWrongEchoChar = 0; // this one echo altered (0: never)
-    int intCutResultCommand = 0; // the result of this command is cut (0: every result)
-    int intCutResultAfter = -1;  // characters of a cut result that are sent (-1: none cut)
-    int intEchoDelayMs = 0;      // wait before each echo
-    bool blnPace9600 = false;    // one character per 1.04 ms, as at 9600 baud
-    int intResyncMs = 1000;      // a partial command this long without a character is dropped
-                                 // (0: never)
+    int intLoseEchoCommand = 0, intLoseEchoChar = 0;   // this one echo not sent (0: never)
+    int intGarbleResultCommand = 0; // the result of this command holds a "G" (0: never)
+    int intCutResultCommand = 0;    // the result of this command is cut (0: every result)
+    int intCutResultAfter = -1;     // characters of a cut result that are sent (-1: none cut)
+    int intEchoDelayMs = 0;         // wait before each echo
+    bool blnPace9600 = false;       // one character per 1.04 ms, as at 9600 baud
+    int intResyncMs = 1000;         // a partial command this long without a character is dropped
+                                    // (0: never)
 };
 
 // One command as the instrument saw it: the characters received and everything sent back.

@@ -98,6 +98,13 @@ int main(int argc, char* argv[])
     const QCommandLineOption optWrongEcho(QStringLiteral("wrong-echo"),
                                           QStringLiteral("Echo character N of command M wrongly."),
                                           QStringLiteral("M:N"));
+    const QCommandLineOption optLose(QStringLiteral("lose-echo"),
+                                     QStringLiteral("Send no echo of character N of command M "
+                                                    "(the later ones come)."),
+                                     QStringLiteral("M:N"));
+    const QCommandLineOption optGarble(QStringLiteral("garble-result"),
+                                       QStringLiteral("Put a G into the result of command M."),
+                                       QStringLiteral("M"));
     const QCommandLineOption optCut(QStringLiteral("cut-result"),
                                     QStringLiteral("Send only K characters of the result of "
                                                    "command M (K alone: of every result)."),
@@ -121,6 +128,7 @@ int main(int argc, char* argv[])
                                                           "error at the end."));
     parser.addOptions({optTube, optList, optNoise, optSeed, optTolerance, optNoEcho, optWrongEcho,
                        optCut, optDelay, optPace, optResync, optKeep, optStdin, optTranscript});
+    parser.addOptions({optLose, optGarble});
     if (!parser.parse(QCoreApplication::arguments()))
         return Fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -158,6 +166,14 @@ int main(int argc, char* argv[])
         !ReadPair(parser.value(optWrongEcho), false, options.intWrongEchoCommand,
                   options.intWrongEchoChar))
         return Fail(QStringLiteral("--wrong-echo takes M:N"));
+    if (parser.isSet(optLose) && !ReadPair(parser.value(optLose), false, options.intLoseEchoCommand,
+                                           options.intLoseEchoChar))
+        return Fail(QStringLiteral("--lose-echo takes M:N"));
+    if (parser.isSet(optGarble)) {
+        options.intGarbleResultCommand = parser.value(optGarble).toInt(&blnOk);
+        if (!blnOk || options.intGarbleResultCommand < 1)
+            return Fail(QStringLiteral("--garble-result takes a command number"));
+    }
     if (parser.isSet(optCut) && !ReadPair(parser.value(optCut), true, options.intCutResultCommand,
                                           options.intCutResultAfter))
         return Fail(QStringLiteral("--cut-result takes [M:]K"));

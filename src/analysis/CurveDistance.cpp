@@ -1,5 +1,7 @@
 #include "CurveDistance.h"
 
+#include "FixedDecimals.h"
+#include "Readings.h"
 #include "SmallSignal.h"
 
 #include <algorithm>
@@ -144,14 +146,64 @@ bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current
     return true;
 }
 
+bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
+                     const CurveRange& range, CurveSamples& samples, std::string& strError)
+{
+    samples = CurveSamples{};
+    samples.current = current;
+    samples.blnKeepOffset = true;
+    double dblVaLow = range.dblVaLow, dblVaHigh = range.dblVaHigh;
+    double dblRes = 0;
+    for (const CurveFamily* f : lot) {
+        if (!UsableFamily(*f)) {
+            strError = f->strSource +
+                       ": the curve distance needs a family swept in Va or Vg "
+                       "and stepped in the other, not " +
+                       FamilyKind(*f);
+            return false;
+        }
+        const FamilyGrid grid(*f, current);
+        if (grid.Empty()) {
+            strError = f->strSource + ": holds no measured points";
+            return false;
+        }
+        const bool blnAnodeSwept = AnodeSwept(*f);
+        dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
+        dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
+        dblRes = std::max(dblRes, CurrentResolution(*f, current));
+    }
+    if (lot.empty() || !(dblVaHigh >= dblVaLow)) {
+        strError = "The curves of the lot share no anode voltage within Va " +
+                   FormatNumber(range.dblVaLow) + " to " + FormatNumber(range.dblVaHigh) + " V";
+        return false;
+    }
+    // Near cut-off the grid voltage of a current is poorly defined: currents within three
+    // resolution steps of 0 are left out.
+    const double dblILow = std::max(range.dblILow, 3 * dblRes);
+    if (!(dblILow <= range.dblIHigh)) {
+        strError = "The window's currents, " + FormatNumber(range.dblILow) + " to " +
+                   FormatNumber(range.dblIHigh) + " mA, lie within three resolution steps of 0";
+        return false;
+    }
+    for (int k = 0; k < SampleCount; ++k)
+        for (int j = 0; j < SampleCount; ++j) {
+            samples.dblVa.push_back(dblVaLow + (dblVaHigh - dblVaLow) * k / (SampleCount - 1));
+            samples.dblI.push_back(dblILow + (range.dblIHigh - dblILow) * j / (SampleCount - 1));
+        }
+    return true;
+}
+
 std::vector<double> CurveSignature(const CurveFamily& family, const CurveSamples& samples)
 {
     const FamilyGrid grid(family, samples.current);
     const bool blnAnodeSwept = AnodeSwept(family);
     std::vector<double> vg;
-    vg.reserve(samples.dblVa.size() * samples.dblI.size());
+    vg.reserve(2 * samples.dblVa.size());
     for (size_t k = 0; k < samples.dblVa.size(); ++k)
         vg.push_back(GridVoltageFor(grid, blnAnodeSwept, samples.dblVa[k], samples.dblI[k]));
+    if (samples.blnKeepOffset)
+        for (size_t k = 0; k < samples.dblVa.size(); ++k)
+            vg.push_back(-vg[k]);
     return vg;
 }
 

@@ -17,8 +17,9 @@
 // voltage of a current is poorly defined).
 struct CurveSamples {
     Current current = Current::Ia;
-    std::vector<double> dblVa; // V, one per sample
-    std::vector<double> dblI;  // mA, one per sample
+    std::vector<double> dblVa;  // V, one per sample
+    std::vector<double> dblI;   // mA, one per sample
+    bool blnKeepOffset = false; // the distance counts a bias shift (a window was given)
 };
 
 // False with a message naming the file (its strSource) when a family is not swept or stepped
@@ -26,8 +27,24 @@ struct CurveSamples {
 bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
                      CurveSamples& samples, std::string& strError);
 
+// A window of the curves: anode voltages and currents (mA) from low to high.
+struct CurveRange {
+    double dblVaLow = 0, dblVaHigh = 0;
+    double dblILow = 0, dblIHigh = 0;
+};
+
+// Sample points over the window instead (SampleCount anode voltages across it, as many
+// currents across it at each, those above the resolution only), with blnKeepOffset: the
+// distance is then the RMS of the grid voltage differences themselves, a bias shift included.
+// False with a message when a family is not swept or stepped in Va and Vg, or when the lot
+// shares no measured anode voltage within the window.
+bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
+                     const CurveRange& range, CurveSamples& samples, std::string& strError);
+
 // The grid voltage giving each sample's current at its anode voltage, NaN where the family
-// does not reach it.
+// does not reach it; where the samples keep the offset, followed by the same voltages
+// negated, so that the differences of two signatures average to 0 and CurveDistance, which
+// takes their mean off, gives the RMS of the differences themselves.
 std::vector<double> CurveSignature(const CurveFamily& family, const CurveSamples& samples);
 
 // V; NaN when fewer than three samples were read on both.

@@ -30,6 +30,18 @@ struct Curve {
     std::vector<CurvePoint> points; // in the order measured (the sweep's order)
 };
 
+// The kind of file a family was read from. Instrument: this instrument's data file (.ovd), or
+// a table of its own; the others are foreign and keep their voltages as they are given.
+enum class CurveFormat { Instrument, PsuTracer, Csv };
+
+// Where a family came from, as its file tells it.
+struct FamilyOrigin {
+    CurveFormat format = CurveFormat::Instrument;
+    std::string strFileName; // the file's name as given, without its folder; empty for a table
+    std::string strSample;   // the sample's name where the file gives one
+    std::string strDate;     // the date the file gives, as written
+};
+
 struct CurveFamily {
     Electrode swept = Electrode::Va;
     Electrode stepped = Electrode::Vg;
@@ -44,7 +56,15 @@ struct CurveFamily {
     // that one. 0 where not known (a foreign family): its own values, exactly.
     double dblVaStep = 0;
     double dblVgStep = 0;
+    FamilyOrigin origin;
 };
+
+// A family from another tool's file: its voltages are what the tube saw, not this instrument's
+// converter codes, and this instrument's limits do not bind it.
+inline bool IsForeign(const CurveFamily& family)
+{
+    return family.origin.format != CurveFormat::Instrument;
+}
 
 // The voltage of an electrode at a point (Va for tied anode and screen).
 inline double Voltage(const CurvePoint& p, Electrode e)

@@ -3,32 +3,19 @@
 #include "DataFileFormat.h"
 #include "FamilyBuild.h"
 #include "MeasMatrix.h"
+#include "ReaderText.h"
 #include "Readings.h"
+#include "SenseRange.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
 namespace
 {
-
-std::vector<std::string_view> Words(std::string_view line)
-{
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const size_t intStart = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > intStart)
-            words.push_back(line.substr(intStart, i - intStart));
-    }
-    return words;
-}
 
 // The header's words, those of the items' titles; blanks between them may be of any width.
 const std::vector<std::string_view>& HeaderWords()
@@ -36,7 +23,7 @@ const std::vector<std::string_view>& HeaderWords()
     static const std::vector<std::string_view> words = [] {
         std::vector<std::string_view> all;
         for (const DataFileItem& item : DataFileItems)
-            for (std::string_view w : Words(item.strTitle))
+            for (std::string_view w : LineWords(item.strTitle))
                 all.push_back(w);
         return all;
     }();
@@ -104,20 +91,18 @@ bool ReadNonFinite(std::string_view w, double& dblValue)
     return true;
 }
 
-std::string LineText(size_t intLine)
+// What the instrument can read of a current, mA, in its high range, with the file's cut to
+// 0.01 mA; a value beyond is no reading of it.
+bool Readable(const DataFileItem& item, double dblValue, std::string& strRange)
 {
-    return "line " + std::to_string(intLine) + ": ";
-}
-
-std::string Quoted(std::string_view w)
-{
-    // Long or binary words are shown cut, so that the message stays one readable line.
-    std::string s;
-    for (char c : w.substr(0, 24))
-        s += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (w.size() > 24)
-        s += "...";
-    return "\"" + s + "\"";
+    const double dblTop =
+        SenseFullScaleMa(item.intCol == ColIa ? AnodeSenseOhms[1] : ScreenSenseOhms[1]);
+    if (dblValue >= -0.5 * dblTop - 0.01 && dblValue <= dblTop + 0.01)
+        return true;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f to %.2f mA", -0.5 * dblTop, dblTop);
+    strRange = buf;
+    return false;
 }
 
 const char* SeparatorName(char c)
@@ -130,34 +115,14 @@ const char* SeparatorName(char c)
 bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFamily& family,
                   std::string& strError)
 {
-    // A byte order mark from an editor is no part of the header.
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
-
-    std::vector<std::string_view> lines;
-    size_t intPos = 0;
-    while (intPos <= bytes.size()) {
-        size_t intEnd = bytes.find('\n', intPos);
-        const bool blnLast = intEnd == std::string_view::npos;
-        if (blnLast)
-            intEnd = bytes.size();
-        std::string_view line = bytes.substr(intPos, intEnd - intPos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (blnLast)
-            break;
-        intPos = intEnd + 1;
-    }
-    // Blank lines at the end are the last line's end.
-    while (!lines.empty() && Words(lines.back()).empty())
-        lines.pop_back();
-
+    // A byte order mark from an editor is no part of the header; blank lines at the end are
+    // the last line's end.
+    const std::vector<std::string_view> lines = TextLines(bytes);
     if (lines.empty()) {
         strError = LineText(1) + "the file is empty";
         return false;
     }
-    const std::vector<std::string_view> header = Words(lines[0]);
+    const std::vector<std::string_view> header = LineWords(lines[0]);
     if (header != HeaderWords()) {
         strError = LineText(1) + "not the header of a data file (\"";
         for (size_t w = 0; w < HeaderWords().size(); ++w)
@@ -175,7 +140,7 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
     size_t intFileSeparatorLine = 0;
     for (size_t n = 1; n < lines.size(); ++n) {
         const size_t intLine = n + 1;
-        const std::vector<std::string_view> words = Words(lines[n]);
+        const std::vector<std::string_view> words = LineWords(lines[n]);
         if (words.empty()) {
             strError = LineText(intLine) + "an empty line between the data lines";
             return false;
@@ -216,6 +181,12 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
                            Quoted(words[w]) + " has " + SeparatorName(chSeparator) +
                            " where line " + std::to_string(intFileSeparatorLine) + " has " +
                            SeparatorName(chFileSeparator);
+                return false;
+            }
+            if (std::string strRange; item.blnCurrent && !Readable(item, dblValue, strRange)) {
+                strError = LineText(intLine) + "the " + item.strName + " value " +
+                           Quoted(words[w]) + " mA is beyond what the instrument reads (" +
+                           strRange + ")";
                 return false;
             }
         }
@@ -268,4 +239,9 @@ bool ReadDataFile(std::string_view bytes, const std::string& strSource, CurveFam
     MarkClippedReadings(read);
     family = std::move(read);
     return true;
+}
+
+const std::vector<std::string_view>& DataFileHeaderWords()
+{
+    return HeaderWords();
 }

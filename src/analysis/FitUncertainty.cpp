@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@ UncertaintyAt(const std::function<std::vector<double>(const std::vector<double>&
     ParamUncertainty u;
     u.sigma.assign(params.size(), NaN);
     u.dblCorrelationMax = NaN;
+    u.covarianceLog.assign(params.size() * params.size(), NaN);
     std::vector<double> logs;
     for (double dbl : params)
         logs.push_back(std::log(dbl));
@@ -45,6 +47,12 @@ UncertaintyAt(const std::function<std::vector<double>(const std::vector<double>&
     if (!jacobian.allFinite() || !lu.isInvertible())
         return u;
     const Eigen::MatrixXd covariance = dblS2 * lu.inverse();
+    std::fill(u.covarianceLog.begin(), u.covarianceLog.end(), 0.0);
+    for (int a = 0; a < m; ++a)
+        for (int b = 0; b < m; ++b)
+            u.covarianceLog[static_cast<size_t>(moved[static_cast<size_t>(a)]) * params.size() +
+                            static_cast<size_t>(moved[static_cast<size_t>(b)])] =
+                covariance(a, b);
     for (int k = 0; k < m; ++k) {
         const size_t i = static_cast<size_t>(moved[static_cast<size_t>(k)]);
         const double dblVar = covariance(k, k);

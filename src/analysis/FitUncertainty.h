@@ -20,6 +20,9 @@ struct ParamUncertainty {
     // parameters); NaN and -1 with fewer than two free parameters or a singular J^T J.
     double dblCorrelationMax = 0;
     int intFirst = -1, intSecond = -1;
+    // The covariance of the parameters' logarithms, row after row (size squared entries); 0
+    // in the rows and columns of parameters held, all NaN where J^T J is singular.
+    std::vector<double> covarianceLog;
 };
 
 // residuals(lnp) gives the weighted residuals for the parameters' logarithms. params are the

@@ -2,8 +2,7 @@
 
 #include "CurveDistance.h"
 
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/maximum_weighted_matching.hpp>
+#include "PairMatching.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,25 +20,46 @@ bool Within(double dblPercent, double dblTolerance)
     return dblPercent <= dblTolerance * (1 + 1e-9) + 1e-12;
 }
 
+// (largest - smallest) / mean * 100 of two values, as SpreadPercent computes it.
+double PairSpread(double x, double y)
+{
+    const double dblMean = (x + y) / 2.0;
+    if (!(dblMean > 0))
+        return NaN;
+    return (std::max(x, y) - std::min(x, y)) / dblMean * 100;
+}
+
 // The lot with the curve distances of every two tubes read once.
 class Lot
 {
 public:
-    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric)
-        : tubes(tubes), dblTolerance(dblTolerance), metric(metric)
+    Lot(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
+        double dblVgTolerance)
+        : tubes(tubes), dblTolerance(dblTolerance), metric(metric), dblVgTolerance(dblVgTolerance)
     {
         if (metric != GroupMetric::Curve)
             return;
         const size_t n = tubes.size();
         distance.assign(n * n, NaN);
         for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j)
-                distance[i * n + j] = distance[j * n + i] =
-                    CurveDistance(tubes[i].dblCurve, tubes[j].dblCurve);
+            for (size_t j = i + 1; j < n; ++j) {
+                const double d = CurveDistance(tubes[i].dblCurve, tubes[j].dblCurve);
+                distance[i * n + j] = distance[j * n + i] = d;
+                if (std::isfinite(d))
+                    dblDistanceMost = std::max(dblDistanceMost, d);
+            }
     }
 
     int Size() const { return static_cast<int>(tubes.size()); }
     double I(int i) const { return tubes[static_cast<size_t>(i)].dblI; }
+    double Vg(int i) const { return tubes[static_cast<size_t>(i)].dblVg; }
+    GroupMetric Metric() const { return metric; }
+    double Tolerance() const { return dblTolerance; }
+    // No cost of a group that may be formed is larger.
+    double CostMost() const
+    {
+        return metric == GroupMetric::Curve ? dblDistanceMost : dblTolerance * (1 + 1e-9) + 1e-12;
+    }
 
     TubeGroup Make(std::vector<int> intMembers) const
     {
@@ -53,13 +73,23 @@ public:
         g.dblSpreadI = SpreadPercent(dblI);
         g.dblSpreadGm = SpreadPercent(dblGm);
         g.blnWithin = Within(g.dblSpreadI, dblTolerance) && Within(g.dblSpreadGm, dblTolerance);
+        // Read at a current: the grid voltages too, within their own tolerance.
+        if (!intMembers.empty() && std::isfinite(Vg(intMembers.front()))) {
+            double dblLow = Vg(intMembers.front()), dblHigh = dblLow, dblSum = 0;
+            for (int m : intMembers) {
+                dblLow = std::min(dblLow, Vg(m));
+                dblHigh = std::max(dblHigh, Vg(m));
+                dblSum += Vg(m);
+            }
+            g.dblVg = dblSum / static_cast<double>(intMembers.size());
+            g.dblSpreadVg = dblHigh - dblLow;
+            g.blnWithin = g.blnWithin && Within(g.dblSpreadVg, dblVgTolerance);
+        }
         if (metric == GroupMetric::Curve) {
-            const size_t n = tubes.size();
             double dblLargest = 0;
             for (size_t a = 0; a < intMembers.size(); ++a)
                 for (size_t b = a + 1; b < intMembers.size(); ++b) {
-                    const double d = distance[static_cast<size_t>(intMembers[a]) * n +
-                                              static_cast<size_t>(intMembers[b])];
+                    const double d = Distance(intMembers[a], intMembers[b]);
                     dblLargest = std::isfinite(d) ? std::max(dblLargest, d) : NaN;
                     if (!std::isfinite(dblLargest))
                         break;
@@ -73,9 +103,39 @@ public:
     // What the grouping minimises; NaN for a group that may not be formed.
     double Cost(const TubeGroup& g) const
     {
-        if (!g.blnWithin)
+        if (!g.blnWithin || !Apart(g.intMembers))
             return NaN;
-        return metric == GroupMetric::Curve ? g.dblCurveRms : std::max(g.dblSpreadI, g.dblSpreadGm);
+        if (metric == GroupMetric::Curve)
+            return g.dblCurveRms;
+        return std::max({g.dblSpreadI, g.dblSpreadGm, VgCost(g.dblSpreadVg)});
+    }
+
+    // The grid voltage spread of a group within tolerance weighs as the same share of the
+    // tolerance as of its own (50 mV of 100 mV as 2.5 % of 5 %), never above CostMost; 0 at a
+    // grid voltage (NaN).
+    double VgCost(double dblSpreadVg) const
+    {
+        if (!std::isfinite(dblSpreadVg) || !(dblVgTolerance > 0))
+            return 0;
+        return std::min(dblSpreadVg / dblVgTolerance, 1 + 1e-9) * dblTolerance;
+    }
+
+    // Cost(Make({a, b})) without building the group.
+    double PairCost(int a, int b) const
+    {
+        const LotTube &x = tubes[static_cast<size_t>(a)], &y = tubes[static_cast<size_t>(b)];
+        const double dblSpreadI = PairSpread(x.dblI, y.dblI);
+        const double dblSpreadGm = PairSpread(x.dblGm, y.dblGm);
+        // Read at a current: the grid voltages within their own tolerance, as Make has it.
+        const double dblSpreadVg = std::fabs(x.dblVg - y.dblVg);
+        const bool blnVg = std::isfinite(x.dblVg);
+        if (!Within(dblSpreadI, dblTolerance) || !Within(dblSpreadGm, dblTolerance) ||
+            (blnVg && !Within(dblSpreadVg, dblVgTolerance)) ||
+            (x.intIdentity && x.intIdentity == y.intIdentity))
+            return NaN;
+        if (metric == GroupMetric::Curve)
+            return Distance(a, b);
+        return std::max({dblSpreadI, dblSpreadGm, VgCost(dblSpreadVg)});
     }
 
     LotGrouping Result(std::vector<TubeGroup> groups, bool blnExact) const
@@ -100,62 +160,186 @@ public:
     }
 
 private:
+    double Distance(int a, int b) const
+    {
+        return distance[static_cast<size_t>(a) * tubes.size() + static_cast<size_t>(b)];
+    }
+
+    // No two members of the same identity.
+    bool Apart(const std::vector<int>& intMembers) const
+    {
+        for (size_t a = 0; a < intMembers.size(); ++a) {
+            const std::optional<uint64_t>& id =
+                tubes[static_cast<size_t>(intMembers[a])].intIdentity;
+            if (!id)
+                continue;
+            for (size_t b = a + 1; b < intMembers.size(); ++b)
+                if (tubes[static_cast<size_t>(intMembers[b])].intIdentity == id)
+                    return false;
+        }
+        return true;
+    }
+
     const std::vector<LotTube>& tubes;
     double dblTolerance;
     GroupMetric metric;
+    double dblVgTolerance;        // V
     std::vector<double> distance; // n * n, curve metric only
+    double dblDistanceMost = 0;
 };
 
-LotGrouping GroupPairs(const Lot& lot)
+// The pairs of a lot that may be formed, found along the tubes in order of current: a pair's
+// current spread grows as its two currents move apart, and a pair is within tolerance only
+// where that spread is. Tubes whose current is not above 0 are tried with every tube.
+class LotPairs : public PairCandidates
 {
-    using EdgeWeight = boost::property<boost::edge_weight_t, long long>;
-    using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS,
-                                        boost::no_property, EdgeWeight>;
-    const int n = lot.Size();
-    std::vector<TubeGroup> candidates;
-    std::vector<double> dblCosts;
-    double dblCostMax = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) {
-            TubeGroup g = lot.Make({i, j});
-            const double c = lot.Cost(g);
-            if (!std::isfinite(c))
-                continue;
-            dblCostMax = std::max(dblCostMax, c);
-            candidates.push_back(std::move(g));
-            dblCosts.push_back(c);
+public:
+    explicit LotPairs(const Lot& lot) : lot(lot), rank(static_cast<size_t>(lot.Size()), -1)
+    {
+        for (int t = 0; t < lot.Size(); ++t)
+            (lot.I(t) > 0 && std::isfinite(lot.I(t)) ? order : odd).push_back(t);
+        std::stable_sort(order.begin(), order.end(),
+                         [&lot](int a, int b) { return lot.I(a) < lot.I(b); });
+        for (size_t k = 0; k < order.size(); ++k)
+            rank[static_cast<size_t>(order[k])] = static_cast<int>(k);
+        // Beyond this current spread no pair is within, with room for the last digit.
+        dblWide = (lot.Tolerance() * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
+    }
+
+    int Size() const override { return lot.Size(); }
+    double CostMost() const override { return lot.CostMost(); }
+
+    void Nearest(int a, int intMost, std::vector<PairCandidate>& pairs) const override
+    {
+        auto Try = [&](int b) {
+            const double c = lot.PairCost(a, b);
+            if (std::isfinite(c))
+                pairs.push_back({a, b, c});
+        };
+        const int k = rank[static_cast<size_t>(a)];
+        if (k < 0) {
+            for (int b = 0; b < lot.Size(); ++b)
+                if (b != a)
+                    Try(b);
+        } else {
+            for (int b : odd)
+                Try(b);
+            // Outwards from a, the nearer current first; with the point metric a pair costs at
+            // least its current spread, so the search ends once that passes the intMost-th
+            // cheapest pair found.
+            const bool blnBounded = lot.Metric() == GroupMetric::Point;
+            std::vector<double> dblHeap; // the intMost cheapest costs, largest on top
+            int lo = k - 1, hi = k + 1;
+            const int n = static_cast<int>(order.size());
+            while (true) {
+                const double dblLo = lo >= 0 ? Spread(a, order[static_cast<size_t>(lo)]) : NaN;
+                const double dblHi = hi < n ? Spread(a, order[static_cast<size_t>(hi)]) : NaN;
+                const bool blnLo = dblLo <= dblWide, blnHi = dblHi <= dblWide;
+                if (!blnLo && !blnHi)
+                    break;
+                const bool blnDown = blnLo && (!blnHi || dblLo <= dblHi);
+                const double dblSpread = blnDown ? dblLo : dblHi;
+                if (blnBounded && static_cast<int>(dblHeap.size()) >= intMost &&
+                    dblSpread > dblHeap.front())
+                    break;
+                const int b = order[static_cast<size_t>(blnDown ? lo-- : hi++)];
+                const double c = lot.PairCost(a, b);
+                if (!std::isfinite(c))
+                    continue;
+                pairs.push_back({a, b, c});
+                if (blnBounded) {
+                    dblHeap.push_back(c);
+                    std::push_heap(dblHeap.begin(), dblHeap.end());
+                    if (static_cast<int>(dblHeap.size()) > intMost) {
+                        std::pop_heap(dblHeap.begin(), dblHeap.end());
+                        dblHeap.pop_back();
+                    }
+                }
+            }
         }
-    // Integer weights: every pair is worth more than the costs of all pairs together, so the
-    // matching takes the most pairs first and then the smallest sum of costs (to a millionth
-    // of the largest cost).
-    // No pair within reach: the matching itself must not run on a graph without edges, where
-    // its start values overflow.
-    if (candidates.empty())
-        return lot.Result({}, true);
-    constexpr long long Steps = 1000000;
-    const long long intWorth = (static_cast<long long>(n) / 2 + 1) * Steps + 1;
-    Graph graph(static_cast<size_t>(n));
-    std::vector<int> intPairOf(static_cast<size_t>(n) * static_cast<size_t>(n), -1);
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        const long long intCost =
-            dblCostMax > 0 ? std::llround(dblCosts[k] / dblCostMax * Steps) : 0;
-        const int a = candidates[k].intMembers[0], b = candidates[k].intMembers[1];
-        boost::add_edge(static_cast<size_t>(a), static_cast<size_t>(b), intWorth - intCost, graph);
-        intPairOf[static_cast<size_t>(a) * static_cast<size_t>(n) + static_cast<size_t>(b)] =
-            static_cast<int>(k);
+        if (static_cast<int>(pairs.size()) > intMost) {
+            std::nth_element(pairs.begin(), pairs.begin() + intMost, pairs.end(),
+                             [](const PairCandidate& x, const PairCandidate& y) {
+                                 return x.dblCost < y.dblCost;
+                             });
+            pairs.resize(static_cast<size_t>(intMost));
+        }
     }
-    std::vector<boost::graph_traits<Graph>::vertex_descriptor> mate(static_cast<size_t>(n));
-    boost::maximum_weighted_matching(graph, mate.data());
+
+    // With the point metric a pair costs at least its current spread, so that the search
+    // from a tube ends where that passes what the two can reach. Tubes that reach beyond the
+    // tolerance search it all, the others only up to their own reach and the farthest of
+    // theirs, and leave the pairs with the former to them.
+    void Each(const std::vector<double>& dblReach,
+              const std::function<void(const PairCandidate&)>& visit) const override
+    {
+        auto Try = [&](int a, int b) {
+            const double c = lot.PairCost(a, b);
+            if (std::isfinite(c) &&
+                c <= dblReach[static_cast<size_t>(a)] + dblReach[static_cast<size_t>(b)])
+                visit({a, b, c});
+        };
+        const bool blnBounded = lot.Metric() == GroupMetric::Point;
+        auto Far = [&](int t) {
+            return !blnBounded || dblReach[static_cast<size_t>(t)] >= dblWide;
+        };
+        double dblNearMost = -std::numeric_limits<double>::infinity();
+        for (int t : order)
+            if (!Far(t))
+                dblNearMost = std::max(dblNearMost, dblReach[static_cast<size_t>(t)]);
+        const int n = static_cast<int>(order.size());
+        for (int i = 0; i < n; ++i) {
+            const int a = order[static_cast<size_t>(i)];
+            if (Far(a)) {
+                for (int j = i + 1; j < n && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
+                     ++j)
+                    Try(a, order[static_cast<size_t>(j)]);
+                if (!blnBounded)
+                    continue;
+                for (int j = i - 1; j >= 0 && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
+                     --j)
+                    if (!Far(order[static_cast<size_t>(j)]))
+                        Try(a, order[static_cast<size_t>(j)]);
+                continue;
+            }
+            const double dblBound =
+                std::min(dblWide, (dblReach[static_cast<size_t>(a)] + dblNearMost) * (1 + 1e-9));
+            for (int j = i + 1; j < n; ++j) {
+                const int b = order[static_cast<size_t>(j)];
+                const double dblSpread = Spread(a, b);
+                if (!(dblSpread <= dblBound))
+                    break;
+                if (!Far(b) && dblSpread <= (dblReach[static_cast<size_t>(a)] +
+                                             dblReach[static_cast<size_t>(b)]) *
+                                                (1 + 1e-9))
+                    Try(a, b);
+            }
+        }
+        for (size_t i = 0; i < odd.size(); ++i) {
+            for (int b : order)
+                Try(odd[i], b);
+            for (size_t j = i + 1; j < odd.size(); ++j)
+                Try(odd[i], odd[j]);
+        }
+    }
+
+private:
+    double Spread(int a, int b) const { return PairSpread(lot.I(a), lot.I(b)); }
+
+    const Lot& lot;
+    std::vector<int> order; // the tubes with a current above 0, ascending in it
+    std::vector<int> rank;  // per tube, its place in order, or -1
+    std::vector<int> odd;   // the others
+    double dblWide = 0;     // no pair of a larger current spread is within tolerance
+};
+
+LotGrouping GroupPairsOf(const Lot& lot, int intNearest)
+{
+    const BestPairsResult best = BestPairs(LotPairs(lot), intNearest);
     std::vector<TubeGroup> groups;
-    for (int i = 0; i < n; ++i) {
-        const auto m = mate[static_cast<size_t>(i)];
-        if (m == boost::graph_traits<Graph>::null_vertex() || static_cast<int>(m) < i)
-            continue;
-        const int k = intPairOf[static_cast<size_t>(i) * static_cast<size_t>(n) + m];
-        if (k >= 0)
-            groups.push_back(candidates[static_cast<size_t>(k)]);
-    }
-    return lot.Result(std::move(groups), true);
+    for (const PairCandidate& p : best.pairs)
+        groups.push_back(lot.Make({p.intA, p.intB}));
+    return lot.Result(std::move(groups), best.blnProven);
 }
 
 // The best quads among the tubes ids (at most QuadsExactMost): over every subset of them,
@@ -234,15 +418,21 @@ double SpreadPercent(const std::vector<double>& dblValues)
 }
 
 TubeGroup MakeGroup(const std::vector<LotTube>& lot, std::vector<int> intMembers,
-                    double dblTolerance, GroupMetric metric)
+                    double dblTolerance, GroupMetric metric, double dblVgTolerance)
 {
-    return Lot(lot, dblTolerance, metric).Make(std::move(intMembers));
+    return Lot(lot, dblTolerance, metric, dblVgTolerance).Make(std::move(intMembers));
+}
+
+LotGrouping GroupPairs(const std::vector<LotTube>& tubes, double dblTolerance, GroupMetric metric,
+                       int intNearest, double dblVgTolerance)
+{
+    return GroupPairsOf(Lot(tubes, dblTolerance, metric, dblVgTolerance), intNearest);
 }
 
 LotGrouping GroupQuadsExact(const std::vector<LotTube>& tubes, double dblTolerance,
-                            GroupMetric metric)
+                            GroupMetric metric, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     if (lot.Size() > QuadsExactMost) {
         LotGrouping r = lot.Result({}, false);
         return r;
@@ -261,8 +451,10 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 {
     std::vector<int> order(tubes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&lot](int a, int b) { return lot.I(a) < lot.I(b); });
+    // Read at a current, the currents are the same: then in order of grid voltage.
+    std::stable_sort(order.begin(), order.end(), [&lot](int a, int b) {
+        return lot.I(a) < lot.I(b) || (lot.I(a) == lot.I(b) && lot.Vg(a) < lot.Vg(b));
+    });
     std::vector<TubeGroup> groups;
     std::vector<int> pool; // tubes carried from the last window, ascending in current
     size_t next = 0;
@@ -305,9 +497,9 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 } // namespace
 
 LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTolerance,
-                                GroupMetric metric, int intWindow)
+                                GroupMetric metric, int intWindow, double dblVgTolerance)
 {
-    const Lot lot(tubes, dblTolerance, metric);
+    const Lot lot(tubes, dblTolerance, metric, dblVgTolerance);
     intWindow = std::clamp(intWindow, 4, QuadsExactMost);
     // Windows starting at three offsets; the best of the three passes.
     LotGrouping best;
@@ -322,11 +514,11 @@ LotGrouping GroupQuadsHeuristic(const std::vector<LotTube>& tubes, double dblTol
 }
 
 LotGrouping GroupLot(const std::vector<LotTube>& tubes, GroupSize size, double dblTolerance,
-                     GroupMetric metric)
+                     GroupMetric metric, double dblVgTolerance)
 {
     if (size == GroupSize::Pairs)
-        return GroupPairs(Lot(tubes, dblTolerance, metric));
+        return GroupPairsOf(Lot(tubes, dblTolerance, metric, dblVgTolerance), PairsNearest);
     if (static_cast<int>(tubes.size()) <= QuadsExactLimit)
-        return GroupQuadsExact(tubes, dblTolerance, metric);
-    return GroupQuadsHeuristic(tubes, dblTolerance, metric);
+        return GroupQuadsExact(tubes, dblTolerance, metric, dblVgTolerance);
+    return GroupQuadsHeuristic(tubes, dblTolerance, metric, QuadsWindow, dblVgTolerance);
 }

@@ -108,12 +108,14 @@ Comparison CompareFamilies(const CurveFamily& reference, const CurveFamily& fami
         for (const CurvePoint& p : curve.points) {
             const double x = Voltage(p, family.swept);
             double dblRefIa = 0;
-            if (!std::isfinite(p.dblIa) || !refIa.ValueAt(x, curve.dblStep, dblRefIa))
+            // A clipped reading is a bound, not a current to compare (the grid leaves it out).
+            if (!std::isfinite(p.dblIa) || p.blnIaClipped ||
+                !refIa.ValueAt(x, curve.dblStep, dblRefIa))
                 continue;
             curveIa.Add(p.dblIa - dblRefIa);
             allIa.Add(p.dblIa - dblRefIa);
             double dblRefIs = 0;
-            if (c.blnScreen && std::isfinite(p.dblIs) &&
+            if (c.blnScreen && std::isfinite(p.dblIs) && !p.blnIsClipped &&
                 refIs.ValueAt(x, curve.dblStep, dblRefIs)) {
                 curveIs.Add(p.dblIs - dblRefIs);
                 allIs.Add(p.dblIs - dblRefIs);

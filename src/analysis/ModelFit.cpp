@@ -774,6 +774,7 @@ void PutUncertainty(const FitContext& context, FitResult& result)
     result.sigma.dblKg1 = ia.sigma[2];
     result.sigma.dblKp = ia.sigma[3];
     result.sigma.dblKvb = ia.sigma[4];
+    result.covarianceLog = ia.covarianceLog;
     keep(ia, {"MU", "EX", "KG1", "KP", "KVB"});
     if (kind != TubeModelKind::Pentode)
         return;

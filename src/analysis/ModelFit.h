@@ -95,6 +95,9 @@ struct FitResult {
     KorenParams sigma;
     double dblCorrelationMax = 0;
     std::string strCorrelatedFirst, strCorrelatedSecond;
+    // The covariance of the logarithms of MU, EX, KG1, KP and KVB (5 x 5, row after row), for
+    // the spread of what the model gives; empty when not known.
+    std::vector<double> covarianceLog;
 };
 
 // The ranges of a plausible fit.

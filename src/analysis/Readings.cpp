@@ -2,6 +2,7 @@
 
 #include "FamilyBuild.h"
 #include "FamilyGrid.h"
+#include "SweepOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,11 @@ void InferConverterSteps(CurveFamily& family, const SetPointReadback& readback)
 
 void AsMeasured(CurveFamily& family, const SetPointReadback& readback)
 {
-    ApplySetPoints(family, readback);
-    InferConverterSteps(family, readback);
+    // Another tool's voltages were what the tube saw, and its readings are not this
+    // instrument's converter codes.
+    if (!IsForeign(family)) {
+        ApplySetPoints(family, readback);
+        InferConverterSteps(family, readback);
+    }
+    OrderSweeps(family);
 }

@@ -48,6 +48,7 @@ int ClippedPointCount(const CurveFamily& family);
 void InferConverterSteps(CurveFamily& family, const SetPointReadback& readback);
 
 // A family read as the instrument measured it: the set voltages as applied for their codes
-// (ApplySetPoints), the converter steps as the readings show them. The one path of a file and
-// of a table.
+// (ApplySetPoints), the converter steps as the readings show them; a foreign family keeps its
+// voltages and has no converter steps. Then each curve in the order of its swept voltage
+// (OrderSweeps). The one path of a file and of a table.
 void AsMeasured(CurveFamily& family, const SetPointReadback& readback);

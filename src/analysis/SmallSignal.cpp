@@ -432,5 +432,12 @@ Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point)
     p.dblVf = held.dblVf;
     SetVoltage(p, family.swept, dblX);
     SetVoltage(p, family.stepped, dblS);
+    if (point.dblVs &&
+        std::fabs(*point.dblVs - p.dblVs) >
+            std::max(family.dblVaStep, 1e-9 * std::max(1.0, std::fabs(p.dblVs))) * (1 + 1e-9)) {
+        p.strError = "The operating point Vs " + FormatNumber(*point.dblVs) +
+                     " V differs from the measured Vs " + FormatNumber(p.dblVs) + " V";
+        return p;
+    }
     return p;
 }

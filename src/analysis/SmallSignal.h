@@ -22,7 +22,17 @@ struct OperatingPoint {
     std::optional<double> dblVg; // V
     std::optional<double> dblIa; // mA
     std::optional<double> dblVf; // V
+    // V, where given: the screen voltage the family must hold at the point (Va for a family
+    // with anode and screen tied).
+    std::optional<double> dblVs;
 };
+
+// A point given by its current (Va and Ia): each tube is read at the grid voltage that gives
+// it, as an amplifier's bias sets it.
+inline bool AtCurrent(const OperatingPoint& point)
+{
+    return point.dblIa.has_value() && !point.dblVg.has_value();
+}
 
 // The parameters of one current (Ia, or the cathode current Ia + Is). Each spread is the
 // difference between the estimates from either side; NaN where it cannot be known (two points
@@ -63,7 +73,9 @@ struct Parameters {
 // current not above the resolution: "At cut-off: ..."), a point not fixed by two values, a
 // family with too few curves or points to read a slope from. Every spread holds the current
 // resolution (CurrentResolution): a reading is good to one step, a slope to one step over its
-// interval. Clipped readings are left out.
+// interval. Clipped readings are left out. A Vs given that the family does not hold there (by
+// more than a set-point step) is refused: "The operating point Vs 200 V differs from the
+// measured Vs 250 V".
 Parameters ParametersAt(const CurveFamily& family, const OperatingPoint& point);
 
 // What may be said of ra or mu at a point: its value, a lower bound, or nothing; with a bound

@@ -161,9 +161,11 @@ AnalysisWindow::AnalysisWindow(const AppState& state, std::optional<CurveFamily>
             const std::optional<SpiceModelInfo> info = pnlModel->SpiceInfo();
             if (!info || !pnlModel->FittedFamily())
                 return std::nullopt;
-            return StagePanel::Model{*info, *pnlModel->FittedFamily(),
-                                     info->blnFitted ? ImplausibleFitNote(pnlModel->Result())
-                                                     : std::string()};
+            const bool blnFitted = info->blnFitted;
+            return StagePanel::Model{
+                *info, *pnlModel->FittedFamily(),
+                blnFitted ? ImplausibleFitNote(pnlModel->Result()) : std::string(),
+                blnFitted ? pnlModel->Result().covarianceLog : std::vector<double>()};
         },
         this);
     pnlStage->setObjectName(QStringLiteral("pnlStage"));
@@ -431,6 +433,9 @@ void AnalysisWindow::Refresh()
         }
     }
 
+    pnlModel->SetOperatingPoint(pointRead && !pointRead->blnEmission
+                                    ? std::optional(std::pair(pointRead->dblVa, pointRead->dblVg))
+                                    : std::nullopt);
     lblMessage->setText(strMessages.join(QLatin1Char('\n')));
     lblMessage->setVisible(!strMessages.isEmpty());
     grdResults->setRowCount(static_cast<int>(rows.size()));

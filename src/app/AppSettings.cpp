@@ -228,16 +228,11 @@ QString AppSettings::KeepLabel() const
     return Value(QStringLiteral("library/label")).toString();
 }
 
-bool AppSettings::KeepEveryRun() const
-{
-    return Value(QStringLiteral("library/keepEveryRun")).toBool();
-}
-
-void AppSettings::SetKeep(const QString& strType, const QString& strLabel, bool blnEveryRun)
+void AppSettings::SetKeep(const QString& strType, const QString& strLabel)
 {
     SetValue(QStringLiteral("library/type"), strType);
     SetValue(QStringLiteral("library/label"), strLabel);
-    SetValue(QStringLiteral("library/keepEveryRun"), blnEveryRun);
+    Remove(QStringLiteral("library/keepEveryRun")); // kept by earlier versions; never read
 }
 
 bool AppSettings::Sync()

@@ -70,13 +70,13 @@ public:
     QByteArray FileDialogState() const;
     void SetFileDialog(QSize size, const QByteArray& state);
     // The tube library: the location chosen in the window (empty: the default) and what Keep
-    // in Library remembers for the next tube (type, label counted up, every finished run).
+    // in Library remembers for the next tube (type, label counted up).
     QString LibraryLocation() const;
     void SetLibraryLocation(const QString& strLocation);
     QString KeepType() const;
     QString KeepLabel() const;
-    bool KeepEveryRun() const;
-    void SetKeep(const QString& strType, const QString& strLabel, bool blnEveryRun);
+    // Keep every finished run is not kept: it holds for the session it is chosen in.
+    void SetKeep(const QString& strType, const QString& strLabel);
 
     // Writes what is pending to the settings file; false when it cannot be kept.
     bool Sync();

@@ -240,6 +240,13 @@ CurvesWindow::CurvesWindow(const AppState& state, const Clock& clock, AppSetting
         RequestPaint(StaleFull);
     });
     connect(view, &CurvesView::resetRequested, this, [this] { ResetView(); });
+    // QCustomPlot also replots by itself (its queued replots) and paints the result at once,
+    // which delivers the window's update request inside that replot, where a replot of ours
+    // is ignored: what waits to be read is read first, so that such a replot shows it.
+    connect(view, &QCustomPlot::beforeReplot, this, [this] {
+        if (blnCollect)
+            Collect();
+    });
     connect(view, &CurvesView::cursorAt, this, [this](QPointF pt) { ReadAt(pt); });
     connect(view, &CurvesView::cursorLeft, this, [this] {
         lblReadout->clear();
@@ -816,8 +823,10 @@ void CurvesWindow::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         placement.Place(this);
     QWidget::showEvent(event);
+    // Read and rendered now: the plot's own painting on exposure only shows what was rendered,
+    // and nothing else would ask for it until the pointer moves over the plot.
     blnCollect = true;
-    intStale = StaleFull;
+    RequestPaint(StaleFull);
     tmrFollow.start();
 }
 

@@ -3,8 +3,8 @@
 // type and label.
 
 #include "CurvesWindow.h"
-#include "DataFileReader.h"
 #include "Form1.h"
+#include "KeptFamily.h"
 #include "Library.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
@@ -41,8 +41,7 @@ void Form1::ShowKeptInCurves(const std::vector<qint64>& intIds)
         std::string strWhy;
         const QString strName =
             QStringLiteral("%1 %2").arg(item.strType, item.strLabel).simplified();
-        if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
-                          strName.toStdString(), family, strWhy)) {
+        if (!ReadKeptFamily(item, strName.toStdString(), family, strWhy)) {
             strWarnings << QStringLiteral("The tube %1 could not be read: %2")
                                .arg(strName, QString::fromStdString(strWhy));
             continue;

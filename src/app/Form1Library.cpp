@@ -30,6 +30,16 @@ QString ProgramVersion()
     return QString::fromLatin1(OrvaloVersion);
 }
 
+// The caption says while every finished run is kept: the window's layout stays as it is.
+void ShowEveryRunInCaption(QWidget& window, bool blnOn)
+{
+    const QString strOn = QStringLiteral(" \u2013 keeping every finished run");
+    QString strCaption = window.windowTitle();
+    if (strCaption.endsWith(strOn))
+        strCaption.chop(strOn.size());
+    window.setWindowTitle(blnOn ? strCaption + strOn : strCaption);
+}
+
 int MeasuredPoints(const MeasMatrix& m)
 {
     int intPoints = 0;
@@ -64,7 +74,6 @@ LibrarySession& Form1::LibraryUse()
         if (settings) {
             librarySession->memory.strType = settings->KeepType();
             librarySession->memory.strLabel = settings->KeepLabel();
-            librarySession->memory.blnEveryRun = settings->KeepEveryRun();
         }
     }
     return *librarySession;
@@ -106,6 +115,7 @@ void Form1::KeepInLibrary()
         }
         item.measured = QFileInfo(strOpenedPath).lastModified().toUTC();
         item.strProgramVersion = ProgramVersion();
+        item.strFileName = QFileInfo(strOpenedPath).fileName();
     } else {
         item = RunToKeep(st, QDateTime::currentDateTimeUtc(), ProgramVersion());
     }
@@ -114,6 +124,9 @@ void Form1::KeepInLibrary()
     item.strNote = dialog.Note();
     session.memory.strType = dialog.Type();
     session.memory.blnEveryRun = dialog.EveryRun();
+    // A run kept here gave the type the next runs are kept with; a data file's may be another's.
+    session.memory.blnEveryRunTyped = dialog.EveryRun() && !dialog.KeepsFile();
+    ShowEveryRunInCaption(*this, dialog.EveryRun());
 
     QString strError;
     Library* library = session.Get(strError);
@@ -125,8 +138,7 @@ void Form1::KeepInLibrary()
     else
         ShowWarning(QStringLiteral("The tube was not kept in the library: %1").arg(strError));
     if (settings) {
-        settings->SetKeep(session.memory.strType, session.memory.strLabel,
-                          session.memory.blnEveryRun);
+        settings->SetKeep(session.memory.strType, session.memory.strLabel);
         settings->Sync();
     }
     if (libraryWindow)
@@ -141,6 +153,10 @@ void Form1::KeepFinishedRun()
     LibrarySession& session = LibraryUse();
     if (!session.memory.blnEveryRun)
         return;
+    if (!session.memory.blnEveryRunTyped) {
+        KeepInLibrary(); // the dialog, for this tube's type
+        return;
+    }
     KeptMeasurement item = RunToKeep(st, QDateTime::currentDateTimeUtc(), ProgramVersion());
     item.strType = session.memory.strType;
     item.strLabel = session.memory.strLabel;
@@ -154,7 +170,7 @@ void Form1::KeepFinishedRun()
     }
     session.memory.strLabel = NextLabel(item.strLabel);
     if (settings) {
-        settings->SetKeep(session.memory.strType, session.memory.strLabel, true);
+        settings->SetKeep(session.memory.strType, session.memory.strLabel);
         settings->Sync();
     }
     if (libraryWindow)

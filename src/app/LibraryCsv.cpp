@@ -1,8 +1,8 @@
 #include "LibraryCsv.h"
 
 #include "CsvFile.h"
-#include "DataFileReader.h"
 #include "FamilyBuild.h"
+#include "KeptFamily.h"
 #include "Library.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
@@ -24,8 +24,7 @@ void ExportLibraryCsv(LibrarySession& session, qint64 intId, MainView& view)
         QStringLiteral("%1 %2 of the library").arg(item.strType, item.strLabel).simplified();
     CurveFamily family;
     std::string strWhy;
-    if (!ReadDataFile(std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
-                      strName.toStdString(), family, strWhy)) {
+    if (!ReadKeptFamily(item, strName.toStdString(), family, strWhy)) {
         view.ShowWarning(QStringLiteral("The tube %1 could not be read: %2")
                              .arg(strName, QString::fromStdString(strWhy)));
         return;

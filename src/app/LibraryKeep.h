@@ -27,7 +27,10 @@ KeptMeasurement RunToKeep(const AppState& st, const QDateTime& measured,
 struct KeepMemory {
     QString strType;
     QString strLabel; // the next tube's label, already counted up
+    // Keep every finished run: off at every start, chosen in the dialog for the session. Its
+    // first keep asks for the type, unless the dialog that chose it kept a run of this session.
     bool blnEveryRun = false;
+    bool blnEveryRunTyped = false;
 };
 
 // The window's library: chosen from --library, ORVALO_LIBRARY, the setting and the default,

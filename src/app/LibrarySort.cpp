@@ -6,9 +6,11 @@
 #include "LibraryWindow.h"
 #include "MainView.h"
 #include "Report.h"
+#include "ResultString.h"
 #include "TypeReference.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -130,7 +132,8 @@ private:
         }
         if (!resultView)
             resultView = new SortResultView(&window);
-        resultView->Show(lot, *o.group, {*o.point, o.dblTolerance}, references, notes);
+        resultView->Show(lot, *o.group, {*o.point, o.dblTolerance, o.dblVgTolerance}, references,
+                         notes);
         return true;
     }
 
@@ -140,6 +143,7 @@ private:
         o.intIds = window.SelectedIds();
         o.point = choice.point;
         o.dblTolerance = choice.dblTolerance;
+        o.dblVgTolerance = choice.dblVgTolerance;
         return o;
     }
 
@@ -161,12 +165,34 @@ SortDialog::SortDialog(GroupSize size, const SortChoice& choice, QWidget* parent
                  QStringLiteral(" V"), this);
     spnVg = Spin(QStringLiteral("spnSortVg"), -200, 50, choice.point.dblVg.value_or(-2),
                  QStringLiteral(" V"), this);
+    // At a grid voltage the tubes are read at one Vg; at a current each at the Vg that gives it.
+    cboBias = new QComboBox(this);
+    cboBias->setObjectName(QStringLiteral("cboSortBias"));
+    cboBias->addItems({QStringLiteral("At a grid voltage"), QStringLiteral("At an anode current")});
+    cboBias->setCurrentIndex(AtCurrent(choice.point) ? 1 : 0);
+    spnIa = Spin(QStringLiteral("spnSortIa"), 0, IaFullScaleMa(), choice.point.dblIa.value_or(40),
+                 QStringLiteral(" mA"), this);
+    spnIa->setDecimals(2);
     spnTolerance = Spin(QStringLiteral("spnSortTolerance"), 0, 100, choice.dblTolerance,
                         QStringLiteral(" %"), this);
+    spnVgTolerance = Spin(QStringLiteral("spnSortVgTolerance"), 1, 5000,
+                          choice.dblVgTolerance * 1000, QStringLiteral(" mV"), this);
+    spnVgTolerance->setDecimals(0);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Operating point &Va:"), spnVa);
+    form->addRow(QStringLiteral("&Bias:"), cboBias);
     form->addRow(QStringLiteral("Operating point V&g:"), spnVg);
+    form->addRow(QStringLiteral("Operating point &Ia:"), spnIa);
     form->addRow(QStringLiteral("&Tolerance of Ia and gm:"), spnTolerance);
+    form->addRow(QStringLiteral("Tolerance of V&g at a current:"), spnVgTolerance);
+    const auto bias = [this] {
+        const bool blnCurrent = cboBias->currentIndex() == 1;
+        spnVg->setEnabled(!blnCurrent);
+        spnIa->setEnabled(blnCurrent);
+        spnVgTolerance->setEnabled(blnCurrent);
+    };
+    connect(cboBias, &QComboBox::currentIndexChanged, this, bias);
+    bias();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Sort"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -178,7 +204,12 @@ SortDialog::SortDialog(GroupSize size, const SortChoice& choice, QWidget* parent
 
 SortChoice SortDialog::Choice() const
 {
-    return {PointAt(spnVa->value(), spnVg->value()), spnTolerance->value()};
+    OperatingPoint point = PointAt(spnVa->value(), spnVg->value());
+    if (cboBias->currentIndex() == 1) {
+        point.dblVg.reset();
+        point.dblIa = spnIa->value();
+    }
+    return {point, spnTolerance->value(), spnVgTolerance->value() / 1000};
 }
 
 SortResultView::SortResultView(QWidget* parent) : QDialog(parent)
@@ -190,8 +221,8 @@ SortResultView::SortResultView(QWidget* parent) : QDialog(parent)
     tblResult->setObjectName(QStringLiteral("tblSortResult"));
     tblResult->setHorizontalHeaderLabels(
         {QStringLiteral("Id"), QStringLiteral("Type"), QStringLiteral("Label"),
-         QStringLiteral("Ia (mA)"), QStringLiteral("gm (mA/V)"), QStringLiteral("Ia % of ref."),
-         QStringLiteral("gm % of ref."), QStringLiteral("Group")});
+         QStringLiteral("Ia (mA)"), QStringLiteral("gm (mA/V)"), QStringLiteral("Vg (V)"),
+         QStringLiteral("Ia % of ref."), QStringLiteral("gm % of ref."), QStringLiteral("Group")});
     tblResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblResult->verticalHeader()->hide();
@@ -213,8 +244,8 @@ void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& 
     QStringList names;
     for (const KeptMeasurement& t : lot.tubes)
         names << KeptTubeName(t);
-    const ReportLot page =
-        GroupingLot(lot.grouping, size, choice.dblTolerance, choice.point, false, names);
+    const ReportLot page = GroupingLot(lot.grouping, size, choice.dblTolerance,
+                                       choice.dblVgTolerance, choice.point, false, names);
     setWindowTitle(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"));
     lblTitle->setText(page.strTitle);
 
@@ -222,7 +253,8 @@ void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& 
     tblResult->setRowCount(0);
     const auto addRow = [&](int m, const QString& strGroup, const QColor& colour) {
         const KeptMeasurement& t = lot.tubes[static_cast<size_t>(m)];
-        const SmallSignal& s = lot.results[static_cast<size_t>(m)].parameters.anode;
+        const Parameters& p = lot.results[static_cast<size_t>(m)].parameters;
+        const SmallSignal& s = p.anode;
         const int r = tblResult->rowCount();
         tblResult->insertRow(r);
         QString strIaOf, strGmOf;
@@ -239,6 +271,7 @@ void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& 
                                             t.strLabel,
                                             locale.toString(s.dblI, 'f', 2),
                                             locale.toString(s.dblGm, 'f', 3),
+                                            locale.toString(p.dblVg, 'f', 3),
                                             strIaOf,
                                             strGmOf,
                                             strGroup};

@@ -11,6 +11,7 @@
 
 class LibrarySession;
 class LibraryWindow;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QTableWidget;
@@ -29,13 +30,15 @@ inline OperatingPoint PointAt(double dblVa, double dblVg)
     return p;
 }
 
-// What a sort is asked for: the operating point and the tolerance of Ia and gm.
+// What a sort is asked for: the operating point (Va and Vg, or Va and Ia), the tolerance of Ia
+// and gm, and at a current that of the grid voltages.
 struct SortChoice {
     OperatingPoint point = PointAt(250, -2);
-    double dblTolerance = 5; // %
+    double dblTolerance = 5;                    // %
+    double dblVgTolerance = DefaultVgTolerance; // V
 };
 
-// Asks for the point (Va, Vg) and the tolerance, starting from choice.
+// Asks for the point (Va, and Vg or Ia) and the tolerances, starting from choice.
 class SortDialog : public QDialog
 {
     Q_OBJECT
@@ -46,7 +49,10 @@ public:
 private:
     QDoubleSpinBox* spnVa = nullptr;
     QDoubleSpinBox* spnVg = nullptr;
+    QComboBox* cboBias = nullptr; // at a grid voltage, or at a current
+    QDoubleSpinBox* spnIa = nullptr;
     QDoubleSpinBox* spnTolerance = nullptr;
+    QDoubleSpinBox* spnVgTolerance = nullptr;
 };
 
 // The result: a row a tube (id, type, label, Ia, gm, group), the rows of a group in a colour
@@ -68,6 +74,7 @@ public:
         ColLabel,
         ColIa,
         ColGm,
+        ColVg,            // V, the grid voltage the tube was read at
         ColIaOfReference, // %, empty where the type has no reference
         ColGmOfReference,
         ColGroup,

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <cmath>
 
@@ -131,7 +132,10 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
       exportQuestion(AskExportAnyway)
 {
     // First of the connections, so the curves are new before anyone draws them.
-    connect(this, &ModelFitPanel::modelChanged, this, [this] { overlay = BuildOverlay(); });
+    connect(this, &ModelFitPanel::modelChanged, this, [this] {
+        overlay = BuildOverlay();
+        ShowAtPoint();
+    });
     auto* grid = new QGridLayout(this);
     cboModel = new QComboBox(this);
     cboModel->setObjectName(QStringLiteral("cboModel"));
@@ -171,8 +175,13 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     lblFitResult->setObjectName(QStringLiteral("lblFitResult"));
     lblFitResult->setWordWrap(true);
     lblFitResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAtPoint = new QLabel(this);
+    lblAtPoint->setObjectName(QStringLiteral("lblAtPoint"));
+    lblAtPoint->setWordWrap(true);
+    lblAtPoint->setVisible(false);
     grid->addWidget(lblMessage, 3, 0, 1, 6);
     grid->addWidget(lblFitResult, 4, 0, 1, 6);
+    grid->addWidget(lblAtPoint, 7, 0, 1, 6);
 
     chkShowModel = new QCheckBox(QStringLiteral("Show model"), this);
     chkShowModel->setObjectName(QStringLiteral("chkShowModel"));
@@ -362,6 +371,51 @@ void ModelFitPanel::ShowErrors(const ModelError& e, bool blnFit)
             s += QStringLiteral(" Notes: %1.").arg(notes.join(QStringLiteral("; ")));
     }
     lblFitResult->setText(s);
+}
+
+void ModelFitPanel::SetOperatingPoint(std::optional<std::pair<double, double>> newPoint)
+{
+    if (newPoint == point)
+        return;
+    point = newPoint;
+    ShowAtPoint();
+}
+
+QString ModelFitPanel::AtPointText() const
+{
+    return lblAtPoint->text();
+}
+
+void ModelFitPanel::ShowAtPoint()
+{
+    atPoint.reset();
+    lblAtPoint->clear();
+    lblAtPoint->setVisible(false);
+    if (!point || !params || !family)
+        return;
+    const ModelInForce model{kind, *params, blnFitted && fit.blnTriodeConnected,
+                             blnFitted ? fit.covarianceLog : std::vector<double>()};
+    const FitAgreement at = FitAgreementAt(*family, model, point->first, point->second);
+    if (!at.blnKnown)
+        return;
+    atPoint = at;
+    QString s = QStringLiteral("At Va %1 V, Vg %2 V: the model's gm %3 mA/V, ra %4 kΩ; the "
+                               "curves' gm %5 mA/V, ra %6 kΩ.")
+                    .arg(Number(at.dblVa, 1), Number(at.dblVg, 2), Number(at.dblGmModel, 3),
+                         Number(at.dblRaModel, 2), Number(at.dblGmCurves, 3),
+                         std::isfinite(at.dblRaCurves)
+                             ? Number(at.dblRaCurves, 2)
+                             : QStringLiteral("> %1").arg(Number(at.dblRaCurvesMin, 2)));
+    s += at.blnAgrees ? QStringLiteral(" The model agrees with the curves there.")
+                      : QStringLiteral(" The model does not hold there: %1.")
+                            .arg(QString::fromStdString(at.strNote));
+    lblAtPoint->setText(s);
+    // Red where the model is off: a stage designed there is the model's, not the tube's.
+    QPalette palette = this->palette();
+    if (!at.blnAgrees)
+        palette.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
+    lblAtPoint->setPalette(palette);
+    lblAtPoint->setVisible(true);
 }
 
 std::vector<OverlayCurve> ModelFitPanel::BuildOverlay() const

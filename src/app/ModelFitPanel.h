@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveFamily.h"
+#include "FitAtPoint.h"
 #include "ModelFit.h"
 #include "OverlayCurves.h"
 #include "SpiceExport.h"
@@ -55,6 +56,14 @@ public:
     std::optional<SpiceModelInfo> SpiceInfo() const;
     const std::optional<CurveFamily>& FittedFamily() const { return family; }
 
+    // The operating point the window reads (Va, Vg): the model in force is held against the
+    // point analysis of its family there, in a line of its own, coloured where they do not
+    // agree. Nothing: no point.
+    void SetOperatingPoint(std::optional<std::pair<double, double>> point);
+    // That judgment, when a model and a point are held and the curves read the point.
+    const std::optional<FitAgreement>& AtPoint() const { return atPoint; }
+    QString AtPointText() const;
+
     // Writes the model in force to strPath; false with the reason shown and returned.
     bool ExportSpice(const QString& strPath, SpiceDialect dialect);
     void SetSaveDialog(SaveDialog dialog) { saveDialog = std::move(dialog); }
@@ -73,6 +82,7 @@ private:
     void ShowParams(const KorenParams& p);
     void ParamsEdited();
     void ShowErrors(const ModelError& e, bool blnFitted);
+    void ShowAtPoint();
     void SetMessage(const QString& strText);
     void AskAndExport();
     std::vector<OverlayCurve> BuildOverlay() const;
@@ -88,6 +98,7 @@ private:
     std::vector<QLineEdit*> txtParams; // MU, EX, KG1, KG2, KP, KVB
     QLabel* lblMessage;
     QLabel* lblFitResult;
+    QLabel* lblAtPoint;
     QCheckBox* chkShowModel;
     QLineEdit* txtModelName;
     QCheckBox* chkGridDiode;
@@ -96,8 +107,10 @@ private:
     FitResult fit;
     std::optional<CurveFamily> family; // what the model is held against
     TubeModelKind kind = TubeModelKind::Triode;
-    std::optional<KorenParams> params; // in force: fitted or edited
-    bool blnFitted = false;            // params are the fit's, not edited
-    ModelError error;                  // of params against family
-    std::vector<OverlayCurve> overlay; // BuildOverlay of the model in force
+    std::optional<KorenParams> params;              // in force: fitted or edited
+    bool blnFitted = false;                         // params are the fit's, not edited
+    ModelError error;                               // of params against family
+    std::vector<OverlayCurve> overlay;              // BuildOverlay of the model in force
+    std::optional<std::pair<double, double>> point; // Va, Vg of the window
+    std::optional<FitAgreement> atPoint;            // the model in force there
 };

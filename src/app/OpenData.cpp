@@ -1,8 +1,10 @@
 #include "OpenData.h"
 
+#include "CurveFile.h"
 #include "DataFile.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
+#include "FamilyGrid.h"
 #include "FileIo.h"
 #include "FormLayout.h"
 #include "MeasTypes.h"
@@ -43,8 +45,8 @@ bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWar
         return false;
     }
     std::string strError;
-    if (!ReadDataFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                      QFileInfo(strPath).fileName().toStdString(), family, strError)) {
+    if (!ReadCurveFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                       QFileInfo(strPath).fileName().toStdString(), family, strError)) {
         strWarning = QStringLiteral("The data file %1 could not be read: %2")
                          .arg(strShown, QString::fromStdString(strError));
         return false;
@@ -89,7 +91,17 @@ bool ReadDataFileIntoTables(TableState& tables, MainView& view, const QString& s
         return false;
     }
     ShowStoredFamily(tables, view, family);
-    const QString strNote = TypeMismatchNote(strPath, family, intMeasType);
+    QString strNote = TypeMismatchNote(strPath, family, intMeasType);
+    if (const int intPoints = PointCount(family); intPoints > MeasMatrix::MaxPoints) {
+        // Another tool's file may hold more than the table: the Curves window shows them all.
+        if (!strNote.isEmpty())
+            strNote += QLatin1Char('\n');
+        strNote += QStringLiteral("The data file %1 holds %2 points; the plot shows the first %3 "
+                                  "of them, the Curves window all.")
+                       .arg(QDir::toNativeSeparators(strPath))
+                       .arg(intPoints)
+                       .arg(MeasMatrix::MaxPoints);
+    }
     opened = std::move(family);
     if (!strNote.isEmpty())
         view.ShowWarning(strNote);
@@ -98,7 +110,9 @@ bool ReadDataFileIntoTables(TableState& tables, MainView& view, const QString& s
 
 QString DataFileFilter()
 {
-    return QtFileFilter(DataFileDialogFilter());
+    // Every kind of curve file the readers know first, then this instrument's own.
+    return QtFileFilter(QString::fromLatin1(CurveFileDialogFilter()) + QLatin1Char('|') +
+                        DataFileDialogFilter() + QStringLiteral("|All files (*)|*"));
 }
 
 DataFileDrop::DataFileDrop(QWidget* w, std::function<void(const QString&)> onDrop)

@@ -13,8 +13,8 @@ class QWidget;
 // Open Data: a data file's curves go where Store puts a table and are shown as Recall shows
 // them, so that a tube measured today is compared with one measured before.
 
-// Reads the file at strPath; false with the warning to show (the file name and, for a
-// malformed file, the line and what is wrong).
+// Reads the file at strPath, of any kind ReadCurveFile knows, told by its content; false with
+// the warning to show (the file name and, for a malformed file, the line and what is wrong).
 bool ReadDataFamily(const QString& strPath, CurveFamily& family, QString& strWarning);
 
 // The family into the stored table, shown with the caption "Dismiss".
@@ -27,7 +27,8 @@ QString TypeMismatchNote(const QString& strPath, const CurveFamily& family, int 
 
 // Both: true when the file was opened (its family in opened). A file that cannot be read or
 // is malformed shows one warning; nothing shown changes. A file of another type than
-// intMeasType is opened and the note above shown.
+// intMeasType is opened and the note above shown; so is one of more points than the table
+// holds (another tool's), with the number the plot shows.
 bool ReadDataFileIntoTables(TableState& tables, MainView& view, const QString& strPath,
                             int intMeasType, CurveFamily& opened);
 

@@ -1,5 +1,7 @@
 #include "StagePanel.h"
 
+#include "FitAtPoint.h"
+
 #include "FamilyGrid.h"
 #include "FileDialogs.h"
 #include "FileIo.h"
@@ -205,6 +207,13 @@ void StagePanel::Solve()
         }
         if (!model->strCaution.empty())
             strMessages << QString::fromStdString(model->strCaution);
+        const std::string strAgreement =
+            StageAgreementNote(model->family,
+                               {model->spice.kind, model->spice.params,
+                                model->spice.blnTriodeConnected, model->covarianceLog},
+                               r.dblVa, r.dblVg);
+        if (!strAgreement.empty())
+            strMessages << QString::fromStdString(strAgreement);
         if (!r.strNote.empty())
             strMessages << QString::fromStdString(r.strNote);
     }

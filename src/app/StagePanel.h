@@ -35,6 +35,9 @@ public:
         SpiceModelInfo spice;
         CurveFamily family;
         std::string strCaution; // shown with every result: an implausible fit, say
+        // The fit's covariance (FitResult::covarianceLog), empty for a model edited by hand:
+        // the model is held against the curves at the operating point with it.
+        std::vector<double> covarianceLog;
     };
     using ModelSource = std::function<std::optional<Model>()>;
     // The save dialog: the path chosen, empty when cancelled.

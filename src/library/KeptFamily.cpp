@@ -1,14 +1,17 @@
 #include "KeptFamily.h"
 
-#include "DataFileReader.h"
+#include "CurveFile.h"
 #include "Readings.h"
 
 bool ReadKeptFamily(const KeptMeasurement& kept, const std::string& strSource, CurveFamily& family,
                     std::string& strError)
 {
-    if (!ReadDataFile(std::string_view(kept.bytes.constData(), size_t(kept.bytes.size())),
-                      strSource, family, strError))
+    // With the reader that took the bytes when they were added.
+    const std::string_view bytes(kept.bytes.constData(), size_t(kept.bytes.size()));
+    if (!ReadCurveFileAs(FormatOfName(kept.strFormat.toStdString()), bytes, strSource, family,
+                         strError))
         return false;
+    family.origin.strFileName = kept.strFileName.toStdString();
     // Kept flags number the file's lines from 1; the family counts its points from 0.
     std::vector<LimitFlag> flags;
     for (const PointFlag& f : kept.flags)

@@ -41,7 +41,7 @@ struct PointFlag {
 
 struct KeptMeasurement {
     qint64 intId = 0; // given by the library when added
-    QByteArray bytes; // the .ovd file, byte for byte
+    QByteArray bytes; // the file, byte for byte: a .ovd, or another tool's as it came
     QString strType;  // tube type, free text ("EL34")
     QString strLabel; // serial or number within a lot ("EL34-07")
     QString strNote;
@@ -49,6 +49,9 @@ struct KeptMeasurement {
     std::optional<KeptSetup> setup;
     std::vector<PointFlag> flags; // only the points that have a flag, by intPoint
     QString strProgramVersion;    // the program that measured or added it
+    QString strFileName;          // the file it was added from, without its folder; or empty
+    QString strFormat; // the kind of file the bytes are as the library read them when added
+                       // ("dat", "csv"; empty for this instrument's), filled by Fetch
 };
 
 // One row of a listing: what identifies the tube and the shape of its family, read from the

@@ -1,7 +1,7 @@
 #include "Library.h"
 
 #include "CurveFamily.h"
-#include "DataFileReader.h"
+#include "CurveFile.h"
 #include "KeptBytes.h"
 
 #include <QDir>
@@ -466,8 +466,8 @@ bool Library::AddEach(size_t intCount, const MakeMeasurement& make, std::vector<
             };
             if (!tube.prepare(QStringLiteral(
                     "INSERT INTO tubes (tube_type, label, note, measured, swept, stepped, "
-                    "curves, points, data, program_version, data_sha256) VALUES (?, ?, ?, ?, ?, "
-                    "?, ?, ?, ?, ?, ?) RETURNING id")))
+                    "curves, points, data, program_version, data_sha256, source_format, "
+                    "source_file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
                 return failed(tube);
             if (!setup.prepare(QStringLiteral(
                     "INSERT INTO setups (tube_id, meas_type, var1_start, var1_stop, intervals, "
@@ -489,7 +489,7 @@ bool Library::AddEach(size_t intCount, const MakeMeasurement& make, std::vector<
                     strOrigin = QStringLiteral("measurement %1").arg(n + 1);
                 CurveFamily family;
                 std::string strBad;
-                if (!ReadDataFile(
+                if (!ReadCurveFile(
                         std::string_view(item.bytes.constData(), size_t(item.bytes.size())),
                         strOrigin.toStdString(), family, strBad)) {
                     strWhy = strOrigin + QLatin1String(": ") + QString::fromStdString(strBad);
@@ -550,6 +550,10 @@ bool Library::AddEach(size_t intCount, const MakeMeasurement& make, std::vector<
                 tube.addBindValue(PackedBytes(item.bytes));
                 tube.addBindValue(Text(item.strProgramVersion));
                 tube.addBindValue(strHash);
+                tube.addBindValue(IsForeign(family)
+                                      ? QString::fromLatin1(FormatName(family.origin.format))
+                                      : QStringLiteral(""));
+                tube.addBindValue(Text(item.strFileName));
                 if (!tube.exec() || !tube.next())
                     return failed(tube);
                 const qint64 intId = tube.value(0).toLongLong();
@@ -659,8 +663,8 @@ bool Library::EachTube(const ListFilter& filter, const TubeVisit& visit, QString
             QSqlQuery q(db);
             q.setForwardOnly(true);
             q.prepare(QStringLiteral("SELECT id, tube_type, label, note, measured, data, "
-                                     "program_version FROM tubes WHERE id > ? ORDER BY id "
-                                     "LIMIT %1")
+                                     "program_version, source_file, source_format FROM tubes "
+                                     "WHERE id > ? ORDER BY id LIMIT %1")
                           .arg(intBatch));
             q.addBindValue(intAfter);
             if (!q.exec()) {
@@ -693,6 +697,8 @@ bool Library::EachTube(const ListFilter& filter, const TubeVisit& visit, QString
                     return false;
                 }
                 t.strProgramVersion = q.value(6).toString();
+                t.strFileName = q.value(7).toString();
+                t.strFormat = q.value(8).toString();
                 batch.push_back(std::move(t));
             }
             if (q.lastError().isValid())
@@ -747,8 +753,8 @@ bool Library::FetchOnce(qint64 intId, KeptMeasurement& item, QString& strError)
     };
     KeptMeasurement read;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT tube_type, label, note, measured, data, program_version "
-                             "FROM tubes WHERE id = ?"));
+    q.prepare(QStringLiteral("SELECT tube_type, label, note, measured, data, program_version, "
+                             "source_file, source_format FROM tubes WHERE id = ?"));
     q.addBindValue(intId);
     if (!q.exec())
         return failed(q);
@@ -768,6 +774,8 @@ bool Library::FetchOnce(qint64 intId, KeptMeasurement& item, QString& strError)
         return false;
     }
     read.strProgramVersion = q.value(5).toString();
+    read.strFileName = q.value(6).toString();
+    read.strFormat = q.value(7).toString();
     q.finish();
 
     q.prepare(QStringLiteral("SELECT meas_type, var1_start, var1_stop, intervals, var1_log, "

@@ -133,9 +133,14 @@ const std::vector<SchemaStep>& Steps()
          {"ALTER TABLE tubes ADD COLUMN data_sha256 TEXT NOT NULL DEFAULT ''",
           "CREATE INDEX tubes_by_content ON tubes (data_sha256)"},
          FillContentHashes},
+        // A tube brought in from another tool's file: the kind of file its bytes are ("dat",
+        // "csv"; empty for this instrument's) and the file's name.
+        {5,
+         {"ALTER TABLE tubes ADD COLUMN source_format TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE tubes ADD COLUMN source_file TEXT NOT NULL DEFAULT ''"}},
         // Each tube's bytes kept compressed (zlib through qCompress): a shop's stock in a few
         // kilobytes a tube.
-        {5, {}, PackData},
+        {6, {}, PackData},
     };
     return steps;
 }

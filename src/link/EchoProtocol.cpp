@@ -123,10 +123,10 @@ void SndString(MainView& view, LinkIo& io, const QString& strCommandString, bool
     // The emptied labels are painted with the first character, not before it goes out.
     view.SetText(Ctl::lblStringSend, QString());
     view.SetText(Ctl::lblStringEcho, QString());
+    io.intSent = 0;
     if (!blnOpen) {
         view.RepaintNow(Ctl::lblStringSend);
         view.RepaintNow(Ctl::lblStringEcho);
-        io.blnSilent = true;
         blnFault = true;
         return;
     }
@@ -148,6 +148,7 @@ void SndString(MainView& view, LinkIo& io, const QString& strCommandString, bool
         // The character goes out as soon as the previous echo has been checked; the labels of
         // both are repainted while it travels to the instrument and back.
         const bool blnWritten = io.port.Write(c);
+        io.intSent += blnWritten;
         const double dblStart = io.clock.Now();
         view.SetText(Ctl::lblStringSend, strSent);
         view.RepaintNow(Ctl::lblStringSend);
@@ -156,12 +157,10 @@ void SndString(MainView& view, LinkIo& io, const QString& strCommandString, bool
         if (!blnWritten || !WaitForCharacter(io, dblStart, EchoTimeout) || !io.port.Input(e)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
-            io.blnSilent = true;
             view.ShowWarning(WarnNoEcho);
             blnFault = true;
             break;
         }
-        io.blnSilent = false;
         strEcho += QChar::fromLatin1(e);
         view.SetText(Ctl::lblStringEcho, strEcho);
         if (e != c) {
@@ -209,7 +208,6 @@ void RecString(MainView& view, LinkIo& io, QString& strResultString, bool& blnFa
         if (!WaitForCharacter(io, dblStart, ResultCharTimeout) || !io.port.Input(c)) {
             DropLostPort(io);
             io.blnOutOfStep = true;
-            io.blnSilent = true;
             view.ShowWarning(WarnInterrupted);
             blnFault = true;
             break;

@@ -15,9 +15,9 @@ struct LinkIo {
     // The last exchange ended in a fault or the escape character went out: what waits in the
     // receive buffer is stale (a late echo, the result behind a wrong last echo).
     bool blnOutOfStep = false;
-    // The last exchange waited in vain for the instrument (no echo, a result that stopped, a
-    // port that could not be opened or was lost): it does not answer now.
-    bool blnSilent = false;
+    // Characters of the last command that went out: all 18 of a command the instrument may have
+    // acted on, fewer of one it drops once the line has been quiet for a second.
+    int intSent = 0;
 
     // SndString, RecString or SndEsc is on the stack, its warning box included. Only the
     // link writes it; the handlers read it through InstrumentFree (RunControl.h).

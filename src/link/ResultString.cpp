@@ -2,6 +2,7 @@
 
 #include "Decimals.h"
 #include "NumberText.h"
+#include "SenseRange.h"
 
 #include <cstdint>
 
@@ -10,7 +11,6 @@ namespace
 
 constexpr int FieldCount = 8;
 constexpr int FieldChars = 4;
-constexpr double SenseCodeMax = 1023; // the current-sense converters have 10 bits
 
 // A current-sense reading at either end of the converter's range stands for that reading or
 // anything beyond it. Only a field received whole counts: a cut result reads 0 for what is
@@ -77,12 +77,12 @@ double ReferredVolts(double r, double dblTop)
 // Sense resistances of the current ranges, ohms.
 double AnodeSense(bool blnIaHigh)
 {
-    return blnIaHigh ? 22.1 : 296.1;
+    return AnodeSenseOhms[blnIaHigh ? 1 : 0];
 }
 
 double ScreenSense(bool blnIsHigh)
 {
-    return blnIsHigh ? 121.0 : 1331.0;
+    return ScreenSenseOhms[blnIsHigh ? 1 : 0];
 }
 
 } // namespace

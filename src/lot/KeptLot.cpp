@@ -49,6 +49,7 @@ bool ReadTubes(const std::vector<KeptMeasurement>& tubes, const KeptChoice& c,
     for (const KeptMeasurement& t : tubes) {
         TubeReading a;
         a.strName = KeptTubeName(t);
+        a.intIdentity = MeasurementIdentity(t.bytes);
         std::string strWhy;
         if (!ReadKeptFamily(t, a.strName.toStdString(), a.family, strWhy)) {
             strError = QStringLiteral("%1: %2").arg(a.strName, QString::fromStdString(strWhy));
@@ -65,9 +66,9 @@ bool Grouping(const std::vector<TubeReading>& results, const KeptChoice& c, LotG
               QString& strError)
 {
     std::vector<LotTube> lot;
-    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError))
+    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError, c.range))
         return false;
-    grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric);
+    grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric, c.dblVgTolerance);
     return true;
 }
 
@@ -131,7 +132,7 @@ bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& 
         KeptPointLot points;
         if (!ReadKeptPointLot(library, c, points, strError))
             return false;
-        lot.grouping = GroupLot(points.lot, *c.group, c.dblTolerance, c.metric);
+        lot.grouping = GroupLot(points.lot, *c.group, c.dblTolerance, c.metric, c.dblVgTolerance);
         for (qint64 intId : points.intIds)
             ids.append(intId);
         names = std::move(points.strNames);
@@ -144,12 +145,13 @@ bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& 
         }
     }
     if (blnJson)
-        out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric,
-                                      lot.grouping, ids, QStringLiteral("ids")))
+        out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
+                                      c.blnCathode, c.metric, lot.grouping, ids,
+                                      QStringLiteral("ids")))
                   .toJson(QJsonDocument::Indented);
     else
-        out = GroupText(*c.group, c.dblTolerance, *c.point, c.blnCathode, c.metric, lot.grouping,
-                        names)
+        out = GroupText(*c.group, c.dblTolerance, c.dblVgTolerance, *c.point, c.blnCathode,
+                        c.metric, lot.grouping, names)
                   .toUtf8();
     return true;
 }
@@ -173,7 +175,8 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         QStringList names;
         for (const TubeReading& a : results)
             names << a.strName;
-        lot = GroupingLot(grouping, *c.group, c.dblTolerance, *c.point, c.blnCathode, names);
+        lot = GroupingLot(grouping, *c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
+                          c.blnCathode, names);
         for (size_t g = 0; g < grouping.groups.size(); ++g)
             for (int m : grouping.groups[g].intMembers)
                 strResults[static_cast<size_t>(m)] =

@@ -23,9 +23,11 @@ struct KeptChoice {
     bool blnType = false;       // a type was named (the messages and the title say so)
     std::optional<OperatingPoint> point;
     std::optional<GroupSize> group;
-    double dblTolerance = 5; // %
-    bool blnCathode = false; // on Ia + Is
+    double dblTolerance = 5;                    // %
+    double dblVgTolerance = DefaultVgTolerance; // V, of a point given by its current
+    bool blnCathode = false;                    // on Ia + Is
     GroupMetric metric = GroupMetric::Point;
+    std::optional<CurveRange> range; // the window of the curve metric; none: the whole curves
 };
 
 // The tubes chosen, each read at the choice's point, and their grouping by its group: what

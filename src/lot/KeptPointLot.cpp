@@ -9,6 +9,7 @@ bool ReadKeptPointLot(Library& library, const KeptChoice& c, KeptPointLot& lot, 
     const auto read = [&](const KeptMeasurement& t, QString& strWhy) {
         TubeReading a;
         a.strName = KeptTubeName(t);
+        a.intIdentity = MeasurementIdentity(t.bytes);
         std::string strBad;
         if (!ReadKeptFamily(t, a.strName.toStdString(), a.family, strBad)) {
             strWhy = QStringLiteral("%1: %2").arg(a.strName, QString::fromStdString(strBad));

@@ -1,9 +1,14 @@
 #include "LotReading.h"
 
 #include "CommandString.h"
-#include "CurveDistance.h"
 #include "FamilyBuild.h"
+#include "KeptBytes.h"
 #include "Readings.h"
+
+uint64_t MeasurementIdentity(const QByteArray& bytes)
+{
+    return ContentHash(bytes).left(16).toULongLong(nullptr, 16);
+}
 
 void UseAppliedVoltages(CurveFamily& family)
 {
@@ -17,6 +22,7 @@ bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QSt
     if (!point)
         return true;
     tube.blnPoint = true;
+    tube.blnAtCurrent = AtCurrent(*point);
     tube.parameters = ParametersAt(tube.measured, *point);
     if (tube.parameters.strError.empty())
         return true;
@@ -26,7 +32,8 @@ bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QSt
 }
 
 bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode,
-                   GroupMetric metric, std::vector<LotTube>& lot, QString& strError)
+                   GroupMetric metric, std::vector<LotTube>& lot, QString& strError,
+                   const std::optional<CurveRange>& range)
 {
     lot.clear();
     for (const TubeReading* t : tubes) {
@@ -42,7 +49,13 @@ bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode
             return false;
         }
         const SmallSignal& s = blnCathode ? p.cathode : p.anode;
-        lot.push_back({s.dblI, s.dblGm, {}});
+        LotTube tube;
+        tube.dblI = s.dblI;
+        tube.dblGm = s.dblGm;
+        if (t->blnAtCurrent)
+            tube.dblVg = p.dblVg;
+        tube.intIdentity = t->intIdentity;
+        lot.push_back(tube);
     }
     if (metric != GroupMetric::Curve)
         return true;
@@ -55,7 +68,9 @@ bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode
     }
     CurveSamples samples;
     std::string strWhy;
-    if (!LotCurveSamples(families, blnCathode ? Current::Ik : Current::Ia, samples, strWhy)) {
+    const Current current = blnCathode ? Current::Ik : Current::Ia;
+    if (!(range ? LotCurveSamples(families, current, *range, samples, strWhy)
+                : LotCurveSamples(families, current, samples, strWhy))) {
         strError = QString::fromStdString(strWhy);
         return false;
     }

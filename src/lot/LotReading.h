@@ -1,10 +1,13 @@
 #pragma once
 
+#include "CurveDistance.h"
 #include "CurveFamily.h"
 #include "Grouping.h"
 #include "SmallSignal.h"
 
+#include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,8 +19,16 @@ struct TubeReading {
     CurveFamily family;    // as the file holds it
     CurveFamily measured;  // as the instrument measured it (UseAppliedVoltages): what is analysed
     bool blnPoint = false; // read at an operating point: parameters holds the result
+    bool blnAtCurrent = false; // the point was given by its current (AtCurrent)
     Parameters parameters;
+    // The bytes it was read from (MeasurementIdentity): the same bytes are one measurement,
+    // which the grouping never puts in a group with itself.
+    std::optional<uint64_t> intIdentity;
 };
+
+// What tells one measurement from another: the first 64 bits of the SHA-256 of its bytes, so
+// that the same file twice, a link and its target or two copies are the same measurement.
+uint64_t MeasurementIdentity(const QByteArray& bytes);
 
 // A family read from a file as measured: the voltages applied for the set-points in the grid
 // range a run chooses for its lowest grid voltage, the converter steps the readings show.
@@ -28,10 +39,12 @@ void UseAppliedVoltages(CurveFamily& family);
 bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QString& strError);
 
 // The lot as the grouping reads it: each tube's current and gm at the point (Ia, or Ia + Is
-// with blnCathode) and, for the curve metric, its curve signature. False with one line naming
-// the tube that cannot be matched.
+// with blnCathode), at a current its grid voltage there, and for the curve metric its curve
+// signature (over the window range where one is given). False with one line naming the tube
+// that cannot be matched.
 bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode,
-                   GroupMetric metric, std::vector<LotTube>& lot, QString& strError);
+                   GroupMetric metric, std::vector<LotTube>& lot, QString& strError,
+                   const std::optional<CurveRange>& range = std::nullopt);
 
 // The tubes of a list of readings (or of results that are readings), for LotOfReadings.
 template <class Reading>

@@ -17,9 +17,10 @@ std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strEr
                                       : strKey == QLatin1String("Vg") ? &p.dblVg
                                       : strKey == QLatin1String("Ia") ? &p.dblIa
                                       : strKey == QLatin1String("Vf") ? &p.dblVf
+                                      : strKey == QLatin1String("Vs") ? &p.dblVs
                                                                       : nullptr;
         if (!slot) {
-            strError = QStringLiteral("--point %1: \"%2\" is not one of Va, Vg, Ia and Vf "
+            strError = QStringLiteral("--point %1: \"%2\" is not one of Va, Vg, Ia, Vs and Vf "
                                       "(for example --point Va=250,Vg=-2)")
                            .arg(strValue, strKey);
             return std::nullopt;
@@ -57,6 +58,7 @@ std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strEr
         {"Va", p.dblVa, range(ColVa).dblLow, range(ColVa).dblHigh, "V"},
         {"Vg", p.dblVg, range(ColVg).dblLow, range(ColVg).dblHigh, "V"},
         {"Vf", p.dblVf, range(ColVf).dblLow, range(ColVf).dblHigh, "V"},
+        {"Vs", p.dblVs, 0, range(ColVs).dblHigh, "V"}, // a triode's screen is held at 0
         {"Ia", p.dblIa, 0, IaFullScaleMa(), "mA"},
     };
     for (const Bound& b : bounds) {
@@ -69,4 +71,55 @@ std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strEr
         }
     }
     return p;
+}
+
+std::optional<double> ParseVgTolerance(const QString& strValue, QString& strError)
+{
+    const std::optional<double> dblMv = ScriptNumber(strValue);
+    if (!dblMv || !(*dblMv > 0) || *dblMv > 100000) {
+        strError = QStringLiteral("--vg-tolerance %1: millivolts above 0 are expected, for "
+                                  "example --vg-tolerance 100")
+                       .arg(strValue);
+        return std::nullopt;
+    }
+    return *dblMv / 1000;
+}
+
+std::optional<CurveRange> ParseRange(const QString& strValue, QString& strError)
+{
+    CurveRange r;
+    bool blnVa = false, blnIa = false;
+    const auto refuse = [&](const QString& strWhy) {
+        strError = QStringLiteral("--range %1: %2 (for example --range Va=50..300,Ia=0..60)")
+                       .arg(strValue, strWhy);
+        return std::nullopt;
+    };
+    for (const QString& strPart : strValue.split(QLatin1Char(','))) {
+        const qsizetype intEq = strPart.indexOf(QLatin1Char('='));
+        const QString strKey = strPart.left(intEq).trimmed();
+        const QStringList strEnds = strPart.mid(intEq + 1).split(QStringLiteral(".."));
+        const bool blnKeyVa = strKey == QLatin1String("Va");
+        if (intEq < 0 || (!blnKeyVa && strKey != QLatin1String("Ia")))
+            return refuse(QStringLiteral("\"%1\" is not Va or Ia").arg(strKey));
+        if ((blnKeyVa && blnVa) || (!blnKeyVa && blnIa))
+            return refuse(QStringLiteral("%1 is given twice").arg(strKey));
+        const std::optional<double> dblLow =
+            strEnds.size() == 2 ? ScriptNumber(strEnds[0]) : std::nullopt;
+        const std::optional<double> dblHigh =
+            strEnds.size() == 2 ? ScriptNumber(strEnds[1]) : std::nullopt;
+        if (!dblLow || !dblHigh || !(*dblLow >= 0) || !(*dblHigh > *dblLow))
+            return refuse(
+                QStringLiteral("%1 needs LOW..HIGH, from 0 up, low below high").arg(strKey));
+        const double dblTop = blnKeyVa ? SetPointRangeOf(ColVa).dblHigh : IaFullScaleMa();
+        if (*dblHigh > dblTop)
+            return refuse(QStringLiteral("%1 reaches beyond the instrument's %2 %3")
+                              .arg(strKey, QString::number(dblTop, 'g', 4),
+                                   blnKeyVa ? QStringLiteral("V") : QStringLiteral("mA")));
+        (blnKeyVa ? r.dblVaLow : r.dblILow) = *dblLow;
+        (blnKeyVa ? r.dblVaHigh : r.dblIHigh) = *dblHigh;
+        (blnKeyVa ? blnVa : blnIa) = true;
+    }
+    if (!blnVa || !blnIa)
+        return refuse(QStringLiteral("both Va and Ia are needed"));
+    return r;
 }

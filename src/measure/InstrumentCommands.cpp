@@ -78,7 +78,7 @@ QString IdleCommand(const RunStatus& run)
            HexText(VfCode(run.dblFilamentVf));
 }
 
-void SendIdle(const RunStatus& run, MainView& view, LinkIo& io)
+bool SendIdle(const RunStatus& run, MainView& view, LinkIo& io)
 {
     ZeroSetPoint(view, Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa);
     ZeroSetPoint(view, Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs);
@@ -97,6 +97,7 @@ void SendIdle(const RunStatus& run, MainView& view, LinkIo& io)
     if (blnFault)
         view.ShowWarning(QStringLiteral("The tube may not have been left idle (no anode and screen "
                                         "voltage) due to a communication error with the Orvalo"));
+    return !blnFault;
 }
 
 bool TurnOffFilament(MainView& view, LinkIo& io)

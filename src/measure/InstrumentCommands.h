@@ -17,7 +17,8 @@ void TurnOnFilament(AppState& st, MainView& view, LinkIo& io);
 void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFault);
 // The idle a run leaves the tube in: "20" with Va = Vs = 0 V, Vg = 0 V in the code of the
 // run's grid range and the filament as it was switched on, shown in the set-point block.
-void SendIdle(const RunStatus& run, MainView& view, LinkIo& io);
+// False when it did not go through (its warning said so).
+bool SendIdle(const RunStatus& run, MainView& view, LinkIo& io);
 // Its command string.
 QString IdleCommand(const RunStatus& run);
 // "400000000000000000". False when it could not be sent whole (its warning said so): the

@@ -8,11 +8,12 @@ double PointWatts(double dblVa, double dblVs, double dblIa, double dblIs)
 }
 
 LimitHit JudgePoint(const ProtectionState& protection, double dblVa, double dblVs, double dblIa,
-                    double dblIs)
+                    double dblIs, const RowSense& sense)
 {
-    if (protection.dblPaMax > 0 && PointWatts(dblVa, dblVs, dblIa, dblIs) > protection.dblPaMax)
+    if (protection.dblPaMax > 0 && (PointWatts(dblVa, dblVs, dblIa, dblIs) > protection.dblPaMax ||
+                                    sense.blnIaAtTop || sense.blnIsAtTop))
         return LimitHit::PaMax;
-    if (protection.dblIaMax > 0 && dblIa > protection.dblIaMax)
+    if (protection.dblIaMax > 0 && (dblIa > protection.dblIaMax || sense.blnIaAtTop))
         return LimitHit::IaMax;
     return LimitHit::None;
 }

@@ -15,9 +15,11 @@ enum class LimitHit { None, PaMax, IaMax };
 double PointWatts(double dblVa, double dblVs, double dblIa, double dblIs);
 
 // Whether the point went beyond Pa max or Ia max (Pa max first when both); a limit of 0 is
-// off, and a value exactly at a limit is within it.
+// off, and a value exactly at a limit is within it. A current whose sense reading sat at the
+// converter's top (sense) is a lower bound only: it counts as beyond every limit it bears on
+// (Ia: Pa max and Ia max; Is: Pa max), as its true value is unknown.
 LimitHit JudgePoint(const ProtectionState& protection, double dblVa, double dblVs, double dblIa,
-                    double dblIs);
+                    double dblIs, const RowSense& sense);
 
 // The filament codes of the soft start before the filament command of code intCode: from half
 // the code up in equal steps, one a step, the steps dblSeconds / (the number of steps) apart

@@ -1,9 +1,11 @@
 #include "RunControl.h"
 
 #include "CommandString.h"
+#include "Decimals.h"
 #include "EchoProtocol.h"
 #include "InstrumentCommands.h"
 #include "MeasBoxes.h"
+#include "NumberText.h"
 #include "Protection.h"
 #include "ResultString.h"
 #include "Rounding.h"
@@ -21,30 +23,86 @@ namespace
 constexpr double RelaisSettleWait = 1.0; // s after the range-relay command
 constexpr double DebugPause = 3.0;       // s after each measure command while chkDebug is ticked
 constexpr int ResultCurrentChars = 18;   // status and the four current sense fields
-// s of silence before the idle after a broken-off command: the instrument drops a partial
-// command after a second without a character, so the idle is not taken for its rest.
+// s of silence before the idle after a fault: the instrument drops a partial command after a
+// second without a character, so the idle is not taken for its rest.
 constexpr double ResyncWait = 1.5;
+// s at most of waiting for that silence: an instrument that keeps sending gets the idle then.
+constexpr double SilenceLongest = 10.0;
+constexpr int CommandChars = 18;
 
 // Waits dblSeconds on the monotonic clock, letting window events through and sleeping between
 // them, or less when blnStop() holds. The window's wait may return early (a wake-up, an event),
 // so the time left is measured again each time round. When the application quits meanwhile the
-// run ends at its next check, as after Abort, instead of spinning through its waits.
-void WaitSeconds(RunStatus& run, MainView& view, EventPump& pump, const Clock& clock,
+// run ends at its next check, as after Abort, instead of spinning through its waits; then false.
+bool WaitSeconds(RunStatus& run, MainView& view, EventPump& pump, const Clock& clock,
                  double dblSeconds, const std::function<bool()>& blnStop)
 {
     const double dblMark = clock.Now();
     for (;;) {
         if (blnStop())
-            return;
+            return true;
         const double dblLeft = dblSeconds - (clock.Now() - dblMark);
         if (dblLeft <= 0)
-            return;
+            return true;
         if (!pump.WaitEvents(dblLeft, blnStop)) {
             StopForClose(run, view, pump);
-            return;
+            return false;
         }
     }
 }
+
+// The window as the point loop and the idle see it: all passes through but the warnings, which
+// wait, so that after a fault the tube is left idle before a box waits for an answer.
+class HeldWarnings final : public MainView
+{
+public:
+    explicit HeldWarnings(MainView& view) : view(view) {}
+    HeldWarnings(const HeldWarnings&) = delete;
+    HeldWarnings& operator=(const HeldWarnings&) = delete;
+
+    void ShowWarning(const QString& strMessage) override { strWarnings << strMessage; }
+    void ShowNotice(const QString& strMessage) override { view.ShowNotice(strMessage); }
+    QString Text(Ctl ctl) const override { return view.Text(ctl); }
+    void SetText(Ctl ctl, const QString& strText) override { view.SetText(ctl, strText); }
+    bool IsVisible(Ctl ctl) const override { return view.IsVisible(ctl); }
+    void SetVisible(Ctl ctl, bool blnVisible) override { view.SetVisible(ctl, blnVisible); }
+    void SetEnabled(Ctl ctl, bool blnEnabled) override { view.SetEnabled(ctl, blnEnabled); }
+    void SetChecked(Ctl ctl, bool blnChecked) override { view.SetChecked(ctl, blnChecked); }
+    int ListIndex(Ctl ctl) const override { return view.ListIndex(ctl); }
+    void RepaintNow(Ctl ctl) override { view.RepaintNow(ctl); }
+    void CatchUpRepaints() override { view.CatchUpRepaints(); }
+    double SecondsToRepaint() const override { return view.SecondsToRepaint(); }
+    void RedrawPlot() override { view.RedrawPlot(); }
+    QString AskSaveFileName(const QString& strFolder, const QString& strFilter) override
+    {
+        return view.AskSaveFileName(strFolder, strFilter);
+    }
+
+    // The warnings held so far, in their order; none is held any more.
+    QStringList Take()
+    {
+        QStringList strTaken;
+        strTaken.swap(strWarnings);
+        return strTaken;
+    }
+    // Shows them.
+    void Release()
+    {
+        for (const QString& strWarning : Take())
+            view.ShowWarning(strWarning);
+    }
+
+private:
+    MainView& view;
+    QStringList strWarnings;
+};
+
+// The set-points of the last point command that went out whole: where the tube may still be
+// when the idle does not go through.
+struct AppliedPoint {
+    bool blnAny = false;
+    double dblVa = 0, dblVs = 0, dblVg = 0;
+};
 
 // blnInRun (and blnHeating for the soft start) for the time the point loop or the soft start
 // is on the stack; the escape character counts from their start. On the way out the button
@@ -296,15 +354,17 @@ bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& i
     return true;
 }
 
-// A measured point beyond Pa max or Ia max: the rest of its curve is taken out of the table,
-// so the next point is the next curve's first.
+// A measured point beyond Pa max or Ia max, or whose reading sat at the converter's top with
+// such a limit set (after auto-range had its try): the rest of its curve is taken out of the
+// table, so the next point is the next curve's first.
 void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
 {
     const MeasMatrix& m = st.tables.dblMatrix;
     if (m.Curve(i) <= 0)
         return;
-    const LimitHit hit =
-        JudgePoint(st.snapshot.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs));
+    const RowSense& sense = st.tables.rowSense[static_cast<size_t>(i)];
+    const LimitHit hit = JudgePoint(st.snapshot.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa),
+                                    m(i, ColIs), sense);
     if (hit == LimitHit::None)
         return;
     const CurveCut cut{m.Curve(i),
@@ -312,7 +372,8 @@ void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
                        hit,
                        m(i, ColVa),
                        PointWatts(m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs)),
-                       m(i, ColIa)};
+                       m(i, ColIa),
+                       sense.blnIaAtTop || sense.blnIsAtTop};
     const int intSkipped = LeaveOutRestOfCurve(st.tables, i);
     if (intSkipped > 0) {
         cuts.push_back(cut);
@@ -320,23 +381,52 @@ void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
     }
 }
 
-// The idle every run ends with, unless it is switched off, esc switched the instrument off,
-// or the link does not answer. After a fault the instrument first gets the silence in which
-// it drops a command that was broken off, and what waits in the receive buffer is dropped.
-void LeaveTubeIdle(AppState& st, MainView& view, EventPump& pump, LinkIo& io, bool blnFault)
+// After a fault the line must be quiet for ResyncWait, so that the instrument drops a command
+// that was broken off: what arrives meanwhile is dropped and the wait starts again, for at most
+// SilenceLongest. False when esc came meanwhile (nothing more may be sent).
+bool WaitForSilence(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
+{
+    const auto blnEscaped = [&st] { return st.run.blnEscaped; };
+    const double dblStart = io.clock.Now();
+    for (;;) {
+        if (io.port.IsOpen())
+            io.port.DiscardInput();
+        const bool blnWaited = WaitSeconds(st.run, view, pump, io.clock, ResyncWait, blnEscaped);
+        if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
+            return false;
+        if (!blnWaited || !io.port.IsOpen() || io.port.InBufferCount() == 0 ||
+            io.clock.Now() - dblStart >= SilenceLongest)
+            break;
+    }
+    if (io.port.IsOpen())
+        io.port.DiscardInput();
+    io.blnOutOfStep = false;
+    return true;
+}
+
+// The idle every run ends with, unless it is switched off or esc switched the instrument off;
+// after a fault once the line is quiet, whatever the fault was. Returns the warnings to show
+// when it did not go through: one that names the voltages the tube may still be at.
+QStringList LeaveTubeIdle(AppState& st, MainView& view, EventPump& pump, LinkIo& io, bool blnFault,
+                          const AppliedPoint& last)
 {
     if (!st.snapshot.protection.blnSafeIdle ||
         !InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
-        return;
-    if (blnFault) {
-        if (io.blnSilent || !io.port.IsOpen())
-            return;
-        WaitSeconds(st.run, view, pump, io.clock, ResyncWait, [&st] { return st.run.blnEscaped; });
-        if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
-            return;
-        BackInStep(io);
-    }
-    SendIdle(st.run, view, io);
+        return {};
+    if (blnFault && !WaitForSilence(st, view, pump, io))
+        return {};
+    // The link's own warning would repeat what the fault's said: the idle's warning stands
+    // for both.
+    HeldWarnings idle(view);
+    if (SendIdle(st.run, idle, io))
+        return {};
+    if (!last.blnAny)
+        return {idle.Take().last()};
+    return {QStringLiteral("The Orvalo did not take the idle command: the tube may still be at "
+                           "the last point's voltages, Va %1 V, Vs %2 V, Vg %3 V, with the "
+                           "filament on. Switch the Orvalo off.")
+                .arg(NumberText(Decimals(last.dblVa, 1)), NumberText(Decimals(last.dblVs, 1)),
+                     NumberText(Decimals(last.dblVg, 2)))};
 }
 
 } // namespace
@@ -362,6 +452,14 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
     WaitSeconds(st.run, view, pump, io.clock, RelaisSettleWait, [] { return false; });
     WaitForWarmUp(st, view, pump, io);
 
+    // The warnings of the points wait until the tube is idle.
+    HeldWarnings held(view);
+    AppliedPoint last;
+    const auto NoteApplied = [&](int i) {
+        if (io.intSent == CommandChars)
+            last = {true, st.tables.dblMatrix(i, ColVa), st.tables.dblMatrix(i, ColVs),
+                    st.tables.dblMatrix(i, ColVg)};
+    };
     bool blnFault = false;
     std::vector<CurveCut> cuts;
     QString strCommandString;
@@ -377,8 +475,9 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
 
         const double dblDelay = Int(st.setup.dblDelay);
         if (dblDelay > 0) {
-            ComposeMeasString(st, view, i, strCommandString, CmdSetVoltages);
-            SndString(view, io, strCommandString, blnFault);
+            ComposeMeasString(st, held, i, strCommandString, CmdSetVoltages);
+            SndString(held, io, strCommandString, blnFault);
+            NoteApplied(i);
             WaitSeconds(st.run, view, pump, io.clock, dblDelay,
                         blnNotMeasuring); // even after a failed send
             if (blnEscaped())
@@ -387,8 +486,9 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         if (blnFault)
             continue; // the fault ends the loop at the next pass
 
-        ComposeMeasString(st, view, i, strCommandString, CmdMeasure);
-        SndString(view, io, strCommandString, blnFault);
+        ComposeMeasString(st, held, i, strCommandString, CmdMeasure);
+        SndString(held, io, strCommandString, blnFault);
+        NoteApplied(i);
         if (st.meas.blnDebug)
             WaitSeconds(st.run, view, pump, io.clock, DebugPause,
                         blnNotMeasuring); // even after a failed send
@@ -397,25 +497,29 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
         if (blnFault)
             continue;
 
-        RecString(view, io, strResultString, blnFault);
+        RecString(held, io, strResultString, blnFault);
         // The row counts as measured once the four current sense fields (characters 1 to 18)
         // have arrived, even if the rest of the result was cut. A result cut before that would
         // give currents made up of missing digits: that row stays pending, so neither the plot
         // nor the data file takes it for a measured point. The panel shows what came either way.
         if (!blnFault || strResultString.size() >= ResultCurrentChars)
             st.tables.dblMatrix(i, ColCurve) = std::fabs(st.tables.dblMatrix(i, ColCurve));
-        DeComposeString(st.snapshot.meas, st.tables, view, i, strResultString);
-        if (!blnFault && !MeasureInHighRange(st, view, pump, io, i, blnFault))
+        DeComposeString(st.snapshot.meas, st.tables, held, i, strResultString);
+        if (!blnFault && !MeasureInHighRange(st, held, pump, io, i, blnFault))
             break;
         view.RedrawPlot();
         CutCurveAtLimit(st, i, cuts);
     }
 
-    LeaveTubeIdle(st, view, pump, io, blnFault);
+    // The tube idle first, then what went wrong, then whether the idle went through.
+    const QStringList strIdleWarnings = LeaveTubeIdle(st, view, pump, io, blnFault, last);
+    held.Release();
     if (blnFault)
         view.ShowWarning(
             QStringLiteral("The measurement was aborted due to a communication problem with the "
                            "Orvalo"));
+    for (const QString& strWarning : strIdleWarnings)
+        view.ShowWarning(strWarning);
     // One note for the whole run, after the points are in, whatever ended it.
     const QString strNote = RunEndNote(st.tables, st.snapshot.protection, cuts);
     if (!strNote.isEmpty())

@@ -96,14 +96,27 @@ QString CutPart(const ProtectionState& protection, const std::vector<CurveCut>& 
     for (const CurveCut& cut : cuts) {
         if (cut.intSkipped == 0)
             continue;
+        const bool blnPa = cut.hit == LimitHit::PaMax;
+        const double dblLimit = blnPa ? protection.dblPaMax : protection.dblIaMax;
+        const double dblValue = blnPa ? cut.dblWatts : cut.dblIa;
+        // A reading at the converter's top below the limit: the limit may have been passed.
+        const bool blnUnsure = cut.blnAtTop && !(dblValue > dblLimit);
         const QString strWhy =
-            cut.hit == LimitHit::PaMax
-                ? QStringLiteral("%1 W at Va %2 V, above Pa max %3 W")
-                      .arg(Reading(cut.dblWatts), Reading(cut.dblVa), Reading(protection.dblPaMax))
-                : QStringLiteral("Ia %1 mA at Va %2 V, above Ia max %3 mA")
-                      .arg(Reading(cut.dblIa), Reading(cut.dblVa), Reading(protection.dblIaMax));
-        strLines << QStringLiteral("Curve %1: %2 after %3.")
-                        .arg(QString::number(cut.intCurve), PointsText(cut.intSkipped), strWhy);
+            blnPa ? QStringLiteral("%1%2 W at Va %3 V, %4 Pa max %5 W")
+                        .arg(blnUnsure ? QStringLiteral("at least ") : QString(),
+                             Reading(cut.dblWatts), Reading(cut.dblVa),
+                             blnUnsure ? QStringLiteral("perhaps above") : QStringLiteral("above"),
+                             Reading(protection.dblPaMax))
+                  : QStringLiteral("Ia %1%2 mA at Va %3 V, %4 Ia max %5 mA")
+                        .arg(blnUnsure ? QStringLiteral("at least ") : QString(),
+                             Reading(cut.dblIa), Reading(cut.dblVa),
+                             blnUnsure ? QStringLiteral("perhaps above") : QStringLiteral("above"),
+                             Reading(protection.dblIaMax));
+        const QString strClipped =
+            blnUnsure ? QStringLiteral(" (the reading sat at the top of its range)") : QString();
+        strLines << QStringLiteral("Curve %1: %2 after %3%4.")
+                        .arg(QString::number(cut.intCurve), PointsText(cut.intSkipped), strWhy,
+                             strClipped);
     }
     return strLines.join(QLatin1Char('\n'));
 }

@@ -18,6 +18,9 @@ struct CurveCut {
     double dblVa = 0;    // V, set, of the point that went beyond
     double dblWatts = 0; // its dissipation
     double dblIa = 0;    // mA
+    // The reading that counted sat at the converter's top: the current (and the watts) are
+    // at least the values above, perhaps more.
+    bool blnAtTop = false;
 };
 
 // The note for the table as the run left it and the curves it cut short:

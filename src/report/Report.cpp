@@ -157,18 +157,30 @@ QStringList ParameterLines(const Parameters& p)
 }
 
 ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTolerance,
-                      const OperatingPoint& point, bool blnCathode, const QStringList& names)
+                      double dblVgTolerance, const OperatingPoint& point, bool blnCathode,
+                      const QStringList& names)
 {
     ReportLot lot;
     const QString strI = blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
+    const QString strGroups =
+        size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads");
+    const bool blnAtCurrent = AtCurrent(point);
+    const QString strVs =
+        point.dblVs ? QStringLiteral(", Vs %1 V").arg(Num(*point.dblVs)) : QString();
     lot.strTitle =
-        QStringLiteral("%1 within %2 % of %3 and gm at Va %4 V, Vg %5 V")
-            .arg(size == GroupSize::Pairs ? QStringLiteral("Pairs") : QStringLiteral("Quads"),
-                 Num(dblTolerance), strI, Num(point.dblVa.value_or(NAN)),
-                 Num(point.dblVg.value_or(NAN)));
+        blnAtCurrent ? QStringLiteral("%1 within %2 % of gm and %3 mV of Vg at Va %4 V, Ia %5 mA%6")
+                           .arg(strGroups, Num(dblTolerance), Num(dblVgTolerance * 1000),
+                                Num(point.dblVa.value_or(NAN)), Num(*point.dblIa), strVs)
+                     : QStringLiteral("%1 within %2 % of %3 and gm at Va %4 V, Vg %5 V%6")
+                           .arg(strGroups, Num(dblTolerance), strI, Num(point.dblVa.value_or(NAN)),
+                                Num(point.dblVg.value_or(NAN)), strVs);
     const bool blnCurve = !grouping.groups.empty() && std::isfinite(grouping.groups[0].dblCurveRms);
-    lot.strColumns << QStringLiteral("Group") << QStringLiteral("d%1 %").arg(strI)
-                   << QStringLiteral("dgm %");
+    lot.strColumns << QStringLiteral("Group");
+    if (blnAtCurrent)
+        lot.strColumns << QStringLiteral("Vg V") << QStringLiteral("dVg mV");
+    else
+        lot.strColumns << QStringLiteral("d%1 %").arg(strI);
+    lot.strColumns << QStringLiteral("dgm %");
     if (blnCurve)
         lot.strColumns << QStringLiteral("Curves V RMS");
     lot.strColumns << QStringLiteral("Tubes");
@@ -177,8 +189,12 @@ ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTol
         QStringList members;
         for (int m : g.intMembers)
             members << names.value(m);
-        QStringList r{QString::number(++intGroup), FixedText(g.dblSpreadI, 2),
-                      FixedText(g.dblSpreadGm, 2)};
+        QStringList r{QString::number(++intGroup)};
+        if (blnAtCurrent)
+            r << FixedText(g.dblVg, 3) << FixedText(g.dblSpreadVg * 1000, 1);
+        else
+            r << FixedText(g.dblSpreadI, 2);
+        r << FixedText(g.dblSpreadGm, 2);
         if (blnCurve)
             r << FixedText(g.dblCurveRms, 4);
         r << members.join(QStringLiteral(", "));

@@ -37,9 +37,11 @@ QStringList FamilySetupLines(const CurveFamily& family);
 // The parameters at the point: the point read, Ia, gm, ra and mu (or the emission slope), and
 // the cathode current's where a screen current was measured.
 QStringList ParameterLines(const Parameters& p);
-// The lot page of a grouping; names are the tubes' as the report shows them.
+// The lot page of a grouping; names are the tubes' as the report shows them. At a current
+// (AtCurrent) the groups' grid voltages and their spread in place of the current's.
 ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTolerance,
-                      const OperatingPoint& point, bool blnCathode, const QStringList& names);
+                      double dblVgTolerance, const OperatingPoint& point, bool blnCathode,
+                      const QStringList& names);
 
 // The PDF's bytes; empty with strError when it could not be made.
 QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CurveFamily.h"
 #include "TubeModels.h"
+
+#include <cmath>
 
 // Koren parameters of tubes the model tests solve and export: a 12AX7 by its textbook
 // values, a 12AU7 and an EL34 as their families were fitted, digits and all.
@@ -26,4 +29,32 @@ inline KorenParams PentodeEL34()
             .dblKg2 = 1375.118,
             .dblKp = 59.79561,
             .dblKvb = 24.09052};
+}
+
+// A triode of two sections in parallel, one of MU 8 and one of MU 100 (half its current): one
+// Koren triode follows its curves within half a percent overall, yet its gm is off by 5 to
+// 14 % where the high-MU section still conducts (near Vg 0), mA.
+inline double TwoSectionIa(double dblVa, double dblVg)
+{
+    const KorenParams low{.dblMu = 8, .dblEx = 1.4, .dblKg1 = 10000, .dblKp = 50, .dblKvb = 300};
+    const KorenParams high{.dblMu = 100, .dblEx = 1.4, .dblKg1 = 3000, .dblKp = 50, .dblKvb = 300};
+    return KorenCurrents(TubeModelKind::Triode, low, dblVa, 0, dblVg).dblIa +
+           0.5 * KorenCurrents(TubeModelKind::Triode, high, dblVa, 0, dblVg).dblIa;
+}
+
+// Its Ia(Va) curves at Vg 0 to -10 V in 1 V steps, Va 20 to 300 V in 10 V steps, read to
+// 0.01 mA.
+inline CurveFamily TwoSectionFamily()
+{
+    CurveFamily family;
+    family.dblIaStep = 0.01;
+    for (double dblVg = 0; dblVg >= -10; dblVg -= 1) {
+        Curve curve;
+        curve.dblStep = dblVg;
+        for (double dblVa = 20; dblVa <= 300; dblVa += 10)
+            curve.points.push_back(
+                {dblVa, dblVg, 0, 6.3, std::round(TwoSectionIa(dblVa, dblVg) / 0.01) * 0.01});
+        family.curves.push_back(curve);
+    }
+    return family;
 }

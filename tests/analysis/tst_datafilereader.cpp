@@ -191,6 +191,17 @@ private slots:
         for (int i = 3; i <= 201; ++i)
             strMany += std::to_string(i) + " 1 1 0 -2 " + std::to_string(20 + i) + " 200 6.3\n";
         row("more than 200 points", FileWith(strMany), "line 202: more than 200 points");
+        // The instrument reads Ia up to 312.51 mA and Is up to 57.08 mA (minus half of that at
+        // the bottom); a file's number beyond is no reading of it.
+        row("an Ia no converter reads", FileWith("3 1 100000000000000 0.6 -2 60 200 6.3\r\n"),
+            "line 4: the Ia value \"100000000000000\" mA is beyond what the instrument reads "
+            "(-156.26 to 312.51 mA)");
+        row("an Ia just above the top", FileWith("3 1 312.53 0.6 -2 60 200 6.3\r\n"),
+            "line 4: the Ia value \"312.53\" mA is beyond what the instrument reads "
+            "(-156.26 to 312.51 mA)");
+        row("an Is below the bottom", FileWith("3 1 5.5 -28.56 -2 60 200 6.3\r\n"),
+            "line 4: the Is value \"-28.56\" mA is beyond what the instrument reads "
+            "(-28.54 to 57.08 mA)");
         row("binary", FileWith(std::string("3 1 \x01\x02 0.6 -2 60 200 6.3\r\n")),
             "line 4: the Ia value \"??\" is not a number");
     }
@@ -243,6 +254,19 @@ private slots:
         QCOMPARE(f.curves.front().points.size(), size_t(3));
         QVERIFY(std::isnan(f.curves.front().points.back().dblIa));
         QCOMPARE(f.swept, Electrode::Va);
+    }
+
+    // The high ranges' tops as the decoder gives them (a reading cut to 0.01 mA) are read.
+    void CurrentsAtTheTop()
+    {
+        CurveFamily f;
+        std::string strError;
+        QVERIFY2(ReadDataFile(FileWith("3 1 312.51 57.08 -2 60 200 6.3\r\n"
+                                       "4 1 -156.26 -28.54 -2 80 200 6.3\r\n"),
+                              "", f, strError),
+                 strError.c_str());
+        QCOMPARE(f.curves.front().points[2].dblIa, 312.51);
+        QCOMPARE(f.curves.front().points[3].dblIs, -28.54);
     }
 };
 

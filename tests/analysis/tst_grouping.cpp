@@ -1,8 +1,12 @@
 #include "CurveDistance.h"
 #include "Grouping.h"
 #include "KorenFamily.h"
+#include "PairMatching.h"
+#include "ReferenceMatching.h"
 
 #include <QTest>
+#include <map>
+#include <numeric>
 #include <random>
 
 namespace
@@ -17,14 +21,34 @@ std::vector<LotTube> Lot(const std::vector<std::pair<double, double>>& values)
     return lot;
 }
 
-// Tubes spread by up to +-dblSpread around 20 mA and 5 mA/V, Ia and gm drawn apart.
-std::vector<LotTube> RandomLot(std::mt19937& rng, int n, double dblSpread)
+// Tubes spread by up to +-dblSpread around 20 mA and 5 mA/V, Ia and gm drawn apart; read at a
+// current (blnAtCurrent), all at 20 mA, their grid voltages spread by up to +-0.15 V around
+// -10 V.
+std::vector<LotTube> RandomLot(std::mt19937& rng, int n, double dblSpread,
+                               bool blnAtCurrent = false)
 {
     std::uniform_real_distribution<double> u(-dblSpread, dblSpread);
+    std::uniform_real_distribution<double> vg(-10.15, -9.85);
     std::vector<LotTube> lot;
-    for (int k = 0; k < n; ++k)
-        lot.push_back({20 * (1 + u(rng)), 5 * (1 + u(rng)), {}});
+    for (int k = 0; k < n; ++k) {
+        LotTube t;
+        t.dblI = blnAtCurrent ? 20 : 20 * (1 + u(rng));
+        t.dblGm = 5 * (1 + u(rng));
+        if (blnAtCurrent)
+            t.dblVg = vg(rng);
+        lot.push_back(t);
+    }
     return lot;
+}
+
+// What a group costs: the larger spread, the grid voltages' (at a current) in the same share
+// of their tolerance as a percentage of its.
+double GroupCost(const TubeGroup& g, double dblTolerance, double dblVgTolerance)
+{
+    const double dblCost = std::max(g.dblSpreadI, g.dblSpreadGm);
+    return std::isnan(g.dblSpreadVg)
+               ? dblCost
+               : std::max(dblCost, g.dblSpreadVg / dblVgTolerance * dblTolerance);
 }
 
 struct Best {
@@ -34,7 +58,8 @@ struct Best {
 
 // Every way of grouping: the first free tube stays alone or joins size - 1 free tubes after it.
 void BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance,
-                std::vector<bool>& blnUsed, int intGroups, double dblCost, Best& best)
+                double dblVgTolerance, std::vector<bool>& blnUsed, int intGroups, double dblCost,
+                Best& best)
 {
     size_t first = 0;
     while (first < lot.size() && blnUsed[first])
@@ -45,14 +70,15 @@ void BruteForce(const std::vector<LotTube>& lot, int intSize, double dblToleranc
         return;
     }
     blnUsed[first] = true;
-    BruteForce(lot, intSize, dblTolerance, blnUsed, intGroups, dblCost, best);
+    BruteForce(lot, intSize, dblTolerance, dblVgTolerance, blnUsed, intGroups, dblCost, best);
     std::vector<int> members{static_cast<int>(first)};
     std::function<void(size_t)> choose = [&](size_t from) {
         if (static_cast<int>(members.size()) == intSize) {
-            const TubeGroup g = MakeGroup(lot, members, dblTolerance, GroupMetric::Point);
+            const TubeGroup g =
+                MakeGroup(lot, members, dblTolerance, GroupMetric::Point, dblVgTolerance);
             if (g.blnWithin)
-                BruteForce(lot, intSize, dblTolerance, blnUsed, intGroups + 1,
-                           dblCost + std::max(g.dblSpreadI, g.dblSpreadGm), best);
+                BruteForce(lot, intSize, dblTolerance, dblVgTolerance, blnUsed, intGroups + 1,
+                           dblCost + GroupCost(g, dblTolerance, dblVgTolerance), best);
             return;
         }
         for (size_t j = from; j < lot.size(); ++j) {
@@ -69,17 +95,18 @@ void BruteForce(const std::vector<LotTube>& lot, int intSize, double dblToleranc
     blnUsed[first] = false;
 }
 
-Best BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance)
+Best BruteForce(const std::vector<LotTube>& lot, int intSize, double dblTolerance,
+                double dblVgTolerance = DefaultVgTolerance)
 {
     std::vector<bool> blnUsed(lot.size(), false);
     Best best{0, 0};
-    BruteForce(lot, intSize, dblTolerance, blnUsed, 0, 0, best);
+    BruteForce(lot, intSize, dblTolerance, dblVgTolerance, blnUsed, 0, 0, best);
     return best;
 }
 
 // Each tube in at most one group, every group within tolerance, the cost the sum of its groups'.
 void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int intSize,
-                      double dblTolerance)
+                      double dblTolerance, double dblVgTolerance = DefaultVgTolerance)
 {
     std::vector<int> intSeen(lot.size(), 0);
     double dblCost = 0;
@@ -88,7 +115,17 @@ void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int
         QVERIFY(group.blnWithin);
         QVERIFY(group.dblSpreadI <= dblTolerance * (1 + 1e-9));
         QVERIFY(group.dblSpreadGm <= dblTolerance * (1 + 1e-9));
-        dblCost += std::max(group.dblSpreadI, group.dblSpreadGm);
+        // At a current, the grid voltages apart by the tolerance at most.
+        double dblLow = INFINITY, dblHigh = -INFINITY;
+        for (int m : group.intMembers) {
+            dblLow = std::min(dblLow, lot[static_cast<size_t>(m)].dblVg);
+            dblHigh = std::max(dblHigh, lot[static_cast<size_t>(m)].dblVg);
+        }
+        if (std::isfinite(lot.front().dblVg))
+            QVERIFY(dblHigh - dblLow <= dblVgTolerance * (1 + 1e-9));
+        else
+            QVERIFY(std::isnan(group.dblSpreadVg));
+        dblCost += GroupCost(group, dblTolerance, dblVgTolerance);
         for (int m : group.intMembers)
             ++intSeen[static_cast<size_t>(m)];
     }
@@ -97,6 +134,129 @@ void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int
     for (int n : intSeen)
         QCOMPARE(n, 1);
     QVERIFY(std::fabs(dblCost - g.dblCost) < 1e-9);
+}
+
+// The groups may be formed: every tube once, each group of intSize within tolerance and of
+// tubes of distinct identities, the cost the sum of the groups' own.
+void VerifyValid(const std::vector<LotTube>& lot, const LotGrouping& g, int intSize,
+                 double dblTolerance, GroupMetric metric)
+{
+    std::vector<int> intSeen(lot.size(), 0);
+    double dblCost = 0;
+    for (const TubeGroup& group : g.groups) {
+        QCOMPARE(static_cast<int>(group.intMembers.size()), intSize);
+        // The members alone, so that the curve distances are read for them only.
+        std::vector<LotTube> members;
+        for (int m : group.intMembers)
+            members.push_back(lot[static_cast<size_t>(m)]);
+        std::vector<int> intAll(members.size());
+        std::iota(intAll.begin(), intAll.end(), 0);
+        const TubeGroup made = MakeGroup(members, intAll, dblTolerance, metric);
+        QVERIFY(made.blnWithin);
+        dblCost += metric == GroupMetric::Curve ? made.dblCurveRms
+                                                : std::max(made.dblSpreadI, made.dblSpreadGm);
+        for (int m : group.intMembers) {
+            ++intSeen[static_cast<size_t>(m)];
+            for (int o : group.intMembers)
+                QVERIFY(o == m || !lot[static_cast<size_t>(m)].intIdentity ||
+                        lot[static_cast<size_t>(m)].intIdentity !=
+                            lot[static_cast<size_t>(o)].intIdentity);
+        }
+    }
+    for (int m : g.intUnmatched)
+        ++intSeen[static_cast<size_t>(m)];
+    for (int n : intSeen)
+        QCOMPARE(n, 1);
+    QVERIFY(std::fabs(dblCost - g.dblCost) <= 1e-9 * (1 + dblCost));
+}
+
+// The best pairs by the second method on every pair that may be formed, costs in steps of a
+// 1e-9 part of the largest.
+Best ReferencePairs(const std::vector<LotTube>& lot, double dblTolerance, GroupMetric metric)
+{
+    const size_t n = lot.size();
+    std::vector<std::vector<double>> dblCost(n, std::vector<double>(n, NAN));
+    double dblMost = 0;
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a + 1; b < n; ++b) {
+            const TubeGroup g = MakeGroup({lot[a], lot[b]}, {0, 1}, dblTolerance, metric);
+            const double c = metric == GroupMetric::Curve ? g.dblCurveRms
+                                                          : std::max(g.dblSpreadI, g.dblSpreadGm);
+            if (!g.blnWithin || !std::isfinite(c) ||
+                (lot[a].intIdentity && lot[a].intIdentity == lot[b].intIdentity))
+                continue;
+            dblCost[a][b] = dblCost[b][a] = c;
+            dblMost = std::max(dblMost, c);
+        }
+    constexpr int64_t Steps = 1000000000;
+    const int64_t intWorth = static_cast<int64_t>(n / 2 + 1) * Steps + 1;
+    std::vector<std::vector<int64_t>> intWeight(n, std::vector<int64_t>(n, 0));
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b < n; ++b)
+            if (std::isfinite(dblCost[a][b]))
+                intWeight[a][b] =
+                    intWorth - (dblMost > 0 ? std::llround(dblCost[a][b] / dblMost * Steps) : 0);
+    const std::vector<int> mates = ReferenceMatching(intWeight).Mates();
+    Best best;
+    for (size_t a = 0; a < n; ++a)
+        if (mates[a] > static_cast<int>(a)) {
+            ++best.intGroups;
+            best.dblCost += dblCost[a][static_cast<size_t>(mates[a])];
+        }
+    return best;
+}
+
+// One lot of the sweep; intKind picks what makes it hard.
+std::vector<LotTube> SweepLot(std::mt19937& rng, int intKind, int n, double& dblTolerance,
+                              GroupMetric& metric)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const double dblTolerances[] = {1, 2, 5, 10};
+    dblTolerance = dblTolerances[rng() % 4];
+    metric = GroupMetric::Point;
+    std::vector<LotTube> lot = RandomLot(rng, n, 0.01 + 0.09 * u(rng));
+    switch (intKind) {
+    case 0: // plain
+        break;
+    case 1: // ties: readings on a coarse grid
+        for (LotTube& t : lot) {
+            t.dblI = std::round(t.dblI * 2) / 2;
+            t.dblGm = std::round(t.dblGm * 10) / 10;
+        }
+        break;
+    case 2: // identical tubes: a few tubes, each read many times
+        for (size_t k = 0; k < lot.size(); ++k)
+            lot[k] = lot[k % (1 + rng() % 5)];
+        break;
+    case 3: // nothing pairs: each tube a step of 10 % from the next
+        for (size_t k = 0; k < lot.size(); ++k)
+            lot[k] = {20 * std::pow(1.1, static_cast<double>(k)), 5, {}};
+        std::shuffle(lot.begin(), lot.end(), rng);
+        break;
+    case 4: // identities: tubes read more than once must not pair with themselves
+        for (LotTube& t : lot)
+            t.intIdentity = rng() % static_cast<unsigned>(std::max(2, n / 3));
+        for (size_t k = 1; k < lot.size(); k += 2)
+            if (lot[k].intIdentity == lot[k - 1].intIdentity)
+                lot[k] = lot[k - 1];
+        break;
+    case 5: // dead tubes: no current, or none read, tried with every tube
+        for (LotTube& t : lot)
+            if (u(rng) < 0.15)
+                t.dblI = u(rng) < 0.5 ? 0.0 : (u(rng) < 0.5 ? -1.0 : NAN);
+        if (u(rng) < 0.3)
+            dblTolerance = 250;
+        break;
+    default: // the curve metric: the closest whole curves within tolerance
+        metric = GroupMetric::Curve;
+        for (LotTube& t : lot) {
+            t.dblCurve.resize(6);
+            for (double& v : t.dblCurve)
+                v = std::round(u(rng) * 8) / 100;
+        }
+        break;
+    }
+    return lot;
 }
 
 // The test triode scaled in current, or with every curve dblShift volts more positive in grid
@@ -164,13 +324,54 @@ private slots:
         QCOMPARE(static_cast<int>(r.intUnmatched.size()), blnWithin ? 0 : 2);
     }
 
+    // At a current: the grid voltages within their own tolerance (at it is within), gm within
+    // its; the current, the same for all, does not part them.
+    void ToleranceAtACurrent_data()
+    {
+        QTest::addColumn<double>("dblVg2");
+        QTest::addColumn<double>("dblGm2");
+        QTest::addColumn<double>("dblVgTolerance");
+        QTest::addColumn<bool>("blnWithin");
+        QTest::newRow("Vg 100 mV apart at 100 mV") << -12.1 << 5.0 << 0.1 << true;
+        QTest::newRow("Vg 101 mV apart at 100 mV") << -12.101 << 5.0 << 0.1 << false;
+        QTest::newRow("Vg 101 mV apart at 150 mV") << -12.101 << 5.0 << 0.15 << true;
+        QTest::newRow("gm above 5 %") << -12.0 << 5.3 << 0.1 << false;
+    }
+    void ToleranceAtACurrent()
+    {
+        QFETCH(double, dblVg2);
+        QFETCH(double, dblGm2);
+        QFETCH(double, dblVgTolerance);
+        QFETCH(bool, blnWithin);
+        std::vector<LotTube> lot = Lot({{40, 5}, {40, dblGm2}});
+        lot[0].dblVg = -12;
+        lot[1].dblVg = dblVg2;
+        const TubeGroup g = MakeGroup(lot, {0, 1}, 5, GroupMetric::Point, dblVgTolerance);
+        QCOMPARE(g.blnWithin, blnWithin);
+        QVERIFY(std::fabs(g.dblSpreadVg - (-12 - dblVg2)) < 1e-12);
+        QVERIFY(std::fabs(g.dblVg - (-12 + dblVg2) / 2) < 1e-12);
+        const LotGrouping r =
+            GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point, dblVgTolerance);
+        QCOMPARE(static_cast<int>(r.groups.size()), blnWithin ? 1 : 0);
+        // At a grid voltage there is none.
+        QVERIFY(std::isnan(
+            MakeGroup(Lot({{40, 5}, {40, 5}}), {0, 1}, 5, GroupMetric::Point).dblSpreadVg));
+    }
+
     // Closest two first pairs 104.8 with 108 and leaves 100 and 112.9 apart; the best pairing
-    // matches all four.
+    // matches all four, also from each tube's nearest partner alone.
+    void BeatsGreedy_data()
+    {
+        QTest::addColumn<int>("intNearest");
+        QTest::newRow("nearest") << 1;
+        QTest::newRow("default") << PairsNearest;
+    }
     void BeatsGreedy()
     {
+        QFETCH(int, intNearest);
         const std::vector<LotTube> lot =
             Lot({{112.9, 11.29}, {100, 10}, {108, 10.8}, {104.8, 10.48}});
-        const LotGrouping r = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Point);
+        const LotGrouping r = GroupPairs(lot, 5, GroupMetric::Point, intNearest);
         QCOMPARE(r.groups.size(), size_t(2));
         QVERIFY(r.intUnmatched.empty());
         QCOMPARE(r.groups[0].intMembers, (std::vector<int>{0, 2}));
@@ -178,33 +379,44 @@ private slots:
         QVERIFY(r.blnExact);
     }
 
-    // Random lots of up to 10 tubes: as many groups as the best of every grouping, at its cost.
+    // Random lots of up to 12 tubes (quads up to 10): as many groups as the best of every grouping,
+    // at its cost.
     void AgainstBruteForce_data()
     {
         QTest::addColumn<int>("intSize");
         QTest::addColumn<double>("dblTolerance");
         QTest::addColumn<double>("dblSpread");
-        QTest::newRow("pairs 5 %") << 2 << 5.0 << 0.08;
-        QTest::newRow("pairs 2 %") << 2 << 2.0 << 0.05;
-        QTest::newRow("pairs 10 %, close lot") << 2 << 10.0 << 0.05;
-        QTest::newRow("quads 5 %") << 4 << 5.0 << 0.05;
-        QTest::newRow("quads 10 %") << 4 << 10.0 << 0.08;
+        QTest::addColumn<double>("dblVgTolerance"); // V; 0: read at a grid voltage
+        QTest::newRow("pairs 5 %") << 2 << 5.0 << 0.08 << 0.0;
+        QTest::newRow("pairs 2 %") << 2 << 2.0 << 0.05 << 0.0;
+        QTest::newRow("pairs 10 %, close lot") << 2 << 10.0 << 0.05 << 0.0;
+        QTest::newRow("quads 5 %") << 4 << 5.0 << 0.05 << 0.0;
+        QTest::newRow("quads 10 %") << 4 << 10.0 << 0.08 << 0.0;
+        QTest::newRow("pairs at a current, 100 mV") << 2 << 5.0 << 0.05 << 0.1;
+        QTest::newRow("pairs at a current, 40 mV") << 2 << 10.0 << 0.05 << 0.04;
+        QTest::newRow("quads at a current, 150 mV") << 4 << 10.0 << 0.05 << 0.15;
     }
     void AgainstBruteForce()
     {
         QFETCH(int, intSize);
         QFETCH(double, dblTolerance);
         QFETCH(double, dblSpread);
-        std::mt19937 rng(static_cast<unsigned>(intSize * 1000 + dblTolerance * 10));
-        int intGrouped = 0;
-        for (int n = 1; n <= 10; ++n)
-            for (int trial = 0; trial < 30; ++trial) {
-                const std::vector<LotTube> lot = RandomLot(rng, n, dblSpread);
+        QFETCH(double, dblVgTolerance);
+        const bool blnAtCurrent = dblVgTolerance > 0;
+        std::mt19937 rng(
+            static_cast<unsigned>(intSize * 1000 + dblTolerance * 10 + dblVgTolerance * 1000));
+        if (!blnAtCurrent)
+            dblVgTolerance = DefaultVgTolerance;
+        int intGrouped = 0, intLeft = 0;
+        for (int n = 1; n <= 12; ++n)
+            for (int trial = 0; trial < (n <= 10 ? 30 : intSize == 2 ? 4 : 0); ++trial) {
+                const std::vector<LotTube> lot = RandomLot(rng, n, dblSpread, blnAtCurrent);
                 const LotGrouping r =
                     GroupLot(lot, intSize == 2 ? GroupSize::Pairs : GroupSize::Quads, dblTolerance,
-                             GroupMetric::Point);
-                VerifyConsistent(lot, r, intSize, dblTolerance);
-                const Best best = BruteForce(lot, intSize, dblTolerance);
+                             GroupMetric::Point, dblVgTolerance);
+                VerifyConsistent(lot, r, intSize, dblTolerance, dblVgTolerance);
+                const Best best = BruteForce(lot, intSize, dblTolerance, dblVgTolerance);
+                intLeft += n - intSize * best.intGroups;
                 QCOMPARE(static_cast<int>(r.groups.size()), best.intGroups);
                 QVERIFY2(std::fabs(r.dblCost - best.dblCost) <= 1e-5 * (1 + best.dblCost),
                          qPrintable(QStringLiteral("n %1: cost %2, best %3")
@@ -215,6 +427,7 @@ private slots:
                 intGrouped += best.intGroups;
             }
         QVERIFY(intGrouped > 0); // the lots are close enough for groups to form
+        QVERIFY(intLeft > 0);    // and far enough apart for the tolerances to leave tubes out
     }
 
     // Quads beyond the exact size: 48 tubes made of 12 sets of four alike, each set at its own
@@ -281,6 +494,63 @@ private slots:
         QVERIFY(std::isnan(CurveDistance({1, 2}, {1, 2})));
     }
 
+    // Over a window the distance keeps the bias shift: every sample of the tube shifted by
+    // 0.3 V is reached 0.3 V more positive, so the RMS is 0.3 V; samples stay in the window.
+    void DistanceOverAWindow_data()
+    {
+        QTest::addColumn<double>("dblShift");
+        QTest::addColumn<bool>("blnAnodeSwept");
+        QTest::newRow("0.3 V, Ia(Va)") << 0.3 << true;
+        QTest::newRow("0.05 V, Ia(Va)") << 0.05 << true;
+        QTest::newRow("0.3 V, Ia(Vg)") << 0.3 << false;
+    }
+    void DistanceOverAWindow()
+    {
+        QFETCH(double, dblShift);
+        QFETCH(bool, blnAnodeSwept);
+        const CurveFamily reference = Family(1, 0, blnAnodeSwept);
+        const CurveFamily shifted = Family(1, dblShift, blnAnodeSwept);
+        CurveRange range;
+        range.dblVaLow = 150;
+        range.dblVaHigh = 300;
+        range.dblILow = 0.5;
+        range.dblIHigh = 2;
+        CurveSamples samples;
+        std::string strError;
+        QVERIFY2(LotCurveSamples({&reference, &shifted}, Current::Ia, range, samples, strError),
+                 strError.c_str());
+        for (size_t k = 0; k < samples.dblVa.size(); ++k) {
+            QVERIFY(samples.dblVa[k] >= 150 && samples.dblVa[k] <= 300);
+            QVERIFY(samples.dblI[k] >= 0.5 && samples.dblI[k] <= 2);
+        }
+        const std::vector<double> a = CurveSignature(reference, samples);
+        const std::vector<double> b = CurveSignature(shifted, samples);
+        // Each sample against the model: the grid voltage giving the current, by bisection.
+        for (size_t k = 0; k < samples.dblVa.size(); ++k) {
+            double lo = -4, hi = 0;
+            for (int n = 0; n < 60; ++n) {
+                const double mid = (lo + hi) / 2;
+                (KorenTriode{}.At(samples.dblVa[k], mid).ia < samples.dblI[k] ? lo : hi) = mid;
+            }
+            QVERIFY2(std::fabs(a[k] - lo) < 0.01, qPrintable(QString::number(a[k] - lo)));
+        }
+        const double dblDistance = CurveDistance(a, b);
+        QVERIFY2(std::fabs(dblDistance - dblShift) < 0.01,
+                 qPrintable(QString::number(dblDistance)));
+        // The whole-curve distance takes the shift off.
+        CurveSamples whole;
+        QVERIFY(LotCurveSamples({&reference, &shifted}, Current::Ia, whole, strError));
+        QVERIFY(CurveDistance(CurveSignature(reference, whole), CurveSignature(shifted, whole)) <
+                0.01);
+        // A window the lot did not measure, or whose currents are all at cut-off, is refused.
+        range.dblVaLow = 420;
+        range.dblVaHigh = 500;
+        QVERIFY(!LotCurveSamples({&reference, &shifted}, Current::Ia, range, samples, strError));
+        QCOMPARE(QString::fromStdString(strError),
+                 QStringLiteral("The curves of the lot share no anode voltage within Va 420 to "
+                                "500 V"));
+    }
+
     void DistanceRefused()
     {
         CurveFamily emission = Family(1);
@@ -321,6 +591,112 @@ private slots:
         const LotGrouping unknown = GroupLot(lot, GroupSize::Pairs, 5, GroupMetric::Curve);
         QCOMPARE(unknown.groups.size(), size_t(1));
         QCOMPARE(unknown.intUnmatched, (std::vector<int>{0, 2}));
+    }
+    // Lots of 2 to 300 tubes against the second method: a valid grouping, the most pairs and
+    // the least summed cost, whether each tube's nearest partners held the best or not.
+    void SweepAgainstReference()
+    {
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int intNearest[] = {1, 3, PairsNearest};
+        int intPaired = 0, intNone = 0;
+        for (int lot = 0; lot < 1000; ++lot) {
+            // Mostly small lots, one in fifty of 200 to 300 tubes.
+            const int n = lot % 50 == 49 ? 200 + static_cast<int>(rng() % 101)
+                                         : 2 + static_cast<int>(98 * u(rng) * u(rng));
+            double dblTolerance = 0;
+            GroupMetric metric = GroupMetric::Point;
+            const std::vector<LotTube> tubes = SweepLot(rng, lot % 7, n, dblTolerance, metric);
+            const LotGrouping r = GroupPairs(tubes, dblTolerance, metric, intNearest[lot % 3]);
+            VerifyValid(tubes, r, 2, dblTolerance, metric);
+            QVERIFY(r.blnExact);
+            const Best best = ReferencePairs(tubes, dblTolerance, metric);
+            QVERIFY2(static_cast<int>(r.groups.size()) == best.intGroups &&
+                         std::fabs(r.dblCost - best.dblCost) <= 1e-6 * (1 + best.dblCost),
+                     qPrintable(QStringLiteral("lot %1 of %2 tubes: %3 pairs at %4, best %5 at %6")
+                                    .arg(lot)
+                                    .arg(n)
+                                    .arg(r.groups.size())
+                                    .arg(r.dblCost)
+                                    .arg(best.intGroups)
+                                    .arg(best.dblCost)));
+            intPaired += best.intGroups > 0;
+            intNone += best.intGroups == 0;
+        }
+        QVERIFY(intPaired > 700 && intNone > 100);
+    }
+
+    // Two readings of one tube are alike but never a group; other tubes still are.
+    void Identity_data()
+    {
+        QTest::addColumn<std::vector<int>>("intIds");
+        QTest::addColumn<int>("intSize");
+        QTest::addColumn<int>("intGroups");
+        QTest::addColumn<std::vector<std::vector<int>>>("groups"); // where only one is best
+        // Pairs: tubes 0 and 1 read 20 mA, 2 and 3 read 20.5 mA.
+        QTest::newRow("pairs, no identities") << std::vector<int>{-1, -1, -1, -1} << 2 << 2
+                                              << std::vector<std::vector<int>>{{0, 1}, {2, 3}};
+        QTest::newRow("pairs, each tube read twice")
+            << std::vector<int>{7, 7, 8, 8} << 2 << 2
+            << std::vector<std::vector<int>>{{0, 2}, {1, 3}};
+        QTest::newRow("pairs, one tube read four times")
+            << std::vector<int>{7, 7, 7, 7} << 2 << 0 << std::vector<std::vector<int>>{};
+        QTest::newRow("pairs, three readings of one")
+            << std::vector<int>{7, 7, 7, -1} << 2 << 1 << std::vector<std::vector<int>>{{2, 3}};
+        // Quads: four levels 0.625 % apart, two tubes at each.
+        QTest::newRow("quads, no identities")
+            << std::vector<int>{-1, -1, -1, -1, -1, -1, -1, -1} << 4 << 2
+            << std::vector<std::vector<int>>{{0, 1, 2, 3}, {4, 5, 6, 7}};
+        QTest::newRow("quads, two readings of each") << std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4}
+                                                     << 4 << 2 << std::vector<std::vector<int>>{};
+        QTest::newRow("quads, one tube read twice")
+            << std::vector<int>{-1, -1, -1, -1, -1, -1, 9, 9} << 4 << 2
+            << std::vector<std::vector<int>>{};
+        QTest::newRow("quads, one tube read four times")
+            << std::vector<int>{5, 5, 5, 5, -1, -1, -1, -1} << 4 << 1
+            << std::vector<std::vector<int>>{};
+    }
+    void Identity()
+    {
+        QFETCH(std::vector<int>, intIds);
+        QFETCH(int, intSize);
+        QFETCH(int, intGroups);
+        QFETCH(std::vector<std::vector<int>>, groups);
+        std::vector<LotTube> lot;
+        for (size_t k = 0; k < intIds.size(); ++k) {
+            const double dblLevel =
+                1 + (intSize == 2 ? 0.025 : 0.00625) * static_cast<double>(k / 2);
+            lot.push_back({20 * dblLevel, 5 * dblLevel, {}});
+            if (intIds[k] >= 0)
+                lot.back().intIdentity = static_cast<uint64_t>(intIds[k]);
+        }
+        const LotGrouping r = GroupLot(lot, intSize == 2 ? GroupSize::Pairs : GroupSize::Quads, 5,
+                                       GroupMetric::Point);
+        VerifyValid(lot, r, intSize, 5, GroupMetric::Point);
+        QCOMPARE(static_cast<int>(r.groups.size()), intGroups);
+        if (groups.empty())
+            return;
+        std::vector<std::vector<int>> found;
+        for (const TubeGroup& g : r.groups)
+            found.push_back(g.intMembers);
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, groups);
+    }
+
+    // Above the exact size the quads' search keeps readings of one tube apart as well.
+    void IdentityHeuristic()
+    {
+        std::vector<LotTube> lot;
+        std::mt19937 rng(5);
+        for (int k = 0; k < 40; ++k) {
+            lot.push_back({20 * (1 + 0.001 * k), 5, {}});
+            lot.back().intIdentity = static_cast<uint64_t>(k % 10);
+        }
+        std::shuffle(lot.begin(), lot.end(), rng);
+        const LotGrouping r = GroupLot(lot, GroupSize::Quads, 5, GroupMetric::Point);
+        QVERIFY(!r.blnExact);
+        VerifyValid(lot, r, 4, 5, GroupMetric::Point);
+        QVERIFY(r.groups.size() >= 9);
     }
 };
 

@@ -1,8 +1,10 @@
 // Fitting Koren's models: round trips from the simulator's tubes, measured with its converter
 // noise, back to their parameters; a family no Koren parameters fit exactly; the families
 // that cannot be fitted; the dissipation limit; a solver cut short.
+#include "FitAtPoint.h"
 #include "KorenFamily.h"
 #include "ModelFit.h"
+#include "ModelFixtures.h"
 #include "Readings.h"
 #include "SimScale.h"
 #include "TubeModel.h"
@@ -161,6 +163,8 @@ private slots:
     void boundNamedWhereItShapesTheModel_data();
     void boundNamedWhereItShapesTheModel();
     void standardErrorsMatchTheSpreadOfFits();
+    void judgedWhereItIsUsed_data();
+    void judgedWhereItIsUsed();
     void relativeFitHoldsGmAtBias_data();
     void relativeFitHoldsGmAtBias();
     void modelSlopes_data();
@@ -523,6 +527,57 @@ void TestModelFit::standardErrorsMatchTheSpreadOfFits()
     qInfo("largest correlation %s: %.4f, over the fits %.4f", qPrintable(strPair),
           dblCorrelationSum / Runs, dblCorrelation);
     QVERIFY(std::fabs(dblCorrelationSum / Runs - dblCorrelation) < 0.1);
+}
+
+void TestModelFit::judgedWhereItIsUsed_data()
+{
+    QTest::addColumn<bool>("blnTwoSections"); // else a Koren triode
+    QTest::addColumn<double>("dblVa");
+    QTest::addColumn<double>("dblVg");
+    QTest::addColumn<bool>("blnAgrees");
+    QTest::newRow("two sections near 0 V: gm off") << true << 250.0 << -1.0 << false;
+    QTest::newRow("two sections at low Va: gm off") << true << 150.0 << -2.0 << false;
+    QTest::newRow("two sections where the slopes cross") << true << 250.0 << -6.0 << true;
+    QTest::newRow("a Koren triode") << false << 100.0 << -1.0 << true;
+    QTest::newRow("a Koren triode near cut-off") << false << 60.0 << -6.0 << true;
+}
+
+void TestModelFit::judgedWhereItIsUsed()
+{
+    // The tube of two sections is fitted within half a percent overall, yet the model's gm is
+    // off by far more than the curves' own reading of it where the high-MU section conducts.
+    QFETCH(bool, blnTwoSections);
+    QFETCH(double, dblVa);
+    QFETCH(double, dblVg);
+    QFETCH(bool, blnAgrees);
+    const KorenParams low{.dblMu = 8, .dblEx = 1.4, .dblKg1 = 10000, .dblKp = 50, .dblKvb = 300};
+    const auto tube = [&](double dblA, double dblG) {
+        return blnTwoSections ? TwoSectionIa(dblA, dblG)
+                              : KorenCurrents(TubeModelKind::Triode, low, dblA, 0, dblG).dblIa;
+    };
+    CurveFamily family = TwoSectionFamily();
+    for (Curve& curve : family.curves)
+        for (CurvePoint& p : curve.points)
+            p.dblIa = std::round(tube(p.dblVa, p.dblVg) / 0.01) * 0.01;
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Triode);
+    QVERIFY2(fit.blnConverged && fit.blnPlausible, fit.strMessage.c_str());
+    QVERIFY(fit.error.dblRmsPercent < 0.5);
+    const FitAgreement at = FitAgreementAt(family, ModelOf(fit), dblVa, dblVg);
+    QVERIFY2(at.blnKnown, at.strNote.c_str());
+    const double dblTrueGm = (tube(dblVa, dblVg + 1e-3) - tube(dblVa, dblVg - 1e-3)) / 2e-3;
+    qInfo("gm: model %.3f, curves %.3f, tube %.3f mA/V (%.1f %%, allowed %.1f %%); ra %.1f %%",
+          at.dblGmModel, at.dblGmCurves, dblTrueGm, at.dblGmPercent, at.dblGmAllowedPercent,
+          at.dblRaPercent);
+    // The point analysis reads the tube's own gm; the verdict is the model's distance from it.
+    QVERIFY(std::fabs(at.dblGmCurves / dblTrueGm - 1) < 0.02);
+    QCOMPARE(at.blnAgrees, blnAgrees);
+    if (blnAgrees) {
+        QVERIFY(at.strNote.empty());
+        QVERIFY(std::fabs(at.dblGmModel / dblTrueGm - 1) < 0.05);
+    } else {
+        QVERIFY(std::fabs(at.dblGmModel / dblTrueGm - 1) > 0.05);
+        QVERIFY2(QString::fromStdString(at.strNote).contains("the model's gm"), at.strNote.c_str());
+    }
 }
 
 void TestModelFit::relativeFitHoldsGmAtBias_data()

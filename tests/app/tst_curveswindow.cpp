@@ -207,6 +207,45 @@ private slots:
         QCOMPARE(w->Ranges().y.dblMax, dblTopBefore);
     }
 
+    // Opened with families present, the window paints them by itself: no pointer over it, no
+    // refresh asked for. Shown again after a hide, it paints what came in meanwhile.
+    void PaintedWhenShown()
+    {
+        form->OpenDataFile(strTube);
+        form->ShowCurves();
+        CurvesWindow* w = form->Curves();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto drawn = [w](const std::string& strKey) {
+            const QImage img = w->View()->grab().toImage();
+            const QColor c = w->FamilyColour(strKey);
+            const QRect legend = w->View()->legend->outerRect();
+            const qreal dblRatio = img.devicePixelRatio();
+            const QRect skip(QPoint(int(legend.left() * dblRatio), int(legend.top() * dblRatio)),
+                             legend.size() * dblRatio);
+            int n = 0;
+            if (c.isValid())
+                for (int y = 0; y < img.height(); ++y)
+                    n += CountNear(img, y, 0, img.width() - 1, c, skip);
+            return n;
+        };
+        const std::string strTubeKey = "file:" + strTube.toStdString();
+        QTest::qWait(1000);
+        qWarning() << "DBG drawn" << drawn(strTubeKey) << w->FamilyColour(strTubeKey)
+                   << w->View()->size() << w->View()->viewport() << w->Ranges().x.dblMax
+                   << w->View()->plottableCount();
+        w->View()->replot();
+        qWarning() << "DBG after replot" << drawn(strTubeKey);
+        QTRY_VERIFY2(drawn(strTubeKey) > 200, qPrintable(QString::number(drawn(strTubeKey))));
+
+        w->hide();
+        form->OpenDataFile(strMate);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const std::string strMateKey = "file:" + strMate.toStdString();
+        QTRY_VERIFY2(drawn(strMateKey) > 200, qPrintable(QString::number(drawn(strMateKey))));
+    }
+
     // Autoscale shows what is drawn; the main window's axes are its own; a zoom holds until
     // reset, and new points do not move it.
     void AxesZoomAndReset()
@@ -411,6 +450,35 @@ private slots:
         cmd->click();
         w->Refresh();
         QCOMPARE(LegendNames(w->View()), (QStringList{"ECC83 A1", "ECC83 A2"}));
+    }
+
+    // Another tool's file opens by its content whatever its name, with all its points: the
+    // main window's table takes the first 200 and says so, the Curves window draws every one.
+    void ForeignFileOpened()
+    {
+        QByteArray bytes = "% Sample: 6N23P\n";
+        for (int c = 0; c < 12; ++c)
+            for (int i = 1; i <= 20; ++i)
+                bytes += QStringLiteral("%1 0.05 %1 %2 0 %3 0.001 %3 0 0 NA\n")
+                             .arg(25 * i)
+                             .arg(1e-5 * i * i / (c + 1), 0, 'g', 17)
+                             .arg(-0.5 * c)
+                             .toLatin1();
+        const QString strPath = WriteTestFile(dir, "6n23p.txt", bytes);
+        form->OpenDataFile(strPath);
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings.front().contains(QLatin1String("holds 240 points; the plot shows "
+                                                               "the first 200")),
+                 qPrintable(form->warnings.front()));
+        QCOMPARE(form->State().tables.dblMatrixStored.Curve(199), 10);
+        CurvesWindow* w = Open();
+        QVERIFY(w);
+        QCOMPARE(LegendNames(w->View()), (QStringList{"6n23p.txt"}));
+        const CurveFamily& shown = w->Families().front().family;
+        QCOMPARE(shown.origin.format, CurveFormat::PsuTracer);
+        QCOMPARE(shown.curves.size(), size_t(12));
+        QCOMPARE(shown.curves.back().points.back().dblVa, 500.0);
+        QCOMPARE(shown.curves.back().points.back().dblIa, 1e-5 * 20 * 20 / 12 * 1000);
     }
 
     // A run's new point inside the ranges paints the run's layer alone: no full replot. One

@@ -15,6 +15,7 @@
 #include "TestWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMap>
@@ -43,6 +44,21 @@ void AnswerSort(QObject* owner, double dblVa, double dblVg, double dblTolerance)
         d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortVa"))->setValue(dblVa);
         d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortVg"))->setValue(dblVg);
         d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortTolerance"))->setValue(dblTolerance);
+        d->accept();
+    });
+}
+
+// Fills the sort dialog for a point given by its current and presses Sort.
+void AnswerSortAtCurrent(QObject* owner, double dblVa, double dblIa, double dblTolerance,
+                         double dblVgToleranceMv)
+{
+    WhenModal(owner, [=](QDialog* d) {
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortVa"))->setValue(dblVa);
+        d->findChild<QComboBox*>(QStringLiteral("cboSortBias"))->setCurrentIndex(1);
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortIa"))->setValue(dblIa);
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortTolerance"))->setValue(dblTolerance);
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("spnSortVgTolerance"))
+            ->setValue(dblVgToleranceMv);
         d->accept();
     });
 }
@@ -216,6 +232,47 @@ private slots:
                  qPrintable(QString::number(dblIaOf[QStringLiteral("B")])));
         const QString strNamed = w->findChild<QLabel*>(QStringLiteral("lblSortUnmatched"))->text();
         QVERIFY2(strNamed.contains(QLatin1String("(E)")), qPrintable(strNamed));
+    }
+
+    // At the top curve's own grid voltage, set 0 V and applied a little below: read there, not
+    // refused as beyond the curves.
+    void SortOnTheTopCurve()
+    {
+        Select(QStringLiteral("ABCDE"));
+        AnswerSort(this, 250, 0, 5);
+        Button("cmdLibPairs")->click();
+        QCOMPARE(form->warnings, QStringList());
+        QVERIFY(Result() && Result()->rowCount() == 5);
+    }
+
+    // At a current: every tube at 1.2 mA, each at its own grid voltage (the more current a
+    // tube draws at a grid voltage, the more negative the one that gives 1.2 mA), the title
+    // naming both tolerances.
+    void SortAtACurrent()
+    {
+        Select(QStringLiteral("ABCDE"));
+        AnswerSortAtCurrent(this, 250, 1.2, 5, 100);
+        Button("cmdLibPairs")->click();
+        QCOMPARE(form->warnings, QStringList());
+        QTableWidget* table = Result();
+        QVERIFY(table && table->rowCount() == 5);
+        const QLocale locale;
+        QMap<QString, double> dblVgOf;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QVERIFY(qAbs(locale.toDouble(table->item(r, SortResultView::ColIa)->text()) - 1.2) <
+                    0.006);
+            dblVgOf[table->item(r, SortResultView::ColLabel)->text()] =
+                locale.toDouble(table->item(r, SortResultView::ColVg)->text());
+        }
+        const QList<double> vg = dblVgOf.values(); // A to E, by label
+        for (qsizetype k = 1; k < vg.size(); ++k)
+            QVERIFY2(vg[k] < vg[k - 1],
+                     qPrintable(QStringLiteral("%1 then %2").arg(vg[k - 1]).arg(vg[k])));
+        QVERIFY(vg.front() < 0 && vg.front() > -3);
+        const QString strTitle = w->findChild<QLabel*>(QStringLiteral("lblSortTitle"))->text();
+        QVERIFY2(strTitle.startsWith(QStringLiteral(
+                     "Pairs within 5 % of gm and 100 mV of Vg at Va 250 V, Ia 1.2 mA")),
+                 qPrintable(strTitle));
     }
 
     // Marked references: each row of the type in % of it at the sort's point, a type without

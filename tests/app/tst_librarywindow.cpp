@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -116,6 +117,7 @@ private slots:
     }
     void cleanup()
     {
+        qDeleteAll(findChildren<QTimer*>()); // answers for dialogs that did not come
         delete form;
         form = nullptr;
         settings.reset();
@@ -199,6 +201,91 @@ private slots:
         QCOMPARE(tubes[1].strType, QStringLiteral("6SN7"));
         QCOMPARE(tubes[1].strLabel, QStringLiteral("A-2"));
         QCOMPARE(Fetched(tubes[1].intId).bytes, DataFileBytes(TubeTable(1.1)));
+    }
+
+    // The option holds for the session it is chosen in, the caption saying so while it is on:
+    // at the next start it is off, nothing is kept without the dialog, and the dialog offers
+    // it unticked.
+    void everyRunForTheSessionOnly()
+    {
+        AppState& st = form->State();
+        const QString strCaption = form->windowTitle();
+        st.tables.dblMatrix = TubeTable();
+        AnswerKeep(this, QStringLiteral("EL34"), QStringLiteral("EL34-12"), QString(), true);
+        Trigger("actKeepInLibrary");
+        QCOMPARE(form->windowTitle(), strCaption + QStringLiteral(" – keeping every finished run"));
+        st.tables.dblMatrix = TubeTable(1.1);
+        form->KeepFinishedRun();
+        QCOMPARE(Listed().size(), size_t(2));
+        QCOMPARE(Listed()[1].strLabel, QStringLiteral("EL34-13"));
+
+        NewForm(); // the next start, on the same settings
+        QCOMPARE(form->windowTitle(), strCaption);
+        form->State().tables.dblMatrix = TubeTable(1.2);
+        form->KeepFinishedRun();
+        QCOMPARE(Listed().size(), size_t(2));
+        QString strOffered;
+        AnswerKeep(this, QString(), QString(), QString(), false, [&](QDialog* d) {
+            strOffered = d->findChild<QLineEdit*>(QStringLiteral("txtKeepLabel"))->text() +
+                         (d->findChild<QCheckBox*>(QStringLiteral("chkKeepEvery"))->isChecked()
+                              ? QStringLiteral(" every run")
+                              : QStringLiteral(" this run"));
+        });
+        Trigger("actKeepInLibrary");
+        QCOMPARE(strOffered, QStringLiteral("EL34-14 this run"));
+        QCOMPARE(form->windowTitle(), strCaption);
+        QCOMPARE(form->warnings, QStringList());
+    }
+
+    // Chosen while keeping a data file, the option asks for the type at the first run it keeps
+    // (another tube's, perhaps: here a 12AX7 after an EL34 file); the next runs follow that
+    // answer without a dialog. Unticked, the caption is as before.
+    void everyRunAsksTheTypeFirst()
+    {
+        const QString strCaption = form->windowTitle();
+        const QString strFile = WriteTestFile(dir, QStringLiteral("el34-%1.ovd").arg(intCase),
+                                              DataFileBytes(TubeTable(0.9)));
+        form->OpenDataFile(strFile);
+        AnswerKeep(this, QStringLiteral("EL34"), QStringLiteral("EL34-12"), QString(), true);
+        Trigger("actKeepInLibrary");
+        QCOMPARE(Listed().size(), size_t(1));
+
+        AppState& st = form->State();
+        st.tables.dblMatrix = TubeTable();
+        QString strOffered;
+        AnswerKeep(this, QStringLiteral("12AX7"), QStringLiteral("V1-01"), QString(), true,
+                   [&](QDialog* d) {
+                       strOffered =
+                           d->findChild<QLineEdit*>(QStringLiteral("txtKeepType"))->text() + '|' +
+                           d->findChild<QLineEdit*>(QStringLiteral("txtKeepLabel"))->text() + '|' +
+                           d->findChild<QComboBox*>(QStringLiteral("cboKeepWhat"))->currentText();
+                   });
+        form->KeepFinishedRun();
+        QVERIFY2(strOffered.startsWith(QStringLiteral("EL34|EL34-13|The finished run")),
+                 qPrintable(strOffered));
+
+        bool blnAsked = false;
+        QPointer<QTimer> answer = WhenModal(this, [&](QDialog* d) {
+            blnAsked = true;
+            d->reject();
+        });
+        st.tables.dblMatrix = TubeTable(1.1);
+        form->KeepFinishedRun();
+        QVERIFY(!blnAsked);
+        delete answer;
+        const std::vector<KeptSummary> tubes = Listed();
+        QCOMPARE(tubes.size(), size_t(3));
+        QCOMPARE(tubes[1].strType, QStringLiteral("12AX7"));
+        QCOMPARE(tubes[1].strLabel, QStringLiteral("V1-01"));
+        QCOMPARE(tubes[2].strType, QStringLiteral("12AX7"));
+        QCOMPARE(tubes[2].strLabel, QStringLiteral("V1-02"));
+        QCOMPARE(Fetched(tubes[2].intId).bytes, DataFileBytes(TubeTable(1.1)));
+
+        st.tables.dblMatrix = TubeTable(1.2);
+        AnswerKeep(this, QString(), QString(), QString(), false);
+        Trigger("actKeepInLibrary");
+        QCOMPARE(form->windowTitle(), strCaption);
+        QCOMPARE(form->warnings, QStringList());
     }
 
     // The data file opened last is offered first and kept byte for byte; with nothing to keep

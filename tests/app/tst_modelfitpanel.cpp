@@ -3,6 +3,7 @@
 // be fitted shows nothing as fitted, and the export's dialect follows the dialog's filter.
 #include "FileSizeLimit.h"
 #include "ModelFitPanel.h"
+#include "ModelFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,6 +99,7 @@ private slots:
     void screenCurrentProposesThePentode();
     void implausibleFitAsksBeforeExport_data();
     void implausibleFitAsksBeforeExport();
+    void modelHeldAgainstThePoint();
     void hugeModelKeepsNumbersShort_data();
     void hugeModelKeepsNumbersShort();
 };
@@ -239,6 +241,35 @@ void TstModelFitPanel::fullDiskKeepsEarlierModel()
     QCOMPARE(file.readAll(), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"model.cir"});
+}
+
+void TstModelFitPanel::modelHeldAgainstThePoint()
+{
+    // The two-section tube: fitted well overall, off in gm near Vg 0; the line is red there.
+    ModelFitPanel panel([] { return TwoSectionFamily(); }, nullptr);
+    auto* lblAtPoint = panel.findChild<QLabel*>("lblAtPoint");
+    panel.SetOperatingPoint(std::pair(250.0, -1.0));
+    QVERIFY(!panel.AtPoint() && lblAtPoint->isHidden()); // no model yet
+    panel.Fit();
+    QVERIFY2(panel.Result().blnPlausible, qPrintable(panel.ErrorText()));
+    QVERIFY(panel.AtPoint() && !panel.AtPoint()->blnAgrees);
+    QVERIFY(!lblAtPoint->isHidden());
+    QVERIFY2(panel.AtPointText().startsWith("At Va 250") &&
+                 panel.AtPointText().contains(" The model does not hold there: at Va 250 V, Vg "
+                                              "-1 V the model's gm "),
+             qPrintable(panel.AtPointText()));
+    const QColor red = lblAtPoint->palette().color(QPalette::WindowText);
+    QVERIFY(red != panel.palette().color(QPalette::WindowText));
+
+    panel.SetOperatingPoint(std::pair(250.0, -6.0));
+    QVERIFY(panel.AtPoint() && panel.AtPoint()->blnAgrees);
+    QVERIFY2(panel.AtPointText().endsWith(" The model agrees with the curves there."),
+             qPrintable(panel.AtPointText()));
+    QCOMPARE(lblAtPoint->palette().color(QPalette::WindowText),
+             panel.palette().color(QPalette::WindowText));
+    // Beyond the curves the analysis reads nothing, and the line goes.
+    panel.SetOperatingPoint(std::pair(450.0, -6.0));
+    QVERIFY(!panel.AtPoint() && lblAtPoint->isHidden());
 }
 
 void TstModelFitPanel::screenCurrentProposesThePentode()

@@ -133,6 +133,36 @@ private slots:
         QVERIFY(intRow < 54);
     }
 
+    // Readings at the converter's top with the low range: the current is unknown, so with Pa
+    // max and Ia max set the first such reading ends its curve; nothing further of that curve
+    // reaches the instrument, and the note says the limit may have been passed.
+    void ClippedReadingEndsCurve()
+    {
+        Start("EL34");
+        AnodeSweep("-2 -4", "17");
+        form->State().protection.dblPaMax = 10;
+        form->State().protection.dblIaMax = 30;
+        Click(Ctl::cmdMeasStart); // filament on
+        Click(Ctl::cmdMeasStart);
+        const MeasMatrix& m = form->State().tables.dblMatrix;
+        int intRow = 0, intClipped = 0;
+        for (const SimCommandRecord& rec : Records("10")) {
+            QVERIFY(m.Curve(intRow) > 0);
+            const std::string strResult = rec.strSent.substr(18);
+            if (strResult.substr(2, 4) == "03FF") {
+                ++intClipped;
+                QVERIFY2(m.Curve(intRow + 1) != m.Curve(intRow), rec.strNote.c_str());
+            }
+            ++intRow;
+        }
+        QCOMPARE(intClipped, 2); // one a curve, at its end
+        QCOMPARE(m.Curve(intRow), 0);
+        QCOMPARE(QString::fromStdString(server->Commands().back().strReceived),
+                 QStringLiteral("2000000000030E006A"));
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings[0].contains("perhaps above"), qPrintable(form->warnings[0]));
+    }
+
     // The soft start as the simulator's heater sees it: rising "40" commands about a second
     // apart, the cold heater's inrush well below the four times of a switch-on at once; Abort
     // during the ramp switches the filament off.

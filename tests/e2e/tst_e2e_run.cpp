@@ -424,26 +424,34 @@ void TstE2eRun::EscDuringRun()
 }
 
 // The three communication faults on a real line: the link's warning, then the run's, in
-// order; rows measured before the fault stay measured, the rest pending.
+// order (and, when the idle after it gets no echo either, that warning); rows measured before
+// the fault stay measured, the rest pending.
 void TstE2eRun::CommunicationFaults_data()
 {
     QTest::addColumn<int>("intFault"); // 1 no echo, 2 wrong echo, 3 result cut
-    QTest::addColumn<QString>("strLinkWarning");
+    QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<int>("intMeasured");
-    // The simulator counts commands from 1: filament, relays, then the points.
+    // The simulator counts commands from 1: filament, relays, then the points. Its missing
+    // echo is for good: no point went out whole, so the tube is only known not to be idle.
     QTest::newRow("no echo on point 1")
-        << 1 << "Error, Orvalo failed to echo character in reasonable time" << 0;
-    QTest::newRow("wrong echo on point 2") << 2 << "Error, Orvalo echoed the wrong character" << 1;
+        << 1
+        << QStringList{"Error, Orvalo failed to echo character in reasonable time", WarnAborted,
+                       "The tube may not have been left idle (no anode and screen voltage) due "
+                       "to a communication error with the Orvalo"}
+        << 0;
+    QTest::newRow("wrong echo on point 2")
+        << 2 << QStringList{"Error, Orvalo echoed the wrong character", WarnAborted} << 1;
     // Cut after 10 characters: the screen current fields are missing, so point 2 stays
     // pending rather than counting as measured with made-up currents.
     QTest::newRow("result of point 2 cut")
-        << 3 << "Error, The result string from the Orvalo was interrupted" << 1;
+        << 3 << QStringList{"Error, The result string from the Orvalo was interrupted", WarnAborted}
+        << 1;
 }
 
 void TstE2eRun::CommunicationFaults()
 {
     QFETCH(int, intFault);
-    QFETCH(QString, strLinkWarning);
+    QFETCH(QStringList, warnings);
     QFETCH(int, intMeasured);
     SimOptions options = InRange();
     if (intFault == 1) {
@@ -460,7 +468,7 @@ void TstE2eRun::CommunicationFaults()
     Type(Ctl::txtMeasNintv, "3");
     Click(Ctl::cmdMeasStart);
     Click(Ctl::cmdMeasStart);
-    QCOMPARE(form->warnings, (QStringList{strLinkWarning, WarnAborted}));
+    QCOMPARE(form->warnings, warnings);
     QCOMPARE(Measured(), intMeasured);
     QCOMPARE(Pending(), 4 - intMeasured);
     QCOMPARE(form->State().run.intRunState, RunFilamentOn);
@@ -603,7 +611,8 @@ void TstE2eRun::KeepEveryFinishedRun()
     StartSimulator(PowerTube());
     const QString strStore = dir.filePath(QStringLiteral("kept.sqlite"));
     form->UseLibraryOption(strStore);
-    form->LibraryUse().memory = {QStringLiteral("EL34"), QStringLiteral("EL34-07"), true};
+    // Keep every finished run on, its type given in this session.
+    form->LibraryUse().memory = {QStringLiteral("EL34"), QStringLiteral("EL34-07"), true, true};
     SetUpAnodeSweep();
     Click(Ctl::cmdMeasStart);
     QCOMPARE(Measured(), 20);
@@ -654,7 +663,7 @@ void TstE2eRun::ChangesDuringRunApplyNext()
     StartSimulator(InRange());
     const QString strStore = dir.filePath(QStringLiteral("changed.sqlite"));
     form->UseLibraryOption(strStore);
-    form->LibraryUse().memory = {QStringLiteral("12AU7"), QStringLiteral("A-01"), true};
+    form->LibraryUse().memory = {QStringLiteral("12AU7"), QStringLiteral("A-01"), true, true};
     Type(Ctl::txtMeasStop, "-2");
     Type(Ctl::txtMeasNintv, "3");
     Type(Ctl::txtDelay, "1"); // the run's waits let the changes through

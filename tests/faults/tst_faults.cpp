@@ -225,10 +225,11 @@ void TstFaults::BackInStepAfterFault()
     cmdMeasStart_Click(f.st, f.view, f.pump, f.io);
     QCOMPARE(f.view.warnings, (QStringList{strWarning, WarnAborted}));
     QCOMPARE(f.Measured(), 1);
-    // After a wrong echo the instrument answers, and what waits is dropped before the idle;
-    // after a missing echo no idle goes out, and the late echo waits for the next run.
+    // After either fault the idle goes out once the line is quiet, what waits is dropped
+    // before it, and the echo that comes late, while the warning is shown, waits for the next
+    // run.
     QCOMPARE(f.port.InBufferCount() > 0, blnLate);
-    QCOMPARE(f.instrument.commands.last().left(2), QByteArray(blnLate ? "10" : "20"));
+    QCOMPARE(f.instrument.commands.last().left(2), QByteArray("20"));
 
     f.view.warnings.clear();
     const int intFrom = static_cast<int>(f.instrument.commands.size());

@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "KeptFamily.h"
 #include "Library.h"
 #include "PostgresServer.h"
 #include "TubeFiles.h"
@@ -423,6 +424,8 @@ private slots:
                                  QStringLiteral("L-%1").arg(n)));
             if (n % 7 == 0)
                 items.back().flags = {{1, true, false}, {2 + n % 3, false, true}};
+            if (n % 5 == 0)
+                items.back().strFileName = QStringLiteral("f%1.ovd").arg(n);
         }
         QVERIFY2(library->Add(items, strError), qPrintable(strError));
         QVERIFY2(library->Remove(items[200].intId, strError), qPrintable(strError));
@@ -450,6 +453,8 @@ private slots:
                 QCOMPARE(walked[k].bytes, whole.bytes);
                 QCOMPARE(walked[k].strLabel, whole.strLabel);
                 QCOMPARE(walked[k].measured, whole.measured);
+                QCOMPARE(walked[k].strFormat, whole.strFormat);
+                QCOMPARE(walked[k].strFileName, whole.strFileName);
                 QVERIFY(walked[k].flags == whole.flags);
             }
         }
@@ -494,6 +499,46 @@ private slots:
                  qPrintable(strError));
         QVERIFY(TypeReferences(*library, references, strError));
         QCOMPARE(references, (std::map<QString, qint64>{{"6l6", c1}}));
+    }
+
+    // Another tool's file is kept as it came, byte for byte, with the kind of file and its name;
+    // read back, its family is that file's (its voltages, its clipped point, its origin).
+    void foreignTube_data() { Backends(); }
+    void foreignTube()
+    {
+        QFETCH(QString, backend);
+        const QString strLocation = NewStore(backend);
+        const QByteArray bytes = "% Sample: 801A\r\n"
+                                 "100 0.1 99.5 0.001 0 -10 0.01 10.02 0 0 NA\r\n"
+                                 "200 0.1 198.7 0.004 1 -10 0.01 9.98 0 0 21\r\n"
+                                 "100 0.1 99.9 0.0004 0 -20 0.01 20 0 0 NA\r\n";
+        KeptMeasurement item = Tube(bytes, QStringLiteral("801A"));
+        item.strFileName = QStringLiteral("801a-2.dat");
+        std::vector<KeptMeasurement> items{item};
+        QString strError;
+        std::unique_ptr<Library> library = Library::Open(strLocation, strError);
+        QVERIFY2(library, qPrintable(strError));
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        KeptMeasurement back;
+        QVERIFY2(library->Fetch(items[0].intId, back, strError), qPrintable(strError));
+        QCOMPARE(back.bytes, bytes);
+        QCOMPARE(back.strFileName, item.strFileName);
+        QCOMPARE(back.strFormat, QStringLiteral("dat"));
+        std::vector<KeptSummary> tubes;
+        QVERIFY(library->List({}, tubes, strError));
+        QCOMPARE(tubes.size(), size_t(1));
+        QCOMPARE(tubes[0].intCurves, 2);
+        QCOMPARE(tubes[0].intPoints, 3);
+        CurveFamily family;
+        std::string strWhy;
+        QVERIFY2(ReadKeptFamily(back, "801A", family, strWhy), strWhy.c_str());
+        QCOMPARE(family.origin.format, CurveFormat::PsuTracer);
+        QCOMPARE(family.origin.strFileName, std::string("801a-2.dat"));
+        QCOMPARE(family.origin.strSample, std::string("801A"));
+        QCOMPARE(family.curves[0].points[1].dblVa, 198.7);
+        QCOMPARE(family.curves[0].points[1].dblVg, -10.02); // the point not held by a limit
+        QVERIFY(family.curves[0].points[1].blnIaClipped);
+        QVERIFY(!family.curves[0].points[0].blnIaClipped);
     }
 
     // A file that is not a tube library is refused with one message and left byte for byte;
@@ -803,6 +848,8 @@ private slots:
             QVERIFY(library->Fetch(tubes[0].intId, back, strError));
             QCOMPARE(back.bytes, bytes);
             QCOMPARE(back.strProgramVersion, QString());
+            QCOMPARE(back.strFormat, QString());
+            QCOMPARE(back.strFileName, QString());
             KeptMeasurement flagged = Tube(TubeFile(12));
             flagged.flags = {{3, true, true}};
             std::vector<KeptMeasurement> items{flagged};

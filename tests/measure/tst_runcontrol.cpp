@@ -22,6 +22,17 @@ const QString WarnNoEcho =
 const QString WarnWrongEcho = QStringLiteral("Error, Orvalo echoed the wrong character");
 const QString WarnInterrupted =
     QStringLiteral("Error, The result string from the Orvalo was interrupted");
+const QString WarnNotIdle = QStringLiteral("The tube may not have been left idle (no anode and "
+                                           "screen voltage) due to a communication error with "
+                                           "the Orvalo");
+// The idle that did not go through after the tube was at Va dblVa, Vs 200 V, Vg -1 V.
+QString WarnStillAt(int intVa)
+{
+    return QStringLiteral("The Orvalo did not take the idle command: the tube may still be at the "
+                          "last point's voltages, Va %1 V, Vs 200 V, Vg -1 V, with the filament "
+                          "on. Switch the Orvalo off.")
+        .arg(intVa);
+}
 
 // Waits that pass on the fake clock in small steps, processing events at every step and ending
 // at once when the stop condition holds, as the window's sleeping wait does.
@@ -72,8 +83,9 @@ public:
 struct Instrument {
     struct Command {
         QByteArray text;
-        double dblDone = 0; // clock when its last character came in
-        int intState = -1;  // run state when its first character came in
+        double dblStart = 0; // clock when its first character came in
+        double dblDone = 0;  // clock when its last character came in
+        int intState = -1;   // run state when its first character came in
     };
     enum Fault { None, NoEcho, WrongEcho, CutResult };
 
@@ -89,6 +101,7 @@ struct Instrument {
     int intFaultChar = 0;     // 0-based character of that command (echo faults)
     int intCutAfter = 10;     // result characters sent before the cut
     bool blnMute = false;
+    double dblLastChar = -1;                 // clock of the last character received
     std::function<QByteArray(int)> resultOf; // the result of each reading, Result() if unset
 
     Instrument(FakeSerialPort& port, FakeClock& clock, const AppState& st)
@@ -110,8 +123,12 @@ struct Instrument {
             partial.clear();
             return;
         }
+        // As the instrument does, a partial command a second old is dropped.
+        if (!partial.isEmpty() && clock.dblNow - dblLastChar > 1.0)
+            partial.clear();
+        dblLastChar = clock.dblNow;
         if (partial.isEmpty())
-            commands << Command{QByteArray(), 0, st.run.intRunState};
+            commands << Command{QByteArray(), clock.dblNow, 0, st.run.intRunState};
         const int intIndex = static_cast<int>(commands.size()) - 1;
         partial += c;
         commands.last().text = partial;
@@ -475,8 +492,9 @@ private slots:
             << int(AtFieldWarning) << 2.0 << None << -1 << QString() << true << QByteArray("'");
         QTest::newRow("run's own warning box")
             << int(AtWarningBox) << 0.0 << NoEcho << 3 << WarnAborted << true << QByteArray("'");
+        // A run's link warnings wait until the tube is idle: their box is outside the exchange.
         QTest::newRow("link's warning box during a run")
-            << int(AtWarningBox) << 0.0 << NoEcho << 3 << WarnNoEcho << true << QByteArray();
+            << int(AtWarningBox) << 0.0 << NoEcho << 3 << WarnNoEcho << true << QByteArray("'");
         QTest::newRow("link's warning box at filament on")
             << int(AtWarningBox) << 0.0 << NoEcho << 0 << WarnNoEcho << false << QByteArray();
     }
@@ -585,35 +603,58 @@ private slots:
         QCOMPARE(f.instrument.Codes().last(), QStringLiteral("40"));
     }
 
-    // The three communication faults: the link's warning, then the run's own; the rows
-    // measured before stay measured, the rest stay pending.
+    // The communication faults: the run ends, the line is left quiet for 1.5 s (what comes
+    // meanwhile is dropped and the wait starts again), the idle goes out, and only then come
+    // the link's warning and the run's own. An idle that gets no echo either names the
+    // voltages the tube may still be at: those of the last point command that went out whole.
+    // The rows measured before stay measured, the rest stay pending.
     void CommunicationFaults_data()
     {
         QTest::addColumn<int>("intDelay");
         QTest::addColumn<int>("intFault");
         QTest::addColumn<int>("intCommand");
         QTest::addColumn<int>("intChar");
-        QTest::addColumn<QString>("strLinkWarning");
+        QTest::addColumn<bool>("blnBabble"); // the instrument sends stray bytes for 2 s after
+        QTest::addColumn<QStringList>("warnings");
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<int>("intMeasured");
         QTest::addColumn<int>("intDraws");
         // Commands: 0 filament, 1 relays, then the points. intChar is the cut point of a
         // result: after 10 characters the screen fields are missing, after 20 all four
-        // current fields are there. After a wrong echo the instrument still answers and gets
-        // the idle; after a missing echo or a result that stopped it does not.
-        QTest::newRow("no echo, point 1") << 0 << int(Instrument::NoEcho) << 2 << 0 << WarnNoEcho
-                                          << QStringList{"40", "34", "1"} << 0 << 0;
-        QTest::newRow("wrong echo, point 2")
-            << 0 << int(Instrument::WrongEcho) << 3 << 4 << WarnWrongEcho
-            << QStringList{"40", "34", "10", "10", "20"} << 1 << 1;
+        // current fields are there, after none the result never comes. A missing echo here
+        // is for good: the idle gets none either.
+        QTest::newRow("no echo, point 1") << 0 << int(Instrument::NoEcho) << 2 << 0 << false
+                                          << QStringList{WarnNoEcho, WarnAborted, WarnNotIdle}
+                                          << QStringList{"40", "34", "1", "2"} << 0 << 0;
+        QTest::newRow("no echo from character 5 of point 2")
+            << 0 << int(Instrument::NoEcho) << 3 << 4 << false
+            << QStringList{WarnNoEcho, WarnAborted, WarnStillAt(20)}
+            << QStringList{"40", "34", "10", "10", "2"} << 1 << 1;
+        QTest::newRow("no echo of the last character of point 2")
+            << 0 << int(Instrument::NoEcho) << 3 << 17 << false
+            << QStringList{WarnNoEcho, WarnAborted, WarnStillAt(65)}
+            << QStringList{"40", "34", "10", "10", "2"} << 1 << 1;
+        QTest::newRow("wrong echo, point 2") << 0 << int(Instrument::WrongEcho) << 3 << 4 << false
+                                             << QStringList{WarnWrongEcho, WarnAborted}
+                                             << QStringList{"40", "34", "10", "10", "20"} << 1 << 1;
+        QTest::newRow("wrong echo, then stray bytes")
+            << 0 << int(Instrument::WrongEcho) << 3 << 4 << true
+            << QStringList{WarnWrongEcho, WarnAborted} << QStringList{"40", "34", "10", "10", "20"}
+            << 1 << 1;
         QTest::newRow("result cut inside the current fields, point 2")
-            << 0 << int(Instrument::CutResult) << 3 << 10 << WarnInterrupted
-            << QStringList{"40", "34", "10", "10"} << 1 << 2;
+            << 0 << int(Instrument::CutResult) << 3 << 10 << false
+            << QStringList{WarnInterrupted, WarnAborted}
+            << QStringList{"40", "34", "10", "10", "20"} << 1 << 2;
         QTest::newRow("result cut after the current fields, point 2")
-            << 0 << int(Instrument::CutResult) << 3 << 20 << WarnInterrupted
-            << QStringList{"40", "34", "10", "10"} << 2 << 2;
+            << 0 << int(Instrument::CutResult) << 3 << 20 << false
+            << QStringList{WarnInterrupted, WarnAborted}
+            << QStringList{"40", "34", "10", "10", "20"} << 2 << 2;
+        QTest::newRow("no result, point 2") << 0 << int(Instrument::CutResult) << 3 << 0 << false
+                                            << QStringList{WarnInterrupted, WarnAborted}
+                                            << QStringList{"40", "34", "10", "10", "20"} << 1 << 2;
         QTest::newRow("wrong echo on set command: delay still waited, no measure")
-            << 2 << int(Instrument::WrongEcho) << 4 << 6 << WarnWrongEcho
+            << 2 << int(Instrument::WrongEcho) << 4 << 6 << false
+            << QStringList{WarnWrongEcho, WarnAborted}
             << QStringList{"40", "34", "20", "10", "20", "20"} << 1 << 1;
     }
     void CommunicationFaults()
@@ -622,7 +663,8 @@ private slots:
         QFETCH(int, intFault);
         QFETCH(int, intCommand);
         QFETCH(int, intChar);
-        QFETCH(QString, strLinkWarning);
+        QFETCH(bool, blnBabble);
+        QFETCH(QStringList, warnings);
         QFETCH(QStringList, codes);
         QFETCH(int, intMeasured);
         QFETCH(int, intDraws);
@@ -631,15 +673,43 @@ private slots:
         f.instrument.intFaultCommand = intCommand;
         f.instrument.intFaultChar = intChar;
         f.instrument.intCutAfter = intChar;
-        double dblFaultAt = 0;
+        // The fault's own command and when the line last carried a character before the idle.
+        const auto FaultCommand = [&f, intCommand]() -> const Instrument::Command* {
+            return f.instrument.commands.size() > intCommand ? &f.instrument.commands[intCommand]
+                                                             : nullptr;
+        };
+        double dblLastStray = -1;
+        f.pump.onEvents = [&] {
+            const Instrument::Command* cmd = FaultCommand();
+            if (blnBabble && cmd && f.instrument.commands.size() == intCommand + 1 &&
+                f.clock.dblNow < cmd->dblStart + 2.0) {
+                f.port.Feed("x");
+                dblLastStray = f.clock.dblNow;
+            }
+        };
+        qsizetype intSentAtWarning = -1;
         f.view.onWarning = [&](const QString&) {
-            if (dblFaultAt == 0)
-                dblFaultAt = f.clock.dblNow;
+            if (intSentAtWarning < 0)
+                intSentAtWarning = f.port.written.size();
         };
         f.Run();
 
-        QCOMPARE(f.view.warnings, (QStringList{strLinkWarning, WarnAborted}));
+        QCOMPARE(f.view.warnings, warnings);
         QCOMPARE(f.instrument.Codes(), codes);
+        // The idle went out before the first warning, and nothing after.
+        QCOMPARE(intSentAtWarning, f.port.written.size());
+        const Instrument::Command& idle = f.instrument.commands.last();
+        QVERIFY(idle.text.startsWith("2"));
+        if (intDelay == 0) {
+            // Quiet for 1.5 s before the idle: after the fault's last character on the line
+            // (its echo timeout of 3 s comes on top) and after the last stray byte.
+            const Instrument::Command& faulted = *FaultCommand();
+            const double dblQuietFrom = std::max({faulted.dblDone, faulted.dblStart, dblLastStray});
+            QVERIFY2(idle.dblStart - dblQuietFrom >= 1.5,
+                     qPrintable(QString::number(idle.dblStart - dblQuietFrom)));
+            if (blnBabble)
+                QVERIFY(dblLastStray > faulted.dblStart + 1.5);
+        }
         QCOMPARE(f.Measured(), intMeasured);
         QCOMPARE(f.Pending(), 5 - intMeasured);
         QCOMPARE(f.view.intDrawCount, intDraws);
@@ -648,20 +718,18 @@ private slots:
         if (intFault == Instrument::CutResult) {
             // The panel shows the field that came; the row holds its currents only when it
             // counts as measured.
-            QCOMPARE(f.view.Text(Ctl::lblStr1), QStringLiteral("0101"));
+            QCOMPARE(f.view.Text(Ctl::lblStr1), intChar > 0 ? QStringLiteral("0101") : QString());
             if (intMeasured == 2)
                 QVERIFY(std::fabs(f.st.tables.dblMatrix(1, ColIa) - IaOf(0x101)) < 1e-9);
             else
                 QVERIFY(f.st.tables.dblMatrix(1, ColCurve) < 0);
         }
-        if (intDelay > 0) // the delay wait ran after the failed send
-            QVERIFY(f.clock.dblNow - dblFaultAt >= intDelay);
-        if (codes.last() == "20" && codes.size() > 2 && codes[codes.size() - 2] != "40") {
-            // The idle after the fault, once the instrument has dropped the broken command.
-            const auto& cmds = f.instrument.commands;
-            QCOMPARE(cmds.last().text, QByteArray("2000000000030E006A"));
-            QVERIFY(cmds.last().dblDone - dblFaultAt > 1.0);
+        if (intDelay > 0) { // the delay wait ran after the failed send, then the quiet
+            const Instrument::Command& faulted = *FaultCommand();
+            QVERIFY(idle.dblStart - faulted.dblStart >= intDelay + 1.5);
         }
+        if (codes.last() == "20")
+            QCOMPARE(idle.text, QByteArray("2000000000030E006A"));
     }
 
     // Readings at the converter's limit: one warning at the end of the run with the number of
@@ -980,6 +1048,85 @@ private slots:
             QCOMPARE(lines[k].left(10).simplified(),
                      QByteArray::number(intPoint) + " " + QByteArray::number(intCurve));
         }
+    }
+
+    // A reading at the converter's top is a bound only: with a limit set that its current
+    // bears on, it ends the curve as a point beyond would, unless auto-range measures it again
+    // on the high range within the limits. The note says the limit may have been passed.
+    void ClippedReadingsCutCurves_data()
+    {
+        QTest::addColumn<double>("dblPaMax");
+        QTest::addColumn<double>("dblIaMax");
+        QTest::addColumn<bool>("blnAutoRange");
+        QTest::addColumn<int>("intField");       // the sense field at 03FF: 1 anode, 3 screen
+        QTest::addColumn<QList<int>>("clipped"); // readings with that field at 03FF
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("strCut"); // the note's part on the points left out
+        // Two curves of Va 20, 80, 140, 200 V at Vs 200 V; readings 1 and 5 are at Va 80 V.
+        const QStringList all{"40", "34", "10", "10", "10", "10", "10", "10", "10", "10", "20"};
+        const QString strHead = "2 points not measured, to protect the tube: the rest of a curve "
+                                "is left out once a point goes beyond a limit.\n";
+        const QString strTop = " (the reading sat at the top of its range).";
+        QTest::newRow("Ia at the top, below Ia max")
+            << 0.0 << 30.0 << false << 1 << QList<int>{1}
+            << QStringList{"40", "34", "10", "10", "10", "10", "10", "10", "20"}
+            << strHead +
+                   "Curve 1: 2 points after Ia at least 22.6 mA at Va 80 V, perhaps above "
+                   "Ia max 30 mA" +
+                   strTop;
+        QTest::newRow("Is at the top, below Pa max")
+            << 100.0 << 0.0 << false << 3 << QList<int>{5}
+            << QStringList{"40", "34", "10", "10", "10", "10", "10", "10", "20"}
+            << strHead +
+                   "Curve 2: 2 points after at least 1.44 W at Va 80 V, perhaps above Pa "
+                   "max 100 W" +
+                   strTop;
+        QTest::newRow("Is at the top bears not on Ia max")
+            << 0.0 << 30.0 << false << 3 << QList<int>{1} << all << QString();
+        QTest::newRow("no limit set")
+            << 0.0 << 0.0 << false << 1 << QList<int>{1} << all << QString();
+        QTest::newRow("auto-range measures it within the limit")
+            << 0.0 << 100.0 << true << 1 << QList<int>{1}
+            << QStringList{"40", "34", "10", "10", "35", "10", "10",
+                           "10", "10", "10", "10", "10", "20"}
+            << QString();
+        QTest::newRow("auto-range, at the high range's top too")
+            << 0.0 << 400.0 << true << 1 << QList<int>{1, 2}
+            << QStringList{"40", "34", "10", "10", "35", "10", "10", "10", "10", "10", "20"}
+            << strHead +
+                   "Curve 1: 2 points after Ia at least 302.74 mA at Va 80 V, perhaps "
+                   "above Ia max 400 mA" +
+                   strTop;
+    }
+    void ClippedReadingsCutCurves()
+    {
+        QFETCH(double, dblPaMax);
+        QFETCH(double, dblIaMax);
+        QFETCH(bool, blnAutoRange);
+        QFETCH(int, intField);
+        QFETCH(QList<int>, clipped);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, strCut);
+        Fixture f(3, 2, 0);
+        f.st.protection.dblPaMax = dblPaMax;
+        f.st.protection.dblIaMax = dblIaMax;
+        f.st.protection.blnAutoRange = blnAutoRange;
+        f.instrument.resultOf = [&](int n) {
+            QByteArray result = Instrument::Result(n);
+            if (clipped.contains(n))
+                result.replace(4 * intField - 2, 4, "03FF");
+            return result;
+        };
+        f.Run();
+
+        QCOMPARE(f.instrument.Codes(), codes);
+        QCOMPARE(f.Pending(), 0);
+        QString strGot;
+        for (const QString& strWarning : f.view.warnings)
+            for (const QString& strPart : strWarning.split("\n\n"))
+                if (strPart.contains("not measured, to protect the tube"))
+                    strGot = strPart;
+        QCOMPARE(strGot, strCut);
     }
 
     // The heater's soft start: "40" commands from half the filament code up in equal steps at

@@ -310,6 +310,8 @@ void TestSimInstrument::faults_data()
     QTest::newRow("result of command 2 cut after 20") << "cut" << 2 << 20;
     QTest::newRow("result of command 3 cut after 0") << "cut" << 3 << 0;
     QTest::newRow("every result cut after 33") << "cut" << 0 << 33;
+    QTest::newRow("echo of char 5 of command 2 lost") << "lose" << 2 << 5;
+    QTest::newRow("result of command 3 garbled") << "garble" << 3 << 0;
 }
 
 void TestSimInstrument::faults()
@@ -324,6 +326,11 @@ void TestSimInstrument::faults()
     } else if (strFault == "wrong") {
         options.intWrongEchoCommand = intM;
         options.intWrongEchoChar = intN;
+    } else if (strFault == "lose") {
+        options.intLoseEchoCommand = intM;
+        options.intLoseEchoChar = intN;
+    } else if (strFault == "garble") {
+        options.intGarbleResultCommand = intM;
     } else {
         options.intCutResultCommand = intM;
         options.intCutResultAfter = intN;
@@ -340,7 +347,8 @@ void TestSimInstrument::faults()
             const std::string strChar = faulty.Receive(strMeasure[p - 1], dblMs++);
             const bool blnSilent =
                 strFault == "noecho" && (intCommand > intM || (intCommand == intM && p >= intN));
-            if (blnSilent) {
+            const bool blnLost = strFault == "lose" && intCommand == intM && p == intN;
+            if (blnSilent || blnLost) {
                 QVERIFY(strChar.empty());
             } else if (strFault == "wrong" && intCommand == intM && p == intN) {
                 QVERIFY(!strChar.empty() && strChar[0] != strMeasure[p - 1]);
@@ -352,8 +360,15 @@ void TestSimInstrument::faults()
         }
         const std::string strResult = strOut.size() >= 18 ? strOut.substr(18) : std::string();
         const bool blnCut = strFault == "cut" && (intM == 0 || intM == intCommand);
+        const size_t intEchoes = strFault == "lose" && intCommand == intM ? 17 : 18;
+        const std::string strAnswer =
+            strOut.size() >= intEchoes ? strOut.substr(intEchoes) : std::string();
         if (strFault == "noecho" && intCommand >= intM)
             QVERIFY(strResult.empty());
+        else if (strFault == "lose")
+            QCOMPARE(strAnswer, strGood.substr(18));
+        else if (strFault == "garble" && intCommand == intM)
+            QCOMPARE(strResult, strGood.substr(18, 6) + "G" + strGood.substr(25));
         else if (blnCut)
             QCOMPARE(strResult, strGood.substr(18, intN));
         else

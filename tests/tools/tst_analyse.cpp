@@ -70,10 +70,11 @@ private slots:
         row("unknown option", {"--pointe", "a"}, "unknown option \"--pointe\" (try --help)");
         row("point without value", {"a", "--point"}, "--point needs a value");
         row("point with another name", {"--point", "Va=250,Vk=2", "a"},
-            "--point Va=250,Vk=2: \"Vk\" is not one of Va, Vg, Ia and Vf (for example --point "
+            "--point Va=250,Vk=2: \"Vk\" is not one of Va, Vg, Ia, Vs and Vf (for example --point "
             "Va=250,Vg=-2)");
         row("point with a decimal comma", {"--point", "Va=250,Vg=-2,5", "a"},
-            "--point Va=250,Vg=-2,5: \"5\" is not one of Va, Vg, Ia and Vf (for example --point "
+            "--point Va=250,Vg=-2,5: \"5\" is not one of Va, Vg, Ia, Vs and Vf (for example "
+            "--point "
             "Va=250,Vg=-2)");
         row("point value not a number", {"--point=Va=x,Vg=-2", "a"},
             "--point Va=x,Vg=-2: Va needs a number after \"=\" (with a decimal point)");

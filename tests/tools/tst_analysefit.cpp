@@ -6,6 +6,7 @@
 #include "DataFile.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
+#include "ModelFixtures.h"
 #include "ProgramRun.h"
 #include "TestFile.h"
 
@@ -211,6 +212,38 @@ private slots:
                  4);
     }
 
+    // A fit within half a percent overall whose gm is off where the tube is biased: the point
+    // is flagged, and a stage designed there says so.
+    void fitJudgedAtThePoint()
+    {
+        const QString strFile = Write("two sections.ovd", TwoSectionFamily());
+        const ProgramRun r = Analyse({"--json", "--point", "Va=250,Vg=-1", "--fit", "triode",
+                                      "--stage", "Bplus=300,Ra=2k,Vg=-1", strFile});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject file =
+            QJsonDocument::fromJson(r.out).object().value("files").toArray()[0].toObject();
+        const QJsonObject fit = file.value("fit").toObject();
+        QCOMPARE(fit.value("plausible").toBool(), true);
+        const QJsonObject at = fit.value("at_point").toObject();
+        QCOMPARE(at.value("agrees").toBool(), false);
+        QVERIFY(at.value("dgm_percent").toDouble() < -5);
+        // At the voltages the curves were measured at, within a converter step of those asked.
+        const QRegularExpression where("^at Va 2[45]\\d(\\.\\d+)? V, Vg -1(\\.\\d+)? V the "
+                                       "model's gm ");
+        QVERIFY2(where.match(at.value("note").toString()).hasMatch(),
+                 qPrintable(at.value("note").toString()));
+        const QString strStage = file.value("stage").toObject().value("note").toString();
+        QVERIFY2(strStage.startsWith("The model does not hold at the operating point: at Va "),
+                 qPrintable(strStage));
+        QVERIFY(strStage.endsWith("the stage is the model's, not the tube's"));
+
+        const ProgramRun text = Analyse({"--point", "Va=250,Vg=-1", "--fit", "triode", strFile});
+        QVERIFY2(text.out.contains("\n  fit at the point: gm ") &&
+                     text.out.contains("; does not agree: at Va 2"),
+                 text.out.constData());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("strArgs");
@@ -304,6 +337,8 @@ private slots:
         QCOMPARE(fit.value("plausible").toBool(), true);
         QCOMPARE(fit.value("notes").toArray().size(), 0);
         const QJsonObject at = fit.value("at_point").toObject();
+        QCOMPARE(at.value("agrees").toBool(), true);
+        QVERIFY(at.value("note").isNull());
         const KorenTriode::Value v = KorenTriode().At(applied.va(250), applied.vg(-1.5));
         QVERIFY2(qAbs(at.value("gm_mA_per_V").toDouble() / v.dVg - 1) < 0.01,
                  qPrintable(QString::number(at.value("gm_mA_per_V").toDouble())));

@@ -1,4 +1,5 @@
 #include "AnalyseOptions.h"
+#include "CommandString.h"
 #include "DataFile.h"
 #include "FamilyBuild.h"
 #include "KorenFamily.h"
@@ -31,6 +32,35 @@ QByteArray TubeFile(double dblScale, bool blnAnodeSwept = true)
         blnAnodeSwept ? KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20), 0.2, dblScale)
                       : KorenFamily(false, Steps(40, 400, 40), Steps(-3, 0, 0.25), 0.2, dblScale);
     return DataFileBytes(MatrixFromFamily(f), QLocale::c());
+}
+
+// The triode model as an individual tube: its currents dblScale times the model's and reached
+// dblShift volts more positive in grid voltage; written at the voltages the instrument applies.
+QByteArray IndividualTube(double dblScale, double dblShift)
+{
+    const SetPointReadback applied = AppliedReadback(false);
+    CurveFamily f =
+        KorenFamily(true, Steps(-3, 0, 0.25), Steps(40, 400, 20), 0, dblScale, &applied);
+    for (Curve& c : f.curves)
+        for (CurvePoint& p : c.points)
+            p.dblIa =
+                KorenTriode{}.At(applied.va(p.dblVa), applied.vg(p.dblVg) - dblShift).ia * dblScale;
+    return DataFileBytes(MatrixFromFamily(f), QLocale::c());
+}
+
+// Of that tube, in closed form: the grid voltage at which it draws dblIa (mA) at va, from
+// Ia = 2 E1^EX / KG1 solved for E1 and E1's law for Vg; and gm there.
+double GridVoltageFor(double dblScale, double dblShift, double va, double dblIa)
+{
+    const KorenTriode m;
+    const double e1 = std::pow(dblIa / dblScale * m.KG1 / 2000, 1 / m.EX);
+    const double r = std::sqrt(m.KVB + va * va);
+    return r * (std::log(std::expm1(e1 * m.KP / va)) / m.KP - 1 / m.MU) + dblShift;
+}
+double GmFor(double dblScale, double dblShift, double va, double dblIa)
+{
+    return KorenTriode{}.At(va, GridVoltageFor(dblScale, dblShift, va, dblIa) - dblShift).dVg *
+           dblScale;
 }
 
 QJsonObject JsonOf(const ProgramRun& r, const char* strKey)
@@ -95,9 +125,35 @@ private slots:
         row("group without point", {"--group", "pairs", "a"},
             "--group reads the tubes at one operating point; give --point too, for example "
             "--point Va=250,Vg=-2");
-        row("group at a current", {"--group", "pairs", "--point", "Va=250,Ia=2", "a"},
-            "--group matches the tubes at one bias: give the point as Va and Vg, for example "
-            "--point Va=250,Vg=-2");
+        row("group at a grid voltage and a current",
+            {"--group", "pairs", "--point", "Vg=-2,Ia=2", "a"},
+            "--group matches the tubes at one bias: give the point as Va and Vg or Va and Ia, "
+            "for example --point Va=250,Vg=-2 or --point Va=250,Ia=40");
+        const QStringList c{"--point", "Va=250,Ia=2"};
+        row("cathode at a current", c + QStringList{"--group", "pairs", "--cathode", "a"},
+            "--cathode reads Ia + Is at a grid voltage; a point given by its current is read at "
+            "Ia: give Va and Vg");
+        row("Vg tolerance at a grid voltage",
+            p + QStringList{"--group", "pairs", "--vg-tolerance", "50", "a"},
+            "--vg-tolerance is the grid voltage tolerance of --group at a current; give --group "
+            "and --point Va=...,Ia=...");
+        row("Vg tolerance not above 0",
+            c + QStringList{"--group", "pairs", "--vg-tolerance", "0", "a"},
+            "--vg-tolerance 0: millivolts above 0 are expected, for example --vg-tolerance 100");
+        row("range without the curve metric",
+            p + QStringList{"--group", "pairs", "--range", "Va=50..300,Ia=0..60", "a"},
+            "--range is the window of --metric curve; give --metric curve too");
+        row("range upside down",
+            p + QStringList{"--group", "pairs", "--metric", "curve", "--range",
+                            "Va=300..50,Ia=0..60", "a"},
+            "--range Va=300..50,Ia=0..60: Va needs LOW..HIGH, from 0 up, low below high (for "
+            "example --range Va=50..300,Ia=0..60)");
+        row("range without Ia",
+            p + QStringList{"--group", "pairs", "--metric", "curve", "--range", "Va=50..300", "a"},
+            "--range Va=50..300: both Va and Ia are needed (for example --range "
+            "Va=50..300,Ia=0..60)");
+        row("Vs not held", {"--point", "Va=250,Ia=2,Vs=900", "a"},
+            "--point Va=250,Ia=2,Vs=900: Vs lies beyond the instrument's 0 to 400 V");
         row("metric", p + QStringList{"--group", "pairs", "--metric", "shape", "a"},
             "--metric shape: point or curve is expected");
         row("metric alone", p + QStringList{"--metric", "curve", "a"},
@@ -166,6 +222,41 @@ private slots:
         QCOMPARE(lines[4], QStringLiteral("Unmatched: ") + strLot[2]);
     }
 
+    // One measurement given twice, by the same name, a link or a copy, is never paired with
+    // itself: without that, it and its twin would be the closest pair (0 %).
+    void SameMeasurementNeverPaired_data()
+    {
+        QTest::addColumn<QString>("twin");
+        QTest::newRow("the same file twice") << "same";
+        QTest::newRow("a link and its target") << "link";
+        QTest::newRow("two copies") << "copy";
+    }
+    void SameMeasurementNeverPaired()
+    {
+        QFETCH(QString, twin);
+        const QString strTube = strLot[1]; // scaled 1.0
+        QString strTwin = strTube;
+        if (twin == QLatin1String("link")) {
+            strTwin = dir.filePath(QStringLiteral("twin-link.ovd"));
+            QFile::remove(strTwin);
+            QVERIFY(QFile::link(strTube, strTwin));
+        } else if (twin == QLatin1String("copy")) {
+            strTwin = dir.filePath(QStringLiteral("twin-copy.ovd"));
+            QFile::remove(strTwin);
+            QVERIFY(QFile::copy(strTube, strTwin));
+        }
+        // 1.0 and its twin, 1.048 and 1.08: the pair within 5 % is the last two.
+        const ProgramRun r = Analyse({"--group", "pairs", "--point", "Va=250,Vg=-1", "--json",
+                                      strTube, strTwin, strLot[4], strLot[3]});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject g = JsonOf(r, "group");
+        const QJsonArray groups = g.value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(Strings(groups[0].toObject().value("files")), QStringList({strLot[4], strLot[3]}));
+        QCOMPARE(Strings(g.value("unmatched")), QStringList({strTube, strTwin}));
+    }
+
     // Quads of the scaled tubes: at 14 % the four lowest, at 2 % none; --cathode reads Ia + Is
     // (the same factors); the curve metric reports a distance per quad.
     void Quads_data()
@@ -205,6 +296,129 @@ private slots:
         }
     }
 
+    // At a current: each tube at the grid voltage that gives it, against the closed form; the
+    // groups within 5 % of gm and --vg-tolerance of Vg. A and B alike 60 mV apart, C and D (30 %
+    // more current, so 20 % more gm at it) 40 mV apart, E like A but 300 mV away.
+    void AtACurrent_data()
+    {
+        QTest::addColumn<QStringList>("strExtra");
+        QTest::addColumn<QList<QStringList>>("groups"); // members by letter
+        QTest::newRow("100 mV") << QStringList{} << QList<QStringList>{{"C", "D"}, {"A", "B"}};
+        QTest::newRow("50 mV") << QStringList{"--vg-tolerance", "50"}
+                               << QList<QStringList>{{"C", "D"}};
+        QTest::newRow("20 mV") << QStringList{"--vg-tolerance", "20"} << QList<QStringList>{};
+        // Over a window of the curves: a tube's distance to its mate is their grid voltage shift.
+        QTest::newRow("curves over a window")
+            << QStringList{"--metric", "curve", "--range", "Va=150..300,Ia=0.5..2"}
+            << QList<QStringList>{{"C", "D"}, {"A", "B"}};
+        QTest::newRow("Vs as held") << QStringList{"--point", "Va=250,Ia=1.5,Vs=0"}
+                                    << QList<QStringList>{{"C", "D"}, {"A", "B"}};
+    }
+    void AtACurrent()
+    {
+        QFETCH(QStringList, strExtra);
+        QFETCH(QList<QStringList>, groups);
+        const QStringList strLetters{"A", "B", "C", "D", "E"};
+        const double dblScale[] = {1, 1, 1.3, 1.3, 1};
+        const double dblShift[] = {0, 0.06, 0, 0.04, 0.3};
+        QStringList strFiles;
+        for (int k = 0; k < 5; ++k)
+            strFiles << File(QStringLiteral("%1.ovd").arg(strLetters[k]),
+                             IndividualTube(dblScale[k], dblShift[k]));
+        const auto letter = [&](const QJsonValue& v) {
+            return strLetters[static_cast<int>(strFiles.indexOf(v.toString()))];
+        };
+        const QStringList strPoint =
+            strExtra.contains("--point") ? QStringList{} : QStringList{"--point", "Va=250,Ia=1.5"};
+        const QString strCsv = dir.filePath(QStringLiteral("atcurrent.csv"));
+        const ProgramRun r =
+            Analyse(QStringList{"--group", "pairs", "--json", "--lot-csv", strCsv} + strPoint +
+                    strExtra + strFiles);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject g = JsonOf(r, "group");
+        QCOMPARE(g.value("point").toObject().value("Ia").toDouble(), 1.5);
+        QVERIFY(g.value("point").toObject().value("Vg").isNull());
+        const QJsonArray found = g.value("groups").toArray();
+        QCOMPARE(found.size(), groups.size());
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            const QJsonObject o = found[k].toObject();
+            QStringList members;
+            double dblLow = INFINITY, dblHigh = -INFINITY, dblSum = 0;
+            for (const QJsonValue& v : o.value("files").toArray()) {
+                members << letter(v);
+                const int t = static_cast<int>(strLetters.indexOf(members.back()));
+                const double vg = GridVoltageFor(dblScale[t], dblShift[t], 250, 1.5);
+                dblLow = std::min(dblLow, vg);
+                dblHigh = std::max(dblHigh, vg);
+                dblSum += vg;
+            }
+            QCOMPARE(members, groups[k]);
+            QVERIFY2(std::fabs(o.value("Vg_V").toDouble() - dblSum / 2) < 0.005,
+                     qPrintable(QString::number(o.value("Vg_V").toDouble() - dblSum / 2)));
+            QVERIFY2(std::fabs(o.value("dVg_mV").toDouble() - (dblHigh - dblLow) * 1000) < 5,
+                     qPrintable(QString::number(o.value("dVg_mV").toDouble())));
+            QVERIFY(o.value("within_tolerance").toBool());
+            if (strExtra.contains("--range"))
+                QVERIFY2(std::fabs(o.value("curve_rms_V").toDouble() - (dblHigh - dblLow)) < 0.005,
+                         qPrintable(QString::number(o.value("curve_rms_V").toDouble())));
+        }
+        // The PDF's lot page says where the lot was read and by which tolerances.
+        if (strExtra.isEmpty()) {
+            const QString strPdf = dir.filePath(QStringLiteral("atcurrent.pdf"));
+            QCOMPARE(Analyse(QStringList{"--group", "pairs", "--pdf", strPdf} + strPoint + strFiles)
+                         .intExit,
+                     0);
+            QProcess text;
+            text.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                       {QStringLiteral("-raw"), strPdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000) && text.exitCode() == 0);
+            const QString strText = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(strText.contains(QStringLiteral(
+                         "Pairs within 5 % of gm and 100 mV of Vg at Va 250 V, Ia 1.5 mA")),
+                     qPrintable(strText.left(400)));
+            QVERIFY(strText.contains(QStringLiteral("dVg mV")));
+        }
+        // Each tube's grid voltage and gm at the current, as the CSV has them.
+        QFile f(strCsv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = f.readAll().split('\n');
+        QVERIFY(rows[0].contains(",group,Vg_V,"));
+        for (int k = 0; k < 5; ++k) {
+            const QList<QByteArray> cells = rows[k + 1].chopped(1).split(',');
+            QVERIFY2(std::fabs(cells[3].toDouble() - 1.5) < 1e-3, cells[3].constData());
+            const double gm = GmFor(dblScale[k], dblShift[k], 250, 1.5);
+            QVERIFY2(std::fabs(cells[4].toDouble() / gm - 1) < 0.02, cells[4].constData());
+            const double vg = GridVoltageFor(dblScale[k], dblShift[k], 250, 1.5);
+            QVERIFY2(std::fabs(cells[9].toDouble() - vg) < 0.005,
+                     qPrintable(QStringLiteral("%1: Vg %2, closed form %3")
+                                    .arg(strLetters[k], cells[9])
+                                    .arg(vg)));
+        }
+        // The reference at the current: each file's Vg against A's.
+        if (strExtra.contains("--vg-tolerance") || strExtra.contains("--metric")) // of --group
+            return;
+        const ProgramRun ref = Analyse(QStringList{"--reference", strFiles[0], "--json"} +
+                                       strPoint + strExtra + strFiles);
+        QCOMPARE(ref.err, QByteArray());
+        const QJsonArray files = JsonOf(ref, "reference").value("files").toArray();
+        const double vgA = GridVoltageFor(1, 0, 250, 1.5);
+        for (int k = 0; k < 5; ++k) {
+            const QJsonObject o = files[k].toObject();
+            const double dVg = (GridVoltageFor(dblScale[k], dblShift[k], 250, 1.5) - vgA) * 1000;
+            QVERIFY2(std::fabs(o.value("dVg_mV").toDouble() - dVg) < 5,
+                     qPrintable(QString::number(o.value("dVg_mV").toDouble() - dVg)));
+            const double dblGmPercent =
+                GmFor(dblScale[k], dblShift[k], 250, 1.5) / GmFor(1, 0, 250, 1.5) * 100;
+            // gm read across curves 0.25 V apart, from currents cut to the file's decimals.
+            QVERIFY2(std::fabs(o.value("gm_percent").toDouble() / dblGmPercent - 1) < 0.02,
+                     qPrintable(QStringLiteral("%1: gm %2 % of A's, closed form %3 %")
+                                    .arg(strLetters[k])
+                                    .arg(o.value("gm_percent").toDouble())
+                                    .arg(dblGmPercent)));
+        }
+    }
+
     // A refusal is one line on standard error, status 2, nothing on standard output.
     void Refused_data()
     {
@@ -226,6 +440,9 @@ private slots:
         QTest::newRow("reference outside")
             << QStringList{"--reference", "@A", "--point", "Va=30,Vg=-1", "@A"}
             << "@A: The operating point Va 30 V lies outside the measured 39.737 to 399.782 V";
+        QTest::newRow("Vs not the one held")
+            << QStringList{"--group", "pairs", "--point", "Va=250,Ia=1,Vs=250", "@A"}
+            << "@A: The operating point Vs 250 V differs from the measured Vs 0 V";
         QTest::newRow("csv over an input")
             << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--lot-csv", "@A", "@A"}
             << "--lot-csv @A: that is the data file @A; give another name";
@@ -268,8 +485,12 @@ private slots:
         QTest::newRow("thresholds")
             << QStringList{"--point", "Va=250,Vg=-1", "--good-from", "95", "--weak-from", "50"}
             << QStringList{"good", "weak", "weak", "weak"};
-        QTest::newRow("point by current") << QStringList{"--point", "Va=250,Ia=1.5"}
-                                          << QStringList{"good", "weak", "replace", "good"};
+        // At a current each at its own grid voltage: the currents the same, gm of the tubes
+        // scaled 1.02, 0.8, 0.6 and 0.93 at 1.5 mA is 101, 89, 75.6 and 96.4 % of the
+        // reference's (the model in closed form).
+        QTest::newRow("point by current")
+            << QStringList{"--point", "Va=250,Ia=1.5", "--good-from", "99", "--weak-from", "85"}
+            << QStringList{"good", "weak", "replace", "weak"};
         QTest::newRow("cathode") << QStringList{"--point", "Va=250,Vg=-1", "--cathode"}
                                  << QStringList{"good", "weak", "replace", "good"};
     }
@@ -293,8 +514,17 @@ private slots:
         for (const QJsonValue& v : files)
             got << v.toObject().value("verdict").toString();
         QCOMPARE(got, strVerdicts);
-        QVERIFY(std::fabs(files[1].toObject().value("Ia_percent").toDouble() - 80) < 0.05);
-        QVERIFY(std::fabs(files[1].toObject().value("gm_percent").toDouble() - 80) < 1);
+        const QJsonObject second = files[1].toObject();
+        if (strExtra.contains("Va=250,Ia=1.5")) { // at the same current, with 89 % of gm
+            QVERIFY(std::fabs(second.value("Ia_percent").toDouble() - 100) < 0.05);
+            // Curves 0.5 V apart: gm is read to a percent or two.
+            QVERIFY(std::fabs(second.value("gm_percent").toDouble() - 89.06) < 2);
+            QVERIFY(second.value("dVg_mV").toDouble() > 100);
+            return;
+        }
+        QVERIFY(std::fabs(second.value("Ia_percent").toDouble() - 80) < 0.05);
+        QVERIFY(std::fabs(second.value("gm_percent").toDouble() - 80) < 1);
+        QVERIFY(!second.contains("dVg_mV"));
     }
 
     // The PDF: a page for the lot and one per file, rendered back by pdftoppm; written over
@@ -335,18 +565,20 @@ private slots:
         const QList<QByteArray> rows = f.readAll().split('\n');
         QCOMPARE(rows.size(), 7); // header, five tubes, the empty end
         QCOMPARE(rows[0], QByteArray("file,type,label,Ia_mA,gm_mA_per_V,Ia_percent_of_reference,"
-                                     "gm_percent_of_reference,verdict,group,ra_kohm,mu,"
+                                     "gm_percent_of_reference,verdict,group,Vg_V,ra_kohm,mu,"
                                      "ra_mu_note\r"));
         const QList<QByteArray> groups{"1", "2", "", "1", "2"};
         for (int k = 0; k < 5; ++k) {
             const QList<QByteArray> cells = rows[k + 1].chopped(1).split(',');
-            QCOMPARE(cells.size(), 12);
+            QCOMPARE(cells.size(), 13);
             QCOMPARE(QString::fromUtf8(cells[0]), strLot[k]);
             QVERIFY(cells[3].toDouble() > 0 && cells[4].toDouble() > 0);
             QCOMPARE(cells[8], groups[k]);
-            // The triode's ra and mu at the point, each a value without a note.
-            QVERIFY(cells[9].toDouble() > 10 && cells[10].toDouble() > 10);
-            QCOMPARE(cells[11], QByteArray());
+            // The grid voltage read at, the top curve's as applied; the triode's ra and mu
+            // there, each a value without a note.
+            QVERIFY(cells[9].toDouble() < -1 && cells[9].toDouble() > -1.1);
+            QVERIFY(cells[10].toDouble() > 10 && cells[11].toDouble() > 10);
+            QCOMPARE(cells[12], QByteArray());
         }
     }
 };

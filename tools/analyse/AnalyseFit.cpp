@@ -36,10 +36,9 @@ QString SigmaText(const FitResult& fit)
         items.insert(items.end(), {{"KS", e.dblKs}, {"KVS", e.dblKvs}});
     QStringList parts;
     for (const auto& [strName, dblSigma] : items)
-        parts << QStringLiteral("%1 %2").arg(QString::fromLatin1(strName),
-                                             std::isfinite(dblSigma)
-                                                 ? QString::number(dblSigma, 'g', 2)
-                                                 : QStringLiteral("-"));
+        parts << QStringLiteral("%1 %2").arg(
+            QString::fromLatin1(strName),
+            std::isfinite(dblSigma) ? QString::number(dblSigma, 'g', 2) : QStringLiteral("-"));
     QString s = parts.join(QStringLiteral(", "));
     if (std::isfinite(fit.dblCorrelationMax))
         s += QStringLiteral("; largest correlation %1 (%2 and %3)")
@@ -51,7 +50,7 @@ QString SigmaText(const FitResult& fit)
 
 } // namespace
 
-QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoint)
+QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atPoint)
 {
     const bool blnFit = fit.blnConverged;
     const bool blnPentode = fit.kind == TubeModelKind::Pentode;
@@ -95,18 +94,27 @@ QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoi
         pair = {QString::fromStdString(fit.strCorrelatedFirst),
                 QString::fromStdString(fit.strCorrelatedSecond)};
     o[QStringLiteral("correlation_pair")] = pair;
-    if (atPoint) {
+    if (atPoint && blnFit) {
+        const ModelPoint& m = atPoint->model;
+        const bool blnKnown = atPoint->blnKnown;
         QJsonObject at;
-        at[QStringLiteral("Ia")] = Number(atPoint->dblIa);
-        at[QStringLiteral("gm_mA_per_V")] = Number(atPoint->dblIaByVg);
-        at[QStringLiteral("ra_kohm")] = Number(1.0 / atPoint->dblIaByVa);
-        at[QStringLiteral("mu")] = Number(atPoint->dblIaByVg / atPoint->dblIaByVa);
+        at[QStringLiteral("Ia")] = Number(m.dblIa, blnKnown);
+        at[QStringLiteral("gm_mA_per_V")] = Number(m.dblIaByVg, blnKnown);
+        at[QStringLiteral("ra_kohm")] = Number(1.0 / m.dblIaByVa, blnKnown);
+        at[QStringLiteral("mu")] = Number(m.dblIaByVg / m.dblIaByVa, blnKnown);
+        at[QStringLiteral("agrees")] =
+            blnKnown ? QJsonValue(atPoint->blnAgrees) : QJsonValue(QJsonValue::Null);
+        at[QStringLiteral("dgm_percent")] = Number(atPoint->dblGmPercent, blnKnown);
+        at[QStringLiteral("dra_percent")] = Number(atPoint->dblRaPercent, blnKnown);
+        at[QStringLiteral("note")] = atPoint->strNote.empty()
+                                         ? QJsonValue(QJsonValue::Null)
+                                         : QJsonValue(QString::fromStdString(atPoint->strNote));
         o[QStringLiteral("at_point")] = at;
     }
     return o;
 }
 
-QString FitText(const FitResult& fit)
+QString FitText(const FitResult& fit, const std::optional<FitAgreement>& atPoint)
 {
     const QString strModel = QString::fromLatin1(ModelKindName(fit.kind));
     if (!fit.blnConverged)
@@ -146,6 +154,13 @@ QString FitText(const FitResult& fit)
         s += QStringLiteral("  fit not plausible\n");
     for (const std::string& strNote : fit.strNotes)
         s += QStringLiteral("  fit note: %1\n").arg(QString::fromStdString(strNote));
+    if (atPoint && atPoint->blnKnown)
+        s += QStringLiteral("  fit at the point: gm %1 mA/V (curves %2), ra %3 kOhm; %4\n")
+                 .arg(Significant(atPoint->dblGmModel), Significant(atPoint->dblGmCurves),
+                      Significant(atPoint->dblRaModel),
+                      atPoint->blnAgrees ? QStringLiteral("agrees with the curves")
+                                         : QStringLiteral("does not agree: %1")
+                                               .arg(QString::fromStdString(atPoint->strNote)));
     return s;
 }
 

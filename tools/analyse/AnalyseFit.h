@@ -2,6 +2,7 @@
 
 #include "AnalyseSpiceOptions.h"
 #include "CurveFamily.h"
+#include "FitAtPoint.h"
 #include "ModelFit.h"
 #include "SpiceExport.h"
 
@@ -15,13 +16,14 @@
 
 // "fit": {model, MU, EX, KG1, KG2, KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent,
 // converged, plausible, notes, excluded_points, sigma {the same parameters}, correlation_max,
-// correlation_pair [two names]} and with the model at a point at_point {Ia,
-// gm_mA_per_V, ra_kohm, mu}; the parameters and errors are null when the fit did not
-// converge, the screen's for a triode.
-QJsonObject FitJson(const FitResult& fit, const std::optional<ModelPoint>& atPoint = {});
+// correlation_pair [two names]} and with a point at_point {Ia, gm_mA_per_V, ra_kohm, mu,
+// agrees, dgm_percent, dra_percent, note}: the model there against the point analysis of the
+// same curves (agrees null where the analysis read nothing). The parameters and errors are
+// null when the fit did not converge, the screen's for a triode.
+QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atPoint = {});
 
 // A few lines for people, each starting with two blanks.
-QString FitText(const FitResult& fit);
+QString FitText(const FitResult& fit, const std::optional<FitAgreement>& atPoint = {});
 
 // False with the reason when strPath, the --spice output, is one of the data files strFiles to
 // be read: writing it would destroy the measurement.

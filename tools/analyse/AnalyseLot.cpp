@@ -78,6 +78,7 @@ bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<File
     report.blnCathode = options.blnCathode;
     report.dblGoodFrom = options.dblGoodFrom;
     report.dblWeakFrom = options.dblWeakFrom;
+    report.blnAtCurrent = AtCurrent(*options.point);
     const Parameters& r = report.reference.parameters;
     if (r.blnEmission) {
         strError =
@@ -90,14 +91,15 @@ bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<File
                        .arg(options.strReference);
         return false;
     }
-    // Every tube at the reference's voltages: a point given by its current is found on the
-    // reference, then the others are read at its grid voltage.
+    // Every tube at the reference's voltages; at a current, each at the grid voltage that
+    // gives it, as read at the point already.
     OperatingPoint same;
     same.dblVa = r.dblVa;
     same.dblVg = r.dblVg;
+    same.dblVs = options.point->dblVs;
     const SmallSignal& ref = Signal(r, options.blnCathode);
     for (const FileAnalysis& a : results) {
-        const Parameters p = ParametersAt(a.measured, same);
+        const Parameters p = report.blnAtCurrent ? a.parameters : ParametersAt(a.measured, same);
         if (!p.strError.empty()) {
             strError = QStringLiteral("%1: %2").arg(a.strName, QString::fromStdString(p.strError));
             return false;
@@ -113,6 +115,9 @@ bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<File
         v.strFile = a.strName;
         v.dblI = s.dblI;
         v.dblGm = s.dblGm;
+        v.dblVg = p.dblVg;
+        if (report.blnAtCurrent)
+            v.dblVgDifference = (p.dblVg - r.dblVg) * 1000;
         v.dblIPercent = ref.dblI > 0 ? s.dblI / ref.dblI * 100 : NAN;
         v.dblGmPercent = ref.dblGm > 0 ? s.dblGm / ref.dblGm * 100 : NAN;
         v.strVerdict =
@@ -131,6 +136,8 @@ QJsonObject ReferenceJson(const ReferenceReport& report)
     QJsonObject point;
     point[QStringLiteral("Va")] = Number(r.dblVa);
     point[QStringLiteral("Vg")] = Number(r.dblVg);
+    if (report.blnAtCurrent)
+        point[QStringLiteral("Ia")] = Number(r.anode.dblI);
     o[QStringLiteral("point")] = point;
     o[QStringLiteral("current")] = CurrentName(report.blnCathode);
     o[QStringLiteral("Ia")] = Number(ref.dblI);
@@ -145,6 +152,10 @@ QJsonObject ReferenceJson(const ReferenceReport& report)
         f[QStringLiteral("gm_mA_per_V")] = Number(v.dblGm);
         f[QStringLiteral("Ia_percent")] = Number(v.dblIPercent);
         f[QStringLiteral("gm_percent")] = Number(v.dblGmPercent);
+        if (report.blnAtCurrent) {
+            f[QStringLiteral("Vg_V")] = Number(v.dblVg);
+            f[QStringLiteral("dVg_mV")] = Number(v.dblVgDifference);
+        }
         f[QStringLiteral("verdict")] = v.strVerdict;
         files.append(f);
     }
@@ -159,22 +170,33 @@ QString ReferenceText(const ReferenceReport& report)
     const Parameters& r = report.reference.parameters;
     const SmallSignal& ref = Signal(r, report.blnCathode);
     const QString strI = CurrentName(report.blnCathode);
-    QString s = QStringLiteral("Against %1 at Va %2 V, Vg %3 V: %4 %5 mA, gm %6 mA/V; good from "
-                               "%7 %, weak from %8 %\n")
-                    .arg(report.reference.strName, Plain(r.dblVa), Plain(r.dblVg), strI,
-                         FixedText(ref.dblI, 3), FixedText(ref.dblGm, 3), Plain(report.dblGoodFrom),
-                         Plain(report.dblWeakFrom));
-    s += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
+    const bool blnVg = report.blnAtCurrent;
+    QString s =
+        QStringLiteral("Against %1 at Va %2 V, %3: %4 %5 mA, gm %6 mA/V; good from "
+                       "%7 %, weak from %8 %\n")
+            .arg(
+                report.reference.strName, Plain(r.dblVa),
+                blnVg
+                    ? QStringLiteral("Ia %1 mA at Vg %2 V").arg(Plain(r.anode.dblI), Plain(r.dblVg))
+                    : QStringLiteral("Vg %1 V").arg(Plain(r.dblVg)),
+                strI, FixedText(ref.dblI, 3), FixedText(ref.dblGm, 3), Plain(report.dblGoodFrom),
+                Plain(report.dblWeakFrom));
+    const auto vg = [blnVg](const QString& strVg, const QString& strDVg) {
+        return blnVg ? QStringLiteral("%1  %2  ").arg(strVg, 8).arg(strDVg, 7) : QString();
+    };
+    s += QStringLiteral("%1  %2  %3%4  %5  %6  %7\n")
              .arg(QStringLiteral("%1 mA").arg(strI), 10)
              .arg(QStringLiteral("gm mA/V"), 8)
+             .arg(vg(QStringLiteral("Vg V"), QStringLiteral("dVg mV")))
              .arg(QStringLiteral("%1 %").arg(strI), 8)
              .arg(QStringLiteral("gm %"), 6)
              .arg(QStringLiteral("Verdict"), -7)
              .arg(QStringLiteral("File"));
     for (const ReferenceVerdict& v : report.files)
-        s += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
+        s += QStringLiteral("%1  %2  %3%4  %5  %6  %7\n")
                  .arg(FixedText(v.dblI, 3), 10)
                  .arg(FixedText(v.dblGm, 3), 8)
+                 .arg(vg(FixedText(v.dblVg, 3), FixedText(v.dblVgDifference, 1)))
                  .arg(FixedText(v.dblIPercent, 1), 8)
                  .arg(FixedText(v.dblGmPercent, 1), 6)
                  .arg(v.strVerdict, -7)
@@ -191,9 +213,10 @@ QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
             for (int m : grouping->groups[g].intMembers)
                 intGroupOf[static_cast<size_t>(m)] = static_cast<int>(g) + 1;
     const QString strI = CurrentName(blnCathode);
-    QString s = QStringLiteral("file,type,label,%1_mA,gm_mA_per_V,%1_percent_of_reference,"
-                               "gm_percent_of_reference,verdict,group,ra_kohm,mu,ra_mu_note\r\n")
-                    .arg(strI);
+    QString s =
+        QStringLiteral("file,type,label,%1_mA,gm_mA_per_V,%1_percent_of_reference,"
+                       "gm_percent_of_reference,verdict,group,Vg_V,ra_kohm,mu,ra_mu_note\r\n")
+            .arg(strI);
     for (size_t k = 0; k < results.size(); ++k) {
         const FileAnalysis& a = results[k];
         const ReferenceVerdict* v =
@@ -205,7 +228,9 @@ QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
         cells << Cell(a.strName) << QString() << QString() << CsvNumber(dblI, 4)
               << CsvNumber(dblGm, 4) << (v ? CsvNumber(v->dblIPercent, 1) : QString())
               << (v ? CsvNumber(v->dblGmPercent, 1) : QString()) << (v ? v->strVerdict : QString())
-              << (intGroupOf[k] > 0 ? QString::number(intGroupOf[k]) : QString());
+              << (intGroupOf[k] > 0 ? QString::number(intGroupOf[k]) : QString())
+              << (a.blnPoint && !a.parameters.blnEmission ? CsvNumber(a.parameters.dblVg, 4)
+                                                          : QString());
         // ra and mu at the tube's own point, told as every report tells them.
         const RaMu r = RaMuOf(sig);
         QString strWhy = QString::fromStdString(r.ra.strWhy);
@@ -256,16 +281,20 @@ bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& r
     QString strText;
     if (options.group) {
         std::vector<LotTube> lot;
-        if (!LotOfReadings(ReadingsOf(results), options.blnCathode, options.metric, lot, strError))
+        if (!LotOfReadings(ReadingsOf(results), options.blnCathode, options.metric, lot, strError,
+                           options.range))
             return false;
-        grouping = GroupLot(lot, *options.group, options.dblTolerance, options.metric);
+        grouping = GroupLot(lot, *options.group, options.dblTolerance, options.metric,
+                            options.dblVgTolerance);
         QJsonArray names;
         for (const FileAnalysis& a : results)
             names.append(a.strName);
-        json = GroupJson(*options.group, options.dblTolerance, *options.point, options.blnCathode,
-                         options.metric, grouping, names, QStringLiteral("files"));
-        strText = GroupText(*options.group, options.dblTolerance, *options.point,
-                            options.blnCathode, options.metric, grouping, options.strFiles);
+        json =
+            GroupJson(*options.group, options.dblTolerance, options.dblVgTolerance, *options.point,
+                      options.blnCathode, options.metric, grouping, names, QStringLiteral("files"));
+        strText =
+            GroupText(*options.group, options.dblTolerance, options.dblVgTolerance, *options.point,
+                      options.blnCathode, options.metric, grouping, options.strFiles);
     } else if (!options.strReference.isEmpty()) {
         if (!JudgeAgainstReference(options, results, reference, strError))
             return false;

@@ -9,17 +9,22 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <vector>
 
 // The lot reports of orvalo-analyse: --group (the files sorted into pairs or quads, printed
 // by GroupJson and GroupText) and --reference (each file in % of a reference, with a verdict).
 // Both read every file at the one --point; with --cathode on Ia + Is.
 
-// Each file against the reference, read at the reference's resolved Va and Vg.
+// Each file against the reference, read at the reference's resolved Va and Vg; at a current
+// (AtCurrent) each at the grid voltage that gives the current, and that grid voltage against
+// the reference's.
 struct ReferenceVerdict {
     QString strFile;
-    double dblI = 0;  // mA
-    double dblGm = 0; // mA/V
+    double dblI = 0;              // mA
+    double dblGm = 0;             // mA/V
+    double dblVg = 0;             // V
+    double dblVgDifference = NAN; // mV, the file's minus the reference's; NaN at a grid voltage
     double dblIPercent = 0;
     double dblGmPercent = 0;
     QString strVerdict; // "good", "weak" or "replace"
@@ -27,6 +32,7 @@ struct ReferenceVerdict {
 struct ReferenceReport {
     FileAnalysis reference; // parameters at the point
     bool blnCathode = false;
+    bool blnAtCurrent = false;
     double dblGoodFrom = 90, dblWeakFrom = 70;
     std::vector<ReferenceVerdict> files;
 };
@@ -42,8 +48,9 @@ QJsonObject ReferenceJson(const ReferenceReport& report);
 QString ReferenceText(const ReferenceReport& report);
 
 // The CSV of the files at the point, a row a tube: file, type (the family), label, Ia, gm,
-// % of reference, group, then ra and mu at the tube's point (a value, "> N" or "–") and why
-// where not a value; empty cells where not known. Decimal points, comma separated, CR LF.
+// % of reference, group, its grid voltage at the point, then ra and mu there (a value, "> N" or
+// "–") and why where not a value; empty cells where not known. Decimal points, comma separated, CR
+// LF.
 QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
                   const LotGrouping* grouping, const ReferenceReport* reference);
 

@@ -8,12 +8,13 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
 {
     AnalyseArguments r;
     AnalyseOptions& o = r.options;
-    bool blnFilesOnly = false;  // after "--" every argument is a file
-    bool blnDialect = false;    // --dialect, --pins, --caps or --force given
-    bool blnMetric = false;     // --metric given
-    bool blnThresholds = false; // --good-from or --weak-from given
-    bool blnSwing = false;      // --swing given
-    QStringList strSeen;        // the options given so far: each is given once
+    bool blnFilesOnly = false;   // after "--" every argument is a file
+    bool blnDialect = false;     // --dialect, --pins, --caps or --force given
+    bool blnMetric = false;      // --metric given
+    bool blnThresholds = false;  // --good-from or --weak-from given
+    bool blnSwing = false;       // --swing given
+    bool blnVgTolerance = false; // --vg-tolerance given
+    QStringList strSeen;         // the options given so far: each is given once
     for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
         const QString& strArg = strArgs[i];
         QString strValue;
@@ -121,6 +122,14 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                     r.strError =
                         QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
             }
+        } else if (IsOption(strArg, QStringLiteral("--vg-tolerance"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--vg-tolerance"), strValue, r.strError)) {
+                blnVgTolerance = true;
+                o.dblVgTolerance = ParseVgTolerance(strValue, r.strError).value_or(0);
+            }
+        } else if (IsOption(strArg, QStringLiteral("--range"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--range"), strValue, r.strError))
+                o.range = ParseRange(strValue, r.strError);
         } else if (strArg == QLatin1String("--cathode")) {
             o.blnCathode = true;
         } else if (IsOption(strArg, QStringLiteral("--reference"))) {
@@ -200,9 +209,19 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         r.strError = QStringLiteral("%1 reads the tubes at one operating point; give --point "
                                     "too, for example --point Va=250,Vg=-2")
                          .arg(o.group ? "--group" : "--reference");
-    else if (o.group && (!o.point->dblVa || !o.point->dblVg))
+    else if (o.group && (!o.point->dblVa || (!o.point->dblVg && !o.point->dblIa)))
         r.strError = QStringLiteral("--group matches the tubes at one bias: give the point as "
-                                    "Va and Vg, for example --point Va=250,Vg=-2");
+                                    "Va and Vg or Va and Ia, for example --point Va=250,Vg=-2 "
+                                    "or --point Va=250,Ia=40");
+    else if (o.blnCathode && o.point && AtCurrent(*o.point))
+        r.strError = QStringLiteral("--cathode reads Ia + Is at a grid voltage; a point given by "
+                                    "its current is read at Ia: give Va and Vg");
+    else if (blnVgTolerance && (!o.group || !o.point || !AtCurrent(*o.point)))
+        r.strError = QStringLiteral("--vg-tolerance is the grid voltage tolerance of --group at "
+                                    "a current; give --group and --point Va=...,Ia=...");
+    else if (o.range && o.metric != GroupMetric::Curve)
+        r.strError = QStringLiteral("--range is the window of --metric curve; give --metric "
+                                    "curve too");
     else if (o.group && !o.strReference.isEmpty())
         r.strError = QStringLiteral("--group and --reference are separate reports; give one");
     else if ((o.group || !o.strReference.isEmpty()) && (o.blnMatch || o.fit))
@@ -238,8 +257,8 @@ QString AnalyseUsage(const QString& strProgram)
                "       [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir "
                "[--dialect ngspice|ltspice]\n"
                "       [--pins koren|standard] [--caps Cgk=1.6p,Cga=1.7p,Cak=0.46p] [--force]]]\n"
-               "       [--group pairs|quads [--metric point|curve]] [--reference REF.ovd "
-               "[--good-from 90]\n"
+               "       [--group pairs|quads [--vg-tolerance MV] [--metric point|curve\n"
+               "       [--range Va=50..300,Ia=0..60]]] [--reference REF.ovd [--good-from 90]\n"
                "       [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]\n"
                "       [--pdf OUT.pdf]\n"
                "       [--stage CIRCUIT [--swing VPK]] FILE.ovd [FILE.ovd ...]\n"
@@ -282,13 +301,26 @@ QString AnalyseUsage(const QString& strProgram)
                "  --group G        sort the files into pairs or quads within --tolerance of "
                "Ia and gm\n"
                "                   at --point Va=...,Vg=...: the most groups, then the least "
-               "spread\n"
+               "spread;\n"
+               "                   at --point Va=...,Ia=...[,Vs=...] each tube at the Vg that "
+               "gives Ia,\n"
+               "                   within --tolerance of gm and --vg-tolerance of Vg\n"
+               "  --vg-tolerance MV  how far apart the grid voltages of a group at a current "
+               "may lie,\n"
+               "                   mV (default 100)\n"
                "  --metric M       point (the spread at the point, the default) or curve "
                "(the RMS\n"
                "                   grid voltage difference of whole curves) for --group\n"
+               "  --range R        the window of --metric curve, Va=50..300,Ia=0..60: the RMS "
+               "of the\n"
+               "                   grid voltage differences at equal current over it, a bias "
+               "shift\n"
+               "                   included\n"
                "  --reference REF  each file's Ia and gm at --point in % of the data file REF, "
                "with a\n"
-               "                   verdict: good, weak or replace\n"
+               "                   verdict: good, weak or replace; at Va=...,Ia=... each file's "
+               "Vg for\n"
+               "                   the current and its difference from REF's\n"
                "  --good-from PCT  good from this % of the reference (default 90)\n"
                "  --weak-from PCT  weak from this % (default 70), replace below\n"
                "  --cathode        --group and --reference on the cathode current Ia + Is\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyseSpiceOptions.h"
+#include "CurveDistance.h"
 #include "Grouping.h"
 #include "SmallSignal.h"
 #include "SpiceExport.h"
@@ -16,7 +17,8 @@
 //                  [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir
 //                  [--dialect ngspice|ltspice] [--pins koren|standard] [--caps Cgk=...]
 //                  [--force]]]
-//                  [--group pairs|quads [--metric point|curve]] [--reference REF.ovd
+//                  [--group pairs|quads [--vg-tolerance MV] [--metric point|curve
+//                  [--range Va=50..300,Ia=0..60]]] [--reference REF.ovd
 //                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv] [--pdf
 //                  OUT.pdf]
 //                  [--stage CIRCUIT [--swing VPK]]
@@ -36,8 +38,10 @@ struct AnalyseOptions {
     QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
     SpiceFileOptions spice;              // --dialect, --pins, --caps, --force of --spice
     double dblPaMax = 0; // --pa-max: points beyond this anode dissipation (W) left out of --fit
-    std::optional<GroupSize> group;          // --group pairs|quads: the files sorted into groups
-    GroupMetric metric = GroupMetric::Point; // --metric point|curve of --group
+    std::optional<GroupSize> group;             // --group pairs|quads: the files sorted into groups
+    GroupMetric metric = GroupMetric::Point;    // --metric point|curve of --group
+    double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V: of a point at a current
+    std::optional<CurveRange> range;            // --range: the window of --metric curve
     bool blnCathode = false; // --cathode: --group and --reference on Ia + Is instead of Ia
     QString strReference;    // --reference REF.ovd: each file in % of it, with a verdict
     double dblGoodFrom = 90; // --good-from, % of the reference

@@ -16,19 +16,27 @@ ReportLot VerdictLot(const ReferenceReport& r)
 {
     ReportLot lot;
     const QString strI = r.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
-    lot.strTitle = QStringLiteral("Against %1 at Va %2 V, Vg %3 V: good from %4 %, weak from %5 %")
-                       .arg(r.reference.strName,
-                            QString::fromStdString(FormatNumber(r.reference.parameters.dblVa)),
-                            QString::fromStdString(FormatNumber(r.reference.parameters.dblVg)),
-                            QString::fromStdString(FormatNumber(r.dblGoodFrom)),
-                            QString::fromStdString(FormatNumber(r.dblWeakFrom)));
-    lot.strColumns = QStringList{QStringLiteral("File"),    strI + QStringLiteral(" mA"),
-                                 QStringLiteral("gm mA/V"), strI + QStringLiteral(" %"),
-                                 QStringLiteral("gm %"),    QStringLiteral("Verdict")};
-    for (const ReferenceVerdict& v : r.files)
-        lot.rows.push_back({v.strFile, FixedText(v.dblI, 3), FixedText(v.dblGm, 3),
-                            FixedText(v.dblIPercent, 1), FixedText(v.dblGmPercent, 1),
-                            v.strVerdict});
+    const Parameters& p = r.reference.parameters;
+    const auto num = [](double v) { return QString::fromStdString(FormatNumber(v)); };
+    lot.strTitle = QStringLiteral("Against %1 at Va %2 V, %3: good from %4 %, weak from %5 %")
+                       .arg(r.reference.strName, num(p.dblVa),
+                            r.blnAtCurrent ? QStringLiteral("Ia %1 mA").arg(num(p.anode.dblI))
+                                           : QStringLiteral("Vg %1 V").arg(num(p.dblVg)),
+                            num(r.dblGoodFrom), num(r.dblWeakFrom));
+    lot.strColumns = QStringList{QStringLiteral("File"), strI + QStringLiteral(" mA"),
+                                 QStringLiteral("gm mA/V")};
+    // At a current the tubes differ by their grid voltage.
+    if (r.blnAtCurrent)
+        lot.strColumns << QStringLiteral("Vg V") << QStringLiteral("dVg mV");
+    lot.strColumns << strI + QStringLiteral(" %") << QStringLiteral("gm %")
+                   << QStringLiteral("Verdict");
+    for (const ReferenceVerdict& v : r.files) {
+        QStringList row{v.strFile, FixedText(v.dblI, 3), FixedText(v.dblGm, 3)};
+        if (r.blnAtCurrent)
+            row << FixedText(v.dblVg, 3) << FixedText(v.dblVgDifference, 1);
+        row << FixedText(v.dblIPercent, 1) << FixedText(v.dblGmPercent, 1) << v.strVerdict;
+        lot.rows.push_back(row);
+    }
     return lot;
 }
 
@@ -40,8 +48,9 @@ bool WriteAnalysePdf(const AnalyseOptions& options, const std::vector<FileAnalys
     std::optional<ReportLot> lot;
     std::vector<QString> strResults(results.size());
     if (found.blnGrouped && options.group) {
-        lot = GroupingLot(found.grouping, *options.group, options.dblTolerance, *options.point,
-                          options.blnCathode, options.strFiles);
+        lot = GroupingLot(found.grouping, *options.group, options.dblTolerance,
+                          options.dblVgTolerance, *options.point, options.blnCathode,
+                          options.strFiles);
         const QString strKind =
             *options.group == GroupSize::Pairs ? QStringLiteral("Pair") : QStringLiteral("Quad");
         for (size_t g = 0; g < found.grouping.groups.size(); ++g)

@@ -2,7 +2,7 @@
 
 #include "AnalyseFit.h"
 #include "AnalyseStage.h"
-#include "DataFileReader.h"
+#include "CurveFile.h"
 #include "FamilyGrid.h"
 #include "FileIo.h"
 #include "FixedDecimals.h"
@@ -85,9 +85,11 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, strReason);
             return false;
         }
+        // The same file twice, a link and its target, two copies: one measurement.
+        a.intIdentity = MeasurementIdentity(bytes);
         std::string strWhy;
-        if (!ReadDataFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                          strFile.toStdString(), a.family, strWhy)) {
+        if (!ReadCurveFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                           strFile.toStdString(), a.family, strWhy)) {
             strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
             return false;
         }
@@ -113,11 +115,9 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
                 return false;
             }
-            // The model at the point read: the screen tied to the anode for a Va=Vs fit.
-            if (a.blnPoint && a.fit.blnConverged)
-                a.fitAtPoint =
-                    ModelAt(a.fit.kind, a.fit.params, a.parameters.dblVa, a.parameters.dblVg,
-                            a.fit.blnTriodeConnected ? a.parameters.dblVa : a.parameters.dblVs);
+            // The model at the point read, against the point analysis there.
+            if (a.blnPoint && !a.parameters.blnEmission)
+                a.fitAtPoint = FitAgreementAt(ModelOf(a.fit), a.parameters);
             if (options.stage) {
                 a.blnStage = true;
                 a.stageCircuit = *options.stage;
@@ -142,6 +142,14 @@ QJsonObject FileJson(const FileAnalysis& a)
     o[QStringLiteral("stepped")] = QString::fromLatin1(ElectrodeName(a.family.stepped));
     o[QStringLiteral("curves")] = static_cast<int>(a.family.curves.size());
     o[QStringLiteral("points")] = PointCount(a.family);
+    if (IsForeign(a.family)) {
+        // Another tool's file: what kind, and the sample it names.
+        QJsonObject origin;
+        origin[QStringLiteral("format")] = QString::fromLatin1(FormatName(a.family.origin.format));
+        origin[QStringLiteral("sample")] = Text(a.family.origin.strSample);
+        origin[QStringLiteral("date")] = Text(a.family.origin.strDate);
+        o[QStringLiteral("origin")] = origin;
+    }
     if (a.blnPoint) {
         const Parameters& p = a.parameters;
         QJsonObject point;
@@ -234,7 +242,7 @@ QString FileText(const FileAnalysis& a)
             s += QStringLiteral("  %1\n").arg(Text(c.strSelfBias));
     }
     if (a.blnFit)
-        s += FitText(a.fit);
+        s += FitText(a.fit, a.fitAtPoint);
     if (a.blnStage && a.stage.blnOk)
         s += StageText(a.stageCircuit, a.stage);
     return s;

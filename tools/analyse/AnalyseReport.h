@@ -2,6 +2,7 @@
 
 #include "AnalyseOptions.h"
 #include "CurveFamily.h"
+#include "FitAtPoint.h"
 #include "LotReading.h"
 #include "Matching.h"
 #include "ModelFit.h"
@@ -22,8 +23,8 @@ struct FileAnalysis : TubeReading {
     Comparison match;
     bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
     FitResult fit;
-    std::optional<ModelPoint> fitAtPoint; // --fit with --point: the model at the point read
-    bool blnStage = false;                // --stage: stage holds the stage on the fitted model
+    std::optional<FitAgreement> fitAtPoint; // --fit with --point: the model at the point read
+    bool blnStage = false;                  // --stage: stage holds the stage on the fitted model
     StageCircuit stageCircuit;
     StageResult stage;
 };
@@ -38,7 +39,7 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
 // max_percent, dIa_percent, dgm_percent, matched}; with --fit: fit {model, MU, EX, KG1, KG2,
 // KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent, converged, plausible, notes,
 // excluded_points, sigma {...}, correlation_max, correlation_pair, and with a point at_point
-// {Ia, gm_mA_per_V, ra_kohm, mu}}; with --stage:
+// {Ia, gm_mA_per_V, ra_kohm, mu, agrees, dgm_percent, dra_percent, note}}; with --stage:
 // stage {Va, Vg, Ia_mA, gain, ...}. Numbers that are not known are null; where ra is a bound,
 // ra_kohm is null and ra_kohm_min (mu_min) set.
 QJsonObject FileJson(const FileAnalysis& analysis);

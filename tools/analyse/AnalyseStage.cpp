@@ -1,5 +1,7 @@
 #include "AnalyseStage.h"
 
+#include "FitAtPoint.h"
+
 #include "FamilyGrid.h"
 #include "FixedDecimals.h"
 #include "NumberText.h"
@@ -65,9 +67,12 @@ bool SolveFileStage(const CurveFamily& family, const FitResult& fit, const Stage
         strError = QString::fromStdString(result.strError);
         return false;
     }
-    const std::string strCaution = ImplausibleFitNote(fit);
-    if (!strCaution.empty())
-        result.strNote = result.strNote.empty() ? strCaution : strCaution + "; " + result.strNote;
+    for (const std::string& strCaution :
+         {StageAgreementNote(family, ModelOf(fit), result.dblVa, result.dblVg),
+          ImplausibleFitNote(fit)})
+        if (!strCaution.empty())
+            result.strNote =
+                result.strNote.empty() ? strCaution : strCaution + "; " + result.strNote;
     return true;
 }
 

@@ -51,6 +51,7 @@ bool Add(Library& library, const LibraryOptions& o, const QString& strProgramVer
             // A file added later was measured when it was written.
             item.measured = QFileInfo(strFile).lastModified().toUTC();
             item.strProgramVersion = strProgramVersion;
+            item.strFileName = QFileInfo(strFile).fileName();
             return true;
         },
         ids, strError, choice);
@@ -122,6 +123,8 @@ KeptChoice ChoiceOf(const LibraryOptions& o)
     c.dblTolerance = o.dblTolerance;
     c.blnCathode = o.blnCathode;
     c.metric = o.metric;
+    c.dblVgTolerance = o.dblVgTolerance;
+    c.range = o.range;
     return c;
 }
 

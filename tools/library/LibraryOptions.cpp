@@ -50,9 +50,18 @@ QString CheckLot(const LibraryOptions& o)
         return QStringLiteral("group needs --point, for example --point Va=250,Vg=-2");
     if (o.group && !o.point)
         return QStringLiteral("--by reads the tubes at one operating point; give --point too");
-    if (o.group && (!o.point->dblVa || !o.point->dblVg))
-        return QStringLiteral("--by matches the tubes at one bias: give the point as Va and Vg, "
-                              "for example --point Va=250,Vg=-2");
+    if (o.group && (!o.point->dblVa || (!o.point->dblVg && !o.point->dblIa)))
+        return QStringLiteral("--by matches the tubes at one bias: give the point as Va and Vg "
+                              "or Va and Ia, for example --point Va=250,Vg=-2 or --point "
+                              "Va=250,Ia=40");
+    if (o.group && o.blnCathode && AtCurrent(*o.point))
+        return QStringLiteral("--cathode reads Ia + Is at a grid voltage; a point given by its "
+                              "current is read at Ia: give Va and Vg");
+    if (o.blnVgTolerance && (!o.group || !AtCurrent(*o.point)))
+        return QStringLiteral("--vg-tolerance is the grid voltage tolerance of --by at a "
+                              "current; give --by and --point Va=...,Ia=...");
+    if (o.range && o.metric != GroupMetric::Curve)
+        return QStringLiteral("--range is the window of --metric curve; give --metric curve too");
     if ((o.blnTolerance || o.blnCathode || o.blnMetric) && !o.group)
         return QStringLiteral("%1 is for the grouping; give --by too")
             .arg(o.blnTolerance ? "--tolerance"
@@ -206,6 +215,26 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
                                    .arg(strValue);
                     return result;
                 }
+            } else if (IsOption(strArg, QStringLiteral("--vg-tolerance")) ||
+                       IsOption(strArg, QStringLiteral("--range"))) {
+                const bool blnRange = strArg.startsWith(QLatin1String("--range"));
+                QString strValue;
+                if (!TakeValue(strArgs, i,
+                               blnRange ? QStringLiteral("--range")
+                                        : QStringLiteral("--vg-tolerance"),
+                               strValue, strError))
+                    return result;
+                if (blnRange) {
+                    o.range = ParseRange(strValue, strError);
+                    if (!o.range)
+                        return result;
+                } else {
+                    const std::optional<double> dblV = ParseVgTolerance(strValue, strError);
+                    if (!dblV)
+                        return result;
+                    o.dblVgTolerance = *dblV;
+                    o.blnVgTolerance = true;
+                }
             } else if (strArg == QLatin1String("--allow-duplicate")) {
                 o.blnAllowDuplicate = true;
             } else if (strArg == QLatin1String("--cathode")) {
@@ -270,12 +299,15 @@ QString LibraryUsage(const QString& strProgram)
                "       %1 [--library LOCATION] remove ID\n"
                "       %1 [--library LOCATION] group (--type TYPE | --ids 1,2,...) --by "
                "pairs|quads\n"
-               "                      --point Va=250,Vg=-2 [--tolerance 5] [--cathode]\n"
-               "                      [--metric point|curve] [--json]\n"
+               "                      --point Va=250,Vg=-2|Va=250,Ia=40[,Vs=250] [--tolerance 5]\n"
+               "                      [--vg-tolerance 100] [--cathode]\n"
+               "                      [--metric point|curve [--range Va=50..300,Ia=0..60]] "
+               "[--json]\n"
                "       %1 [--library LOCATION] report --pdf OUT.pdf [--type TYPE | --ids "
                "1,2,...]\n"
                "                      [--point P [--by pairs|quads [--tolerance 5] "
-               "[--cathode]]]\n\n"
+               "[--vg-tolerance 100]\n"
+               "                      [--cathode]]]\n\n"
                "Keeps measured tubes in the tube library: each data file with its tube type, "
                "label,\nnote and time measured.\n\n"
                "  add              keep the data files, all or none; each is measured at its "
@@ -306,13 +338,22 @@ QString LibraryUsage(const QString& strProgram)
                "  --ids 1,2,...    group, report: these tubes (else those of --type, else "
                "all)\n"
                "  --by G           pairs or quads\n"
-               "  --point P        the operating point: Va and Vg (V), for report also Va and "
-               "Ia (mA)\n"
+               "  --point P        the operating point: Va and Vg (V), or Va and Ia (mA) with "
+               "Vs where\n"
+               "                   held: each tube at the Vg that gives Ia, grouped on gm and "
+               "Vg\n"
                "  --tolerance PCT  the largest spread of Ia and gm in a group, % (default 5)\n"
+               "  --vg-tolerance MV  at a current, how far apart a group's grid voltages may "
+               "lie,\n"
+               "                   mV (default 100)\n"
                "  --cathode        group on the cathode current Ia + Is\n"
                "  --metric M       point (the spread, the default) or curve (the whole "
                "curves' RMS\n"
                "                   grid voltage difference) among groups within tolerance\n"
+               "  --range R        the curve metric over a window, Va=50..300,Ia=0..60: the "
+               "RMS grid\n"
+               "                   voltage difference at equal current, a bias shift "
+               "included\n"
                "  --pdf OUT.pdf    report: the file to write, whole or not at all\n"
                "  --json           print one JSON object instead of text\n"
                "  --help           show this text\n"

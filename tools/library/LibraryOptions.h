@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurveDistance.h"
 #include "Grouping.h"
 #include "SmallSignal.h"
 
@@ -15,8 +16,8 @@
 //   orvalo-library [--library LOCATION] export ID OUT.ovd
 //   orvalo-library [--library LOCATION] remove ID
 //   orvalo-library [--library LOCATION] group (--type TYPE | --ids 1,2,...) --by pairs|quads
-//                  --point Va=...,Vg=... [--tolerance PCT] [--cathode] [--metric point|curve]
-//                  [--json]
+//                  --point Va=...,Vg=...|Va=...,Ia=...[,Vs=...] [--tolerance PCT]
+//                  [--vg-tolerance MV] [--cathode] [--metric point|curve [--range R]] [--json]
 //   orvalo-library [--library LOCATION] report --pdf OUT.pdf [--type TYPE | --ids 1,2,...]
 //                  [--point P [--by pairs|quads [--tolerance PCT] [--cathode]]]
 // Options may stand before or after the verb; an option with a value takes it as the next
@@ -50,7 +51,10 @@ struct LibraryOptions {
     bool blnCathode = false;                 // --cathode: Ia + Is
     GroupMetric metric = GroupMetric::Point; // --metric
     bool blnMetric = false;
-    QString strPdf; // report --pdf
+    double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V
+    bool blnVgTolerance = false;
+    std::optional<CurveRange> range; // --range of --metric curve
+    QString strPdf;                  // report --pdf
 };
 
 struct LibraryArguments {
