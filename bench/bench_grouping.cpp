@@ -108,6 +108,24 @@ int main()
         [&] { return GroupLot(lot200, GroupSize::Pairs, 5, GroupMetric::Point).groups.size(); },
         100);
     std::printf("\n");
+    // Read at one current: the same current, the grid voltages spread +-150 mV, 100 mV apart
+    // at most in a group.
+    std::vector<LotTube> atCurrent = lot200;
+    std::uniform_real_distribution<double> vg(-10.15, -9.85);
+    for (LotTube& t : atCurrent) {
+        t.dblI = 20;
+        t.dblVg = vg(rng);
+    }
+    Time(
+        "pairs of 200 at a current", 20,
+        [&] { return GroupLot(atCurrent, GroupSize::Pairs, 5, GroupMetric::Point).groups.size(); },
+        100);
+    std::printf("\n");
+    Time(
+        "quads of 200 at a current", 20,
+        [&] { return GroupLot(atCurrent, GroupSize::Quads, 5, GroupMetric::Point).groups.size(); },
+        1000);
+    std::printf("\n");
     Time(
         "exact quads of 16", 20,
         [&] { return GroupQuadsExact(lot16, 5, GroupMetric::Point).groups.size(); }, 1000);

@@ -18,7 +18,6 @@ public:
     // The heater voltage becomes dblVolts at dblMs; the current it draws at that moment (A).
     double Apply(double dblVolts, double dblMs);
     double RatedCurrent() const { return dblIfRated; }
-    double Temperature() const { return dblTemperature; }
 
 private:
     void Advance(double dblMs);

@@ -83,9 +83,8 @@ public:
     TubeCurrents ModelCurrents() const;
 
     const SimSettings& Settings() const { return settings; }
-    // The tube's ratings (nullptr for a tube without), and the heater behind the filament.
+    // The tube's ratings (nullptr for a tube without).
     const TubeRating* Rating() const { return rating; }
-    const Heater& HeaterState() const { return heater; }
     // The tube in the socket: the type's parameters with the drawn spread.
     const TubeParams& Tube() const { return tube; }
     const TubeSpread& Spread() const { return spread; }

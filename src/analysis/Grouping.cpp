@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 
 namespace
@@ -18,6 +19,16 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 bool Within(double dblPercent, double dblTolerance)
 {
     return dblPercent <= dblTolerance * (1 + 1e-9) + 1e-12;
+}
+
+// (largest - smallest) / mean * 100 of four values, as SpreadPercent computes it.
+double SpreadOfFour(const double* dblValues)
+{
+    const auto [lo, hi] = std::minmax_element(dblValues, dblValues + 4);
+    const double dblMean = (((0.0 + dblValues[0]) + dblValues[1]) + dblValues[2]) + dblValues[3];
+    if (!(dblMean / 4.0 > 0))
+        return NaN;
+    return (*hi - *lo) / (dblMean / 4.0) * 100;
 }
 
 // (largest - smallest) / mean * 100 of two values, as SpreadPercent computes it.
@@ -53,6 +64,7 @@ public:
     int Size() const { return static_cast<int>(tubes.size()); }
     double I(int i) const { return tubes[static_cast<size_t>(i)].dblI; }
     double Vg(int i) const { return tubes[static_cast<size_t>(i)].dblVg; }
+    double VgTolerance() const { return dblVgTolerance; }
     GroupMetric Metric() const { return metric; }
     double Tolerance() const { return dblTolerance; }
     // No cost of a group that may be formed is larger.
@@ -118,6 +130,72 @@ public:
         if (!std::isfinite(dblSpreadVg) || !(dblVgTolerance > 0))
             return 0;
         return std::min(dblSpreadVg / dblVgTolerance, 1 + 1e-9) * dblTolerance;
+    }
+
+    // Cost(Make(members)) of four tubes, without building the group.
+    double QuadCost(const int* intMembers) const
+    {
+        int m[4] = {intMembers[0], intMembers[1], intMembers[2], intMembers[3]};
+        std::sort(m, m + 4);
+        double dblI[4], dblGm[4];
+        for (int k = 0; k < 4; ++k) {
+            dblI[k] = tubes[static_cast<size_t>(m[k])].dblI;
+            dblGm[k] = tubes[static_cast<size_t>(m[k])].dblGm;
+        }
+        const double dblSpreadI = SpreadOfFour(dblI), dblSpreadGm = SpreadOfFour(dblGm);
+        if (!Within(dblSpreadI, dblTolerance) || !Within(dblSpreadGm, dblTolerance) ||
+            !Apart(std::vector<int>(m, m + 4)))
+            return NaN;
+        // Read at a current: the grid voltages too, as Make has them.
+        double dblSpreadVg = NaN;
+        if (std::isfinite(Vg(m[0]))) {
+            double dblLow = Vg(m[0]), dblHigh = dblLow;
+            for (int k = 1; k < 4; ++k) {
+                dblLow = std::min(dblLow, Vg(m[k]));
+                dblHigh = std::max(dblHigh, Vg(m[k]));
+            }
+            dblSpreadVg = dblHigh - dblLow;
+            if (!Within(dblSpreadVg, dblVgTolerance))
+                return NaN;
+        }
+        if (metric != GroupMetric::Curve)
+            return std::max({dblSpreadI, dblSpreadGm, VgCost(dblSpreadVg)});
+        double dblLargest = 0;
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b) {
+                const double d = Distance(m[a], m[b]);
+                if (!std::isfinite(d))
+                    return NaN;
+                dblLargest = std::max(dblLargest, d);
+            }
+        return dblLargest;
+    }
+
+    // Whether the first intCount members can still be part of a group within tolerance: of
+    // positive values, a group's spread is at least 1 - smallest / largest, and its grid
+    // voltages' at least largest - smallest, both only growing as members join; and no two
+    // of one identity.
+    bool MayJoin(const int* intMembers, int intCount) const
+    {
+        const LotTube& last = tubes[static_cast<size_t>(intMembers[intCount - 1])];
+        double dblLoI = last.dblI, dblHiI = last.dblI, dblLoGm = last.dblGm, dblHiGm = last.dblGm;
+        double dblLoVg = last.dblVg, dblHiVg = last.dblVg;
+        for (int k = 0; k + 1 < intCount; ++k) {
+            const LotTube& t = tubes[static_cast<size_t>(intMembers[k])];
+            if (last.intIdentity && t.intIdentity == last.intIdentity)
+                return false;
+            dblLoI = std::min(dblLoI, t.dblI);
+            dblHiI = std::max(dblHiI, t.dblI);
+            dblLoGm = std::min(dblLoGm, t.dblGm);
+            dblHiGm = std::max(dblHiGm, t.dblGm);
+            dblLoVg = std::min(dblLoVg, t.dblVg);
+            dblHiVg = std::max(dblHiVg, t.dblVg);
+        }
+        const double dblLimit = (dblTolerance * (1 + 1e-9) + 1e-12) * (1 + 1e-9) / 100;
+        auto Beyond = [dblLimit](double lo, double hi) { return lo > 0 && 1 - lo / hi > dblLimit; };
+        const bool blnVgBeyond =
+            dblHiVg - dblLoVg > (dblVgTolerance * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
+        return !Beyond(dblLoI, dblHiI) && !Beyond(dblLoGm, dblHiGm) && !blnVgBeyond;
     }
 
     // Cost(Make({a, b})) without building the group.
@@ -188,22 +266,29 @@ private:
     double dblDistanceMost = 0;
 };
 
-// The pairs of a lot that may be formed, found along the tubes in order of current: a pair's
-// current spread grows as its two currents move apart, and a pair is within tolerance only
-// where that spread is. Tubes whose current is not above 0 are tried with every tube.
+// The pairs of a lot that may be formed, found along the tubes in order of current (read at a
+// current, of grid voltage): a pair's current spread (grid voltage difference) grows as the two
+// move apart in that order, a pair is within tolerance only where it is, and with the point
+// metric it costs at least as much (at a current, in its share of the tolerance). Tubes whose
+// current is not above 0 are tried with every tube.
 class LotPairs : public PairCandidates
 {
 public:
     explicit LotPairs(const Lot& lot) : lot(lot), rank(static_cast<size_t>(lot.Size()), -1)
     {
+        blnAtCurrent = lot.Size() > 0 && lot.VgTolerance() > 0;
         for (int t = 0; t < lot.Size(); ++t)
-            (lot.I(t) > 0 && std::isfinite(lot.I(t)) ? order : odd).push_back(t);
+            blnAtCurrent = blnAtCurrent && std::isfinite(lot.Vg(t));
+        for (int t = 0; t < lot.Size(); ++t)
+            (blnAtCurrent || (lot.I(t) > 0 && std::isfinite(lot.I(t))) ? order : odd).push_back(t);
         std::stable_sort(order.begin(), order.end(),
-                         [&lot](int a, int b) { return lot.I(a) < lot.I(b); });
+                         [this](int a, int b) { return Key(a) < Key(b); });
         for (size_t k = 0; k < order.size(); ++k)
             rank[static_cast<size_t>(order[k])] = static_cast<int>(k);
-        // Beyond this current spread no pair is within, with room for the last digit.
-        dblWide = (lot.Tolerance() * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
+        // Beyond this gap no pair is within, with room for the last digit.
+        const double dblLimit = blnAtCurrent ? lot.VgTolerance() : lot.Tolerance();
+        dblWide = (dblLimit * (1 + 1e-9) + 1e-12) * (1 + 1e-9);
+        blnBounded = lot.Metric() == GroupMetric::Point;
     }
 
     int Size() const override { return lot.Size(); }
@@ -224,23 +309,20 @@ public:
         } else {
             for (int b : odd)
                 Try(b);
-            // Outwards from a, the nearer current first; with the point metric a pair costs at
-            // least its current spread, so the search ends once that passes the intMost-th
-            // cheapest pair found.
-            const bool blnBounded = lot.Metric() == GroupMetric::Point;
+            // Outwards from a, the nearer first; with the point metric the search ends once the
+            // least cost of the next passes the intMost-th cheapest pair found.
             std::vector<double> dblHeap; // the intMost cheapest costs, largest on top
             int lo = k - 1, hi = k + 1;
             const int n = static_cast<int>(order.size());
             while (true) {
-                const double dblLo = lo >= 0 ? Spread(a, order[static_cast<size_t>(lo)]) : NaN;
-                const double dblHi = hi < n ? Spread(a, order[static_cast<size_t>(hi)]) : NaN;
+                const double dblLo = lo >= 0 ? Gap(a, order[static_cast<size_t>(lo)]) : NaN;
+                const double dblHi = hi < n ? Gap(a, order[static_cast<size_t>(hi)]) : NaN;
                 const bool blnLo = dblLo <= dblWide, blnHi = dblHi <= dblWide;
                 if (!blnLo && !blnHi)
                     break;
                 const bool blnDown = blnLo && (!blnHi || dblLo <= dblHi);
-                const double dblSpread = blnDown ? dblLo : dblHi;
                 if (blnBounded && static_cast<int>(dblHeap.size()) >= intMost &&
-                    dblSpread > dblHeap.front())
+                    Least(blnDown ? dblLo : dblHi) > dblHeap.front())
                     break;
                 const int b = order[static_cast<size_t>(blnDown ? lo-- : hi++)];
                 const double c = lot.PairCost(a, b);
@@ -266,10 +348,10 @@ public:
         }
     }
 
-    // With the point metric a pair costs at least its current spread, so that the search
-    // from a tube ends where that passes what the two can reach. Tubes that reach beyond the
-    // tolerance search it all, the others only up to their own reach and the farthest of
-    // theirs, and leave the pairs with the former to them.
+    // With the point metric the search from a tube ends where the least cost passes what the
+    // two can reach. Tubes that reach beyond every cost search the whole tolerance, the others
+    // only up to their own reach and the farthest of theirs, and leave the pairs with the
+    // former to them.
     void Each(const std::vector<double>& dblReach,
               const std::function<void(const PairCandidate&)>& visit) const override
     {
@@ -279,9 +361,8 @@ public:
                 c <= dblReach[static_cast<size_t>(a)] + dblReach[static_cast<size_t>(b)])
                 visit({a, b, c});
         };
-        const bool blnBounded = lot.Metric() == GroupMetric::Point;
         auto Far = [&](int t) {
-            return !blnBounded || dblReach[static_cast<size_t>(t)] >= dblWide;
+            return !blnBounded || dblReach[static_cast<size_t>(t)] >= lot.CostMost();
         };
         double dblNearMost = -std::numeric_limits<double>::infinity();
         for (int t : order)
@@ -291,27 +372,24 @@ public:
         for (int i = 0; i < n; ++i) {
             const int a = order[static_cast<size_t>(i)];
             if (Far(a)) {
-                for (int j = i + 1; j < n && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
-                     ++j)
+                for (int j = i + 1; j < n && Gap(a, order[static_cast<size_t>(j)]) <= dblWide; ++j)
                     Try(a, order[static_cast<size_t>(j)]);
                 if (!blnBounded)
                     continue;
-                for (int j = i - 1; j >= 0 && Spread(a, order[static_cast<size_t>(j)]) <= dblWide;
-                     --j)
+                for (int j = i - 1; j >= 0 && Gap(a, order[static_cast<size_t>(j)]) <= dblWide; --j)
                     if (!Far(order[static_cast<size_t>(j)]))
                         Try(a, order[static_cast<size_t>(j)]);
                 continue;
             }
-            const double dblBound =
-                std::min(dblWide, (dblReach[static_cast<size_t>(a)] + dblNearMost) * (1 + 1e-9));
+            const double dblBound = (dblReach[static_cast<size_t>(a)] + dblNearMost) * (1 + 1e-9);
             for (int j = i + 1; j < n; ++j) {
                 const int b = order[static_cast<size_t>(j)];
-                const double dblSpread = Spread(a, b);
-                if (!(dblSpread <= dblBound))
+                const double dblGap = Gap(a, b);
+                if (!(dblGap <= dblWide) || Least(dblGap) > dblBound)
                     break;
-                if (!Far(b) && dblSpread <= (dblReach[static_cast<size_t>(a)] +
-                                             dblReach[static_cast<size_t>(b)]) *
-                                                (1 + 1e-9))
+                if (!Far(b) && Least(dblGap) <= (dblReach[static_cast<size_t>(a)] +
+                                                 dblReach[static_cast<size_t>(b)]) *
+                                                    (1 + 1e-9))
                     Try(a, b);
             }
         }
@@ -324,13 +402,23 @@ public:
     }
 
 private:
-    double Spread(int a, int b) const { return PairSpread(lot.I(a), lot.I(b)); }
+    double Key(int t) const { return blnAtCurrent ? lot.Vg(t) : lot.I(t); }
+    // How far apart two tubes lie in the order: the current spread (%), or at a current the
+    // grid voltage difference (V).
+    double Gap(int a, int b) const
+    {
+        return blnAtCurrent ? std::fabs(lot.Vg(a) - lot.Vg(b)) : PairSpread(lot.I(a), lot.I(b));
+    }
+    // The least cost of a pair that far apart.
+    double Least(double dblGap) const { return blnAtCurrent ? lot.VgCost(dblGap) : dblGap; }
 
     const Lot& lot;
-    std::vector<int> order; // the tubes with a current above 0, ascending in it
-    std::vector<int> rank;  // per tube, its place in order, or -1
-    std::vector<int> odd;   // the others
-    double dblWide = 0;     // no pair of a larger current spread is within tolerance
+    bool blnAtCurrent = false; // every tube read at a current, with a grid voltage tolerance
+    bool blnBounded = false;   // with the point metric, a pair costs at least Least(Gap)
+    std::vector<int> order;    // the tubes with a current above 0 (any at a current), by Key
+    std::vector<int> rank;     // per tube, its place in order, or -1
+    std::vector<int> odd;      // the others
+    double dblWide = 0;        // no pair of a larger gap is within tolerance
 };
 
 LotGrouping GroupPairsOf(const Lot& lot, int intNearest)
@@ -347,58 +435,87 @@ LotGrouping GroupPairsOf(const Lot& lot, int intNearest)
 std::vector<TubeGroup> ExactQuads(const Lot& lot, const std::vector<int>& ids)
 {
     const int n = static_cast<int>(ids.size());
-    struct Quad {
-        uint32_t mask;
-        double cost;
-        TubeGroup group;
-    };
-    std::vector<std::vector<Quad>> quadsFrom(static_cast<size_t>(n));
-    for (int a = 0; a < n; ++a)
-        for (int b = a + 1; b < n; ++b)
-            for (int c = b + 1; c < n; ++c)
-                for (int d = c + 1; d < n; ++d) {
-                    TubeGroup g =
-                        lot.Make({ids[static_cast<size_t>(a)], ids[static_cast<size_t>(b)],
-                                  ids[static_cast<size_t>(c)], ids[static_cast<size_t>(d)]});
-                    const double cost = lot.Cost(g);
-                    if (std::isfinite(cost))
-                        quadsFrom[static_cast<size_t>(a)].push_back(
-                            {(1u << a) | (1u << b) | (1u << c) | (1u << d), cost, std::move(g)});
-                }
     const size_t intStates = size_t(1) << n;
+    // Per first tube, its quads within tolerance (masks, in order of the other three), and for
+    // smaller searches each quad's cost by its mask, NaN where none may be formed.
+    std::vector<std::vector<std::pair<uint32_t, double>>> quadsFrom(static_cast<size_t>(n));
+    const bool blnTable = n <= QuadsExactLimit;
+    std::vector<double> dblQuad(blnTable ? intStates : 0, NaN);
+    int members[4];
+    const std::function<void(int, int, uint32_t)> Choose = [&](int intFrom, int intTaken,
+                                                               uint32_t mask) {
+        if (intTaken == 4) {
+            const double cost = lot.QuadCost(members);
+            if (!std::isfinite(cost))
+                return;
+            quadsFrom[static_cast<size_t>(__builtin_ctz(mask))].push_back({mask, cost});
+            if (blnTable)
+                dblQuad[mask] = cost;
+            return;
+        }
+        for (int t = intFrom; t <= n - (4 - intTaken); ++t) {
+            members[intTaken] = ids[static_cast<size_t>(t)];
+            if (lot.MayJoin(members, intTaken + 1))
+                Choose(t + 1, intTaken + 1, mask | (1u << t));
+        }
+    };
+    Choose(0, 0, 0);
+
     std::vector<int8_t> intCount(intStates, 0);
     std::vector<double> dblCost(intStates, 0);
-    std::vector<int> intChoice(intStates, -1); // quad of the first tube taken, -1 for none
+    std::vector<uint32_t> intChoice(intStates, 0); // the quad of the first tube taken, 0: none
+    int intRest[QuadsExactMost];
     for (uint32_t mask = 1; mask < intStates; ++mask) {
         const int first = __builtin_ctz(mask);
         const uint32_t rest = mask & (mask - 1);
         intCount[mask] = intCount[rest];
         dblCost[mask] = dblCost[rest];
-        const std::vector<Quad>& quads = quadsFrom[static_cast<size_t>(first)];
-        for (size_t q = 0; q < quads.size(); ++q) {
-            if ((quads[q].mask & mask) != quads[q].mask)
-                continue;
-            const uint32_t left = mask & ~quads[q].mask;
+        auto Try = [&](uint32_t quad, double cost) {
+            const uint32_t left = mask & ~quad;
             const int c = intCount[left] + 1;
-            const double cost = dblCost[left] + quads[q].cost;
-            if (c > intCount[mask] || (c == intCount[mask] && cost < dblCost[mask])) {
+            const double dblSum = dblCost[left] + cost;
+            if (c > intCount[mask] || (c == intCount[mask] && dblSum < dblCost[mask])) {
                 intCount[mask] = static_cast<int8_t>(c);
-                dblCost[mask] = cost;
-                intChoice[mask] = static_cast<int>(q);
+                dblCost[mask] = dblSum;
+                intChoice[mask] = quad;
             }
+        };
+        const std::vector<std::pair<uint32_t, double>>& quads =
+            quadsFrom[static_cast<size_t>(first)];
+        const int intOthers = __builtin_popcount(rest);
+        if (blnTable &&
+            intOthers * (intOthers - 1) * (intOthers - 2) / 6 < static_cast<int>(quads.size())) {
+            // Fewer ways to choose three of the subset than quads of the first tube: the same
+            // quads in the same order, read by their masks.
+            int k = 0;
+            for (uint32_t r = rest; r != 0; r &= r - 1)
+                intRest[k++] = __builtin_ctz(r);
+            for (int i = 0; i < k; ++i)
+                for (int j = i + 1; j < k; ++j)
+                    for (int l = j + 1; l < k; ++l) {
+                        const uint32_t quad = (1u << first) | (1u << intRest[i]) |
+                                              (1u << intRest[j]) | (1u << intRest[l]);
+                        if (std::isfinite(dblQuad[quad]))
+                            Try(quad, dblQuad[quad]);
+                    }
+        } else {
+            for (const auto& [quad, cost] : quads)
+                if ((quad & mask) == quad)
+                    Try(quad, cost);
         }
     }
     std::vector<TubeGroup> groups;
     for (uint32_t mask = static_cast<uint32_t>(intStates - 1); mask != 0;) {
-        const int first = __builtin_ctz(mask);
-        const int q = intChoice[mask];
-        if (q < 0) {
+        const uint32_t quad = intChoice[mask];
+        if (quad == 0) {
             mask &= mask - 1;
             continue;
         }
-        const Quad& quad = quadsFrom[static_cast<size_t>(first)][static_cast<size_t>(q)];
-        groups.push_back(quad.group);
-        mask &= ~quad.mask;
+        std::vector<int> intMembers;
+        for (uint32_t q = quad; q != 0; q &= q - 1)
+            intMembers.push_back(ids[static_cast<size_t>(__builtin_ctz(q))]);
+        groups.push_back(lot.Make(std::move(intMembers)));
+        mask &= ~quad;
     }
     return groups;
 }
@@ -451,9 +568,11 @@ std::vector<TubeGroup> WindowedQuads(const Lot& lot, const std::vector<LotTube>&
 {
     std::vector<int> order(tubes.size());
     std::iota(order.begin(), order.end(), 0);
-    // Read at a current, the currents are the same: then in order of grid voltage.
+    // Read at a current the currents are the same (but for the last digits): then in order of
+    // grid voltage.
     std::stable_sort(order.begin(), order.end(), [&lot](int a, int b) {
-        return lot.I(a) < lot.I(b) || (lot.I(a) == lot.I(b) && lot.Vg(a) < lot.Vg(b));
+        return std::isfinite(lot.Vg(a)) && std::isfinite(lot.Vg(b)) ? lot.Vg(a) < lot.Vg(b)
+                                                                    : lot.I(a) < lot.I(b);
     });
     std::vector<TubeGroup> groups;
     std::vector<int> pool; // tubes carried from the last window, ascending in current

@@ -75,6 +75,18 @@ PlotSeries SeriesOf(const CurveFamily& family, CurrentKind kind)
     return s;
 }
 
+PlotSeries ClippedOf(const CurveFamily& family, CurrentKind kind)
+{
+    PlotSeries s;
+    for (const Curve& c : family.curves)
+        for (const CurvePoint& p : c.points)
+            if (kind == CurrentKind::Ia ? p.blnIaClipped : p.blnIsClipped) {
+                s.dblX.push_back(Voltage(p, family.swept));
+                s.dblY.push_back(CurrentOf(p, kind));
+            }
+    return s;
+}
+
 std::optional<PlotRanges> DataRanges(const std::vector<ShownFamily>& shown)
 {
     std::optional<AxisRange> x, y;

@@ -24,6 +24,10 @@ struct PlotSeries {
 };
 PlotSeries SeriesOf(const CurveFamily& family, CurrentKind kind);
 
+// The points of a current whose reading was clipped (at the top of a range, or held by a
+// supply's limit), marked on the plot apart from the line: a bound, not a measured current.
+PlotSeries ClippedOf(const CurveFamily& family, CurrentKind kind);
+
 // A family's Is is drawn where a screen current was measured (HasScreenCurrent, FamilyGrid.h);
 // a triode's Is reads 0 throughout.
 

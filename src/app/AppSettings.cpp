@@ -105,8 +105,9 @@ void AppSettings::SetFolderFrom(Folder folder, const QString& strPath)
 
 namespace
 {
-const ProtectionField ProtectionNumbers[] = {ProtectionField::PaMax, ProtectionField::IaMax,
-                                             ProtectionField::SoftStart, ProtectionField::WarmUp};
+const ProtectionField ProtectionNumbers[] = {ProtectionField::PaMax, ProtectionField::Pg2Max,
+                                             ProtectionField::IaMax, ProtectionField::SoftStart,
+                                             ProtectionField::WarmUp};
 
 QString ProtectionKey(ProtectionField field)
 {
@@ -115,6 +116,8 @@ QString ProtectionKey(ProtectionField field)
         return QStringLiteral("protection/paMax");
     case ProtectionField::IaMax:
         return QStringLiteral("protection/iaMax");
+    case ProtectionField::Pg2Max:
+        return QStringLiteral("protection/pg2Max");
     case ProtectionField::SoftStart:
         return QStringLiteral("protection/softStart");
     case ProtectionField::WarmUp:
@@ -297,6 +300,8 @@ ProtectionState StartProtection(const AppSettings& settings, const CommandLineOp
         protection.dblPaMax = *cmd.dblPaMax;
     if (cmd.dblIaMax)
         protection.dblIaMax = *cmd.dblIaMax;
+    if (cmd.dblPg2Max)
+        protection.dblPg2Max = *cmd.dblPg2Max;
     if (cmd.dblSoftStart)
         protection.dblSoftStart = *cmd.dblSoftStart;
     if (cmd.dblWarmUp)

@@ -66,6 +66,7 @@ struct NumberOption {
 };
 const NumberOption ProtectionOptions[] = {
     {"--pa-max", ProtectionField::PaMax, &CommandLineOptions::dblPaMax},
+    {"--pg2-max", ProtectionField::Pg2Max, &CommandLineOptions::dblPg2Max},
     {"--ia-max", ProtectionField::IaMax, &CommandLineOptions::dblIaMax},
     {"--soft-start", ProtectionField::SoftStart, &CommandLineOptions::dblSoftStart},
     {"--warm-up", ProtectionField::WarmUp, &CommandLineOptions::dblWarmUp},
@@ -196,12 +197,11 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
     const QString strKnown =
         strTubes.isEmpty() ? QStringLiteral("none built") : strTubes.join(QStringLiteral(", "));
     QString s;
-    s +=
-        QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] "
-                       "[--version]\n       [--pa-max W] [--ia-max MA] [--soft-start S] "
-                       "[--warm-up S] [--auto-range]\n       [--no-safe-idle] [--library LOCATION] "
-                       "[FILE.ovd]\n\n")
-            .arg(strProgram);
+    s += QStringLiteral("Usage: %1 [--port COMn=DEVICE]... [--simulate[=TUBE]] [--help] "
+                        "[--version]\n       [--pa-max W] [--pg2-max W] [--ia-max MA] "
+                        "[--soft-start S]\n       [--warm-up S] [--auto-range] [--no-safe-idle] "
+                        "[--library LOCATION]\n       [FILE.ovd]\n\n")
+             .arg(strProgram);
     s += QStringLiteral("The front end of the Orvalo, which measures the static characteristics "
                         "of vacuum\ntubes. The window's port list offers COM1 to COM4; the entry "
                         "chosen there is\nopened at the first exchange with the instrument.\n\n");
@@ -224,8 +224,9 @@ QString UsageText(const QString& strProgram, const QStringList& strTubes)
                         "file.\n");
     s += QStringLiteral(
         "  --pa-max W          Tube protection for this start, over what Protection... keeps:\n"
-        "  --ia-max MA         a point above W watts (Va*Ia + Vs*Is, 0.1 to 1000) or MA mA\n"
-        "                      of anode current (0.1 to 500) ends its curve;\n"
+        "  --pg2-max W         a point above W watts (Va*Ia + Vs*Is, 0.1 to 1000), above W\n"
+        "  --ia-max MA         watts in the screen (Vs*Is, 0.1 to 1000) or above MA mA of\n"
+        "                      anode current (0.1 to 500) ends its curve;\n"
         "  --soft-start S      the filament ramped up over S seconds (0 to 120);\n"
         "  --warm-up S         the first point S seconds after the filament is on (0 to 3600);\n"
         "  --auto-range        a reading at the converter's top switches to the high range;\n"

@@ -16,7 +16,7 @@ struct CommandLineOptions {
     bool blnVersion = false;
     QString strDataFile; // a data file to open at start-up, as Open Data does; empty for none
     // The tube protection for this start, over what the settings keep; never kept itself.
-    std::optional<double> dblPaMax, dblIaMax, dblSoftStart, dblWarmUp;
+    std::optional<double> dblPaMax, dblIaMax, dblSoftStart, dblWarmUp, dblPg2Max;
     bool blnAutoRange = false;
     bool blnNoSafeIdle = false;
     QString strLibrary; // --library: the tube library of this start; empty for the usual one
@@ -31,8 +31,9 @@ struct CommandLineResult {
 QString DefaultDevice(int intPort);
 
 // Reads the arguments after the program name:
-//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--pa-max W] [--ia-max MA] [--soft-start S]
-//   [--warm-up S] [--auto-range] [--no-safe-idle] [--library LOCATION] [--help] [--version]
+//   [--port COMn=DEVICE]... [--simulate[=TUBE]] [--pa-max W] [--pg2-max W] [--ia-max MA]
+//   [--soft-start S] [--warm-up S] [--auto-range] [--no-safe-idle] [--library LOCATION]
+//   [--help] [--version]
 //   [FILE.ovd]
 // Qt's standard options (-platform NAME, -style NAME, -reverse, ...) are passed over with
 // their values, so that QApplication can take them afterwards.

@@ -454,6 +454,8 @@ void CurvesWindow::Collect()
         }
         view->removePlottable(it->second.ia);
         view->removePlottable(it->second.is);
+        view->removePlottable(it->second.clippedIa);
+        view->removePlottable(it->second.clippedIs);
         it = drawn.erase(it);
         intStale |= StaleFull;
     }
@@ -465,9 +467,18 @@ void CurvesWindow::Collect()
             d.ia = new QCPCurve(view->xAxis, view->yAxis);
             d.is = new QCPCurve(view->xAxis, view->yAxis);
             d.is->removeFromLegend();
+            d.clippedIa = new QCPCurve(view->xAxis, view->yAxis);
+            d.clippedIs = new QCPCurve(view->xAxis, view->yAxis);
+            for (QCPCurve* marks : {d.clippedIa, d.clippedIs}) {
+                marks->removeFromLegend();
+                marks->setLineStyle(QCPCurve::lsNone);
+                marks->setVisible(false);
+            }
             if (blnLive) {
                 d.ia->setLayer(layerLive);
                 d.is->setLayer(layerLive);
+                d.clippedIa->setLayer(layerLive);
+                d.clippedIs->setLayer(layerLive);
             }
             intStale |= StaleFull;
         }
@@ -490,6 +501,19 @@ void CurvesWindow::Collect()
         if (!SameSeries(is, d.seriesIs)) {
             d.is->setData(ToVector(is.dblX), ToVector(is.dblY));
             d.seriesIs = std::move(is);
+            intStale |= intChanged;
+        }
+        PlotSeries clippedIa = ClippedOf(f.family, CurrentKind::Ia);
+        PlotSeries clippedIs =
+            HasScreenCurrent(f.family) ? ClippedOf(f.family, CurrentKind::Is) : PlotSeries();
+        if (!SameSeries(clippedIa, d.seriesClippedIa)) {
+            d.clippedIa->setData(ToVector(clippedIa.dblX), ToVector(clippedIa.dblY));
+            d.seriesClippedIa = std::move(clippedIa);
+            intStale |= intChanged;
+        }
+        if (!SameSeries(clippedIs, d.seriesClippedIs)) {
+            d.clippedIs->setData(ToVector(clippedIs.dblX), ToVector(clippedIs.dblY));
+            d.seriesClippedIs = std::move(clippedIs);
             intStale |= intChanged;
         }
         ApplyStyle(f, d, axis && SameAxis(*axis, f.family.swept));
@@ -515,12 +539,16 @@ void CurvesWindow::ApplyStyle(const PlotFamily& f, Drawn& d, bool blnOnAxis)
         strName += QStringLiteral(" (hidden)");
     const bool blnIaShown = blnShown && chkIa->isChecked();
     const bool blnIsShown = blnShown && chkIs->isChecked() && !d.seriesIs.dblX.empty();
-    const QString strStyle = QStringLiteral("%1 %2%3%4%5 ")
+    const bool blnClippedIa = blnIaShown && !d.seriesClippedIa.dblX.empty();
+    const bool blnClippedIs = blnIsShown && !d.seriesClippedIs.dblX.empty();
+    const QString strStyle = QStringLiteral("%1 %2%3%4%5%6%7 ")
                                  .arg(c.rgb())
                                  .arg(int(blnMarkers))
                                  .arg(int(blnIaShown))
                                  .arg(int(blnIsShown))
-                                 .arg(int(blnSmooth)) +
+                                 .arg(int(blnSmooth))
+                                 .arg(int(blnClippedIa))
+                                 .arg(int(blnClippedIs)) +
                              strName;
     if (strStyle == d.strStyle)
         return;
@@ -541,6 +569,14 @@ void CurvesWindow::ApplyStyle(const PlotFamily& f, Drawn& d, bool blnOnAxis)
     d.is->setAntialiasedScatters(blnSmooth);
     d.ia->setVisible(blnIaShown);
     d.is->setVisible(blnIsShown);
+    // A clipped reading is crossed out in the family's colour, whether or not markers are on.
+    for (QCPCurve* marks : {d.clippedIa, d.clippedIs}) {
+        marks->setPen(QPen(c, 1.5));
+        marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, c, 9));
+        marks->setAntialiasedScatters(blnSmooth);
+    }
+    d.clippedIa->setVisible(blnClippedIa);
+    d.clippedIs->setVisible(blnClippedIs);
     d.ia->setName(strName);
     if (QCPPlottableLegendItem* item = view->legend->itemWithPlottable(d.ia))
         item->setTextColor(blnShown ? Qt::black : Qt::gray);

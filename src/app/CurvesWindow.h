@@ -122,7 +122,9 @@ private:
     struct Drawn {
         QCPCurve* ia = nullptr;
         QCPCurve* is = nullptr;
-        PlotSeries seriesIa, seriesIs;
+        QCPCurve* clippedIa = nullptr; // markers only: the clipped readings
+        QCPCurve* clippedIs = nullptr;
+        PlotSeries seriesIa, seriesIs, seriesClippedIa, seriesClippedIs;
         int intRevision = -1; // intFilesRevision the series were read at (files, kept)
         QString strStyle;     // what ApplyStyle last applied
         bool blnDrawn = false;

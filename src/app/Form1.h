@@ -65,7 +65,6 @@ public:
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
-    const LinkIo& Link() const { return io; }
     // The pump the run waits through; a benchmark wraps it to time the event processing.
     virtual EventPump& Pump() { return pump; }
     QWidget* Widget(Ctl ctl) const { return widgets[static_cast<size_t>(ctl)]; }

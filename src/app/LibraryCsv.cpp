@@ -1,7 +1,6 @@
 #include "LibraryCsv.h"
 
 #include "CsvFile.h"
-#include "FamilyBuild.h"
 #include "KeptFamily.h"
 #include "Library.h"
 #include "LibraryKeep.h"
@@ -29,8 +28,9 @@ void ExportLibraryCsv(LibrarySession& session, qint64 intId, MainView& view)
                              .arg(strName, QString::fromStdString(strWhy)));
         return;
     }
-    // As a table, the family's curves are numbered as the data file numbers them.
-    ExportCsv(MatrixFromFamily(family), QStringLiteral("the tube %1").arg(strName), view);
+    // Every point, numbered as the data file numbers them: another tool's file may hold more
+    // than a table.
+    ExportCsv(CsvPointsOfFamily(family), QStringLiteral("the tube %1").arg(strName), view);
 }
 
 void AddLibraryCsvExport(LibraryWindow& window, LibrarySession& session, MainView& view)

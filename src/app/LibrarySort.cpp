@@ -1,6 +1,8 @@
 #include "LibrarySort.h"
 
 #include "KeptLot.h"
+#include "KeptPrint.h"
+#include "KeptReference.h"
 #include "Library.h"
 #include "LibraryKeep.h"
 #include "LibraryWindow.h"
@@ -97,6 +99,33 @@ public:
             view.ShowWarning(QStringLiteral("The report was not written: %1").arg(strError));
     }
 
+    // The certificates of the last sort's groups, or its tubes' box labels, where the save
+    // dialog points.
+    void Print(bool blnCertificates)
+    {
+        if (!last || !resultView)
+            return;
+        QString strPath = view.AskSaveFileName(QDir::currentPath(), QStringLiteral("PDF (*.pdf)"));
+        if (strPath.isEmpty())
+            return;
+        if (QFileInfo(strPath).suffix().isEmpty())
+            strPath += QStringLiteral(".pdf");
+        QString strError;
+        Library* library = session.Get(strError);
+        QByteArray out;
+        const LabelSheet sheet =
+            resultView->LabelSheetIndex() == 1 ? LabelSheet::Roll62 : LabelSheet::A4;
+        const bool blnDone =
+            library &&
+            (blnCertificates ? CertifyKept(*library, *last, strPath, out, strError)
+                             : LabelKept(*library, *last, sheet, strPath, out, strError));
+        if (!blnDone)
+            view.ShowWarning(
+                blnCertificates
+                    ? QStringLiteral("The certificates were not written: %1").arg(strError)
+                    : QStringLiteral("The labels were not written: %1").arg(strError));
+    }
+
 private:
     // Sorts the tubes of o and shows the result with each row in % of its type's reference.
     bool Show(const KeptChoice& o)
@@ -108,30 +137,16 @@ private:
             view.ShowWarning(QStringLiteral("The tubes could not be sorted: %1").arg(strError));
             return false;
         }
-        std::map<QString, qint64> ids;
         QStringList notes;
-        if (!TypeReferences(*library, ids, strError))
-            notes << QStringLiteral("The types' references could not be read: %1").arg(strError);
         std::map<QString, SmallSignal> references;
-        for (const KeptMeasurement& t : lot.tubes) {
-            const QString strKey = t.strType.trimmed().toLower();
-            const auto id = ids.find(strKey);
-            if (id == ids.end()) // no reference, or read once already
-                continue;
-            KeptChoice r;
-            r.intIds = {id->second};
-            r.point = o.point;
-            std::vector<KeptMeasurement> refTubes;
-            std::vector<TubeReading> refResults;
-            if (AnalyseKept(*library, r, refTubes, refResults, strError))
-                references[strKey] = refResults.front().parameters.anode;
-            else
-                notes << QStringLiteral("The reference of %1 cannot be read at this point: %2")
-                             .arg(t.strType, strError);
-            ids.erase(id);
-        }
-        if (!resultView)
+        for (const auto& [strKey, reference] :
+             KeptTypeReferences(*library, lot.tubes, o.point, notes))
+            references[strKey] = reference.parameters.anode;
+        if (!resultView) {
             resultView = new SortResultView(&window);
+            connect(resultView, &SortResultView::certificatesAsked, this, [this] { Print(true); });
+            connect(resultView, &SortResultView::labelsAsked, this, [this] { Print(false); });
+        }
         resultView->Show(lot, *o.group, {*o.point, o.dblTolerance, o.dblVgTolerance}, references,
                          notes);
         return true;
@@ -230,11 +245,32 @@ SortResultView::SortResultView(QWidget* parent) : QDialog(parent)
     lblUnmatched = new QLabel(this);
     lblUnmatched->setObjectName(QStringLiteral("lblSortUnmatched"));
     lblUnmatched->setWordWrap(true);
+    auto* cmdCertificates = new QPushButton(QStringLiteral("Print &Certificates\u2026"), this);
+    cmdCertificates->setObjectName(QStringLiteral("cmdSortCertificates"));
+    auto* cmdLabels = new QPushButton(QStringLiteral("Print Box &Labels\u2026"), this);
+    cmdLabels->setObjectName(QStringLiteral("cmdSortLabels"));
+    cboLabelSheet = new QComboBox(this);
+    cboLabelSheet->setObjectName(QStringLiteral("cboLabelSheet"));
+    cboLabelSheet->addItems(
+        {QStringLiteral("A4, 3 \u00d7 8 labels"), QStringLiteral("62 mm roll")});
+    connect(cmdCertificates, &QPushButton::clicked, this, &SortResultView::certificatesAsked);
+    connect(cmdLabels, &QPushButton::clicked, this, &SortResultView::labelsAsked);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(cmdCertificates);
+    commands->addWidget(cmdLabels);
+    commands->addWidget(cboLabelSheet);
+    commands->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblTitle);
     layout->addWidget(tblResult, 1);
     layout->addWidget(lblUnmatched);
+    layout->addLayout(commands);
     resize(640, 420);
+}
+
+int SortResultView::LabelSheetIndex() const
+{
+    return cboLabelSheet->currentIndex();
 }
 
 void SortResultView::Show(const KeptLot& lot, GroupSize size, const SortChoice& choice,

@@ -56,7 +56,8 @@ private:
 };
 
 // The result: a row a tube (id, type, label, Ia, gm, group), the rows of a group in a colour
-// of their own, the unmatched last and named below the table.
+// of their own, the unmatched last and named below the table; below it Print Certificates…
+// (a page a group) and Print Box Labels… (on the sheet chosen beside it).
 class SortResultView : public QDialog
 {
     Q_OBJECT
@@ -67,6 +68,8 @@ public:
     void Show(const KeptLot& lot, GroupSize size, const SortChoice& choice,
               const std::map<QString, SmallSignal>& references, const QStringList& notes);
     QTableWidget* Table() const { return tblResult; }
+    // 0: A4 sheets of 3 x 8 labels, 1: the 62 mm roll.
+    int LabelSheetIndex() const;
 
     enum Column {
         ColId,
@@ -81,10 +84,15 @@ public:
         ColCount
     };
 
+signals:
+    void certificatesAsked();
+    void labelsAsked();
+
 private:
     QLabel* lblTitle = nullptr;
     QTableWidget* tblResult = nullptr;
     QLabel* lblUnmatched = nullptr;
+    QComboBox* cboLabelSheet = nullptr;
 };
 
 // The background of the rows of group intGroup (0 first): light, and apart from its neighbours'.

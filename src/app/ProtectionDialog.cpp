@@ -11,8 +11,9 @@
 
 namespace
 {
-const ProtectionField Numbers[] = {ProtectionField::PaMax, ProtectionField::IaMax,
-                                   ProtectionField::SoftStart, ProtectionField::WarmUp};
+const ProtectionField Numbers[] = {ProtectionField::PaMax, ProtectionField::Pg2Max,
+                                   ProtectionField::IaMax, ProtectionField::SoftStart,
+                                   ProtectionField::WarmUp};
 
 // What each number does, as its tooltip.
 QString FieldHelp(ProtectionField field)
@@ -24,6 +25,9 @@ QString FieldHelp(ProtectionField field)
                               "hyperbola on Ia(Va) plots.");
     case ProtectionField::IaMax:
         return QStringLiteral("A point whose anode current exceeds this ends its curve.");
+    case ProtectionField::Pg2Max:
+        return QStringLiteral("A point whose screen-grid dissipation Vs \u00d7 Is exceeds this "
+                              "ends its curve.");
     case ProtectionField::SoftStart:
         return QStringLiteral("The filament voltage rises from about 70 % over this time, at "
                               "most a second between steps, before it is switched on fully.");

@@ -32,7 +32,7 @@ private:
     static size_t Index(ProtectionField field) { return static_cast<size_t>(field); }
 
     ProtectionState result;
-    std::array<QLineEdit*, 4> txtFields{};
+    std::array<QLineEdit*, 5> txtFields{};
     QCheckBox* chkAutoRange = nullptr;
     QCheckBox* chkSafeIdle = nullptr;
 };

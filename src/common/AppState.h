@@ -128,6 +128,7 @@ struct RunStatus {
 struct ProtectionState {
     double dblPaMax = 0;       // W: Va * Ia + Vs * Is of a point above it ends its curve
     double dblIaMax = 0;       // mA: Ia of a point above it ends its curve
+    double dblPg2Max = 0;      // W: Vs * Is (the screen's dissipation) above it ends its curve
     double dblSoftStart = 0;   // s: the filament's voltage ramped up over this time
     double dblWarmUp = 0;      // s: the first point waits this long after the filament is on
     bool blnAutoRange = false; // a reading at the converter's top switches to the high range

@@ -131,12 +131,6 @@ constexpr MeasCol CurveColumn(const MeasTypeRow& t)
     return FirstColumnFrom(t, SetFrom::Stepped);
 }
 
-// Anode and screen grid follow one value (swept or stepped) together.
-constexpr bool AnodeAndScreenTied(const MeasTypeRow& t)
-{
-    return t.va == t.vs && (t.va == SetFrom::Swept || t.va == SetFrom::Stepped);
-}
-
 constexpr bool UsesConst2(const MeasTypeRow& t)
 {
     return t.va == SetFrom::Const2 || t.vg == SetFrom::Const2 || t.vs == SetFrom::Const2 ||

@@ -41,6 +41,20 @@ std::vector<CsvPoint> CsvPointsOfTable(const MeasMatrix& m)
     return points;
 }
 
+std::vector<CsvPoint> CsvPointsOfFamily(const CurveFamily& family)
+{
+    std::vector<CsvPoint> points;
+    for (size_t j = 0; j < family.curves.size(); ++j) {
+        const std::vector<CurvePoint>& curve = family.curves[j].points;
+        for (size_t i = 0; i < curve.size(); ++i) {
+            const CurvePoint& c = curve[i];
+            points.push_back({static_cast<int>(i + 1), static_cast<int>(j + 1), c.dblIa, c.dblIs,
+                              c.dblVg, c.dblVs, c.dblVa, c.dblVf});
+        }
+    }
+    return points;
+}
+
 QString CsvField(const QString& strText)
 {
     static const QString Special = QStringLiteral(",\"\r\n");
@@ -82,7 +96,11 @@ QString CsvDialogFilter()
 
 void ExportCsv(const MeasMatrix& m, const QString& strWhat, MainView& view)
 {
-    const std::vector<CsvPoint> points = CsvPointsOfTable(m);
+    ExportCsv(CsvPointsOfTable(m), strWhat, view);
+}
+
+void ExportCsv(const std::vector<CsvPoint>& points, const QString& strWhat, MainView& view)
+{
     if (points.empty()) {
         view.ShowWarning(
             QStringLiteral("There are no measured points in %1 to export.").arg(strWhat));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurveFamily.h"
 #include "MainView.h"
 #include "MeasMatrix.h"
 
@@ -27,6 +28,10 @@ struct CsvPoint {
 // The leading measured rows of the table, as the data file numbers them.
 std::vector<CsvPoint> CsvPointsOfTable(const MeasMatrix& m);
 
+// Every point of a family, numbered as the data file numbers them (curves from 1 in order,
+// points from 1 within each curve); another tool's family may hold more than a table.
+std::vector<CsvPoint> CsvPointsOfFamily(const CurveFamily& family);
+
 // One field: as it is, or in double quotes (inner quotes doubled) when it holds a comma, a
 // quote or a line break.
 QString CsvField(const QString& strText);
@@ -41,3 +46,4 @@ QString CsvDialogFilter();
 // measurement", "the stored measurement"), else the dialog, then the file written whole or
 // not at all; a failure shows one warning.
 void ExportCsv(const MeasMatrix& m, const QString& strWhat, MainView& view);
+void ExportCsv(const std::vector<CsvPoint>& points, const QString& strWhat, MainView& view);

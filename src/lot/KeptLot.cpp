@@ -1,14 +1,19 @@
 #include "KeptLot.h"
 
 #include "FileIo.h"
+#include "FixedDecimals.h"
 #include "KeptFamily.h"
 #include "KeptPointLot.h"
+#include "KeptPrint.h"
+#include "KeptReference.h"
 #include "LibraryTarget.h"
 #include "LotText.h"
 #include "MeasTypeTable.h"
+#include "NumberText.h"
 #include "Report.h"
 
 #include <QJsonDocument>
+#include <set>
 
 namespace
 {
@@ -72,29 +77,51 @@ bool Grouping(const std::vector<TubeReading>& results, const KeptChoice& c, LotG
     return true;
 }
 
-// The set-up the library kept with a run measured in the window.
+QString Volts(double dblValue)
+{
+    return QString::fromStdString(FormatNumber(dblValue));
+}
+
+// The set-up the library kept with a run measured in the window, in words: what was swept
+// and stepped over which values, what was held, the delay and the current ranges.
 QStringList KeptSetupLines(const KeptMeasurement& t)
 {
     if (!t.setup)
         return {};
     const KeptSetup& s = *t.setup;
+    if (s.intMeasType < 0 || s.intMeasType >= static_cast<int>(MeasTypeRows.size()))
+        return {};
+    const MeasTypeRow& type = MeasTypeRows[static_cast<size_t>(s.intMeasType)];
     QStringList lines;
-    if (s.intMeasType >= 0 && s.intMeasType < static_cast<int>(MeasTypeRows.size()))
-        lines << QStringLiteral("Measurement: %1")
-                     .arg(QString::fromLatin1(
-                              MeasTypeRows[static_cast<size_t>(s.intMeasType)].strEntry)
-                              .simplified());
-    lines << QStringLiteral("Swept from %1 to %2 in %3 %4 intervals, delay %5 s")
-                 .arg(s.dblVar1Start)
-                 .arg(s.dblVar1Stop)
+    lines << QStringLiteral("Measurement: %1").arg(QString::fromLatin1(type.strEntry).simplified());
+    lines << QStringLiteral("%1 swept from %2 to %3 V in %4 %5 intervals, %6 s before each point")
+                 .arg(QString::fromLatin1(type.strVar1Name), Volts(s.dblVar1Start),
+                      Volts(s.dblVar1Stop))
                  .arg(s.intNintervals)
                  .arg(s.blnLog ? QStringLiteral("logarithmic") : QStringLiteral("linear"))
-                 .arg(s.dblDelay);
-    lines << QStringLiteral("Const1 %1, Const2 %2%3%4")
-                 .arg(s.dblConst1)
-                 .arg(s.dblConst2)
-                 .arg(s.blnIa20mA ? QStringLiteral(", Ia > 20 mA") : QString())
-                 .arg(s.blnIs5mA ? QStringLiteral(", Is > 5 mA") : QString());
+                 .arg(Volts(s.dblDelay));
+    QStringList strSteps;
+    for (double v : s.dblVar2)
+        strSteps << Volts(v);
+    if (!strSteps.isEmpty())
+        lines << QStringLiteral("%1 stepped: %2 V")
+                     .arg(QString::fromLatin1(type.strVar2Name),
+                          strSteps.join(QStringLiteral(", ")));
+    // Held: each electrode set from a constant, by the constant's name.
+    QStringList strHeld;
+    auto held = [&](SetFrom from, const char* strName, double dblValue) {
+        if (type.va == from || type.vg == from || type.vs == from || type.vf == from)
+            strHeld << QStringLiteral("%1 %2 V").arg(QString::fromLatin1(strName), Volts(dblValue));
+    };
+    held(SetFrom::Const1, type.strConst1Name, s.dblConst1);
+    held(SetFrom::Const2, type.strConst2Name, s.dblConst2);
+    if (!strHeld.isEmpty())
+        lines << QStringLiteral("Held: %1").arg(strHeld.join(QStringLiteral(", ")));
+    QStringList strRanges{s.blnIa20mA ? QStringLiteral("Ia high (Ia > 20 mA)")
+                                      : QStringLiteral("Ia low (up to 20 mA)")};
+    strRanges << (s.blnIs5mA ? QStringLiteral("Is high (Is > 5 mA)")
+                             : QStringLiteral("Is low (up to 5 mA)"));
+    lines << QStringLiteral("Current ranges: %1").arg(strRanges.join(QStringLiteral(", ")));
     return lines;
 }
 
@@ -166,17 +193,19 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
     std::vector<TubeReading> results;
     if (!AnalyseKept(library, c, tubes, results, strError))
         return false;
-    std::optional<ReportLot> lot;
+    QStringList names;
+    for (const KeptMeasurement& t : tubes)
+        names << LabelOrId(t);
     std::vector<QString> strResults(tubes.size());
+    ReportLot lot;
+    bool blnLot = false;
     if (c.group) {
         LotGrouping grouping;
         if (!Grouping(results, c, grouping, strError))
             return false;
-        QStringList names;
-        for (const TubeReading& a : results)
-            names << a.strName;
         lot = GroupingLot(grouping, *c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
                           c.blnCathode, names);
+        blnLot = true;
         for (size_t g = 0; g < grouping.groups.size(); ++g)
             for (int m : grouping.groups[g].intMembers)
                 strResults[static_cast<size_t>(m)] =
@@ -187,14 +216,97 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         for (int m : grouping.intUnmatched)
             strResults[static_cast<size_t>(m)] = QStringLiteral("Unmatched");
     }
+
+    // The lot's first page: the type, the dates, the reference, and a row a tube by label.
+    std::set<QString> types;
+    QDate first, last;
+    for (const KeptMeasurement& t : tubes) {
+        types.insert(t.strType.trimmed());
+        if (t.measured.isValid()) {
+            const QDate d = t.measured.date();
+            first = first.isValid() ? std::min(first, d) : d;
+            last = last.isValid() ? std::max(last, d) : d;
+        }
+    }
+    QStringList typeNames(types.begin(), types.end());
+    const QString strType = typeNames.size() == 1 ? typeNames.front() : QString();
+    lot.strFacts << QStringLiteral("Type: %1").arg(typeNames.join(QStringLiteral(", ")));
+    lot.strFacts << QStringLiteral("Measured %1; printed %2")
+                        .arg(!first.isValid() ? QStringLiteral("at a time not known")
+                             : first == last  ? first.toString(Qt::ISODate)
+                                              : QStringLiteral("%1 to %2")
+                                                   .arg(first.toString(Qt::ISODate),
+                                                        last.toString(Qt::ISODate)),
+                             QDate::currentDate().toString(Qt::ISODate));
+    QStringList notes;
+    const auto references = KeptTypeReferences(library, tubes, c.point, notes);
+    for (const QString& strKey : types) {
+        const auto r = references.find(TypeKey(strKey));
+        if (r == references.end()) {
+            lot.strFacts << QStringLiteral("Reference of %1: none marked").arg(strKey);
+            continue;
+        }
+        QString strReading;
+        if (c.point && r->second.parameters.strError.empty())
+            strReading = QStringLiteral(": %1, gm %2 mA/V")
+                             .arg(ReadingAtPoint(r->second.parameters, *c.point, c.blnCathode),
+                                  FixedText(r->second.parameters.anode.dblGm, 3));
+        lot.strFacts << QStringLiteral("Reference of %1: %2 (id %3)%4")
+                            .arg(strKey, r->second.strLabel.isEmpty() ? QStringLiteral("no label")
+                                                                      : r->second.strLabel)
+                            .arg(r->second.intId)
+                            .arg(strReading);
+    }
+    lot.strFacts += notes;
+    if (c.point) {
+        lot.strTubesTitle = QStringLiteral("The tubes %1").arg(PointWords(*c.point));
+        lot.strTubeColumns = QStringList{
+            QStringLiteral("Label"), QStringLiteral("Id"),      QStringLiteral("Vg V"),
+            QStringLiteral("Ia mA"), QStringLiteral("gm mA/V"), QStringLiteral("Ia %"),
+            QStringLiteral("gm %"),  QStringLiteral("Verdict"), QStringLiteral("Group")};
+    } else {
+        lot.strTubesTitle = QStringLiteral("The tubes");
+        lot.strTubeColumns = QStringList{QStringLiteral("Label"), QStringLiteral("Id"),
+                                         QStringLiteral("Type"), QStringLiteral("Measured")};
+    }
+    for (size_t k = 0; k < tubes.size(); ++k) {
+        const KeptMeasurement& t = tubes[k];
+        if (!c.point) {
+            lot.tubeRows.push_back(
+                {names[static_cast<qsizetype>(k)], QString::number(t.intId), t.strType,
+                 t.measured.isValid() ? t.measured.toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+                                      : QString()});
+            continue;
+        }
+        const Parameters& p = results[k].parameters;
+        const auto r = references.find(TypeKey(t.strType));
+        const AgainstReference a =
+            JudgeAgainst(p, r == references.end() ? nullptr : &r->second, c.blnCathode);
+        const SmallSignal& s = c.blnCathode && p.blnCathode ? p.cathode : p.anode;
+        lot.tubeRows.push_back({names[static_cast<qsizetype>(k)], QString::number(t.intId),
+                                FixedText(p.dblVg, 2), FixedText(s.dblI, 2), FixedText(s.dblGm, 3),
+                                a.dblIPercent ? FixedText(*a.dblIPercent, 1) : QString(),
+                                a.dblGmPercent ? FixedText(*a.dblGmPercent, 1) : QString(),
+                                a.strVerdict, strResults[k]});
+    }
+    if (!blnLot) {
+        lot.strTitle.clear();
+        lot.strColumns.clear();
+    }
+
     std::vector<ReportTube> pages;
     for (size_t k = 0; k < tubes.size(); ++k) {
         ReportTube p;
-        p.strName = QStringLiteral("Tube %1").arg(tubes[k].intId);
+        p.strName = names[static_cast<qsizetype>(k)];
         p.strType = tubes[k].strType;
-        p.strLabel = tubes[k].strLabel;
         p.family = results[k].family;
-        p.strSetup = KeptSetupLines(tubes[k]) + FamilySetupLines(results[k].family);
+        const std::optional<KeptSetup>& setup = tubes[k].setup;
+        p.strSetup =
+            KeptSetupLines(tubes[k]) +
+            FamilySetupLines(results[k].family,
+                             setup ? std::optional<double>(setup->dblVar1Stop) : std::nullopt,
+                             setup ? static_cast<int>(setup->dblVar2.size()) : 0);
+        p.strSetup << QStringLiteral("Library id %1").arg(tubes[k].intId);
         if (tubes[k].measured.isValid())
             p.strSetup << QStringLiteral("Measured %1 UTC")
                               .arg(tubes[k].measured.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
@@ -206,8 +318,9 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         pages.push_back(std::move(p));
     }
     const QString strTitle =
-        c.blnType ? QStringLiteral("Tube report: %1, %2 tubes").arg(c.strType).arg(tubes.size())
-                  : QStringLiteral("Tube report: %1 tubes").arg(tubes.size());
+        !strType.isEmpty()
+            ? QStringLiteral("Tube report: %1, %2 tubes").arg(strType).arg(tubes.size())
+            : QStringLiteral("Tube report: %1 tubes").arg(tubes.size());
     const QByteArray pdf = ReportPdf(strTitle, lot, pages, strError);
     QString strWhy;
     if (pdf.isEmpty() || !WriteFileAtomically(strPdf, pdf, strWhy)) {

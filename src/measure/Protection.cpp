@@ -7,12 +7,20 @@ double PointWatts(double dblVa, double dblVs, double dblIa, double dblIs)
     return (dblVa * dblIa + dblVs * dblIs) / 1000.0;
 }
 
+double ScreenWatts(double dblVs, double dblIs)
+{
+    return dblVs * dblIs / 1000.0;
+}
+
 LimitHit JudgePoint(const ProtectionState& protection, double dblVa, double dblVs, double dblIa,
                     double dblIs, const RowSense& sense)
 {
     if (protection.dblPaMax > 0 && (PointWatts(dblVa, dblVs, dblIa, dblIs) > protection.dblPaMax ||
                                     sense.blnIaAtTop || sense.blnIsAtTop))
         return LimitHit::PaMax;
+    if (protection.dblPg2Max > 0 &&
+        (ScreenWatts(dblVs, dblIs) > protection.dblPg2Max || sense.blnIsAtTop))
+        return LimitHit::Pg2Max;
     if (protection.dblIaMax > 0 && (dblIa > protection.dblIaMax || sense.blnIaAtTop))
         return LimitHit::IaMax;
     return LimitHit::None;

@@ -8,16 +8,19 @@
 // the run control acts on it. No window, no link.
 
 // Which limit a point went beyond.
-enum class LimitHit { None, PaMax, IaMax };
+enum class LimitHit { None, PaMax, Pg2Max, IaMax };
 
 // The point's dissipation in W: its set anode and screen voltages times its measured currents
 // (mA), Va * Ia + Vs * Is.
 double PointWatts(double dblVa, double dblVs, double dblIa, double dblIs);
+// The screen grid's share of it in W, Vs * Is.
+double ScreenWatts(double dblVs, double dblIs);
 
-// Whether the point went beyond Pa max or Ia max (Pa max first when both); a limit of 0 is
-// off, and a value exactly at a limit is within it. A current whose sense reading sat at the
-// converter's top (sense) is a lower bound only: it counts as beyond every limit it bears on
-// (Ia: Pa max and Ia max; Is: Pa max), as its true value is unknown.
+// Whether the point went beyond Pa max, Pg2 max or Ia max (in that order when several); a
+// limit of 0 is off, and a value exactly at a limit is within it. A current whose sense
+// reading sat at the converter's top (sense) is a lower bound only: it counts as beyond every
+// limit it bears on (Ia: Pa max and Ia max; Is: Pa max and Pg2 max), as its true value is
+// unknown.
 LimitHit JudgePoint(const ProtectionState& protection, double dblVa, double dblVs, double dblIa,
                     double dblIs, const RowSense& sense);
 
@@ -42,6 +45,7 @@ bool NeedsHighRange(const ProtectionState& protection, const RowSense& sense, bo
 // The range of each setting, for the dialog and the command line.
 struct ProtectionLimits {
     static constexpr double PaMaxLow = 0.1, PaMaxHigh = 1000;      // W
+    static constexpr double Pg2MaxLow = 0.1, Pg2MaxHigh = 1000;    // W
     static constexpr double IaMaxLow = 0.1, IaMaxHigh = 500;       // mA
     static constexpr double SoftStartLow = 0, SoftStartHigh = 120; // s
     static constexpr double WarmUpLow = 0, WarmUpHigh = 3600;      // s

@@ -19,6 +19,8 @@ FieldRange RangeOf(ProtectionField field)
         return {L::PaMaxLow, L::PaMaxHigh, true};
     case ProtectionField::IaMax:
         return {L::IaMaxLow, L::IaMaxHigh, true};
+    case ProtectionField::Pg2Max:
+        return {L::Pg2MaxLow, L::Pg2MaxHigh, true};
     case ProtectionField::SoftStart:
         return {L::SoftStartLow, L::SoftStartHigh, false};
     case ProtectionField::WarmUp:
@@ -36,6 +38,8 @@ QString ProtectionFieldName(ProtectionField field)
         return QStringLiteral("Pa max");
     case ProtectionField::IaMax:
         return QStringLiteral("Ia max");
+    case ProtectionField::Pg2Max:
+        return QStringLiteral("Pg2 max");
     case ProtectionField::SoftStart:
         return QStringLiteral("Soft start");
     case ProtectionField::WarmUp:
@@ -48,6 +52,7 @@ QString ProtectionFieldUnit(ProtectionField field)
 {
     switch (field) {
     case ProtectionField::PaMax:
+    case ProtectionField::Pg2Max:
         return QStringLiteral("W");
     case ProtectionField::IaMax:
         return QStringLiteral("mA");
@@ -80,6 +85,8 @@ double ProtectionValue(const ProtectionState& protection, ProtectionField field)
         return protection.dblPaMax;
     case ProtectionField::IaMax:
         return protection.dblIaMax;
+    case ProtectionField::Pg2Max:
+        return protection.dblPg2Max;
     case ProtectionField::SoftStart:
         return protection.dblSoftStart;
     case ProtectionField::WarmUp:
@@ -96,6 +103,9 @@ void SetProtectionValue(ProtectionState& protection, ProtectionField field, doub
         break;
     case ProtectionField::IaMax:
         protection.dblIaMax = dblValue;
+        break;
+    case ProtectionField::Pg2Max:
+        protection.dblPg2Max = dblValue;
         break;
     case ProtectionField::SoftStart:
         protection.dblSoftStart = dblValue;

@@ -6,11 +6,11 @@
 #include <QString>
 #include <optional>
 
-// The four numbers of the tube protection as the user types them, in the Protection… dialog
+// The five numbers of the tube protection as the user types them, in the Protection… dialog
 // and on the command line: their names, units and ranges, read and refused in one place.
-enum class ProtectionField { PaMax, IaMax, SoftStart, WarmUp };
+enum class ProtectionField { PaMax, IaMax, SoftStart, WarmUp, Pg2Max };
 
-// "Pa max", "Ia max", "Soft start", "Warm-up".
+// "Pa max", "Ia max", "Soft start", "Warm-up", "Pg2 max".
 QString ProtectionFieldName(ProtectionField field);
 // "W", "mA", "s".
 QString ProtectionFieldUnit(ProtectionField field);
@@ -28,7 +28,7 @@ bool ProtectionValueInRange(ProtectionField field, double dblValue);
 // The same, with 0 (off) allowed for every field: a value that may be kept.
 bool ProtectionValueAllowed(ProtectionField field, double dblValue);
 
-// Reads the text typed for the field: empty text is 0 (off) for Pa max and Ia max; a number
+// Reads the text typed for the field: empty text is 0 (off) for the limits; a number
 // outside the range or not a number gives nothing and strError names the field and its range.
 std::optional<double> ReadProtectionValue(ProtectionField field, const QString& strText,
                                           QString& strError, const QLocale& locale = QLocale());

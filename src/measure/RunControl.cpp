@@ -354,8 +354,8 @@ bool MeasureInHighRange(AppState& st, MainView& view, EventPump& pump, LinkIo& i
     return true;
 }
 
-// A measured point beyond Pa max or Ia max, or whose reading sat at the converter's top with
-// such a limit set (after auto-range had its try): the rest of its curve is taken out of the
+// A measured point beyond Pa max, Pg2 max or Ia max, or whose reading sat at the converter's top
+// with such a limit set (after auto-range had its try): the rest of its curve is taken out of the
 // table, so the next point is the next curve's first.
 void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
 {
@@ -373,6 +373,7 @@ void CutCurveAtLimit(AppState& st, int i, std::vector<CurveCut>& cuts)
                        m(i, ColVa),
                        PointWatts(m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs)),
                        m(i, ColIa),
+                       ScreenWatts(m(i, ColVs), m(i, ColIs)),
                        sense.blnIaAtTop || sense.blnIsAtTop};
     const int intSkipped = LeaveOutRestOfCurve(st.tables, i);
     if (intSkipped > 0) {

@@ -96,22 +96,26 @@ QString CutPart(const ProtectionState& protection, const std::vector<CurveCut>& 
     for (const CurveCut& cut : cuts) {
         if (cut.intSkipped == 0)
             continue;
-        const bool blnPa = cut.hit == LimitHit::PaMax;
-        const double dblLimit = blnPa ? protection.dblPaMax : protection.dblIaMax;
-        const double dblValue = blnPa ? cut.dblWatts : cut.dblIa;
+        // The reading, its limit and how the line names them: %1 "at least " or nothing,
+        // %2 the reading, %3 Va, %4 "above" or "perhaps above", %5 the limit.
+        double dblValue = cut.dblIa, dblLimit = protection.dblIaMax;
+        QString strFormat = QStringLiteral("Ia %1%2 mA at Va %3 V, %4 Ia max %5 mA");
+        if (cut.hit == LimitHit::PaMax) {
+            dblValue = cut.dblWatts;
+            dblLimit = protection.dblPaMax;
+            strFormat = QStringLiteral("%1%2 W at Va %3 V, %4 Pa max %5 W");
+        } else if (cut.hit == LimitHit::Pg2Max) {
+            dblValue = cut.dblScreenWatts;
+            dblLimit = protection.dblPg2Max;
+            strFormat = QStringLiteral("%1%2 W in the screen at Va %3 V, %4 Pg2 max %5 W");
+        }
         // A reading at the converter's top below the limit: the limit may have been passed.
         const bool blnUnsure = cut.blnAtTop && !(dblValue > dblLimit);
         const QString strWhy =
-            blnPa ? QStringLiteral("%1%2 W at Va %3 V, %4 Pa max %5 W")
-                        .arg(blnUnsure ? QStringLiteral("at least ") : QString(),
-                             Reading(cut.dblWatts), Reading(cut.dblVa),
-                             blnUnsure ? QStringLiteral("perhaps above") : QStringLiteral("above"),
-                             Reading(protection.dblPaMax))
-                  : QStringLiteral("Ia %1%2 mA at Va %3 V, %4 Ia max %5 mA")
-                        .arg(blnUnsure ? QStringLiteral("at least ") : QString(),
-                             Reading(cut.dblIa), Reading(cut.dblVa),
-                             blnUnsure ? QStringLiteral("perhaps above") : QStringLiteral("above"),
-                             Reading(protection.dblIaMax));
+            strFormat.arg(blnUnsure ? QStringLiteral("at least ") : QString(), Reading(dblValue),
+                          Reading(cut.dblVa),
+                          blnUnsure ? QStringLiteral("perhaps above") : QStringLiteral("above"),
+                          Reading(dblLimit));
         const QString strClipped =
             blnUnsure ? QStringLiteral(" (the reading sat at the top of its range)") : QString();
         strLines << QStringLiteral("Curve %1: %2 after %3%4.")

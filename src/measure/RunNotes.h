@@ -15,9 +15,10 @@ struct CurveCut {
     int intCurve = 0;
     int intSkipped = 0;
     LimitHit hit = LimitHit::None;
-    double dblVa = 0;    // V, set, of the point that went beyond
-    double dblWatts = 0; // its dissipation
-    double dblIa = 0;    // mA
+    double dblVa = 0;          // V, set, of the point that went beyond
+    double dblWatts = 0;       // its dissipation
+    double dblIa = 0;          // mA
+    double dblScreenWatts = 0; // Vs * Is
     // The reading that counted sat at the converter's top: the current (and the watts) are
     // at least the values above, perhaps more.
     bool blnAtTop = false;

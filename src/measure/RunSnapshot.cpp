@@ -19,8 +19,9 @@ bool SameSetup(const SetupState& a, const SetupState& b)
 // The settings a run reads after its start; the soft start acts before it.
 bool SameProtection(const ProtectionState& a, const ProtectionState& b)
 {
-    return a.dblPaMax == b.dblPaMax && a.dblIaMax == b.dblIaMax && a.dblWarmUp == b.dblWarmUp &&
-           a.blnAutoRange == b.blnAutoRange && a.blnSafeIdle == b.blnSafeIdle;
+    return a.dblPaMax == b.dblPaMax && a.dblPg2Max == b.dblPg2Max && a.dblIaMax == b.dblIaMax &&
+           a.dblWarmUp == b.dblWarmUp && a.blnAutoRange == b.blnAutoRange &&
+           a.blnSafeIdle == b.blnSafeIdle;
 }
 
 } // namespace

@@ -57,11 +57,10 @@ double DrawLines(QPainter& p, const QRectF& rect, const QStringList& strLines)
     return y - rect.top();
 }
 
-// A table with a column per head, widths shared out by their longest text.
-double DrawTable(QPainter& p, const QRectF& rect, const QStringList& strColumns,
-                 const std::vector<QStringList>& rows)
+// The widths of a table's columns: each its longest text's, and a gap.
+std::vector<double> ColumnWidths(const QFontMetricsF& fm, const QStringList& strColumns,
+                                 const std::vector<QStringList>& rows)
 {
-    const QFontMetricsF fm(p.font(), p.device());
     std::vector<double> dblWidths(static_cast<size_t>(strColumns.size()), 0);
     for (qsizetype c = 0; c < strColumns.size(); ++c) {
         dblWidths[static_cast<size_t>(c)] = fm.horizontalAdvance(strColumns[c]);
@@ -69,28 +68,26 @@ double DrawTable(QPainter& p, const QRectF& rect, const QStringList& strColumns,
             dblWidths[static_cast<size_t>(c)] =
                 std::max(dblWidths[static_cast<size_t>(c)], fm.horizontalAdvance(r.value(c)));
     }
+    return dblWidths;
+}
+
+// One row of a table at y, the head in bold; returns its height.
+double DrawRow(QPainter& p, double dblLeft, double y, const std::vector<double>& dblWidths,
+               const QStringList& cells, bool blnHead)
+{
+    QFont f = p.font();
+    f.setBold(blnHead);
+    p.setFont(f);
+    const QFontMetricsF fm(p.font(), p.device());
     const double dblGap = fm.horizontalAdvance(QStringLiteral("   "));
-    double y = rect.top();
-    auto row = [&](const QStringList& cells, bool blnHead) {
-        QFont f = p.font();
-        f.setBold(blnHead);
-        p.setFont(f);
-        double x = rect.left();
-        for (qsizetype c = 0; c < strColumns.size(); ++c) {
-            p.drawText(QPointF(x, y + fm.ascent()), cells.value(c));
-            x += dblWidths[static_cast<size_t>(c)] + dblGap;
-        }
-        y += fm.lineSpacing();
-        f.setBold(false);
-        p.setFont(f);
-    };
-    row(strColumns, true);
-    for (const QStringList& r : rows) {
-        if (y + fm.lineSpacing() > rect.bottom())
-            break;
-        row(r, false);
+    double x = dblLeft;
+    for (size_t c = 0; c < dblWidths.size(); ++c) {
+        p.drawText(QPointF(x, y + fm.ascent()), cells.value(static_cast<qsizetype>(c)));
+        x += dblWidths[c] + dblGap;
     }
-    return y - rect.top();
+    f.setBold(false);
+    p.setFont(f);
+    return fm.lineSpacing();
 }
 
 QFont Font(double dblPoints, bool blnBold = false)
@@ -103,7 +100,71 @@ QFont Font(double dblPoints, bool blnBold = false)
 
 } // namespace
 
-QStringList FamilySetupLines(const CurveFamily& family)
+namespace
+{
+
+// The lines of FamilySetupLines for the curves that end short of the sweep's end.
+QStringList CutCurveLines(const CurveFamily& family, std::optional<double> dblPlannedEnd,
+                          int intPlannedCurves)
+{
+    // The sweep's direction and end: the set-up's, else the furthest point of any curve.
+    double dblFirst = NAN;
+    for (const Curve& c : family.curves)
+        if (!c.points.empty()) {
+            dblFirst = Voltage(c.points.front(), family.swept);
+            break;
+        }
+    double dblEnd = NAN, dblStepSize = 0;
+    bool blnRising = true;
+    for (const Curve& c : family.curves) {
+        if (c.points.size() < 2)
+            continue;
+        const double dblA = Voltage(c.points.front(), family.swept);
+        const double dblB = Voltage(c.points.back(), family.swept);
+        blnRising = dblB >= dblA;
+        for (size_t k = 1; k < c.points.size(); ++k)
+            dblStepSize = std::max(dblStepSize, std::abs(Voltage(c.points[k], family.swept) -
+                                                         Voltage(c.points[k - 1], family.swept)));
+        if (!std::isfinite(dblEnd) || (blnRising ? dblB > dblEnd : dblB < dblEnd))
+            dblEnd = dblB;
+    }
+    if (dblPlannedEnd)
+        dblEnd = *dblPlannedEnd;
+    QStringList lines;
+    if (!std::isfinite(dblEnd) || !std::isfinite(dblFirst) || dblStepSize <= 0)
+        return lines;
+    const QString strSwept = QLatin1String(ElectrodeName(family.swept));
+    const QString strStepped = QLatin1String(ElectrodeName(family.stepped));
+    for (size_t k = 0; k < family.curves.size(); ++k) {
+        const Curve& c = family.curves[k];
+        if (c.points.empty())
+            continue;
+        const CurvePoint& last = c.points.back();
+        const double dblShort =
+            blnRising ? dblEnd - Voltage(last, family.swept) : Voltage(last, family.swept) - dblEnd;
+        if (dblShort <= dblStepSize * 0.5)
+            continue;
+        QString strWhy;
+        if (k + 1 == family.curves.size() &&
+            static_cast<int>(family.curves.size()) < intPlannedCurves)
+            strWhy = QStringLiteral("the run was stopped there");
+        else
+            strWhy =
+                QStringLiteral("the protection ended it at its first point beyond Pa max "
+                               "or Ia max (%1 W, Ia %2 mA there)")
+                    .arg(FixedText((last.dblVa * last.dblIa + last.dblVs * last.dblIs) / 1000.0, 1),
+                         FixedText(last.dblIa, 1));
+        lines << QStringLiteral("Curve %1 %2 V ends at %3 %4 V, short of %5 V: %6")
+                     .arg(strStepped, Num(c.dblStep), strSwept, Num(Voltage(last, family.swept)),
+                          Num(dblEnd), strWhy);
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList FamilySetupLines(const CurveFamily& family, std::optional<double> dblPlannedEnd,
+                             int intPlannedCurves)
 {
     QStringList s;
     s << QStringLiteral("%1, %2 curves, %3 points")
@@ -142,7 +203,7 @@ QStringList FamilySetupLines(const CurveFamily& family)
     };
     held("Vs", Electrode::Vs, dblVs);
     held("Vf", Electrode::Vf, dblVf);
-    return s;
+    return s + CutCurveLines(family, dblPlannedEnd, intPlannedCurves);
 }
 
 QStringList ParameterLines(const Parameters& p)
@@ -248,14 +309,46 @@ QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lo
             newPage();
             double y = page.top();
             heading(strTitle, y);
-            p.setFont(Font(11, true));
-            y += DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
-                           {lot->strTitle});
+            const double dblLine = QFontMetricsF(Font(10), &pdf).lineSpacing();
             p.setFont(Font(10));
-            y += DrawTable(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
-                           lot->strColumns, lot->rows);
-            y += QFontMetricsF(p.font(), &pdf).lineSpacing();
-            DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y), lot->strNotes);
+            if (!lot->strFacts.isEmpty()) {
+                y += DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
+                               lot->strFacts);
+                y += dblLine;
+            }
+            // A table that runs on over further pages, its head repeated on each.
+            auto table = [&](const QString& strName, const QStringList& strColumns,
+                             const std::vector<QStringList>& rows) {
+                if (y + 3 * dblLine > page.bottom()) {
+                    newPage();
+                    y = page.top();
+                }
+                p.setFont(Font(11, true));
+                y += DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
+                               {strName});
+                p.setFont(Font(10));
+                const std::vector<double> dblWidths =
+                    ColumnWidths(QFontMetricsF(p.font(), &pdf), strColumns, rows);
+                y += DrawRow(p, page.left(), y, dblWidths, strColumns, true);
+                for (const QStringList& r : rows) {
+                    if (y + dblLine > page.bottom()) {
+                        newPage();
+                        y = page.top();
+                        y += DrawRow(p, page.left(), y, dblWidths, strColumns, true);
+                    }
+                    y += DrawRow(p, page.left(), y, dblWidths, r, false);
+                }
+                y += dblLine;
+            };
+            if (!lot->strColumns.isEmpty())
+                table(lot->strTitle, lot->strColumns, lot->rows);
+            if (!lot->strNotes.isEmpty()) {
+                y += DrawLines(p, QRectF(page.left(), y, page.width(), page.bottom() - y),
+                               lot->strNotes);
+                y += dblLine;
+            }
+            if (!lot->strTubeColumns.isEmpty())
+                table(lot->strTubesTitle, lot->strTubeColumns, lot->tubeRows);
         }
         for (const ReportTube& t : tubes) {
             newPage();

@@ -25,15 +25,25 @@ struct ReportTube {
 };
 
 struct ReportLot {
+    QStringList strFacts;          // lines under the report's title: type, dates, reference
     QString strTitle;              // "Pairs within 5 % of Ia and gm at Va 250 V, Vg -2 V"
     QStringList strColumns;        // the table's heads
     std::vector<QStringList> rows; // a row a group (or a tube)
     QStringList strNotes;          // lines after the table (the unmatched tubes)
+    // A second table, a row a tube by its label (empty: none). Tables run on over as many
+    // pages as they need, their heads repeated.
+    QString strTubesTitle;
+    QStringList strTubeColumns;
+    std::vector<QStringList> tubeRows;
 };
 
 // The set-up a family shows by itself: what is swept and stepped, the stepped values, the
-// held voltages, the counts.
-QStringList FamilySetupLines(const CurveFamily& family);
+// held voltages, the counts; then a line for each curve that ends short of the sweep's end
+// (dblPlannedEnd, the set-up's; else the furthest any curve reaches) and why: a curve the
+// run's protection ended at its first point beyond Pa max or Ia max, or the run stopped there.
+QStringList FamilySetupLines(const CurveFamily& family,
+                             std::optional<double> dblPlannedEnd = std::nullopt,
+                             int intPlannedCurves = 0);
 // The parameters at the point: the point read, Ia, gm, ra and mu (or the emission slope), and
 // the cathode current's where a screen current was measured.
 QStringList ParameterLines(const Parameters& p);

@@ -139,7 +139,8 @@ void VerifyConsistent(const std::vector<LotTube>& lot, const LotGrouping& g, int
 // The groups may be formed: every tube once, each group of intSize within tolerance and of
 // tubes of distinct identities, the cost the sum of the groups' own.
 void VerifyValid(const std::vector<LotTube>& lot, const LotGrouping& g, int intSize,
-                 double dblTolerance, GroupMetric metric)
+                 double dblTolerance, GroupMetric metric,
+                 double dblVgTolerance = DefaultVgTolerance)
 {
     std::vector<int> intSeen(lot.size(), 0);
     double dblCost = 0;
@@ -151,10 +152,10 @@ void VerifyValid(const std::vector<LotTube>& lot, const LotGrouping& g, int intS
             members.push_back(lot[static_cast<size_t>(m)]);
         std::vector<int> intAll(members.size());
         std::iota(intAll.begin(), intAll.end(), 0);
-        const TubeGroup made = MakeGroup(members, intAll, dblTolerance, metric);
+        const TubeGroup made = MakeGroup(members, intAll, dblTolerance, metric, dblVgTolerance);
         QVERIFY(made.blnWithin);
         dblCost += metric == GroupMetric::Curve ? made.dblCurveRms
-                                                : std::max(made.dblSpreadI, made.dblSpreadGm);
+                                                : GroupCost(made, dblTolerance, dblVgTolerance);
         for (int m : group.intMembers) {
             ++intSeen[static_cast<size_t>(m)];
             for (int o : group.intMembers)
@@ -172,16 +173,19 @@ void VerifyValid(const std::vector<LotTube>& lot, const LotGrouping& g, int intS
 
 // The best pairs by the second method on every pair that may be formed, costs in steps of a
 // 1e-9 part of the largest.
-Best ReferencePairs(const std::vector<LotTube>& lot, double dblTolerance, GroupMetric metric)
+Best ReferencePairs(const std::vector<LotTube>& lot, double dblTolerance, GroupMetric metric,
+                    double dblVgTolerance)
 {
     const size_t n = lot.size();
     std::vector<std::vector<double>> dblCost(n, std::vector<double>(n, NAN));
     double dblMost = 0;
     for (size_t a = 0; a < n; ++a)
         for (size_t b = a + 1; b < n; ++b) {
-            const TubeGroup g = MakeGroup({lot[a], lot[b]}, {0, 1}, dblTolerance, metric);
-            const double c = metric == GroupMetric::Curve ? g.dblCurveRms
-                                                          : std::max(g.dblSpreadI, g.dblSpreadGm);
+            const TubeGroup g =
+                MakeGroup({lot[a], lot[b]}, {0, 1}, dblTolerance, metric, dblVgTolerance);
+            const double c = metric == GroupMetric::Curve
+                                 ? g.dblCurveRms
+                                 : GroupCost(g, dblTolerance, dblVgTolerance);
             if (!g.blnWithin || !std::isfinite(c) ||
                 (lot[a].intIdentity && lot[a].intIdentity == lot[b].intIdentity))
                 continue;
@@ -208,12 +212,13 @@ Best ReferencePairs(const std::vector<LotTube>& lot, double dblTolerance, GroupM
 
 // One lot of the sweep; intKind picks what makes it hard.
 std::vector<LotTube> SweepLot(std::mt19937& rng, int intKind, int n, double& dblTolerance,
-                              GroupMetric& metric)
+                              GroupMetric& metric, double& dblVgTolerance)
 {
     std::uniform_real_distribution<double> u(0, 1);
     const double dblTolerances[] = {1, 2, 5, 10};
     dblTolerance = dblTolerances[rng() % 4];
     metric = GroupMetric::Point;
+    dblVgTolerance = DefaultVgTolerance;
     std::vector<LotTube> lot = RandomLot(rng, n, 0.01 + 0.09 * u(rng));
     switch (intKind) {
     case 0: // plain
@@ -247,6 +252,12 @@ std::vector<LotTube> SweepLot(std::mt19937& rng, int intKind, int n, double& dbl
         if (u(rng) < 0.3)
             dblTolerance = 250;
         break;
+    case 6: { // read at a current: the grid voltages within their own tolerance
+        const double dblVgTolerances[] = {0.04, 0.1, 0.15};
+        dblVgTolerance = dblVgTolerances[rng() % 3];
+        lot = RandomLot(rng, n, 0.01 + 0.09 * u(rng), true);
+        break;
+    }
     default: // the curve metric: the closest whole curves within tolerance
         metric = GroupMetric::Curve;
         for (LotTube& t : lot) {
@@ -451,11 +462,22 @@ private slots:
     }
 
     // The heuristic at 16 tubes never beats the exact search and stays near it.
+    void QuadsHeuristicAgainstExact_data()
+    {
+        QTest::addColumn<bool>("blnAtCurrent");
+        QTest::newRow("at a grid voltage") << false;
+        QTest::newRow("at a current") << true;
+    }
     void QuadsHeuristicAgainstExact()
     {
+        QFETCH(bool, blnAtCurrent);
         std::mt19937 rng(11);
         for (int trial = 0; trial < 10; ++trial) {
-            const std::vector<LotTube> lot = RandomLot(rng, 16, 0.06);
+            std::vector<LotTube> lot = RandomLot(rng, 16, 0.06, blnAtCurrent);
+            // Read at one current, the currents differ in their last digits only.
+            if (blnAtCurrent)
+                for (size_t k = 0; k < lot.size(); ++k)
+                    lot[k].dblI *= 1 + 1e-13 * static_cast<double>((k * 7) % 5);
             const LotGrouping exact = GroupQuadsExact(lot, 5, GroupMetric::Point);
             const LotGrouping heuristic = GroupQuadsHeuristic(lot, 5, GroupMetric::Point);
             VerifyConsistent(lot, heuristic, 4, 5);
@@ -593,7 +615,8 @@ private slots:
         QCOMPARE(unknown.intUnmatched, (std::vector<int>{0, 2}));
     }
     // Lots of 2 to 300 tubes against the second method: a valid grouping, the most pairs and
-    // the least summed cost, whether each tube's nearest partners held the best or not.
+    // the least summed cost, whether each tube's nearest partners held the best or not; lots read
+    // at a grid voltage and at a current.
     void SweepAgainstReference()
     {
         std::mt19937 rng(31);
@@ -604,13 +627,15 @@ private slots:
             // Mostly small lots, one in fifty of 200 to 300 tubes.
             const int n = lot % 50 == 49 ? 200 + static_cast<int>(rng() % 101)
                                          : 2 + static_cast<int>(98 * u(rng) * u(rng));
-            double dblTolerance = 0;
+            double dblTolerance = 0, dblVgTolerance = 0;
             GroupMetric metric = GroupMetric::Point;
-            const std::vector<LotTube> tubes = SweepLot(rng, lot % 7, n, dblTolerance, metric);
-            const LotGrouping r = GroupPairs(tubes, dblTolerance, metric, intNearest[lot % 3]);
-            VerifyValid(tubes, r, 2, dblTolerance, metric);
+            const std::vector<LotTube> tubes =
+                SweepLot(rng, lot % 8, n, dblTolerance, metric, dblVgTolerance);
+            const LotGrouping r =
+                GroupPairs(tubes, dblTolerance, metric, intNearest[lot % 3], dblVgTolerance);
+            VerifyValid(tubes, r, 2, dblTolerance, metric, dblVgTolerance);
             QVERIFY(r.blnExact);
-            const Best best = ReferencePairs(tubes, dblTolerance, metric);
+            const Best best = ReferencePairs(tubes, dblTolerance, metric, dblVgTolerance);
             QVERIFY2(static_cast<int>(r.groups.size()) == best.intGroups &&
                          std::fabs(r.dblCost - best.dblCost) <= 1e-6 * (1 + best.dblCost),
                      qPrintable(QStringLiteral("lot %1 of %2 tubes: %3 pairs at %4, best %5 at %6")

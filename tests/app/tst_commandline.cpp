@@ -87,6 +87,7 @@ private slots:
         // The protection's values: out of range or no number, each named with its range.
         QTest::newRow("Pa max 0") << QStringList{"--pa-max", "0"} << "0.1 to 1000 W";
         QTest::newRow("Pa max too high") << QStringList{"--pa-max=1000.5"} << "--pa-max 1000.5";
+        QTest::newRow("Pg2 max too low") << QStringList{"--pg2-max", "0.05"} << "0.1 to 1000 W";
         QTest::newRow("Ia max too high") << QStringList{"--ia-max", "501"} << "0.1 to 500 mA";
         QTest::newRow("Ia max negative") << QStringList{"--ia-max", "-5"} << "--ia-max -5";
         QTest::newRow("soft start too long") << QStringList{"--soft-start", "121"} << "0 to 120 s";
@@ -110,20 +111,22 @@ private slots:
     void protection()
     {
         QLocale::setDefault(QLocale(QLocale::German));
-        const CommandLineResult r =
-            ParseCommandLine({"--pa-max", "25.5", "--ia-max=0.1", "--soft-start", "0",
-                              "--warm-up=3600", "--auto-range", "--no-safe-idle", "el34.ovd"});
+        const CommandLineResult r = ParseCommandLine(
+            {"--pa-max", "25.5", "--ia-max=0.1", "--soft-start", "0", "--warm-up=3600",
+             "--auto-range", "--no-safe-idle", "--pg2-max=8.5", "el34.ovd"});
         QLocale::setDefault(QLocale::c());
         QVERIFY2(r.strError.isEmpty(), qPrintable(r.strError));
         QCOMPARE(r.options.dblPaMax, std::optional<double>(25.5));
         QCOMPARE(r.options.dblIaMax, std::optional<double>(0.1));
+        QCOMPARE(r.options.dblPg2Max, std::optional<double>(8.5));
         QCOMPARE(r.options.dblSoftStart, std::optional<double>(0));
         QCOMPARE(r.options.dblWarmUp, std::optional<double>(3600));
         QVERIFY(r.options.blnAutoRange);
         QVERIFY(r.options.blnNoSafeIdle);
         QCOMPARE(r.options.strDataFile, QStringLiteral("el34.ovd"));
         const CommandLineOptions none = ParseCommandLine({}).options;
-        QVERIFY(!none.dblPaMax && !none.dblIaMax && !none.dblSoftStart && !none.dblWarmUp);
+        QVERIFY(!none.dblPaMax && !none.dblIaMax && !none.dblSoftStart && !none.dblWarmUp &&
+                !none.dblPg2Max);
         QVERIFY(!none.blnAutoRange && !none.blnNoSafeIdle);
     }
 

@@ -453,16 +453,18 @@ private slots:
     }
 
     // Another tool's file opens by its content whatever its name, with all its points: the
-    // main window's table takes the first 200 and says so, the Curves window draws every one.
+    // main window's table takes the first 200 and says so, the Curves window draws every one,
+    // the point held by the supply's limit crossed out.
     void ForeignFileOpened()
     {
         QByteArray bytes = "% Sample: 6N23P\n";
         for (int c = 0; c < 12; ++c)
             for (int i = 1; i <= 20; ++i)
-                bytes += QStringLiteral("%1 0.05 %1 %2 0 %3 0.001 %3 0 0 NA\n")
+                bytes += QStringLiteral("%1 0.05 %1 %2 %4 %3 0.001 %3 0 0 NA\n")
                              .arg(25 * i)
                              .arg(1e-5 * i * i / (c + 1), 0, 'g', 17)
                              .arg(-0.5 * c)
+                             .arg(c == 0 && i == 20 ? 1 : 0)
                              .toLatin1();
         const QString strPath = WriteTestFile(dir, "6n23p.txt", bytes);
         form->OpenDataFile(strPath);
@@ -479,6 +481,23 @@ private slots:
         QCOMPARE(shown.curves.size(), size_t(12));
         QCOMPARE(shown.curves.back().points.back().dblVa, 500.0);
         QCOMPARE(shown.curves.back().points.back().dblIa, 1e-5 * 20 * 20 / 12 * 1000);
+        w->Refresh();
+        QList<QCPCurve*> crossed;
+        for (int i = 0; i < w->View()->plottableCount(); ++i) {
+            auto* curve = qobject_cast<QCPCurve*>(w->View()->plottable(i));
+            if (curve && curve->visible() &&
+                curve->scatterStyle().shape() == QCPScatterStyle::ssCross)
+                crossed << curve;
+        }
+        QCOMPARE(crossed.size(), 1);
+        QCOMPARE(crossed.front()->data()->size(), 1);
+        QCOMPARE(crossed.front()->data()->begin()->key, 500.0);
+        QCOMPARE(crossed.front()->data()->begin()->value, 4.0);
+        QCOMPARE(crossed.front()->lineStyle(), QCPCurve::lsNone);
+        // Ia unticked: the line and its crosses go.
+        w->findChild<QCheckBox*>(QStringLiteral("chkCurvesIa"))->setChecked(false);
+        w->Refresh();
+        QVERIFY(!crossed.front()->visible());
     }
 
     // A run's new point inside the ranges paints the run's layer alone: no full replot. One

@@ -332,6 +332,43 @@ private slots:
         QCOMPARE(records[4], (QStringList{"2", "2", "4", "-0.25", "-2", "150", "200", "6.3"}));
     }
 
+    // A kept tube from another tracer's file exports every point, more than a table holds.
+    void ExportCsvOfForeignTube()
+    {
+        QByteArray bytes = "% Sample: 300B\n";
+        for (int c = 0; c < 11; ++c)
+            for (int i = 1; i <= 22; ++i)
+                bytes += QStringLiteral("%1 0.1 %1 %2 0 %3 0.01 %3 0 0 NA\n")
+                             .arg(20 * i)
+                             .arg(0.001 * i)
+                             .arg(-10 * c)
+                             .toLatin1();
+        const QString strStore = tmp->filePath(QStringLiteral("foreign.sqlite"));
+        {
+            QString strError;
+            std::unique_ptr<Library> library = Library::Open(strStore, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptMeasurement> items(1);
+            items[0].bytes = bytes;
+            items[0].strType = QStringLiteral("300B");
+            items[0].measured = QDateTime::currentDateTimeUtc();
+            QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        }
+        form->UseLibraryOption(strStore);
+        form->findChild<QAction*>(QStringLiteral("actTubeLibrary"))->trigger();
+        LibraryWindow* w = form->LibraryView();
+        QVERIFY(w);
+        w->Table()->selectRow(0);
+        const QString strPath = tmp->filePath(QStringLiteral("300b.csv"));
+        form->strSavePath = strPath;
+        w->findChild<QPushButton*>(QStringLiteral("cmdLibExportCsv"))->click();
+        QCOMPARE(form->warnings, QStringList());
+        QList<QStringList> records;
+        QVERIFY(ReadCsv(ReadAll(strPath), records));
+        QCOMPARE(records.size(), 1 + 11 * 22);
+        QCOMPARE(records.back(), (QStringList{"22", "11", "22", "0", "-100", "0", "440", "0"}));
+    }
+
 private:
     // Opens the plot's menu as the right button does and chooses the entry strText.
     void Choose(QWidget* picScreen, const QString& strText)

@@ -332,8 +332,8 @@ private slots:
         QVERIFY(!Result());
     }
 
-    // The report of the selection: a page per tube, and the groups' page after a sort; the
-    // name asked without an extension gets .pdf; a cancelled dialog writes nothing.
+    // The report of the selection: the lot's page (with the groups after a sort) and a page per
+    // tube; the name asked without an extension gets .pdf; a cancelled dialog writes nothing.
     void PrintReport_data()
     {
         QTest::addColumn<bool>("blnSorted");
@@ -343,7 +343,7 @@ private slots:
         QTest::newRow("after a sort") << true << "lot"
                                       << "lot.pdf" << 1 + 5;
         QTest::newRow("no sort") << false << "plain.pdf"
-                                 << "plain.pdf" << 5;
+                                 << "plain.pdf" << 1 + 5;
     }
     void PrintReport()
     {
@@ -372,6 +372,44 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(5) == "%PDF-");
         QCOMPARE(Pages(strPdf), intPages);
+    }
+
+    // From the sort's result: a certificate a pair, and a label a tube on the sheet chosen
+    // beside the button (the A4 sheet holds all five, the roll one a page).
+    void PrintCertificatesAndLabels_data()
+    {
+        QTest::addColumn<QString>("strButton");
+        QTest::addColumn<int>("intSheet");
+        QTest::addColumn<int>("intPages");
+        QTest::newRow("certificates") << "cmdSortCertificates" << 0 << 2;
+        QTest::newRow("labels on A4") << "cmdSortLabels" << 0 << 1;
+        QTest::newRow("labels on the roll") << "cmdSortLabels" << 1 << 5;
+    }
+    void PrintCertificatesAndLabels()
+    {
+        QFETCH(QString, strButton);
+        QFETCH(int, intSheet);
+        QFETCH(int, intPages);
+        Select(QStringLiteral("ABCDE"));
+        AnswerSort(this, 250, -1, 5);
+        Button("cmdLibPairs")->click();
+        QVERIFY(Result());
+        auto* cboSheet = w->findChild<QComboBox*>(QStringLiteral("cboLabelSheet"));
+        QVERIFY(cboSheet);
+        cboSheet->setCurrentIndex(intSheet);
+        const QString strPdf = dir.filePath(QStringLiteral("%1-print.pdf").arg(intCase));
+        form->strSavePath = strPdf;
+        QPushButton* cmdPrint = w->findChild<QPushButton*>(strButton);
+        QVERIFY(cmdPrint);
+        cmdPrint->click();
+        QCOMPARE(form->warnings, QStringList());
+        QCOMPARE(Pages(strPdf), intPages);
+        // The library's own file is refused as for the report.
+        form->strSavePath = dir.filePath(QStringLiteral("lib%1.sqlite").arg(intCase));
+        cmdPrint->click();
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings[0].contains(QLatin1String("the tube library's own file")),
+                 qPrintable(form->warnings[0]));
     }
 
     // The library's own file, by its name, through a link or as SQLite's log beside it, is

@@ -78,6 +78,10 @@ private slots:
         QTest::newRow("Pa max too low")
             << int(ProtectionField::PaMax) << "0.05"
             << "Pa max: a number from 0.1 to 1000 W is expected, or nothing for no limit";
+        QTest::newRow("Pg2 max not a number")
+            << int(ProtectionField::Pg2Max) << "8 W"
+            << "Pg2 max: a number from 0.1 to 1000 W is expected, or nothing for no limit "
+               "(decimal separator '.')";
         QTest::newRow("Ia max too high")
             << int(ProtectionField::IaMax) << "600"
             << "Ia max: a number from 0.1 to 500 mA is expected, or nothing for no limit";
@@ -116,18 +120,21 @@ private slots:
     {
         auto* dialog = qobject_cast<ProtectionDialog*>(form->ShowProtectionDialog());
         QVERIFY(dialog->isModal() && dialog->isVisible());
-        for (ProtectionField field : {ProtectionField::PaMax, ProtectionField::IaMax})
+        for (ProtectionField field :
+             {ProtectionField::PaMax, ProtectionField::Pg2Max, ProtectionField::IaMax})
             QCOMPARE(dialog->Field(field)->text(), QString()); // no limit
         QCOMPARE(dialog->Field(ProtectionField::SoftStart)->text(), QStringLiteral("0"));
         QVERIFY(!dialog->AutoRangeBox()->isChecked());
         QVERIFY(dialog->SafeIdleBox()->isChecked());
         dialog->Field(ProtectionField::PaMax)->setText("25");
+        dialog->Field(ProtectionField::Pg2Max)->setText("8");
         dialog->Field(ProtectionField::SoftStart)->setText("4.5");
         dialog->AutoRangeBox()->setChecked(true);
         dialog->SafeIdleBox()->setChecked(false);
         dialog->accept();
         const ProtectionState& p = form->State().protection;
         QCOMPARE(p.dblPaMax, 25.0);
+        QCOMPARE(p.dblPg2Max, 8.0);
         QCOMPARE(p.dblIaMax, 0.0);
         QCOMPARE(p.dblSoftStart, 4.5);
         QVERIFY(p.blnAutoRange && !p.blnSafeIdle);
@@ -139,6 +146,7 @@ private slots:
         AppSettings next;
         ProtectionState start = StartProtection(next, cmd.options);
         QCOMPARE(start.dblPaMax, 25.0);
+        QCOMPARE(start.dblPg2Max, 8.0);
         QCOMPARE(start.dblIaMax, 200.0);
         QCOMPARE(start.dblWarmUp, 30.0);
         QCOMPARE(start.dblSoftStart, 4.5);

@@ -46,11 +46,12 @@ class TstE2eProtect : public QObject
         QTest::keyClick(edit, Qt::Key_Return);
     }
     void Click(Ctl ctl) { QTest::mouseClick(form->Widget(ctl), Qt::LeftButton); }
-    // An EL34 swept in Va from 60 to 400 V at Vs 200 V.
-    void AnodeSweep(const QString& strSteps, const QString& strIntervals)
+    // An EL34 swept in Va from strStart to 400 V at Vs 200 V.
+    void AnodeSweep(const QString& strSteps, const QString& strIntervals,
+                    const QString& strStart = QStringLiteral("60"))
     {
         qobject_cast<QComboBox*>(form->Widget(Ctl::cboMeasType))->setCurrentIndex(2);
-        Type(Ctl::txtMeasStart, "60");
+        Type(Ctl::txtMeasStart, strStart);
         Type(Ctl::txtMeasStop, "400");
         Type(Ctl::txtMeasNintv, strIntervals);
         Type(Ctl::txtVar2, strSteps);
@@ -161,6 +162,39 @@ private slots:
                  QStringLiteral("2000000000030E006A"));
         QCOMPARE(form->warnings.size(), 1);
         QVERIFY2(form->warnings[0].contains("perhaps above"), qPrintable(form->warnings[0]));
+    }
+
+    // The README's example: from Va 60 V with Pa max alone the screen grid goes beyond its 8 W
+    // at the first point of the upper curve; from 80 V with Pa max 25 and Pg2 max 8 no point
+    // does, and only a point that ends its curve may go beyond the anode's 25 W.
+    void ReadmeExampleWithinRatings()
+    {
+        Start("EL34");
+        const auto Notes = [this](size_t intFrom, const char* strWhat) {
+            int n = 0;
+            const std::vector<SimCommandRecord> all = server->Commands();
+            for (size_t k = intFrom; k < all.size(); ++k)
+                n += all[k].strNote.find(strWhat) != std::string::npos;
+            return n;
+        };
+        form->SetChecked(Ctl::chkIa20mA, true);
+        form->SetChecked(Ctl::chkIs5mA, true);
+        form->State().protection.dblPaMax = 25;
+        AnodeSweep("-4 -8 -12 -16 -20", "17");
+        Click(Ctl::cmdMeasStart); // filament on
+        Click(Ctl::cmdMeasStart);
+        QVERIFY(Notes(0, "screen dissipation") > 0);
+
+        form->State().protection.dblPg2Max = 8;
+        AnodeSweep("-4 -8 -12 -16 -20", "16", "80");
+        const size_t intBefore = server->Commands().size();
+        form->warnings.clear();
+        Click(Ctl::cmdMeasStart);
+        QCOMPARE(Notes(intBefore, "screen dissipation"), 0);
+        QVERIFY(Notes(intBefore, "anode dissipation") <= 2); // the ends of the two upper curves
+        QCOMPARE(form->warnings.size(), 1);
+        QVERIFY2(form->warnings[0].contains("above Pa max 25 W"), qPrintable(form->warnings[0]));
+        QVERIFY(!form->warnings[0].contains("Pg2 max"));
     }
 
     // The soft start as the simulator's heater sees it: rising "40" commands about a second

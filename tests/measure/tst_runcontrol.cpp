@@ -1129,6 +1129,65 @@ private slots:
         QCOMPARE(strGot, strCut);
     }
 
+    // Pg2 max: a point whose screen dissipation Vs * Is goes beyond it ends its curve, as does
+    // a screen reading at the converter's top; the anode current does not bear on it.
+    void ScreenLimitCutsCurves_data()
+    {
+        QTest::addColumn<double>("dblPg2Max");
+        QTest::addColumn<int>("intField");       // the sense field changed: 1 anode, 3 screen
+        QTest::addColumn<QByteArray>("reading"); // what it reads there
+        QTest::addColumn<QList<int>>("perCurve");
+        QTest::addColumn<QString>("strCut");
+        // Two curves of Va 20, 80, 140, 200 V at Vs 200 V; the field changes at each curve's
+        // second point, Va 80 V. A screen field of 0080 is 0.11 W, 0300 0.76 W.
+        const QString strHead = "%1 points not measured, to protect the tube: the rest of a curve "
+                                "is left out once a point goes beyond a limit.\n";
+        QTest::newRow("above Pg2 max")
+            << 0.5 << 3 << QByteArray("0300") << QList<int>{2, 2}
+            << strHead.arg(4) +
+                   "Curve 1: 2 points after 0.76 W in the screen at Va 80 V, above Pg2 max 0.5 "
+                   "W.\nCurve 2: 2 points after 0.76 W in the screen at Va 80 V, above Pg2 max "
+                   "0.5 W.";
+        QTest::newRow("screen reading at the top")
+            << 100.0 << 3 << QByteArray("03FF") << QList<int>{2, 2}
+            << strHead.arg(4) +
+                   "Curve 1: 2 points after at least 1.02 W in the screen at Va 80 V, perhaps "
+                   "above Pg2 max 100 W (the reading sat at the top of its range).\nCurve 2: 2 "
+                   "points after at least 1.02 W in the screen at Va 80 V, perhaps above Pg2 max "
+                   "100 W (the reading sat at the top of its range).";
+        QTest::newRow("anode reading at the top")
+            << 0.5 << 1 << QByteArray("03FF") << QList<int>{4, 4} << QString();
+        QTest::newRow("within Pg2 max")
+            << 1.0 << 3 << QByteArray("0300") << QList<int>{4, 4} << QString();
+    }
+    void ScreenLimitCutsCurves()
+    {
+        QFETCH(double, dblPg2Max);
+        QFETCH(int, intField);
+        QFETCH(QByteArray, reading);
+        QFETCH(QList<int>, perCurve);
+        QFETCH(QString, strCut);
+        Fixture f(3, 2, 0);
+        f.st.protection.dblPg2Max = dblPg2Max;
+        f.instrument.resultOf = [&](int n) {
+            QByteArray result = Instrument::Result(n);
+            if (n == 1 || n == perCurve[0] + 1) // the second point of each curve
+                result.replace(4 * intField - 2, 4, reading);
+            return result;
+        };
+        f.Run();
+
+        QCOMPARE(f.instrument.Codes().count("10"), perCurve[0] + perCurve[1]);
+        QCOMPARE(f.Measured(), perCurve[0] + perCurve[1]);
+        QCOMPARE(f.st.tables.dblMatrix.Curve(perCurve[0]), 2);
+        QString strGot;
+        for (const QString& strWarning : f.view.warnings)
+            for (const QString& strPart : strWarning.split("\n\n"))
+                if (strPart.contains("not measured, to protect the tube"))
+                    strGot = strPart;
+        QCOMPARE(strGot, strCut);
+    }
+
     // The heater's soft start: "40" commands from half the filament code up in equal steps at
     // most a second apart, the last one today's filament command; Abort, closing or quitting
     // during the ramp switch the filament off, esc leaves it to the instrument.

@@ -213,7 +213,8 @@ private slots:
             << "--vg-tolerance is the grid voltage tolerance of --by at a current; give --by and "
                "--point Va=...,Ia=...";
         QTest::newRow("report without pdf")
-            << QStringList{"report", "--type", "12AX7"} << "report needs --pdf OUT.pdf";
+            << QStringList{"report", "--type", "12AX7"}
+            << "report needs --pdf OUT.pdf, --certificates OUT.pdf or --labels OUT.pdf";
     }
     void Refused()
     {

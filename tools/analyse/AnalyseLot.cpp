@@ -52,18 +52,6 @@ QString CsvNumber(double dblValue, int intDecimals)
 
 } // namespace
 
-QString VerdictOf(double dblIPercent, double dblGmPercent, double dblGoodFrom, double dblWeakFrom)
-{
-    if (!std::isfinite(dblIPercent) || !std::isfinite(dblGmPercent))
-        return QStringLiteral("replace");
-    const double dblLower = std::min(dblIPercent, dblGmPercent);
-    if (dblLower >= dblGoodFrom)
-        return QStringLiteral("good");
-    if (dblLower >= dblWeakFrom)
-        return QStringLiteral("weak");
-    return QStringLiteral("replace");
-}
-
 bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,
                            ReferenceReport& report, QString& strError)
 {

@@ -4,6 +4,7 @@
 #include "AnalyseReport.h"
 #include "Grouping.h"
 #include "LotReading.h"
+#include "LotVerdict.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,10 +37,6 @@ struct ReferenceReport {
     double dblGoodFrom = 90, dblWeakFrom = 70;
     std::vector<ReferenceVerdict> files;
 };
-
-// "good" from dblGoodFrom % (the lower of the two percentages), "weak" from dblWeakFrom %,
-// "replace" below or where a percentage is not known.
-QString VerdictOf(double dblIPercent, double dblGmPercent, double dblGoodFrom, double dblWeakFrom);
 
 // False with one line naming the file (the reference's own, or a file outside the point).
 bool JudgeAgainstReference(const AnalyseOptions& options, const std::vector<FileAnalysis>& results,

@@ -2,6 +2,7 @@
 
 #include "FileIo.h"
 #include "KeptLot.h"
+#include "KeptPrint.h"
 #include "Library.h"
 #include "LibraryTarget.h"
 #include "TubeLabel.h"
@@ -170,9 +171,26 @@ bool RunLibraryCommand(const LibraryOptions& options, const QString& strLocation
     case LibraryVerb::Group:
         blnDone = GroupKept(*library, ChoiceOf(options), options.blnJson, text, strError);
         break;
-    case LibraryVerb::Report:
-        blnDone = ReportKept(*library, ChoiceOf(options), options.strPdf, text, strError);
+    case LibraryVerb::Report: {
+        // Each output whole or not at all, in this order; the first that fails ends it.
+        const KeptChoice choice = ChoiceOf(options);
+        QByteArray part;
+        blnDone = true;
+        if (!options.strPdf.isEmpty()) {
+            blnDone = ReportKept(*library, choice, options.strPdf, part, strError);
+            text += part;
+        }
+        if (blnDone && !options.strCertificates.isEmpty()) {
+            blnDone = CertifyKept(*library, choice, options.strCertificates, part, strError);
+            text += part;
+        }
+        if (blnDone && !options.strLabels.isEmpty()) {
+            blnDone = LabelKept(*library, choice, *LabelSheetNamed(options.strLabelSheet),
+                                options.strLabels, part, strError);
+            text += part;
+        }
         break;
+    }
     case LibraryVerb::None:
         strError = QStringLiteral("no command");
         break;

@@ -3,7 +3,9 @@
 #include "OptionValue.h"
 #include "PointOption.h"
 
+#include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 #include <array>
@@ -67,10 +69,31 @@ QString CheckLot(const LibraryOptions& o)
             .arg(o.blnTolerance ? "--tolerance"
                  : o.blnCathode ? "--cathode"
                                 : "--metric");
-    if (!blnGroup && o.strPdf.isEmpty())
-        return QStringLiteral("report needs --pdf OUT.pdf");
-    if (blnGroup && !o.strPdf.isEmpty())
-        return QStringLiteral("--pdf is for report only");
+    if (!blnGroup && o.strPdf.isEmpty() && o.strCertificates.isEmpty() && o.strLabels.isEmpty())
+        return QStringLiteral("report needs --pdf OUT.pdf, --certificates OUT.pdf or --labels "
+                              "OUT.pdf");
+    if (blnGroup && (!o.strPdf.isEmpty() || !o.strCertificates.isEmpty() || !o.strLabels.isEmpty()))
+        return QStringLiteral("%1 is for report only")
+            .arg(!o.strPdf.isEmpty()            ? "--pdf"
+                 : !o.strCertificates.isEmpty() ? "--certificates"
+                                                : "--labels");
+    if (!o.strCertificates.isEmpty() && !o.group)
+        return QStringLiteral("--certificates is a page per matched group: give --by and --point "
+                              "too");
+    if (!o.strLabels.isEmpty() && !o.point)
+        return QStringLiteral("--labels shows each tube's reading at the point: give --point too");
+    if (o.blnLabelSheet && o.strLabels.isEmpty())
+        return QStringLiteral("--label-sheet is for --labels");
+    {
+        const QStringList outputs =
+            QStringList{o.strPdf, o.strCertificates, o.strLabels}.filter(QRegularExpression("."));
+        for (qsizetype i = 0; i < outputs.size(); ++i)
+            for (qsizetype j = i + 1; j < outputs.size(); ++j)
+                if (QFileInfo(outputs[i]).absoluteFilePath() ==
+                    QFileInfo(outputs[j]).absoluteFilePath())
+                    return QStringLiteral("%1 is named for two outputs; give each its own file")
+                        .arg(outputs[i]);
+    }
     if (!blnGroup && o.blnJson)
         return QStringLiteral("report writes a PDF; --json is for the other commands");
     return {};
@@ -253,11 +276,30 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
                         QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
                     return result;
                 }
-            } else if (IsOption(strArg, QStringLiteral("--pdf"))) {
-                if (!TakeValue(strArgs, i, QStringLiteral("--pdf"), o.strPdf, strError))
+            } else if (IsOption(strArg, QStringLiteral("--pdf")) ||
+                       IsOption(strArg, QStringLiteral("--certificates")) ||
+                       IsOption(strArg, QStringLiteral("--labels"))) {
+                const QString strName = strArg.section(QLatin1Char('='), 0, 0);
+                QString& strOut = strName == QLatin1String("--pdf")            ? o.strPdf
+                                  : strName == QLatin1String("--certificates") ? o.strCertificates
+                                                                               : o.strLabels;
+                if (!TakeValue(strArgs, i, strName, strOut, strError))
                     return result;
-                if (o.strPdf.isEmpty()) {
-                    strError = QStringLiteral("--pdf needs the name of the file to write");
+                if (strOut.isEmpty()) {
+                    strError =
+                        QStringLiteral("%1 needs the name of the file to write").arg(strName);
+                    return result;
+                }
+            } else if (IsOption(strArg, QStringLiteral("--label-sheet"))) {
+                if (!TakeValue(strArgs, i, QStringLiteral("--label-sheet"), o.strLabelSheet,
+                               strError))
+                    return result;
+                o.blnLabelSheet = true;
+                if (o.strLabelSheet != QLatin1String("a4") &&
+                    o.strLabelSheet != QLatin1String("roll62")) {
+                    strError = QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 mm) "
+                                              "or roll62 (62 mm roll, 29 mm a label) is expected")
+                                   .arg(o.strLabelSheet);
                     return result;
                 }
             } else {
@@ -303,8 +345,10 @@ QString LibraryUsage(const QString& strProgram)
                "                      [--vg-tolerance 100] [--cathode]\n"
                "                      [--metric point|curve [--range Va=50..300,Ia=0..60]] "
                "[--json]\n"
-               "       %1 [--library LOCATION] report --pdf OUT.pdf [--type TYPE | --ids "
-               "1,2,...]\n"
+               "       %1 [--library LOCATION] report [--pdf OUT.pdf] [--certificates "
+               "OUT.pdf]\n"
+               "                      [--labels OUT.pdf [--label-sheet a4|roll62]]\n"
+               "                      [--type TYPE | --ids 1,2,...]\n"
                "                      [--point P [--by pairs|quads [--tolerance 5] "
                "[--vg-tolerance 100]\n"
                "                      [--cathode]]]\n\n"
@@ -319,9 +363,13 @@ QString LibraryUsage(const QString& strProgram)
                "  group            sort the tubes into pairs or quads within --tolerance of "
                "Ia and gm\n"
                "                   at --point: the most groups, then the least spread\n"
-               "  report           a printable PDF: each tube's plot, set-up and parameters at "
-               "--point,\n"
-               "                   with --by a first page of the groups and their spreads\n\n"
+               "  report           a printable PDF: a first page of the lot (type, dates, "
+               "reference,\n"
+               "                   a row a tube by label, with --by the groups), then each "
+               "tube's\n"
+               "                   plot, set-up and parameters at --point; certificates of the "
+               "groups\n"
+               "                   and box labels beside or instead\n\n"
                "  --library LOC    a file (SQLite) or "
                "postgresql://user[:password]@host[:port]/dbname;\n"
                "                   else ORVALO_LIBRARY, else the window's choice, else\n"
@@ -355,6 +403,10 @@ QString LibraryUsage(const QString& strProgram)
                "                   voltage difference at equal current, a bias shift "
                "included\n"
                "  --pdf OUT.pdf    report: the file to write, whole or not at all\n"
+               "  --certificates OUT.pdf\n"
+               "                   report: a certificate a matched group (needs --by)\n"
+               "  --labels OUT.pdf report: a box label a tube with a QR code (needs --point)\n"
+               "  --label-sheet S  a4 (3 x 8 labels of 70 x 37 mm, the default) or roll62\n"
                "  --json           print one JSON object instead of text\n"
                "  --help           show this text\n"
                "  --version        show the version\n\n"

@@ -18,7 +18,8 @@
 //   orvalo-library [--library LOCATION] group (--type TYPE | --ids 1,2,...) --by pairs|quads
 //                  --point Va=...,Vg=...|Va=...,Ia=...[,Vs=...] [--tolerance PCT]
 //                  [--vg-tolerance MV] [--cathode] [--metric point|curve [--range R]] [--json]
-//   orvalo-library [--library LOCATION] report --pdf OUT.pdf [--type TYPE | --ids 1,2,...]
+//   orvalo-library [--library LOCATION] report [--pdf OUT.pdf] [--certificates OUT.pdf]
+//                  [--labels OUT.pdf [--label-sheet a4|roll62]] [--type TYPE | --ids 1,2,...]
 //                  [--point P [--by pairs|quads [--tolerance PCT] [--cathode]]]
 // Options may stand before or after the verb; an option with a value takes it as the next
 // argument or after "=" (--type=EL34); "--" ends the options.
@@ -53,8 +54,12 @@ struct LibraryOptions {
     bool blnMetric = false;
     double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V
     bool blnVgTolerance = false;
-    std::optional<CurveRange> range; // --range of --metric curve
-    QString strPdf;                  // report --pdf
+    std::optional<CurveRange> range;              // --range of --metric curve
+    QString strPdf;                               // report --pdf
+    QString strCertificates;                      // report --certificates
+    QString strLabels;                            // report --labels
+    QString strLabelSheet = QStringLiteral("a4"); // --label-sheet
+    bool blnLabelSheet = false;
 };
 
 struct LibraryArguments {

@@ -1,0 +1,252 @@
+#include "KeptPrint.h"
+
+#include "FileIo.h"
+#include "FixedDecimals.h"
+#include "LibraryTarget.h"
+#include "LotVerdict.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+QString Fixed(double dblValue, int intDecimals)
+{
+    return QString::fromStdString(FormatFixed(dblValue, intDecimals));
+}
+
+QString Num(double dblValue)
+{
+    return QString::fromStdString(FormatNumber(dblValue));
+}
+
+QString GroupName(GroupSize size, size_t intGroup)
+{
+    return QStringLiteral("%1 %2")
+        .arg(size == GroupSize::Pairs ? QStringLiteral("Pair") : QStringLiteral("Quad"))
+        .arg(intGroup + 1);
+}
+
+QString DateOf(const KeptMeasurement& t)
+{
+    return t.measured.isValid() ? t.measured.date().toString(Qt::ISODate) : QString();
+}
+
+const SmallSignal& Signal(const Parameters& p, bool blnCathode)
+{
+    return blnCathode && p.blnCathode ? p.cathode : p.anode;
+}
+
+bool ByCurrent(const KeptChoice& c)
+{
+    return c.point && c.point->dblIa.has_value();
+}
+
+// Writes bytes to strPdf whole (the PDF that could not be made: strError says why).
+bool WritePdf(const QString& strPdf, const QByteArray& pdf, QString& strError)
+{
+    QString strWhy;
+    if (pdf.isEmpty() || !WriteFileAtomically(strPdf, pdf, strWhy)) {
+        strError = QStringLiteral("%1 could not be written: %2")
+                       .arg(strPdf, pdf.isEmpty() ? strError : strWhy);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ReadingAtPoint(const Parameters& p, const OperatingPoint& point, bool blnCathode)
+{
+    const QString strI =
+        blnCathode && p.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
+    if (point.dblIa)
+        return QStringLiteral("Vg %1 V at %2 %3 mA")
+            .arg(Fixed(p.dblVg, 2), strI, Num(*point.dblIa));
+    // The grid voltage as asked: the point is read where the instrument applies it.
+    return QStringLiteral("%1 %2 mA at Vg %3 V")
+        .arg(strI, Fixed(Signal(p, blnCathode).dblI, 2), Num(point.dblVg.value_or(p.dblVg)));
+}
+
+std::vector<Certificate> KeptCertificates(const KeptLot& lot, const KeptChoice& c,
+                                          const std::map<QString, TypeReferenceReading>& references)
+{
+    std::vector<Certificate> certificates;
+    if (!c.group || !c.point)
+        return certificates;
+    const bool blnByCurrent = ByCurrent(c);
+    const QString strI = c.blnCathode ? QStringLiteral("Ia+Is") : QStringLiteral("Ia");
+    for (size_t g = 0; g < lot.grouping.groups.size(); ++g) {
+        const TubeGroup& group = lot.grouping.groups[g];
+        Certificate cert;
+        cert.strGroup = GroupName(*c.group, g);
+        cert.blnByCurrent = blnByCurrent;
+        QDate first, last;
+        double dblVgLow = INFINITY, dblVgHigh = -INFINITY;
+        const TypeReferenceReading* reference = nullptr;
+        for (int m : group.intMembers) {
+            const KeptMeasurement& t = lot.tubes[static_cast<size_t>(m)];
+            const TubeReading& r = lot.results[static_cast<size_t>(m)];
+            if (cert.strType.isEmpty())
+                cert.strType = t.strType.trimmed();
+            if (!reference) {
+                const auto found = references.find(TypeKey(t.strType));
+                reference = found == references.end() ? nullptr : &found->second;
+            }
+            if (t.measured.isValid()) {
+                const QDate d = t.measured.date();
+                first = first.isValid() ? std::min(first, d) : d;
+                last = last.isValid() ? std::max(last, d) : d;
+            }
+            const Parameters& p = r.parameters;
+            dblVgLow = std::min(dblVgLow, p.dblVg);
+            dblVgHigh = std::max(dblVgHigh, p.dblVg);
+            CertificateTube tube;
+            tube.strLabel = LabelOrId(t);
+            tube.intId = t.intId;
+            tube.dblVg = p.dblVg;
+            tube.dblIa = Signal(p, c.blnCathode).dblI;
+            tube.dblGm = Signal(p, c.blnCathode).dblGm;
+            const AgainstReference a = JudgeAgainst(p, reference, c.blnCathode);
+            tube.dblIaOfReference = a.dblIPercent;
+            if (reference)
+                tube.dblVgFromReference = (p.dblVg - reference->parameters.dblVg) * 1000;
+            tube.dblGmOfReference = a.dblGmPercent;
+            tube.strVerdict = a.strVerdict;
+            tube.curves.family = r.family; // its curves labelled by the values set
+            tube.curves.dblPointX = Voltage(
+                CurvePoint{p.dblVa, p.dblVg, p.dblVs, p.dblVf, 0, 0, false, false}, r.family.swept);
+            tube.curves.dblPointIa = p.anode.dblI;
+            cert.tubes.push_back(std::move(tube));
+        }
+        cert.strDate = !first.isValid() ? QStringLiteral("not known")
+                       : first == last
+                           ? first.toString(Qt::ISODate)
+                           : QStringLiteral("%1 to %2")
+                                 .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+        const Parameters& p0 =
+            lot.results[static_cast<size_t>(group.intMembers.front())].parameters;
+        cert.strConditions = ConditionsInWords(
+            c.point->dblVa.value_or(p0.dblVa), p0.dblVs, p0.dblVf, p0.blnCathode, blnByCurrent,
+            c.point->dblVg.value_or(p0.dblVg), c.point->dblIa.value_or(NAN));
+        // At a current the group's grid voltages, as the grouping holds them where it has them.
+        const double dblSpreadVg =
+            std::isfinite(group.dblSpreadVg) ? group.dblSpreadVg : dblVgHigh - dblVgLow;
+        cert.strMatch =
+            blnByCurrent
+                ? QStringLiteral("Matched within %1 % of gm and %2 mV of Vg: gm %3 % apart, grid "
+                                 "voltages %4 mV apart")
+                      .arg(Num(c.dblTolerance), Fixed(c.dblVgTolerance * 1000, 0),
+                           Fixed(group.dblSpreadGm, 2), Fixed(dblSpreadVg * 1000, 0))
+                : QStringLiteral("Matched within %1 %: %2 %3 % apart, gm %4 % apart")
+                      .arg(Num(c.dblTolerance), strI, Fixed(group.dblSpreadI, 2),
+                           Fixed(group.dblSpreadGm, 2));
+        if (reference) {
+            const SmallSignal& r = Signal(reference->parameters, c.blnCathode);
+            cert.strReference =
+                QStringLiteral("%1 (id %2): %3, gm %4 mA/V under the same conditions; a tube is "
+                               "good from %5 % of it, weak from %6 %")
+                    .arg(reference->strLabel.isEmpty() ? reference->strType : reference->strLabel)
+                    .arg(reference->intId)
+                    .arg(ReadingAtPoint(reference->parameters, *c.point, c.blnCathode),
+                         Fixed(r.dblGm, 3), Num(GoodFromDefault), Num(WeakFromDefault));
+        } else {
+            cert.strReference =
+                QStringLiteral("none marked for %1, so no percentages or "
+                               "verdicts")
+                    .arg(cert.strType.isEmpty() ? QStringLiteral("this type") : cert.strType);
+        }
+        certificates.push_back(std::move(cert));
+    }
+    return certificates;
+}
+
+std::vector<BoxLabel> KeptBoxLabels(const KeptLot& lot, const KeptChoice& c, bool blnGrouped)
+{
+    std::vector<QString> strGroups(lot.tubes.size());
+    if (blnGrouped && c.group) {
+        for (size_t g = 0; g < lot.grouping.groups.size(); ++g)
+            for (int m : lot.grouping.groups[g].intMembers)
+                strGroups[static_cast<size_t>(m)] = GroupName(*c.group, g);
+        for (int m : lot.grouping.intUnmatched)
+            strGroups[static_cast<size_t>(m)] = QStringLiteral("Unmatched");
+    }
+    std::vector<BoxLabel> labels;
+    for (size_t k = 0; k < lot.tubes.size(); ++k) {
+        const KeptMeasurement& t = lot.tubes[k];
+        const Parameters& p = lot.results[k].parameters;
+        BoxLabel label;
+        label.strType = t.strType.trimmed();
+        label.strLabel = LabelOrId(t);
+        if (lot.results[k].blnPoint && c.point) {
+            label.strLines << ReadingAtPoint(p, *c.point, c.blnCathode);
+            label.strLines << (p.blnCathode ? QStringLiteral("Va %1 V, Vs %2 V")
+                                                  .arg(Fixed(p.dblVa, 0), Fixed(p.dblVs, 0))
+                                            : QStringLiteral("Va %1 V").arg(Fixed(p.dblVa, 0)));
+            label.strLines
+                << QStringLiteral("gm %1 mA/V").arg(Fixed(Signal(p, c.blnCathode).dblGm, 2));
+        }
+        label.strGroup = strGroups[k];
+        label.strDate = DateOf(t);
+        label.qr = LabelQrText(t.strLabel, t.intId);
+        labels.push_back(std::move(label));
+    }
+    return labels;
+}
+
+bool CertifyKept(Library& library, const KeptChoice& c, const QString& strPdf, QByteArray& out,
+                 QString& strError)
+{
+    strError = LibraryTargetRefusal(strPdf, library.Location());
+    if (!strError.isEmpty())
+        return false;
+    KeptLot lot;
+    if (!c.group || !c.point) {
+        strError = QStringLiteral("certificates are of matched groups: give the grouping and the "
+                                  "point");
+        return false;
+    }
+    if (!SortKept(library, c, lot, strError))
+        return false;
+    if (lot.grouping.groups.empty()) {
+        strError = QStringLiteral("no group is matched within %1 %, so there is nothing to certify")
+                       .arg(Num(c.dblTolerance));
+        return false;
+    }
+    QStringList notes;
+    const auto references = KeptTypeReferences(library, lot.tubes, c.point, notes);
+    const QByteArray pdf = CertificatesPdf(KeptCertificates(lot, c, references), strError);
+    if (!WritePdf(strPdf, pdf, strError))
+        return false;
+    out = QStringLiteral("%1 certificates in %2\n")
+              .arg(lot.grouping.groups.size())
+              .arg(strPdf)
+              .toUtf8();
+    for (const QString& s : notes)
+        out += (s + QLatin1Char('\n')).toUtf8();
+    return true;
+}
+
+bool LabelKept(Library& library, const KeptChoice& c, LabelSheet sheet, const QString& strPdf,
+               QByteArray& out, QString& strError)
+{
+    strError = LibraryTargetRefusal(strPdf, library.Location());
+    if (!strError.isEmpty())
+        return false;
+    if (!c.point) {
+        strError = QStringLiteral("a box label shows the tube's reading at the point: give the "
+                                  "point");
+        return false;
+    }
+    KeptLot lot;
+    const bool blnGrouped = c.group.has_value();
+    if (blnGrouped ? !SortKept(library, c, lot, strError)
+                   : !AnalyseKept(library, c, lot.tubes, lot.results, strError))
+        return false;
+    const QByteArray pdf = LabelsPdf(KeptBoxLabels(lot, c, blnGrouped), sheet, strError);
+    if (!WritePdf(strPdf, pdf, strError))
+        return false;
+    out = QStringLiteral("%1 labels in %2\n").arg(lot.tubes.size()).arg(strPdf).toUtf8();
+    return true;
+}
