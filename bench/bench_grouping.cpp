@@ -4,7 +4,8 @@
 // The shop's lots are simulated triodes of one type (Koren's 12AU7: MU 21.5, EX 1.3, KG1 1180,
 // KP 84, KVB 300) read at Va 250 V, Vg -8 V and sorted at 5 %: a realistic lot draws KG1 with
 // a 5 % and MU with a 2 % standard deviation; a tight one 0.5 % and 0.2 %, so that nearly every
-// two tubes are within tolerance. Each case runs in a child process of its own, whose peak
+// two tubes are within tolerance; the same lots read at a current of 10 mA, matched on their
+// grid voltages (within 0.1 V) and gm. Each case runs in a child process of its own, whose peak
 // resident memory is the figure given.
 #include "Grouping.h"
 #include "TubeModels.h"
@@ -51,6 +52,34 @@ std::vector<LotTube> TriodeLot(int n, double dblKg1Spread, double dblMuSpread, u
     return lot;
 }
 
+// The same lot read at a current of 10 mA: each tube's grid voltage for it (by bisection) and
+// its gm there.
+std::vector<LotTube> AtCurrent(int n, double dblKg1Spread, double dblMuSpread, unsigned intSeed)
+{
+    std::mt19937 rng(intSeed);
+    std::normal_distribution<double> g(0, 1);
+    std::vector<LotTube> lot;
+    for (int k = 0; k < n; ++k) {
+        KorenParams p;
+        p.dblMu = 21.5 * (1 + dblMuSpread * g(rng));
+        p.dblEx = 1.3;
+        p.dblKg1 = 1180 * (1 + dblKg1Spread * g(rng));
+        p.dblKp = 84;
+        p.dblKvb = 300;
+        double lo = -20, hi = 0;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            (ModelAt(TubeModelKind::Triode, p, 250, mid, 0).dblIa < 10 ? lo : hi) = mid;
+        }
+        LotTube t;
+        t.dblI = 10;
+        t.dblGm = ModelAt(TubeModelKind::Triode, p, 250, lo, 0).dblIaByVg;
+        t.dblVg = lo;
+        lot.push_back(t);
+    }
+    return lot;
+}
+
 // Median and worst of runs, in ms.
 void Time(const char* strWhat, int intRuns, const std::function<size_t()>& run, double dblGoal)
 {
@@ -69,13 +98,15 @@ void Time(const char* strWhat, int intRuns, const std::function<size_t()>& run, 
 }
 
 // One shop's lot sorted in a child process: its time, then its peak memory.
-void ShopLot(const char* strWhat, GroupSize size, int n, bool blnTight, double dblGoal)
+void ShopLot(const char* strWhat, GroupSize size, int n, bool blnTight, double dblGoal,
+             bool blnAtCurrent = false)
 {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
+        const double dblKg1 = blnTight ? 0.005 : 0.05, dblMu = blnTight ? 0.002 : 0.02;
         const std::vector<LotTube> lot =
-            blnTight ? TriodeLot(n, 0.005, 0.002, 7) : TriodeLot(n, 0.05, 0.02, 7);
+            blnAtCurrent ? AtCurrent(n, dblKg1, dblMu, 7) : TriodeLot(n, dblKg1, dblMu, 7);
         Time(
             strWhat, 3, [&] { return GroupLot(lot, size, 5, GroupMetric::Point).groups.size(); },
             dblGoal);
@@ -99,6 +130,9 @@ int main()
     ShopLot("pairs of 5000, tight", GroupSize::Pairs, 5000, true, 10000);
     ShopLot("quads of 5000, realistic", GroupSize::Quads, 5000, false, 2000);
     ShopLot("quads of 5000, tight", GroupSize::Quads, 5000, true, 2000);
+    ShopLot("pairs of 5000 at 10 mA, realistic", GroupSize::Pairs, 5000, false, 10000, true);
+    ShopLot("pairs of 5000 at 10 mA, tight", GroupSize::Pairs, 5000, true, 10000, true);
+    ShopLot("quads of 5000 at 10 mA, realistic", GroupSize::Quads, 5000, false, 2000, true);
 
     std::mt19937 rng(2026);
     const std::vector<LotTube> lot200 = RandomLot(rng, 200);

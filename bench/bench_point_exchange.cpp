@@ -7,6 +7,7 @@
 
 #include "CommandString.h"
 #include "EchoProtocol.h"
+#include "PointPanel.h"
 #include "PtyPeer.h"
 #include "QtSerialPort.h"
 #include "RepaintPacer.h"

@@ -3,6 +3,7 @@
 // the rest is the received result string, one byte per character as the link receives it.
 
 #include "FakeView.h"
+#include "PointPanel.h"
 #include "ResultString.h"
 
 #include <cmath>

@@ -95,10 +95,14 @@ struct FitResult {
     KorenParams sigma;
     double dblCorrelationMax = 0;
     std::string strCorrelatedFirst, strCorrelatedSecond;
-    // The covariance of the logarithms of MU, EX, KG1, KP and KVB (5 x 5, row after row), for
-    // the spread of what the model gives; empty when not known.
+    // The covariance of the logarithms of the parameters FittedMembers names (row after row),
+    // for the spread of what the model gives; empty when not known.
     std::vector<double> covarianceLog;
 };
+
+// The parameters whose covariance a fit of the model gives, in its order: MU, EX, KG1, KP,
+// KVB for Koren's laws, MU, GAMMA, G, C for Dempwolf-Zoelzer's.
+std::vector<double KorenParams::*> FittedMembers(TubeModelKind kind);
 
 // The ranges of a plausible fit.
 constexpr double PlausibleExLow = 1.0, PlausibleExHigh = 2.5;

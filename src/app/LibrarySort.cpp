@@ -1,5 +1,6 @@
 #include "LibrarySort.h"
 
+#include "InstrumentScale.h"
 #include "KeptLot.h"
 #include "KeptPrint.h"
 #include "KeptReference.h"
@@ -8,7 +9,6 @@
 #include "LibraryWindow.h"
 #include "MainView.h"
 #include "Report.h"
-#include "ResultString.h"
 #include "TypeReference.h"
 
 #include <QBoxLayout>

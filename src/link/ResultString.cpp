@@ -1,15 +1,10 @@
 #include "ResultString.h"
 
-#include "Decimals.h"
-#include "NumberText.h"
-#include "SenseRange.h"
-
 #include <cstdint>
 
 namespace
 {
 
-constexpr int FieldCount = 8;
 constexpr int FieldChars = 4;
 
 // A current-sense reading at either end of the converter's range stands for that reading or
@@ -55,52 +50,7 @@ int HexDigit(QChar qc)
     return -1;
 }
 
-// Sense voltage of fields 1-4: 1024 steps per 5 V behind the 1500 : 3920 divider.
-double SenseVolts(double r)
-{
-    return r * (5.0 / 1024.0) * (5420.0 / 3920.0);
-}
-
-// Anode and screen voltages of fields 5 and 6: the inverse of their set-point code factor.
-double ElectrodeVolts(double r)
-{
-    return r * (5.0 / 1024.0) * (559810.0 / 6810.0);
-}
-
-// Fields 7 and 8: readings referred to +5 V through the divider dblTop : 2200.
-double ReferredVolts(double r, double dblTop)
-{
-    const double dblFraction = r / 1024.0 - 1.0;
-    return (dblTop / 2200.0) * 5.0 * dblFraction + 5.0;
-}
-
-// Sense resistances of the current ranges, ohms.
-double AnodeSense(bool blnIaHigh)
-{
-    return AnodeSenseOhms[blnIaHigh ? 1 : 0];
-}
-
-double ScreenSense(bool blnIsHigh)
-{
-    return ScreenSenseOhms[blnIsHigh ? 1 : 0];
-}
-
 } // namespace
-
-double IaStepMa(bool blnIaHigh)
-{
-    return SenseVolts(1) / AnodeSense(blnIaHigh) * 1000.0;
-}
-
-double IsStepMa(bool blnIsHigh)
-{
-    return SenseVolts(1) / ScreenSense(blnIsHigh) * 1000.0;
-}
-
-double IaFullScaleMa()
-{
-    return SenseVolts(SenseCodeMax) / AnodeSense(true) * 1000.0;
-}
 
 double ReadHexField(const QString& strField)
 {
@@ -123,64 +73,39 @@ double ReadHexField(const QString& strField)
     return static_cast<double>(static_cast<int32_t>(intValue));
 }
 
-void DeComposeString(const MeasOptions& meas, TableState& tables, MainView& view, int i,
-                     const QString& strResultString)
+ResultReading DecodeResult(const QString& strResultString, bool blnIaHigh, bool blnIsHigh)
 {
-    view.SetText(Ctl::lblStat, strResultString.left(2));
-
-    double V[FieldCount + 1] = {};
-    bool blnAtLimit[FieldCount + 1] = {};
-    double r1 = 0, r3 = 0; // the first anode and screen sense readings
-    for (int k = 1; k <= FieldCount; ++k) {
+    ResultReading r;
+    r.strStatus = strResultString.left(2);
+    bool blnAtLimit[ResultReading::Fields] = {};
+    for (int k = 0; k < ResultReading::Fields; ++k) {
         // mid() gives the empty text for a field wholly beyond the end, the rest when cut short.
-        const QString strField = strResultString.mid(4 * k - 2, FieldChars);
-        const double r = ReadHexField(strField);
-        blnAtLimit[k] = AtConverterLimit(strField, r);
-        if (k == 1)
-            r1 = r;
-        else if (k == 3)
-            r3 = r;
-        view.SetText(LblStr(k), strField);
-        view.SetText(LblInt(k), IntText(static_cast<long long>(r)));
-        if (k <= 4)
-            V[k] = SenseVolts(r);
-        else if (k <= 6)
-            V[k] = ElectrodeVolts(r);
+        const QString strField = strResultString.mid(4 * k + 2, FieldChars);
+        const double dblCode = ReadHexField(strField);
+        r.strFields[k] = strField;
+        r.dblCodes[k] = dblCode;
+        blnAtLimit[k] = AtConverterLimit(strField, dblCode);
+        if (k < 4)
+            r.dblVolts[k] = SenseVolts(dblCode);
+        else if (k < 6)
+            r.dblVolts[k] = ElectrodeVolts(dblCode);
         else
-            V[k] = ReferredVolts(r, k == 7 ? 49200.0 : 24200.0);
-        if (k >= 5)
-            view.SetText(LblVal(k), NumberText(Decimals(V[k], 1)));
+            r.dblVolts[k] = ReferredVolts(dblCode, k == 6 ? 49200.0 : 24200.0);
     }
-
-    const bool blnRow = i >= 0 && i < MeasMatrix::Rows;
-
-    const double dblAnodeSense = V[1] - (0.0005 / 0.001) * V[2];
-    view.SetText(LblVal(1), NumberText(Decimals(V[1], 3)));
-    view.SetText(LblVal(2), NumberText(Decimals(V[2], 3)));
-    const bool blnIaHigh = meas.blnIaHigh;
-    const double Ra = AnodeSense(blnIaHigh);
-    if (blnRow)
-        tables.dblMatrix(i, ColIa) = dblAnodeSense / Ra * 1000.0;
-
-    const double dblScreenSense = V[3] - (0.0005 / 0.001) * V[4];
-    view.SetText(LblVal(3), NumberText(Decimals(V[3], 3)));
-    view.SetText(LblVal(4), NumberText(Decimals(V[4], 3)));
-    const bool blnIsHigh = meas.blnIsHigh;
-    const double Rs = ScreenSense(blnIsHigh);
-    if (blnRow)
-        tables.dblMatrix(i, ColIs) = dblScreenSense / Rs * 1000.0;
+    const double dblAnodeSense = r.dblVolts[0] - (0.0005 / 0.001) * r.dblVolts[1];
+    r.dblIa = AnodeCurrentMa(dblAnodeSense, blnIaHigh);
+    const double dblScreenSense = r.dblVolts[2] - (0.0005 / 0.001) * r.dblVolts[3];
+    r.dblIs = ScreenCurrentMa(dblScreenSense, blnIsHigh);
 
     // Ia comes from fields 1 and 2, Is from fields 3 and 4: either reading at its limit makes
-    // the current a bound only. The table keeps the decoded values as they are.
-    if (blnRow) {
-        RowSense& sense = tables.rowSense[static_cast<size_t>(i)];
-        sense = {};
-        sense.blnIaAtLimit = blnAtLimit[1] || blnAtLimit[2];
-        sense.blnIaHigh = blnIaHigh;
-        sense.blnIsAtLimit = blnAtLimit[3] || blnAtLimit[4];
-        sense.blnIsHigh = blnIsHigh;
-        sense.blnIaAtTop = blnAtLimit[1] && r1 >= SenseCodeMax;
-        sense.blnIsAtTop = blnAtLimit[3] && r3 >= SenseCodeMax;
-        sense.blnGarbled = Garbled(strResultString, sense.blnIaAtLimit || sense.blnIsAtLimit);
-    }
+    // the current a bound only.
+    RowSense& sense = r.sense;
+    sense.blnIaAtLimit = blnAtLimit[0] || blnAtLimit[1];
+    sense.blnIaHigh = blnIaHigh;
+    sense.blnIsAtLimit = blnAtLimit[2] || blnAtLimit[3];
+    sense.blnIsHigh = blnIsHigh;
+    sense.blnIaAtTop = blnAtLimit[0] && r.dblCodes[0] >= SenseCodeMax;
+    sense.blnIsAtTop = blnAtLimit[2] && r.dblCodes[2] >= SenseCodeMax;
+    sense.blnGarbled = Garbled(strResultString, sense.blnIaAtLimit || sense.blnIsAtLimit);
+    return r;
 }

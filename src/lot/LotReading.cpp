@@ -1,7 +1,7 @@
 #include "LotReading.h"
 
-#include "CommandString.h"
 #include "FamilyBuild.h"
+#include "InstrumentScale.h"
 #include "KeptBytes.h"
 #include "Readings.h"
 

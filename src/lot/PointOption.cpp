@@ -1,8 +1,8 @@
 #include "PointOption.h"
 
+#include "InstrumentScale.h"
 #include "MeasTypeTable.h"
 #include "OptionValue.h"
-#include "ResultString.h"
 
 std::optional<OperatingPoint> ParsePoint(const QString& strValue, QString& strError)
 {

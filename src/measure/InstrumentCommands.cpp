@@ -4,18 +4,11 @@
 #include "Decimals.h"
 #include "EchoProtocol.h"
 #include "NumberText.h"
+#include "PointPanel.h"
 #include "SweepMatrix.h"
-
-#include <cmath>
 
 namespace
 {
-
-// Relay bits added to the relay command base 0x30.
-constexpr int RelaisBase = 48;
-constexpr int RelaisIaHigh = 1;
-constexpr int RelaisIsHigh = 2;
-constexpr int RelaisGridNarrow = 4;
 
 const QString ZeroField = QStringLiteral("0000");
 
@@ -63,7 +56,7 @@ void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFa
 {
     ZeroAnodeScreenGrid(view);
     // The voltage the code stands for, cut to two places as a point's Vf is shown.
-    const double dblVf = std::sqrt(static_cast<double>(intCode) * 380.25 / 1024.0);
+    const double dblVf = FilamentVolts(intCode);
     const QString strVf = HexText(intCode);
     view.SetText(Ctl::lblValueVf, NumberText(Decimals(dblVf, 2)));
     view.SetText(Ctl::lblIntegerVf, IntText(intCode));
@@ -135,17 +128,9 @@ void SetRelais(const MeasOptions& meas, const TableState& tables, RunStatus& run
 void SendRelais(const MeasOptions& meas, const RunStatus& run, MainView& view, LinkIo& io,
                 bool& blnFault)
 {
-    int intCode = RelaisBase;
-    if (meas.blnIaHigh)
-        intCode += RelaisIaHigh;
-    if (meas.blnIsHigh)
-        intCode += RelaisIsHigh;
-    if (!run.blnRangeRelais)
-        intCode += RelaisGridNarrow;
-    const QString strCode = QStringLiteral("%1").arg(intCode, 2, 16, QLatin1Char('0')).toUpper();
-
     const bool blnBefore = blnFault;
-    SndString(view, io, strCode + ZeroField + ZeroField + ZeroField + ZeroField, blnFault);
+    SndString(view, io, RelaisCommand(meas.blnIaHigh, meas.blnIsHigh, run.blnRangeRelais),
+              blnFault);
     if (blnFault && !blnBefore)
         view.ShowWarning(QStringLiteral("The range relais may not have been set properly due to a "
                                         "communication problem with the Orvalo"));

@@ -7,8 +7,10 @@
 #include "SweepOrder.h"
 #include "TracerFileReader.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -348,6 +350,57 @@ private slots:
             QCOMPARE(points[i].dblIa, dblIaOut[i]);
             QCOMPARE(points[i].blnIaClipped, bool(blnClippedOut[i]));
             QCOMPARE(points[i].dblVa, 250.0);
+        }
+    }
+
+    // Seeded random curves of few distinct voltages in any order against the plain rule: the
+    // distinct voltages rising, each point the mean of its repeats, clipped if one was; a
+    // curve that rises or falls throughout as it was.
+    void SweepOrderAtScale()
+    {
+        QRandomGenerator rng(20270104);
+        for (int intCase = 0; intCase < 3000; ++intCase) {
+            CurveFamily f;
+            f.swept = Electrode::Va;
+            f.stepped = Electrode::Vg;
+            f.curves.resize(1);
+            const int intPoints = 1 + int(rng.bounded(12));
+            std::map<double, std::vector<const CurvePoint*>> byVa;
+            for (int i = 0; i < intPoints; ++i) {
+                CurvePoint p = Point(20.0 * (1 + rng.bounded(8)), -2, rng.bounded(50.0));
+                p.blnIaClipped = rng.bounded(5) == 0;
+                f.curves[0].points.push_back(p);
+            }
+            const std::vector<CurvePoint> before = f.curves[0].points;
+            for (const CurvePoint& p : before)
+                byVa[p.dblVa].push_back(&p);
+            bool blnRising = true, blnFalling = true;
+            for (size_t i = 1; i < before.size(); ++i) {
+                blnRising = blnRising && before[i].dblVa > before[i - 1].dblVa;
+                blnFalling = blnFalling && before[i].dblVa < before[i - 1].dblVa;
+            }
+            OrderSweeps(f);
+            const std::vector<CurvePoint>& after = f.curves[0].points;
+            if (blnRising || blnFalling || byVa.size() == 1) { // one voltage: not swept
+                QCOMPARE(after.size(), before.size());
+                for (size_t i = 0; i < after.size(); ++i)
+                    QCOMPARE(after[i].dblIa, before[i].dblIa);
+                continue;
+            }
+            QCOMPARE(after.size(), byVa.size());
+            size_t k = 0;
+            for (const auto& [dblVa, points] : byVa) {
+                double dblSum = 0;
+                bool blnClipped = false;
+                for (const CurvePoint* p : points) {
+                    dblSum += p->dblIa;
+                    blnClipped = blnClipped || p->blnIaClipped;
+                }
+                QCOMPARE(after[k].dblVa, dblVa);
+                QVERIFY(std::fabs(after[k].dblIa - dblSum / double(points.size())) < 1e-12);
+                QCOMPARE(after[k].blnIaClipped, blnClipped);
+                ++k;
+            }
         }
     }
 

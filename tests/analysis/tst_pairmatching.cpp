@@ -268,7 +268,7 @@ private slots:
         QFETCH(int, intNearest);
         std::mt19937 rng(static_cast<unsigned>(intNearest));
         std::uniform_real_distribution<double> u(0, 1);
-        int intRerun = 0;
+        int intRerun = 0, intRoundsMost = 0;
         for (int trial = 0; trial < 150; ++trial) {
             const int n = 2 + trial % 60;
             const double dblDensity = 0.05 + u(rng) * 0.6;
@@ -281,6 +281,7 @@ private slots:
             const BestPairsResult r = BestPairs(ListedPairs(n, pairs, 5), intNearest);
             QVERIFY(r.blnProven);
             intRerun += r.intRounds > 1;
+            intRoundsMost = std::max(intRoundsMost, r.intRounds);
             // The second method on every pair, its costs in steps of 1e-9 of the largest.
             const int64_t intWorth = (n / 2 + 1) * int64_t(5000000000) + 1;
             Table t(static_cast<size_t>(n), std::vector<int64_t>(static_cast<size_t>(n), 0));
@@ -317,6 +318,9 @@ private slots:
         }
         if (intNearest <= 2)
             QVERIFY(intRerun > 0);
+        // Each round takes the breaking pairs of every item at once: a few rounds, not one a
+        // pair.
+        QVERIFY2(intRoundsMost <= 8, qPrintable(QString::number(intRoundsMost)));
     }
 };
 

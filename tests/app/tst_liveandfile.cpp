@@ -4,7 +4,7 @@
 #include "DataFile.h"
 #include "DataFileReader.h"
 #include "FamilyBuild.h"
-#include "ResultString.h"
+#include "InstrumentScale.h"
 
 #include <QComboBox>
 #include <QLineEdit>

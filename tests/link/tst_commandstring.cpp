@@ -1,5 +1,6 @@
 #include "CommandString.h"
 #include "FakeView.h"
+#include "PointPanel.h"
 
 #include <QTest>
 
@@ -166,6 +167,17 @@ void TstCommandString::compose()
     }
     QVERIFY(st.tables.dblMatrix == before);
     QVERIFY(view.warnings.isEmpty());
+
+    // The link's frame alone: the same characters, and the set-points and codes they stand for.
+    const CommandFrame frame =
+        ComposeCommand(command, volts[0], volts[1], volts[2], volts[3], wide);
+    QCOMPARE(frame.strText, string);
+    const double dblSet[] = {frame.dblVa, frame.dblVs, frame.dblVg, frame.dblVf};
+    const long long intCodes[] = {frame.intVa, frame.intVs, frame.intVg, frame.intVf};
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(dblSet[k], volts[k]);
+        QCOMPARE(intCodes[k], codes[k].toLongLong());
+    }
 }
 
 void TstCommandString::composeLeavesPaintingToTheSend()

@@ -1,4 +1,5 @@
 #include "FakeView.h"
+#include "PointPanel.h"
 #include "ResultString.h"
 
 #include <QTest>
@@ -128,6 +129,12 @@ void TstResultString::decode()
     QVERIFY2(Near(st.tables.dblMatrix(3, ColIs), is),
              qPrintable(QString::number(st.tables.dblMatrix(3, ColIs), 'g', 12)));
     QVERIFY(view.warnings.isEmpty());
+    // The link's reading alone: the same currents, in the ranges it is given.
+    const ResultReading reading = DecodeResult(result, ia20, is5);
+    QCOMPARE(reading.dblIa, st.tables.dblMatrix(3, ColIa));
+    QCOMPARE(reading.dblIs, st.tables.dblMatrix(3, ColIs));
+    QCOMPARE(reading.sense.blnIaHigh, ia20);
+    QCOMPARE(reading.sense.blnIsHigh, is5);
 }
 
 void TstResultString::decodeLabels_data()

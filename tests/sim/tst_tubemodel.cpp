@@ -1,6 +1,6 @@
 // The tube models: plausibility against published data, the pentode's plate-curve shape, the
 // triode-connected pentode, triodes without screen current and the emission curve.
-#include "CommandString.h"
+#include "InstrumentScale.h"
 #include "TubeModel.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "AnalyseOptions.h"
-#include "CommandString.h"
 #include "DataFile.h"
 #include "FamilyBuild.h"
+#include "InstrumentScale.h"
 #include "KorenFamily.h"
 #include "ProgramRun.h"
 #include "TestFile.h"

@@ -5,6 +5,7 @@
 #include "ProgramRun.h"
 #include "TestFile.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,20 @@ namespace
 ProgramRun Analyse(const QStringList& strArgs)
 {
     return RunProgram(QStringLiteral(ORVALO_ANALYSE), strArgs);
+}
+
+// orvalo-library in a HOME of its own, the library given on its command line.
+ProgramRun LibraryTool(const QString& strHome, const QStringList& strArgs)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), strHome);
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("ORVALO_LIBRARY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVALO_LIBRARY_PROGRAM), strArgs);
+    return WaitProgram(p);
 }
 
 // Grid voltages off their set values by up to dblWander, as a supply's meter shows them (0
@@ -108,6 +123,13 @@ private slots:
         QVERIFY(std::fabs(o["point"]["Ia"].toDouble() - KorenTriode().At(200, 0).ia) < 0.01);
         QVERIFY(o["fit"]["converged"].toBool());
 
+        const ProgramRun text = Analyse({strFile});
+        QVERIFY2(text.intExit == 0, text.err.constData());
+        QVERIFY2(text.out.contains("12ax7.txt: Ia(Va) per Vg, 4 curves, 44 points\n  the "
+                                   "two-supply tracer's file, sample 12AX7 lot 4, 2026-12-01, "
+                                   "analysed at its own voltages\n"),
+                 text.out.constData());
+
         const ProgramRun csv = Analyse({strFile, QStringLiteral("--csv")});
         QVERIFY2(csv.intExit == 0, csv.err.constData());
         CurveFamily read, back;
@@ -128,6 +150,36 @@ private slots:
                 QCOMPARE(back.curves[c].points[i].dblIa, read.curves[c].points[i].dblIa);
             }
         }
+    }
+
+    // orvalo-library add keeps the tracer's file as it came: export gives the same bytes, and
+    // the kept tube is read as that file (its 4 curves of 11 points).
+    void LibraryKeepsTheBytes()
+    {
+        const QByteArray bytes = TracerFileOfModel().replace("\n", "\r\n");
+        const QString strFile = WriteTestFile(dir, QStringLiteral("12ax7-9.dat"), bytes);
+        const QString strHome = dir.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(strHome));
+        const QString strStore = dir.filePath(QStringLiteral("lib.sqlite"));
+        const QStringList lib{QStringLiteral("--library"), strStore};
+        const ProgramRun add = LibraryTool(
+            strHome, lib + QStringList{QStringLiteral("add"), strFile, QStringLiteral("--type"),
+                                       QStringLiteral("12AX7"), QStringLiteral("--json")});
+        QVERIFY2(add.intExit == 0, add.err.constData());
+        const int intId = QJsonDocument::fromJson(add.out)["added"][0]["id"].toInt();
+        const ProgramRun list = LibraryTool(
+            strHome, lib + QStringList{QStringLiteral("list"), QStringLiteral("--json")});
+        QVERIFY2(list.intExit == 0, list.err.constData());
+        const QJsonObject tube = QJsonDocument::fromJson(list.out)["tubes"][0].toObject();
+        QCOMPARE(tube["curves"].toInt(), 4);
+        QCOMPARE(tube["points"].toInt(), 44);
+        const QString strOut = dir.filePath(QStringLiteral("back.dat"));
+        const ProgramRun exported = LibraryTool(
+            strHome, lib + QStringList{QStringLiteral("export"), QString::number(intId), strOut});
+        QVERIFY2(exported.intExit == 0, exported.err.constData());
+        QFile back(strOut);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), bytes);
     }
 
     // Not held to this instrument's limits: more than 200 points, 11 curves and 400 V.

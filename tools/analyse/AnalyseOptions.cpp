@@ -59,9 +59,15 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                     o.fit = TubeModelKind::Triode;
                 else if (strValue == QLatin1String("pentode"))
                     o.fit = TubeModelKind::Pentode;
-                else
-                    r.strError =
-                        QStringLiteral("--fit %1: triode or pentode is expected").arg(strValue);
+                else if (strValue == QLatin1String("dempwolf"))
+                    o.fit = TubeModelKind::Dempwolf;
+                else if (strValue == QLatin1String("best")) {
+                    o.fit = TubeModelKind::Triode;
+                    o.blnFitBest = true;
+                } else
+                    r.strError = QStringLiteral("--fit %1: triode, pentode, dempwolf or best is "
+                                                "expected")
+                                     .arg(strValue);
             }
         } else if (IsOption(strArg, QStringLiteral("--spice"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--spice"), strValue, r.strError)) {
@@ -254,7 +260,7 @@ QString AnalyseUsage(const QString& strProgram)
     return QStringLiteral(
                "Usage: %1 [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] "
                "[--tolerance 5]\n"
-               "       [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir "
+               "       [--json] [--fit triode|pentode|dempwolf|best [--pa-max W] [--spice OUT.cir "
                "[--dialect ngspice|ltspice]\n"
                "       [--pins koren|standard] [--caps Cgk=1.6p,Cga=1.7p,Cak=0.46p] [--force]]]\n"
                "       [--group pairs|quads [--vg-tolerance MV] [--metric point|curve\n"
@@ -284,7 +290,13 @@ QString AnalyseUsage(const QString& strProgram)
                "current;\n"
                "                   with --point also the model's Ia, gm, ra and mu there; "
                "whether the\n"
-               "                   fit is plausible, with notes\n"
+               "                   fit is plausible, with notes; the standard error of each "
+               "parameter;\n"
+               "                   dempwolf: the Dempwolf-Zoelzer triode; best: both triodes, "
+               "the one\n"
+               "                   that predicts curves left out of the fit better (Koren's "
+               "unless by\n"
+               "                   more than the readings' resolution)\n"
                "  --pa-max W       leave points beyond W of anode dissipation out of the fit\n"
                "  --spice OUT.cir  write the fitted model of the one file as a SPICE "
                "subcircuit,\n"

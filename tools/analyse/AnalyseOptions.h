@@ -14,7 +14,7 @@
 
 // The command line of orvalo-analyse:
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
-//                  [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir
+//                  [--json] [--fit triode|pentode|dempwolf|best [--pa-max W] [--spice OUT.cir
 //                  [--dialect ngspice|ltspice] [--pins koren|standard] [--caps Cgk=...]
 //                  [--force]]]
 //                  [--group pairs|quads [--vg-tolerance MV] [--metric point|curve
@@ -34,10 +34,11 @@ struct AnalyseOptions {
     bool blnMatch = false;               // --match: every further file against the first
     double dblTolerance = 5;             // --tolerance, % for the verdict
     bool blnJson = false;                // --json: one JSON object instead of text
-    std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
-    QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
-    SpiceFileOptions spice;              // --dialect, --pins, --caps, --force of --spice
-    double dblPaMax = 0; // --pa-max: points beyond this anode dissipation (W) left out of --fit
+    std::optional<TubeModelKind> fit;    // --fit: the model fitted to each file
+    bool blnFitBest = false; // --fit best: the triode model that predicts left-out curves best
+    QString strSpice;        // --spice: the fitted model of the one file, as SPICE
+    SpiceFileOptions spice;  // --dialect, --pins, --caps, --force of --spice
+    double dblPaMax = 0;     // --pa-max: points beyond this anode dissipation (W) left out of --fit
     std::optional<GroupSize> group;             // --group pairs|quads: the files sorted into groups
     GroupMetric metric = GroupMetric::Point;    // --metric point|curve of --group
     double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V: of a point at a current

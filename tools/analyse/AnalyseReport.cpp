@@ -109,7 +109,12 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             a.blnFit = true;
             FitOptions fitOptions;
             fitOptions.dblMaxDissipationW = options.dblPaMax;
-            a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
+            if (options.blnFitBest) {
+                a.choice = FitBestTriode(a.measured, fitOptions);
+                a.fit = a.choice->fit;
+            } else {
+                a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
+            }
             // Refused, or no fit: the parameters would be no model of the tube.
             if (!a.fit.blnOk || !a.fit.blnConverged) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
@@ -198,7 +203,7 @@ QJsonObject FileJson(const FileAnalysis& a)
         o[QStringLiteral("match")] = match;
     }
     if (a.blnFit)
-        o[QStringLiteral("fit")] = FitJson(a.fit, a.fitAtPoint);
+        o[QStringLiteral("fit")] = FitJson(a.fit, a.fitAtPoint, a.choice);
     if (a.blnStage)
         o[QStringLiteral("stage")] = StageJson(a.stage);
     return o;
@@ -220,6 +225,16 @@ QString FileText(const FileAnalysis& a)
                     .arg(a.strName, Text(FamilyKind(a.family)))
                     .arg(a.family.curves.size())
                     .arg(PointCount(a.family));
+    if (IsForeign(a.family)) {
+        const FamilyOrigin& o = a.family.origin;
+        s += o.format == CurveFormat::PsuTracer ? QStringLiteral("  the two-supply tracer's file")
+                                                : QStringLiteral("  CSV of curves");
+        if (!o.strSample.empty())
+            s += QStringLiteral(", sample %1").arg(Text(o.strSample));
+        if (!o.strDate.empty())
+            s += QStringLiteral(", %1").arg(Text(o.strDate));
+        s += QStringLiteral(", analysed at its own voltages\n");
+    }
     if (a.blnPoint) {
         const Parameters& p = a.parameters;
         s += QStringLiteral("  at Va %1 V, Vg %2 V, Vs %3 V, Vf %4 V: Ia %5 mA%6\n")
@@ -242,7 +257,7 @@ QString FileText(const FileAnalysis& a)
             s += QStringLiteral("  %1\n").arg(Text(c.strSelfBias));
     }
     if (a.blnFit)
-        s += FitText(a.fit, a.fitAtPoint);
+        s += FitText(a.fit, a.fitAtPoint, a.choice);
     if (a.blnStage && a.stage.blnOk)
         s += StageText(a.stageCircuit, a.stage);
     return s;
