@@ -20,7 +20,7 @@
 //                  [--group pairs|quads [--vg-tolerance MV] [--metric point|curve
 //                  [--range Va=50..300,Ia=0..60]]] [--reference REF.ovd
 //                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv] [--pdf
-//                  OUT.pdf]
+//                  OUT.pdf] [--certificates OUT.pdf] [--labels OUT.pdf [--label-sheet S]]
 //                  [--stage CIRCUIT [--swing VPK]]
 //                  FILE.ovd [FILE.ovd ...]
 //   orvalo-analyse --csv FILE.ovd
@@ -49,9 +49,12 @@ struct AnalyseOptions {
     double dblWeakFrom = 70; // --weak-from, % of the reference
     QString strCsv;          // --lot-csv OUT.csv: the grouping or the verdicts, a row a tube
     QString strPdf;          // --pdf OUT.pdf: a printable report of the files
-    std::optional<StageCircuit> stage; // --stage: a stage on each file's fitted model
-    double dblSwing = 1;               // --swing: the stage's output peak for its distortion, V
-    bool blnCsv = false;               // --csv: the one file's points as CSV instead of a report
+    QString strCertificates; // --certificates OUT.pdf: a certificate a group of --group
+    QString strLabels;       // --labels OUT.pdf: a box label a file, at --point
+    QString strLabelSheet = QStringLiteral("a4"); // --label-sheet a4|roll62 of --labels
+    std::optional<StageCircuit> stage;            // --stage: a stage on each file's fitted model
+    double dblSwing = 1; // --swing: the stage's output peak for its distortion, V
+    bool blnCsv = false; // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;
