@@ -232,6 +232,41 @@ private slots:
         QCOMPARE(lines[4], QStringLiteral("Unmatched: ") + strLot[2]);
     }
 
+    // One measurement given twice, by the same name, a link or a copy, is never paired with
+    // itself: without that, it and its twin would be the closest pair (0 %).
+    void SameMeasurementNeverPaired_data()
+    {
+        QTest::addColumn<QString>("twin");
+        QTest::newRow("the same file twice") << "same";
+        QTest::newRow("a link and its target") << "link";
+        QTest::newRow("two copies") << "copy";
+    }
+    void SameMeasurementNeverPaired()
+    {
+        QFETCH(QString, twin);
+        const QString strTube = strLot[1]; // scaled 1.0
+        QString strTwin = strTube;
+        if (twin == QLatin1String("link")) {
+            strTwin = dir.filePath(QStringLiteral("twin-link.ovd"));
+            QFile::remove(strTwin);
+            QVERIFY(QFile::link(strTube, strTwin));
+        } else if (twin == QLatin1String("copy")) {
+            strTwin = dir.filePath(QStringLiteral("twin-copy.ovd"));
+            QFile::remove(strTwin);
+            QVERIFY(QFile::copy(strTube, strTwin));
+        }
+        // 1.0 and its twin, 1.048 and 1.08: the pair within 5 % is the last two.
+        const ProgramRun r = Analyse({"--group", "pairs", "--point", "Va=250,Vg=-1", "--json",
+                                      strTube, strTwin, strLot[4], strLot[3]});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject g = JsonOf(r, "group");
+        const QJsonArray groups = g.value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(Strings(groups[0].toObject().value("files")), QStringList({strLot[4], strLot[3]}));
+        QCOMPARE(Strings(g.value("unmatched")), QStringList({strTube, strTwin}));
+    }
+
     // Quads of the scaled tubes: at 14 % the four lowest, at 2 % none; --cathode reads Ia + Is
     // (the same factors); the curve metric reports a distance per quad.
     void Quads_data()

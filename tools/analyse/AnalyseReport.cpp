@@ -85,6 +85,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, strReason);
             return false;
         }
+        // The same file twice, a link and its target, two copies: one measurement.
+        a.intIdentity = MeasurementIdentity(bytes);
         std::string strWhy;
         if (!ReadCurveFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                            strFile.toStdString(), a.family, strWhy)) {
