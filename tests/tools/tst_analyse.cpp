@@ -9,9 +9,11 @@
 #include "Readings.h"
 #include "TestFile.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
@@ -282,6 +284,83 @@ private slots:
         QCOMPARE(r.intExit, 2);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QString::fromUtf8(r.err), "orvalo-analyse: " + strError + "\n");
+    }
+
+    // No output lands on the tube library the window and orvalo-library work with, though
+    // this program opens none: by its name, a relative path, a link or a companion file, from
+    // ORVALO_LIBRARY or the default place. The library's bytes stay as they were.
+    void LibraryNeverATarget_data()
+    {
+        QTest::addColumn<QString>("strOption");
+        QTest::addColumn<QString>("strTarget");
+        QTest::addColumn<bool>("blnFromEnvironment");
+        QTest::addColumn<QString>("strRefusal");
+        const QString strOwn = QStringLiteral("is the tube library's own file; give another name");
+        QTest::newRow("pdf, by name") << "--pdf"
+                                      << "LIB" << true << strOwn;
+        QTest::newRow("lot csv, relative") << "--lot-csv"
+                                           << "./shop/../shop/lib.sqlite" << true << strOwn;
+        QTest::newRow("spice, through a link") << "--spice"
+                                               << "LINK" << true << strOwn;
+        QTest::newRow("labels, the journal")
+            << "--labels"
+            << "LIB-journal" << true << "is one of the tube library's own files; give another name";
+        QTest::newRow("pdf, the default library") << "--pdf"
+                                                  << "LIB" << false << strOwn;
+    }
+    void LibraryNeverATarget()
+    {
+        QFETCH(QString, strOption);
+        QFETCH(QString, strTarget);
+        QFETCH(bool, blnFromEnvironment);
+        QFETCH(QString, strRefusal);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString strShop = blnFromEnvironment ? home.filePath(QStringLiteral("shop"))
+                                                   : home.filePath(QStringLiteral("data/Orvalo"));
+        QVERIFY(QDir().mkpath(strShop));
+        const QString strLibrary =
+            strShop + (blnFromEnvironment ? QStringLiteral("/lib.sqlite")
+                                          : QStringLiteral("/library.sqlite"));
+        const QByteArray bytesKept("every kept tube");
+        {
+            QFile f(strLibrary);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytesKept);
+        }
+        const QString strLink = home.filePath(QStringLiteral("link.cir"));
+        QVERIFY(QFile::link(strLibrary, strLink));
+        strTarget.replace("LINK", strLink).replace("LIB", strLibrary);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ORVALO_LIBRARY"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        if (blnFromEnvironment)
+            env.insert(QStringLiteral("ORVALO_LIBRARY"), strLibrary);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path());
+        QStringList strArgs{strOption, strTarget};
+        if (strOption == "--spice")
+            strArgs << "--fit"
+                    << "triode";
+        else if (strOption == "--labels")
+            strArgs << "--point"
+                    << "Va=250,Vg=-2";
+        else if (strOption == "--lot-csv")
+            strArgs << "--reference" << strRef << "--point"
+                    << "Va=250,Vg=-2";
+        p.start(QStringLiteral(ORVALO_ANALYSE), strArgs << strMate);
+        const ProgramRun r = WaitProgram(p);
+        QCOMPARE(r.intExit, 2);
+        QCOMPARE(
+            QString::fromUtf8(r.err),
+            QStringLiteral("orvalo-analyse: %1 %2 %3\n").arg(strOption, strTarget, strRefusal));
+        QFile f(strLibrary);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytesKept);
+        QVERIFY(!QFileInfo::exists(strLibrary + QStringLiteral("-journal")));
     }
 
     // A point on a stepped value is that curve, in either grid range: the top curve set at

@@ -321,7 +321,7 @@ private slots:
             << "--dialect spice3: ngspice or ltspice is expected";
         QTest::newRow("spice without fit")
             << QStringList{"--spice", "o.cir", "a.ovd"}
-            << "--spice writes the fitted model: give --fit triode or --fit pentode too";
+            << "--spice writes the fitted model: give --fit triode, pentode, dempwolf or best too";
         QTest::newRow("spice of two files")
             << QStringList{"--fit", "triode", "--spice", "o.cir", "a.ovd", "b.ovd"}
             << "--spice writes the model of one file; give one file";

@@ -3,6 +3,7 @@
 #include "FamilyGrid.h"
 #include "FileIo.h"
 #include "FixedDecimals.h"
+#include "LibraryTarget.h"
 #include "LotText.h"
 #include "NumberText.h"
 
@@ -232,7 +233,7 @@ QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
     return s.toUtf8();
 }
 
-bool OutputsAreFree(const AnalyseOptions& options, QString& strError)
+bool OutputsAreFree(const AnalyseOptions& options, const QString& strLibrary, QString& strError)
 {
     QStringList strInputs = options.strFiles;
     if (!options.strReference.isEmpty())
@@ -241,10 +242,16 @@ bool OutputsAreFree(const AnalyseOptions& options, QString& strError)
         {QStringLiteral("--lot-csv"), options.strCsv},
         {QStringLiteral("--pdf"), options.strPdf},
         {QStringLiteral("--certificates"), options.strCertificates},
-        {QStringLiteral("--labels"), options.strLabels}};
+        {QStringLiteral("--labels"), options.strLabels},
+        {QStringLiteral("--spice"), options.strSpice}};
     for (const auto& [strName, strPath] : outputs) {
         if (strPath.isEmpty())
             continue;
+        const QString strRefusal = LibraryTargetRefusal(strPath, strLibrary);
+        if (!strRefusal.isEmpty()) {
+            strError = strName + QLatin1Char(' ') + strRefusal;
+            return false;
+        }
         for (const QString& strFile : strInputs)
             if (IsSameFile(strPath, strFile)) {
                 strError = QStringLiteral("%1 %2: that is the data file %3; give another name")

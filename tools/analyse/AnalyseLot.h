@@ -51,9 +51,10 @@ QString ReferenceText(const ReferenceReport& report);
 QByteArray LotCsv(const std::vector<FileAnalysis>& results, bool blnCathode,
                   const LotGrouping* grouping, const ReferenceReport* reference);
 
-// False with the reason when an output (--lot-csv, --pdf) is one of the data files to be read or
-// the reference: writing it would destroy the measurement.
-bool OutputsAreFree(const AnalyseOptions& options, QString& strError);
+// False with the reason when an output (--lot-csv, --pdf, --certificates, --labels, --spice) is
+// one of the data files to be read or the reference, or one of the files of the tube library at
+// strLibrary (LibraryTargetRefusal): writing it would destroy measurements.
+bool OutputsAreFree(const AnalyseOptions& options, const QString& strLibrary, QString& strError);
 
 // What a lot report found, for the PDF.
 struct LotResults {

@@ -218,13 +218,13 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         r.strError = QStringLiteral("--match compares the files after the first with it; "
                                     "give two files or more");
     else if (!o.strSpice.isEmpty() && !o.fit)
-        r.strError = QStringLiteral("--spice writes the fitted model: give --fit triode or "
-                                    "--fit pentode too");
+        r.strError = QStringLiteral("--spice writes the fitted model: give --fit triode, "
+                                    "pentode, dempwolf or best too");
     else if (!o.strSpice.isEmpty() && o.strFiles.size() != 1)
         r.strError = QStringLiteral("--spice writes the model of one file; give one file");
     else if (o.stage && !o.fit)
-        r.strError = QStringLiteral("--stage is solved on the fitted model: give --fit triode or "
-                                    "--fit pentode too");
+        r.strError = QStringLiteral("--stage is solved on the fitted model: give --fit "
+                                    "triode, pentode, dempwolf or best too");
     else if (blnSwing && !o.stage)
         r.strError = QStringLiteral("--swing is the output peak of --stage CIRCUIT; give --stage "
                                     "too");

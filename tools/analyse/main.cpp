@@ -9,6 +9,7 @@
 #include "AnalysePdf.h"
 #include "AnalysePrint.h"
 #include "AnalyseReport.h"
+#include "LibraryLocation.h"
 #include "OrvaloVersion.h"
 
 #include <QFileInfo>
@@ -46,7 +47,11 @@ int main(int argc, char* argv[])
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
-    if (!OutputsAreFree(args.options, strError)) {
+    // The library the window and orvalo-library work with, though this program reads none.
+    const QString strLibrary =
+        ChooseLibraryLocation(QString(), qEnvironmentVariable("ORVALO_LIBRARY"),
+                              ReadLibrarySetting(WindowSettingsFile()));
+    if (!OutputsAreFree(args.options, strLibrary, strError)) {
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
