@@ -50,6 +50,14 @@ KeptMeasurement Tube(const QByteArray& bytes, int n)
     return item;
 }
 
+// The same bytes kept again and again: the timing's fixture, not a lot.
+AddChoice SameBytes()
+{
+    AddChoice choice;
+    choice.blnAllowDuplicate = true;
+    return choice;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,7 +79,7 @@ int main(int argc, char** argv)
         for (int n = 0; n < 300; ++n) {
             std::vector<KeptMeasurement> items{Tube(bytes, n)};
             const auto t0 = Clock::now();
-            if (!library->Add(items, strError)) {
+            if (!library->Add(items, strError, {}, SameBytes())) {
                 std::fprintf(stderr, "bench_library: %s\n", qPrintable(strError));
                 return 1;
             }
@@ -91,7 +99,7 @@ int main(int argc, char** argv)
     for (int n = 0; n < 10000; ++n)
         items.push_back(Tube(TubeFile(n, 3, 6), n));
     const auto tFill = Clock::now();
-    if (!library->Add(items, strError)) {
+    if (!library->Add(items, strError, {}, SameBytes())) {
         std::fprintf(stderr, "bench_library: %s\n", qPrintable(strError));
         return 1;
     }

@@ -1,6 +1,9 @@
 // Time of a Koren model fit to a full measurement: 11 curves of 18 points (198, the most a
 // measurement holds being 200), made from the simulator's 12AU7 and EL34 with one converter
 // code of noise. Goals: 100 ms for a triode, 300 ms for a pentode, so that Fit is interactive.
+// Then the Dempwolf-Zoelzer triode, and the choice of --fit best (both models fitted once per
+// curve left out, 22 fits and 2 more): a second or so per file is fine for a batch.
+#include "ModelChoice.h"
 #include "ModelFit.h"
 #include "TubeModel.h"
 
@@ -58,6 +61,17 @@ void Measure(const char* strWhat, const CurveFamily& family, TubeModelKind kind)
                 fit.error.dblRmsPercent, fit.intEvaluations);
 }
 
+void MeasureChoice(const char* strWhat, const CurveFamily& family)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const ModelChoice choice = FitBestTriode(family);
+    const double dblMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%-34s %7.2f ms: %s (hold-out RMS Koren %.3f %%, Dempwolf-Zoelzer %.3f %%)\n",
+                strWhat, dblMs, ModelKindName(choice.fit.kind), choice.koren.dblRmsPercent,
+                choice.dempwolf.dblRmsPercent);
+}
+
 } // namespace
 
 int main()
@@ -68,5 +82,8 @@ int main()
             TubeModelKind::Triode);
     Measure("EL34 pentode, Ia(Va) per Vg, Vs 250",
             Family(*FindTube("EL34"), -4, -2, 250, 0.305, 0.056), TubeModelKind::Pentode);
+    const CurveFamily triode = Family(*FindTube("12AU7"), 0, -2, 0, 0.305, 0);
+    Measure("12AU7 Dempwolf-Zoelzer triode", triode, TubeModelKind::Dempwolf);
+    MeasureChoice("12AU7 --fit best", triode);
     return 0;
 }

@@ -222,6 +222,9 @@ void SimInstrument::Execute(SimCommandRecord& record, std::string& strOut)
         intClippedMask = (intClippedMask & ~8) | (blnVf ? 8 : 0);
         record.strNote = settings.FilamentOn() ? "filament on" : "filament off";
         NoteHeater(record, intVfBefore);
+        if (options.blnLot && settings.FilamentOn() && intVfBefore == 0 && blnFilamentWasOn)
+            NextTube(record);
+        blnFilamentWasOn = blnFilamentWasOn || settings.FilamentOn();
         return;
     }
     record.strNote = "ignored: unknown command code";
@@ -242,6 +245,20 @@ void SimInstrument::NoteHeater(SimCommandRecord& record, int intVfCodeBefore)
                       dblAmps / heater.RatedCurrent(), heater.RatedCurrent());
         record.strNote += buf;
     }
+}
+
+void SimInstrument::NextTube(SimCommandRecord& record)
+{
+    ++intLotTube;
+    const uint32_t intSeed = options.intSeed + static_cast<uint32_t>(intLotTube);
+    spread = DrawSpread(options.dblTolerancePct, intSeed);
+    const TubeParams* type = FindTube(options.strTube);
+    tube = IndividualTube(type ? *type : TubeTable.front(), spread);
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  ", next tube of the lot: %s of seed %u, perveance %+.2f %%, mu %+.2f %%",
+                  tube.strName, intSeed, 100.0 * spread.dblPerveance, 100.0 * spread.dblMu);
+    record.strNote += buf;
 }
 
 void SimInstrument::NoteDissipation(SimCommandRecord& record)

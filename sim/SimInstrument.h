@@ -17,6 +17,10 @@ struct SimOptions {
     // Perveance and mu of the tube in the socket off the type's by up to this much, drawn
     // from the seed (0: the type's own values).
     double dblTolerancePct = 0.0;
+    // A lot in one socket: each time "40" switches the filament on after it was off, the next
+    // tube of the lot is in the socket, drawn from the next seed (seed + 1, + 2, ...), as a
+    // seller changes tubes with the filament off.
+    bool blnLot = false;
     // Faults. Commands count from 1 in the order received, characters from 1 in a command.
     int intNoEchoCommand = 0, intNoEchoChar = 0;       // silent from here on (0: never)
     int intWrongEchoCommand = 0, intWrongEchoChar = 0; // this one echo altered (0: never)
@@ -107,6 +111,8 @@ private:
     // inrush of a cold heater), a dissipation above the tube's rating.
     void NoteHeater(SimCommandRecord& record, int intVfCodeBefore);
     void NoteDissipation(SimCommandRecord& record);
+    // The next tube of the lot in the socket, named in the record's note.
+    void NextTube(SimCommandRecord& record);
     int SenseCode(double dblCurrentMa, double dblOhms, bool& blnClipped);
 
     SimOptions options;
@@ -123,6 +129,8 @@ private:
     bool blnMute = false;
     double dblLastMs = 0;
     std::mt19937 random;
+    int intLotTube = 0;            // tubes of the lot before the one in the socket
+    bool blnFilamentWasOn = false; // the filament has been on since the start
 };
 
 // Reads four hexadecimal digits (either case) as a 16-bit two's-complement number; false when

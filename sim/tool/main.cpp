@@ -126,8 +126,13 @@ int main(int argc, char* argv[])
     const QCommandLineOption optTranscript(QStringLiteral("transcript"),
                                            QStringLiteral("Print the transcript on standard "
                                                           "error at the end."));
-    parser.addOptions({optTube, optList, optNoise, optSeed, optTolerance, optNoEcho, optWrongEcho,
-                       optCut, optDelay, optPace, optResync, optKeep, optStdin, optTranscript});
+    const QCommandLineOption optLot(
+        QStringLiteral("lot"),
+        QStringLiteral("With --tolerance: the next tube of the lot (the next seed) each time the "
+                       "filament is switched on after it was off."));
+    parser.addOptions({optTube, optList, optNoise, optSeed, optTolerance, optLot, optNoEcho,
+                       optWrongEcho, optCut, optDelay, optPace, optResync, optKeep, optStdin,
+                       optTranscript});
     parser.addOptions({optLose, optGarble});
     if (!parser.parse(QCoreApplication::arguments()))
         return Fail(parser.errorText());
@@ -159,6 +164,9 @@ int main(int argc, char* argv[])
     options.dblTolerancePct = parser.value(optTolerance).toDouble(&blnOk);
     if (!blnOk || !(options.dblTolerancePct >= 0.0 && options.dblTolerancePct <= 50.0))
         return Fail(QStringLiteral("--tolerance takes a percentage from 0 to 50"));
+    options.blnLot = parser.isSet(optLot);
+    if (options.blnLot && !(options.dblTolerancePct > 0.0))
+        return Fail(QStringLiteral("--lot draws its tubes within --tolerance; give it too"));
     if (parser.isSet(optNoEcho) &&
         !ReadPair(parser.value(optNoEcho), false, options.intNoEchoCommand, options.intNoEchoChar))
         return Fail(QStringLiteral("--no-echo takes M:N"));
@@ -202,6 +210,12 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "orvalo-sim: %s of seed %u: perveance %+.2f %%, mu %+.2f %%\n",
                      FindTube(options.strTube)->strName, options.intSeed,
                      100.0 * spread.dblPerveance, 100.0 * spread.dblMu);
+        if (options.blnLot)
+            std::fprintf(stderr,
+                         "orvalo-sim: a lot: each switch-on of the filament after it was off "
+                         "puts the next tube in the socket (seed %u, %u, ...; --transcript names "
+                         "each)\n",
+                         options.intSeed + 1, options.intSeed + 2);
     }
     intStopFd = server.StopFd();
     std::signal(SIGTERM, OnSignal);

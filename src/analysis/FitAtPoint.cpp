@@ -27,14 +27,13 @@ std::array<double, 2> Slopes(const ModelInForce& m, const KorenParams& p, double
 // the slopes' derivatives by the parameters' logarithms. 0 where nothing is known.
 std::array<double, 2> ModelSpread(const ModelInForce& m, double dblVa, double dblVg, double dblVs)
 {
-    if (m.covarianceLog.size() != 25)
+    const std::vector<double KorenParams::*> members = FittedMembers(m.kind);
+    const size_t n = members.size();
+    if (m.covarianceLog.size() != n * n)
         return {0.0, 0.0};
-    double KorenParams::*const members[] = {&KorenParams::dblMu, &KorenParams::dblEx,
-                                            &KorenParams::dblKg1, &KorenParams::dblKp,
-                                            &KorenParams::dblKvb};
     constexpr double H = 1e-5;
-    std::array<std::array<double, 5>, 2> g{};
-    for (size_t k = 0; k < 5; ++k) {
+    std::array<std::vector<double>, 2> g{std::vector<double>(n), std::vector<double>(n)};
+    for (size_t k = 0; k < n; ++k) {
         KorenParams up = m.params, down = m.params;
         up.*members[k] *= std::exp(H);
         down.*members[k] *= std::exp(-H);
@@ -46,9 +45,9 @@ std::array<double, 2> ModelSpread(const ModelInForce& m, double dblVa, double db
     std::array<double, 2> spread{};
     for (size_t j = 0; j < 2; ++j) {
         double dblVar = 0;
-        for (size_t a = 0; a < 5; ++a)
-            for (size_t b = 0; b < 5; ++b)
-                dblVar += g[j][a] * m.covarianceLog[a * 5 + b] * g[j][b];
+        for (size_t a = 0; a < n; ++a)
+            for (size_t b = 0; b < n; ++b)
+                dblVar += g[j][a] * m.covarianceLog[a * n + b] * g[j][b];
         spread[j] = std::isfinite(dblVar) && dblVar > 0.0 ? std::sqrt(dblVar) : 0.0;
     }
     return spread;

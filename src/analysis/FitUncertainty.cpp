@@ -51,8 +51,7 @@ UncertaintyAt(const std::function<std::vector<double>(const std::vector<double>&
     for (int a = 0; a < m; ++a)
         for (int b = 0; b < m; ++b)
             u.covarianceLog[static_cast<size_t>(moved[static_cast<size_t>(a)]) * params.size() +
-                            static_cast<size_t>(moved[static_cast<size_t>(b)])] =
-                covariance(a, b);
+                            static_cast<size_t>(moved[static_cast<size_t>(b)])] = covariance(a, b);
     for (int k = 0; k < m; ++k) {
         const size_t i = static_cast<size_t>(moved[static_cast<size_t>(k)]);
         const double dblVar = covariance(k, k);

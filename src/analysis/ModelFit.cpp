@@ -5,6 +5,7 @@
 
 #include <Eigen/Core>
 #include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
 
 #include <algorithm>
 #include <array>
@@ -162,6 +163,70 @@ bool SolveFrom(IaResiduals functor, const KorenParams& start, int intMaxEvaluati
     intEvaluations += static_cast<int>(solver.nfev + solver.njev);
     using namespace Eigen::LevenbergMarquardtSpace;
     end = FromLogs(x, 0.0, functor.bounds);
+    dblNorm = solver.fnorm;
+    return status == RelativeReductionTooSmall || status == RelativeErrorTooSmall ||
+           status == RelativeErrorAndReductionTooSmall || status == CosinusTooSmall ||
+           status == FtolTooSmall || status == XtolTooSmall || status == GtolTooSmall;
+}
+
+// The Dempwolf-Zoelzer triode's fitted parameters as logarithms: MU, GAMMA, G, C; the grid
+// current is held at the paper's.
+constexpr int DempwolfParams = 4;
+
+template <class Vector> KorenParams DempwolfFromLogs(const Vector& x)
+{
+    KorenParams p;
+    p.dblMu = std::exp(x[0]);
+    p.dblGamma = std::exp(x[1]);
+    p.dblG = std::exp(x[2]);
+    p.dblC = std::exp(x[3]);
+    p.dblGg = DempwolfGg;
+    p.dblCg = DempwolfCg;
+    p.dblXi = DempwolfXi;
+    p.dblIg0 = DempwolfIg0;
+    return p;
+}
+
+// Residuals model - measured of Ia, weighted, over those logarithms; the Jacobian by
+// Eigen's forward differences.
+struct DempwolfResiduals {
+    using Scalar = double;
+    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
+    using InputType = Eigen::VectorXd;
+    using ValueType = Eigen::VectorXd;
+    using JacobianType = Eigen::MatrixXd;
+
+    const std::vector<FitPoint>* points;
+    const std::vector<double>* weights;
+
+    int inputs() const { return DempwolfParams; }
+    int values() const { return static_cast<int>(points->size()); }
+    int operator()(const Eigen::VectorXd& x, Eigen::VectorXd& fvec) const
+    {
+        const KorenParams p = DempwolfFromLogs(x);
+        for (int i = 0; i < values(); ++i) {
+            const FitPoint& point = (*points)[static_cast<size_t>(i)];
+            fvec[i] = (ModelIa(TubeModelKind::Dempwolf, p, point) - point.dblIa) *
+                      (*weights)[static_cast<size_t>(i)];
+        }
+        return 0;
+    }
+};
+
+bool SolveDempwolfFrom(const DempwolfResiduals& functor, const KorenParams& start,
+                       int intMaxEvaluations, KorenParams& end, double& dblNorm,
+                       int& intEvaluations)
+{
+    Eigen::NumericalDiff<DempwolfResiduals> numeric(functor);
+    Eigen::LevenbergMarquardt<Eigen::NumericalDiff<DempwolfResiduals>, double> solver(numeric);
+    solver.parameters.maxfev = std::max(1, intMaxEvaluations);
+    Eigen::VectorXd x(DempwolfParams);
+    x << std::log(start.dblMu), std::log(start.dblGamma), std::log(start.dblG),
+        std::log(start.dblC);
+    const Eigen::LevenbergMarquardtSpace::Status status = solver.minimize(x);
+    intEvaluations += static_cast<int>(solver.nfev + solver.njev * DempwolfParams);
+    using namespace Eigen::LevenbergMarquardtSpace;
+    end = DempwolfFromLogs(x);
     dblNorm = solver.fnorm;
     return status == RelativeReductionTooSmall || status == RelativeErrorTooSmall ||
            status == RelativeErrorAndReductionTooSmall || status == CosinusTooSmall ||
@@ -500,9 +565,53 @@ std::vector<KorenParams> StartValues(TubeModelKind kind, const std::vector<FitPo
     return starts;
 }
 
-// The solver's end is a tube's parameters, not a run-off toward 0 or infinity.
-bool ParamsSane(const KorenParams& p)
+// Start values of the Dempwolf-Zoelzer triode from Koren's: its MU, GAMMA from EX, then C by
+// a coarse search and G by least squares for each (Ia + Ig is linear in G).
+std::vector<KorenParams> DempwolfStarts(const std::vector<FitPoint>& points, int intCurves,
+                                        const std::vector<double>& weights)
 {
+    std::vector<KorenParams> starts;
+    for (const KorenParams& koren :
+         StartValues(TubeModelKind::Triode, points, intCurves, weights)) {
+        double dblBest = 1e300;
+        KorenParams best;
+        for (double dblC = 0.05; dblC <= 60.0; dblC *= 1.4) {
+            KorenParams trial = DempwolfFromLogs(
+                std::array{std::log(koren.dblMu), std::log(koren.dblEx), 0.0, std::log(dblC)});
+            std::vector<double> f, y;
+            for (size_t i = 0; i < points.size(); ++i) {
+                f.push_back(DempwolfCathodeMa(trial, points[i].dblVa, points[i].dblVg) *
+                            weights[i]);
+                y.push_back((points[i].dblIa + DempwolfGridMa(trial, points[i].dblVg)) *
+                            weights[i]);
+            }
+            const double dblScale = LeastSquaresScale(f, y);
+            if (!(dblScale > 0.0))
+                continue;
+            double dblSum = 0;
+            for (size_t i = 0; i < f.size(); ++i)
+                dblSum += (dblScale * f[i] - y[i]) * (dblScale * f[i] - y[i]);
+            if (dblSum < dblBest) {
+                dblBest = dblSum;
+                best = trial;
+                best.dblG = dblScale;
+            }
+        }
+        if (dblBest < 1e300)
+            starts.push_back(best);
+    }
+    return starts;
+}
+
+// The solver's end is a tube's parameters, not a run-off toward 0 or infinity.
+bool ParamsSane(const KorenParams& p, TubeModelKind kind = TubeModelKind::Triode)
+{
+    if (kind == TubeModelKind::Dempwolf) {
+        for (double dbl : {p.dblMu, p.dblGamma, p.dblC})
+            if (!std::isfinite(dbl) || dbl < 1e-6 || dbl > 1e12)
+                return false;
+        return std::isfinite(p.dblG) && p.dblG > 1e-15 && p.dblG < 1e6;
+    }
     for (double dbl : {p.dblMu, p.dblEx, p.dblKg1, p.dblKp, p.dblKvb})
         if (!std::isfinite(dbl) || dbl < 1e-6 || dbl > 1e12)
             return false;
@@ -717,6 +826,19 @@ void JudgeFit(const FitContext& context, FitResult& result)
 {
     const KorenParams& p = result.params;
     std::vector<std::string>& notes = result.strNotes;
+    if (result.kind == TubeModelKind::Dempwolf) {
+        // GAMMA is the law's exponent, as Koren's EX; the model has no bounds of the solver.
+        if (p.dblGamma < PlausibleExLow || p.dblGamma > PlausibleExHigh)
+            notes.push_back("GAMMA " + Significant(p.dblGamma) +
+                            " lies outside the 1.0 to 2.5 of tubes");
+        if (p.dblMu < PlausibleMuLow || p.dblMu > PlausibleMuHigh)
+            notes.push_back("MU " + Significant(p.dblMu) +
+                            " lies outside the 0.5 to 1000 of tubes");
+        if (LooksLikePentode(context.family, context.points))
+            notes.push_back(PentodeNote);
+        result.blnPlausible = notes.empty();
+        return;
+    }
     if (p.dblEx < PlausibleExLow || p.dblEx > PlausibleExHigh)
         notes.push_back("EX " + Significant(p.dblEx) + " lies outside the 1.0 to 2.5 of tubes");
     if (p.dblMu < PlausibleMuLow || p.dblMu > PlausibleMuHigh)
@@ -731,7 +853,7 @@ void JudgeFit(const FitContext& context, FitResult& result)
         (p.dblKvs <= MinKvs * 1.001 || p.dblKvs >= MaxKvs * 0.999) &&
         ScreenBoundMatters(context, p))
         notes.push_back("KVS stopped at the fit's bound " + Significant(p.dblKvs));
-    if (result.kind == TubeModelKind::Triode && LooksLikePentode(context.family, context.points))
+    if (IsTriodeModel(result.kind) && LooksLikePentode(context.family, context.points))
         notes.push_back(PentodeNote);
     result.blnPlausible = notes.empty();
 }
@@ -743,7 +865,7 @@ void PutUncertainty(const FitContext& context, FitResult& result)
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     const KorenParams& p = result.params;
     const TubeModelKind kind = result.kind;
-    result.sigma = {NaN, NaN, NaN, NaN, NaN, NaN, NaN, NaN};
+    result.sigma = {NaN, NaN, NaN, NaN, NaN, NaN, NaN, NaN, NaN, NaN, NaN};
     result.dblCorrelationMax = NaN;
     const auto keep = [&](const ParamUncertainty& u, const std::vector<const char*>& names) {
         if (std::isfinite(u.dblCorrelationMax) && u.intFirst >= 0 &&
@@ -754,6 +876,25 @@ void PutUncertainty(const FitContext& context, FitResult& result)
         }
     };
     const std::vector<FitPoint>& points = context.points;
+    if (kind == TubeModelKind::Dempwolf) {
+        const ParamUncertainty u = UncertaintyAt(
+            [&](const std::vector<double>& x) {
+                const KorenParams q = DempwolfFromLogs(x);
+                std::vector<double> r;
+                for (size_t i = 0; i < points.size(); ++i)
+                    r.push_back((ModelIa(kind, q, points[i]) - points[i].dblIa) *
+                                context.weights[i]);
+                return r;
+            },
+            {p.dblMu, p.dblGamma, p.dblG, p.dblC}, {true, true, true, true});
+        result.sigma.dblMu = u.sigma[0];
+        result.sigma.dblGamma = u.sigma[1];
+        result.sigma.dblG = u.sigma[2];
+        result.sigma.dblC = u.sigma[3];
+        result.covarianceLog = u.covarianceLog;
+        keep(u, {"MU", "GAMMA", "G", "C"});
+        return;
+    }
     const ParamUncertainty ia = UncertaintyAt(
         [&](const std::vector<double>& x) {
             KorenParams q = p;
@@ -814,9 +955,19 @@ void PutUncertainty(const FitContext& context, FitResult& result)
 
 } // namespace
 
+std::vector<double KorenParams::*> FittedMembers(TubeModelKind kind)
+{
+    if (kind == TubeModelKind::Dempwolf)
+        return {&KorenParams::dblMu, &KorenParams::dblGamma, &KorenParams::dblG,
+                &KorenParams::dblC};
+    return {&KorenParams::dblMu, &KorenParams::dblEx, &KorenParams::dblKg1, &KorenParams::dblKp,
+            &KorenParams::dblKvb};
+}
+
 TubeModelKind EffectiveModelKind(const CurveFamily& family, TubeModelKind kind)
 {
-    return TiedAnodeAndScreen(family) ? TubeModelKind::Triode : kind;
+    return TiedAnodeAndScreen(family) && kind == TubeModelKind::Pentode ? TubeModelKind::Triode
+                                                                        : kind;
 }
 
 bool CollectFitPoints(const CurveFamily& family, TubeModelKind kind, const FitOptions& options,
@@ -960,21 +1111,27 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
     result.kind = EffectiveModelKind(family, kind);
     result.blnTriodeConnected = TiedAnodeAndScreen(family);
     const std::vector<double> weights = IaWeights(points, options.blnRelative);
+    const bool blnDempwolf = result.kind == TubeModelKind::Dempwolf;
+    const int intCurves = static_cast<int>(family.curves.size());
     const std::vector<KorenParams> starts =
-        StartValues(result.kind, points, static_cast<int>(family.curves.size()), weights);
+        blnDempwolf ? DempwolfStarts(points, intCurves, weights)
+                    : StartValues(result.kind, points, intCurves, weights);
 
     // The solver from each start; the best converged end is the fit.
     IaResiduals functor{result.kind, &points, &weights, {}};
+    const DempwolfResiduals dempwolf{&points, &weights};
     bool blnAnyDone = false, blnRanAway = false;
     double dblBestNorm = 0;
     KorenParams fitted;
     for (const KorenParams& start : starts) {
         KorenParams end;
         double dblNorm = 0;
-        if (!SolveFrom(functor, start, options.intMaxEvaluations, end, dblNorm,
-                       result.intEvaluations))
+        if (!(blnDempwolf ? SolveDempwolfFrom(dempwolf, start, options.intMaxEvaluations, end,
+                                              dblNorm, result.intEvaluations)
+                          : SolveFrom(functor, start, options.intMaxEvaluations, end, dblNorm,
+                                      result.intEvaluations)))
             continue;
-        if (!ParamsSane(end)) {
+        if (!ParamsSane(end, result.kind)) {
             blnRanAway = true;
             continue;
         }
@@ -991,7 +1148,7 @@ FitResult FitTubeModel(const CurveFamily& family, TubeModelKind kind, const FitO
                                        : "The fit did not converge within " +
                                              std::to_string(options.intMaxEvaluations) +
                                              " model evaluations.";
-        if (result.kind == TubeModelKind::Triode && LooksLikePentode(family, points))
+        if (IsTriodeModel(result.kind) && LooksLikePentode(family, points))
             result.strMessage += " The family looks like a pentode's: fit it as a pentode.";
         return result;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// Fitting Koren's models to a measured family.
+// Fitting Koren's models, and the Dempwolf-Zoelzer triode, to a measured family.
 //
 // Least squares on Ia over the points with a current above zero, each point's error relative
 // to its current by default; for the pentode then the screen law (KG2, KS, KVS) on Is with MU,
@@ -16,6 +16,9 @@
 // current between the two curves of most current, EX and KG1 from a log-linear regression of
 // ln Ia against ln(Va/MU + Vg), then KP and KVB by a coarse search), then Eigen's
 // Levenberg-Marquardt over the logarithms of the parameters, which keeps them positive.
+// The Dempwolf-Zoelzer triode (MU, GAMMA, G, C; its grid current held at the paper's) starts
+// from Koren's MU and EX with C by a coarse search and G by least squares, then the same
+// solver with forward-difference derivatives.
 
 struct FitOptions {
     // Anode dissipation limit, W: points with Va * Ia above it are left out (0: none).
@@ -95,10 +98,14 @@ struct FitResult {
     KorenParams sigma;
     double dblCorrelationMax = 0;
     std::string strCorrelatedFirst, strCorrelatedSecond;
-    // The covariance of the logarithms of MU, EX, KG1, KP and KVB (5 x 5, row after row), for
-    // the spread of what the model gives; empty when not known.
+    // The covariance of the logarithms of the parameters FittedMembers names (row after row),
+    // for the spread of what the model gives; empty when not known.
     std::vector<double> covarianceLog;
 };
+
+// The parameters whose covariance a fit of the model gives, in its order: MU, EX, KG1, KP,
+// KVB for Koren's laws, MU, GAMMA, G, C for Dempwolf-Zoelzer's.
+std::vector<double KorenParams::*> FittedMembers(TubeModelKind kind);
 
 // The ranges of a plausible fit.
 constexpr double PlausibleExLow = 1.0, PlausibleExHigh = 2.5;

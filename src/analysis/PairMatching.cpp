@@ -39,8 +39,9 @@ public:
     {
         if (!(dblCostMost > 0))
             return std::numeric_limits<double>::infinity();
-        const double dblSteps = static_cast<double>(intWorth) / 2 -
-                                static_cast<double>(intDual) / MatchDualScale + 0.25;
+        // In steps, (2 worth - dual) / 4: the difference exact, before it becomes a double.
+        const __int128 intQuarters = static_cast<__int128>(intWorth) * 2 - intDual;
+        const double dblSteps = static_cast<double>(intQuarters) / MatchDualScale + 0.25;
         const double dblReach = dblSteps / static_cast<double>(intSteps) * dblCostMost;
         return dblReach + std::fabs(dblReach) * 1e-9 + dblCostMost * 1e-9;
     }

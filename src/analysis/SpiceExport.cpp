@@ -93,13 +93,24 @@ std::string SpiceName(const std::string& strTyped)
 std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
 {
     const KorenParams& p = info.params;
-    const bool blnTriode = info.kind == TubeModelKind::Triode;
+    const bool blnDempwolf = info.kind == TubeModelKind::Dempwolf;
+    const bool blnTriode = IsTriodeModel(info.kind);
     const bool blnNg = dialect == SpiceDialect::Ngspice;
     const std::string strName = SpiceName(info.strName);
     std::string s;
-    s += "* " + strName + ": Koren " + ModelKindName(info.kind) + " model, " +
+    s += "* " + strName + ": " +
+         (blnDempwolf ? std::string("Dempwolf-Zoelzer triode")
+                      : std::string("Koren ") + ModelKindName(info.kind)) +
+         " model, " +
          (blnNg ? "ngspice dialect (B-sources)" : "LTspice/PSpice dialect (G sources)") + "\n";
-    if (blnTriode) {
+    if (blnDempwolf) {
+        s += "*   Ik = G*(ln(1+exp(C*(Va/MU+Vg)))/C)^GAMMA\n";
+        s += "*   Ig = GG*(ln(1+exp(CG*Vg))/CG)^XI+IG0, from the grid to K\n";
+        s += "*   Ia = Ik-Ig (amperes)\n";
+        s += "*   MU=" + Num(p.dblMu) + " GAMMA=" + Num(p.dblGamma) + " G=" + Num(p.dblG) +
+             " C=" + Num(p.dblC) + " GG=" + Num(p.dblGg) + " CG=" + Num(p.dblCg) +
+             " XI=" + Num(p.dblXi) + " IG0=" + Num(p.dblIg0) + "\n";
+    } else if (blnTriode) {
         s += "*   E1 = (Va/KP)*ln(1+exp(KP*(1/MU+Vg/sqrt(KVB+Va^2))))\n";
         s += "*   Ia = 2*E1^EX/KG1 for E1 > 0, else 0 (amperes)\n";
     } else {
@@ -107,13 +118,15 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
         s += "*   Ia = 2*E1^EX/KG1*atan(Va/KVB) for E1 > 0, else 0 (amperes)\n";
         s += "*   Is = E1^EX/KG2*(1+KS*(1-atan(Va/KVS)/(pi/2))) for E1 > 0, else 0 (amperes)\n";
     }
-    s += "*   MU=" + Num(p.dblMu) + " EX=" + Num(p.dblEx) + " KG1=" + Num(p.dblKg1);
-    if (!blnTriode)
-        s += " KG2=" + Num(p.dblKg2);
-    s += " KP=" + Num(p.dblKp) + " KVB=" + Num(p.dblKvb);
-    if (!blnTriode)
-        s += " KS=" + Num(p.dblKs) + " KVS=" + Num(p.dblKvs);
-    s += "\n";
+    if (!blnDempwolf) {
+        s += "*   MU=" + Num(p.dblMu) + " EX=" + Num(p.dblEx) + " KG1=" + Num(p.dblKg1);
+        if (!blnTriode)
+            s += " KG2=" + Num(p.dblKg2);
+        s += " KP=" + Num(p.dblKp) + " KVB=" + Num(p.dblKvb);
+        if (!blnTriode)
+            s += " KS=" + Num(p.dblKs) + " KVS=" + Num(p.dblKvs);
+        s += "\n";
+    }
     if (info.blnFitted) {
         s += "*   Fitted: Ia RMS error " + PrintfFixed(info.error.dblRmsMa, 4) + " mA (" +
              PrintfFixed(info.error.dblRmsPercent, 3) + " % of " +
@@ -179,7 +192,24 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
     // E1 is written into each source rather than onto a node of its own: a node's voltage
     // is solved only to the simulator's absolute voltage tolerance (1 uV), far too coarse for
     // E1 near cut-off, while a source's value is exact at the voltages of its pins.
-    if (blnNg) {
+    if (blnDempwolf) {
+        // Each source holds its whole law, as the Koren sources below do.
+        const std::string strGrid = Num(p.dblGg) + "*" + (blnNg ? "pow(" : "PWR(") +
+                                    SoftPlusText(Num(p.dblCg) + "*V(" + strG + ",K)", dialect) +
+                                    "/" + Num(p.dblCg) + "," + Num(p.dblXi) + ")+" + Num(p.dblIg0);
+        const std::string strCathode =
+            Num(p.dblG) + "*" + (blnNg ? "pow(" : "PWR(") +
+            SoftPlusText(Num(p.dblC) + "*(V(A,K)/" + Num(p.dblMu) + "+V(" + strG + ",K))",
+                         dialect) +
+            "/" + Num(p.dblC) + "," + Num(p.dblGamma) + ")";
+        if (blnNg) {
+            s += Wrapped("Ba A K I=" + strCathode + "-(" + strGrid + ")");
+            s += Wrapped("Bg " + strG + " K I=" + strGrid);
+        } else {
+            s += Wrapped("G1 A K VALUE={" + strCathode + "-(" + strGrid + ")}");
+            s += Wrapped("G2 " + strG + " K VALUE={" + strGrid + "}");
+        }
+    } else if (blnNg) {
         s += Wrapped("Ba A K I=2*pow(uramp(" + strE1 + ")," + strEx + ")/" + strKg1 +
                      (blnTriode ? "" : "*atan(uramp(V(A,K))/" + strKvb + ")"));
         if (!blnTriode)
@@ -192,7 +222,8 @@ std::string SpiceModelText(const SpiceModelInfo& info, SpiceDialect dialect)
             s += Wrapped("G2 G2 K VALUE={(PWR(" + strE1 + "," + strEx + ")+PWRS(" + strE1 + "," +
                          strEx + "))/(2*" + strKg2 + ")" + strKnee + "}");
     }
-    if (info.blnGridDiode) {
+    // The Dempwolf-Zoelzer law has a grid current of its own.
+    if (info.blnGridDiode && !blnDempwolf) {
         const std::string strModel = "DG_" + strName;
         s += "* Grid current: a diode from the grid to K, IS = 1 nA, N = 1, 1 ohm in series\n";
         s += "Dg " + strG + " K " + strModel + "\n";

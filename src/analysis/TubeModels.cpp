@@ -27,7 +27,15 @@ template <class F> double Slope(F f, double dblV, double dblH)
 
 const char* ModelKindName(TubeModelKind kind)
 {
-    return kind == TubeModelKind::Triode ? "triode" : "pentode";
+    switch (kind) {
+    case TubeModelKind::Triode:
+        return "triode";
+    case TubeModelKind::Pentode:
+        return "pentode";
+    case TubeModelKind::Dempwolf:
+        return "dempwolf";
+    }
+    return "triode";
 }
 
 double SoftPlus(double dblX)
@@ -54,10 +62,26 @@ double ScreenKneeShare(const KorenParams& p, double dblVa)
     return 1.0 - std::atan(std::max(dblVa, 0.0) / p.dblKvs) / (std::numbers::pi / 2.0);
 }
 
+double DempwolfCathodeMa(const KorenParams& p, double dblVa, double dblVg)
+{
+    const double dblBase = SoftPlus(p.dblC * (dblVa / p.dblMu + dblVg)) / p.dblC;
+    return p.dblG * std::pow(dblBase, p.dblGamma) * MilliampsPerAmp;
+}
+
+double DempwolfGridMa(const KorenParams& p, double dblVg)
+{
+    const double dblBase = SoftPlus(p.dblCg * dblVg) / p.dblCg;
+    return (p.dblGg * std::pow(dblBase, p.dblXi) + p.dblIg0) * MilliampsPerAmp;
+}
+
 ModelCurrents KorenCurrents(TubeModelKind kind, const KorenParams& p, double dblVa, double dblVs,
                             double dblVg)
 {
     ModelCurrents currents;
+    if (kind == TubeModelKind::Dempwolf) {
+        currents.dblIa = DempwolfCathodeMa(p, dblVa, dblVg) - DempwolfGridMa(p, dblVg);
+        return currents;
+    }
     if (kind == TubeModelKind::Triode) {
         currents.dblIa = PowerTerm(TriodeE1(p, dblVa, dblVg), p.dblEx, p.dblKg1) * MilliampsPerAmp;
         return currents;
@@ -86,7 +110,7 @@ ModelPoint ModelAt(TubeModelKind kind, const KorenParams& p, double dblVa, doubl
     const auto byVs = [&](double v) { return KorenCurrents(kind, p, dblVa, v, dblVg); };
     m.dblIaByVa = Slope([&](double v) { return byVa(v).dblIa; }, dblVa, H);
     m.dblIaByVg = Slope([&](double v) { return byVg(v).dblIa; }, dblVg, H);
-    if (kind == TubeModelKind::Triode)
+    if (IsTriodeModel(kind))
         return m;
     m.dblIaByVs = Slope([&](double v) { return byVs(v).dblIa; }, dblVs, H);
     m.dblIsByVa = Slope([&](double v) { return byVa(v).dblIs; }, dblVa, H);

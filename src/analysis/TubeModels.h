@@ -13,6 +13,10 @@
 //   Pentode: E1 = (Vs / KP) * softplus(KP * (1/MU + Vg / Vs))
 //            Ia = 2 * E1^EX / KG1 * atan(Va / KVB)   for E1 > 0, else 0
 //            Is = E1^EX / KG2 * (1 + KS * (1 - atan(Va / KVS) / (pi/2)))   for E1 > 0, else 0
+//   Dempwolf-Zoelzer triode:
+//            Ik = G * (softplus(C * (Va/MU + Vg)) / C)^GAMMA
+//            Ig = GG * (softplus(CG * Vg) / CG)^XI + IG0
+//            Ia = Ik - Ig
 // The factor 2 is Koren's (1 + sgn E1). The pentode's screen takes a share of the cathode
 // stream that does not depend on Va (1/KG2) plus, below the anode's knee, the part of the
 // stream the anode does not collect yet: KS times the share that falls from 1 at Va = 0 to 0
@@ -22,7 +26,8 @@
 // ModelAt is the one evaluation every user of a model calls: currents in milliamperes (the
 // unit of the measured curves; the only conversion between the two) and their slopes.
 
-enum class TubeModelKind { Triode, Pentode };
+// Triode and Pentode are Koren's; Dempwolf the Dempwolf-Zoelzer triode.
+enum class TubeModelKind { Triode, Pentode, Dempwolf };
 
 struct KorenParams {
     double dblMu = 0;
@@ -33,7 +38,22 @@ struct KorenParams {
     double dblKvb = 0;
     double dblKs = 0;  // pentode only: the screen's share below the knee (0: none)
     double dblKvs = 0; // pentode only: the knee voltage of that share, V (used when KS > 0)
+    // Dempwolf-Zoelzer only (MU above is its MU): the cathode law's G (A), C (1/V) and GAMMA,
+    // and the grid current's GG (A), CG (1/V), XI and IG0 (A).
+    double dblG = 0, dblC = 0, dblGamma = 0;
+    double dblGg = 0, dblCg = 0, dblXi = 0, dblIg0 = 0;
 };
+
+// The grid current of the Dempwolf-Zoelzer paper's 12AX7, which the fit holds: this
+// instrument measures no grid current to fit it to.
+constexpr double DempwolfGg = 6.177e-4, DempwolfCg = 9.901, DempwolfXi = 1.314,
+                 DempwolfIg0 = 8.025e-8;
+
+// A model without a screen: Koren's triode or Dempwolf-Zoelzer's.
+inline bool IsTriodeModel(TubeModelKind kind)
+{
+    return kind != TubeModelKind::Pentode;
+}
 
 struct ModelCurrents {
     double dblIa = 0; // mA
@@ -48,7 +68,7 @@ struct ModelPoint {
     double dblIsByVa = 0, dblIsByVg = 0, dblIsByVs = 0;
 };
 
-// "triode" or "pentode".
+// "triode", "pentode" or "dempwolf".
 const char* ModelKindName(TubeModelKind kind);
 
 // ln(1 + e^x), without overflow for large x.
@@ -61,6 +81,10 @@ double PentodeE1(const KorenParams& p, double dblVs, double dblVg);
 // The pentode screen's share below the knee, 1 - atan(Va / KVS) / (pi/2) for Va >= 0; 0 when
 // KS is 0.
 double ScreenKneeShare(const KorenParams& p, double dblVa);
+
+// The Dempwolf-Zoelzer triode's cathode and grid currents, mA.
+double DempwolfCathodeMa(const KorenParams& p, double dblVa, double dblVg);
+double DempwolfGridMa(const KorenParams& p, double dblVg);
 
 // The model's currents at the electrode voltages, mA. A triode has no screen current.
 ModelCurrents KorenCurrents(TubeModelKind kind, const KorenParams& p, double dblVa, double dblVs,

@@ -225,6 +225,14 @@ std::optional<CurveFamily> AnalysisWindow::Family(int intSource) const
         return FamilyAsSaved(st.tables.dblMatrix, &st.tables.rowSense, st.setup.intMeasType,
                              "current");
     case 1: {
+        // Another tool's file opened into the stored table: that file's family, at its own
+        // voltages and with every point, rather than the table cut to this instrument's.
+        if (opened && IsForeign(*opened) &&
+            MatrixFromFamily(*opened) == st.tables.dblMatrixStored) {
+            CurveFamily f = *opened;
+            UseAppliedVoltages(f);
+            return f;
+        }
         // The stored table holds no type of its own: the current type's electrodes unless its
         // values show others (a file of another type opened into it).
         CurveFamily f =

@@ -55,7 +55,8 @@ public:
     // The refusal or field warning shown above the results; empty when there is none.
     QString Message() const;
 
-    // The families the window reads: 0 current, 1 stored, 2 the opened file.
+    // The families the window reads: 0 current, 1 stored, 2 the opened file (also as 1 when
+    // the stored table holds another tool's file opened into it).
     std::optional<CurveFamily> Family(int intSource) const;
 
     // Sets the operating point from a click at pixel pt of the plot: the swept voltage and the

@@ -31,7 +31,41 @@ double KorenParams::*const ParamMembers[] = {&KorenParams::dblMu,  &KorenParams:
                                              &KorenParams::dblKg1, &KorenParams::dblKg2,
                                              &KorenParams::dblKp,  &KorenParams::dblKvb};
 
+// The Dempwolf-Zoelzer triode in the same six fields: MU, GAMMA, G, -, C, -.
+const char* const DempwolfNames[] = {"MU", "GAMMA", "G", "", "C", ""};
+
+double KorenParams::*const DempwolfMembers[] = {&KorenParams::dblMu, &KorenParams::dblGamma,
+                                                &KorenParams::dblG,  nullptr,
+                                                &KorenParams::dblC,  nullptr};
+
 constexpr int Kg2Index = 3;
+
+// The parameter of field i for the model, nullptr where the field has none.
+double KorenParams::*ParamOf(TubeModelKind kind, int i)
+{
+    if (kind == TubeModelKind::Dempwolf)
+        return DempwolfMembers[i];
+    if (i == Kg2Index && kind != TubeModelKind::Pentode)
+        return nullptr;
+    return ParamMembers[i];
+}
+
+QString ParamName(TubeModelKind kind, int i)
+{
+    return QString::fromLatin1(kind == TubeModelKind::Dempwolf ? DempwolfNames[i] : ParamNames[i]);
+}
+
+TubeModelKind KindOfIndex(int intIndex)
+{
+    return intIndex == 1   ? TubeModelKind::Pentode
+           : intIndex == 2 ? TubeModelKind::Dempwolf
+                           : TubeModelKind::Triode;
+}
+
+int IndexOfKind(TubeModelKind kind)
+{
+    return kind == TubeModelKind::Pentode ? 1 : kind == TubeModelKind::Dempwolf ? 2 : 0;
+}
 
 // A number in the user's locale, without group separators. Beyond a million (the currents of
 // a wild edited model) six significant digits with an exponent, so that the text stays short.
@@ -97,9 +131,9 @@ QString SigmaText(const FitResult& fit)
     const bool blnPentode = fit.kind == TubeModelKind::Pentode;
     QStringList parts;
     for (int i = 0; i < 6; ++i)
-        if (i != Kg2Index || blnPentode)
-            parts << QStringLiteral("%1 ±%2").arg(QString::fromLatin1(ParamNames[i]),
-                                                  Number(fit.sigma.*ParamMembers[i], 2, 'g'));
+        if (double KorenParams::*member = ParamOf(fit.kind, i))
+            parts << QStringLiteral("%1 ±%2").arg(ParamName(fit.kind, i),
+                                                  Number(fit.sigma.*member, 2, 'g'));
     if (blnPentode && fit.params.dblKs > 0)
         parts << QStringLiteral("KS ±%1").arg(Number(fit.sigma.dblKs, 2, 'g'))
               << QStringLiteral("KVS ±%1").arg(Number(fit.sigma.dblKvs, 2, 'g'));
@@ -139,7 +173,10 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     auto* grid = new QGridLayout(this);
     cboModel = new QComboBox(this);
     cboModel->setObjectName(QStringLiteral("cboModel"));
-    cboModel->addItems({QStringLiteral("triode"), QStringLiteral("pentode")});
+    cboModel->addItems(
+        {QStringLiteral("triode"), QStringLiteral("pentode"), QStringLiteral("dempwolf")});
+    cboModel->setItemData(2, QStringLiteral("The Dempwolf-Zoelzer triode, with its grid current"),
+                          Qt::ToolTipRole);
     txtMaxDissipation = new QLineEdit(this);
     txtMaxDissipation->setObjectName(QStringLiteral("txtMaxDissipation"));
     txtMaxDissipation->setPlaceholderText(QStringLiteral("no limit"));
@@ -156,8 +193,9 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     for (int i = 0; i < 6; ++i) {
         auto* txt = new QLineEdit(this);
         txt->setObjectName(QStringLiteral("txt%1").arg(QString::fromLatin1(ParamNames[i])));
-        grid->addWidget(new QLabel(QString::fromLatin1(ParamNames[i]), this), 1 + i / 3,
-                        2 * (i % 3));
+        auto* lbl = new QLabel(QString::fromLatin1(ParamNames[i]), this);
+        lblParams.push_back(lbl);
+        grid->addWidget(lbl, 1 + i / 3, 2 * (i % 3));
         grid->addWidget(txt, 1 + i / 3, 2 * (i % 3) + 1);
         connect(txt, &QLineEdit::editingFinished, this, [this, txt] {
             if (txt->isModified()) {
@@ -207,10 +245,18 @@ ModelFitPanel::ModelFitPanel(FamilySource source, QWidget* parent)
     connect(cmdExportSpice, &QPushButton::clicked, this, &ModelFitPanel::AskAndExport);
     connect(chkShowModel, &QCheckBox::toggled, this, &ModelFitPanel::modelChanged);
     connect(cboModel, &QComboBox::currentIndexChanged, this,
-            [this](int intIndex) { txtParams[Kg2Index]->setEnabled(intIndex == 1); });
+            [this](int intIndex) { ShowFieldsOf(KindOfIndex(intIndex)); });
     // A model the user picked is kept; until then the panel proposes the family's.
     connect(cboModel, &QComboBox::activated, this, [this] { blnModelChosen = true; });
-    txtParams[Kg2Index]->setEnabled(false);
+    ShowFieldsOf(TubeModelKind::Triode);
+}
+
+void ModelFitPanel::ShowFieldsOf(TubeModelKind shown)
+{
+    for (int i = 0; i < 6; ++i) {
+        lblParams[size_t(i)]->setText(ParamName(shown, i));
+        txtParams[size_t(i)]->setEnabled(ParamOf(shown, i) != nullptr);
+    }
 }
 
 void ModelFitPanel::SetMessage(const QString& strText)
@@ -254,8 +300,7 @@ void ModelFitPanel::Fit()
         EffectiveModelKind(*source_family, TubeModelKind::Pentode) == TubeModelKind::Pentode;
     if (blnPropose)
         cboModel->setCurrentIndex(1);
-    const TubeModelKind asked =
-        cboModel->currentIndex() == 1 ? TubeModelKind::Pentode : TubeModelKind::Triode;
+    const TubeModelKind asked = KindOfIndex(cboModel->currentIndex());
     fit = FitTubeModel(*source_family, asked, options);
     // Nothing is shown as fitted unless the fit converged.
     params.reset();
@@ -281,8 +326,8 @@ void ModelFitPanel::Fit()
         SetMessage(QString());
     {
         const QSignalBlocker blocker(cboModel);
-        cboModel->setCurrentIndex(kind == TubeModelKind::Pentode ? 1 : 0);
-        txtParams[Kg2Index]->setEnabled(kind == TubeModelKind::Pentode);
+        cboModel->setCurrentIndex(IndexOfKind(kind));
+        ShowFieldsOf(kind);
     }
     params = fit.params;
     blnFitted = true;
@@ -297,10 +342,10 @@ void ModelFitPanel::Fit()
 void ModelFitPanel::ShowParams(const KorenParams& p)
 {
     for (int i = 0; i < 6; ++i) {
-        if (i == Kg2Index && kind == TubeModelKind::Triode)
-            txtParams[size_t(i)]->clear();
+        if (double KorenParams::*member = ParamOf(kind, i))
+            txtParams[size_t(i)]->setText(Number(p.*member, 6, 'g'));
         else
-            txtParams[size_t(i)]->setText(Number(p.*ParamMembers[i], 6, 'g'));
+            txtParams[size_t(i)]->clear();
         txtParams[size_t(i)]->setModified(false);
     }
 }
@@ -314,15 +359,15 @@ void ModelFitPanel::ParamsEdited()
     // The screen law's knee (KS, KVS) has no field: it stays as fitted.
     KorenParams p = params.value_or(KorenParams{});
     for (int i = 0; i < 6; ++i) {
-        if (i == Kg2Index && kind == TubeModelKind::Triode)
+        double KorenParams::*member = ParamOf(kind, i);
+        if (!member)
             continue;
         const double dbl = ReadNumberOrCLocale(txtParams[size_t(i)]->text()).value_or(0);
         if (!(dbl > 0)) {
-            SetMessage(QStringLiteral("%1 must be a number above zero.")
-                           .arg(QString::fromLatin1(ParamNames[i])));
+            SetMessage(QStringLiteral("%1 must be a number above zero.").arg(ParamName(kind, i)));
             return;
         }
-        p.*ParamMembers[i] = dbl;
+        p.*member = dbl;
     }
     params = p;
     blnFitted = false;

@@ -18,12 +18,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The tube model part of the analysis window: "Fit" of Koren's triode or pentode model to the
-// source family, the parameters (editable: the errors and the curves follow), the errors,
-// "Show model" (the model's curves dashed over the measured ones in the main plot, off at
-// start) and "Export SPICE Model…" (the dialect by the save dialog's filter; a fit that is not
-// plausible asks first). Until the user picks a model, a family with a screen current is
-// fitted with the pentode model. It only reads the family it is given.
+// The tube model part of the analysis window: "Fit" of Koren's triode or pentode model or
+// Dempwolf-Zoelzer's triode to the source family, the parameters (editable: the errors and the
+// curves follow), the errors, "Show model" (the model's curves dashed over the measured ones in the
+// main plot, off at start) and "Export SPICE Model…" (the dialect by the save dialog's filter; a
+// fit that is not plausible asks first). Until the user picks a model, a family with a screen
+// current is fitted with the pentode model. It only reads the family it is given.
 class ModelFitPanel : public QGroupBox
 {
     Q_OBJECT
@@ -83,6 +83,7 @@ private:
     void ParamsEdited();
     void ShowErrors(const ModelError& e, bool blnFitted);
     void ShowAtPoint();
+    void ShowFieldsOf(TubeModelKind shown); // the labels and fields of the model's parameters
     void SetMessage(const QString& strText);
     void AskAndExport();
     std::vector<OverlayCurve> BuildOverlay() const;
@@ -95,7 +96,8 @@ private:
     QComboBox* cboModel;
     QLineEdit* txtMaxDissipation;
     QPushButton* cmdFit;
-    std::vector<QLineEdit*> txtParams; // MU, EX, KG1, KG2, KP, KVB
+    std::vector<QLineEdit*> txtParams; // MU, EX, KG1, KG2, KP, KVB (Dempwolf: MU, GAMMA, G, C)
+    std::vector<QLabel*> lblParams;
     QLabel* lblMessage;
     QLabel* lblFitResult;
     QLabel* lblAtPoint;

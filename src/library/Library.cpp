@@ -547,11 +547,11 @@ bool Library::AddEach(size_t intCount, const MakeMeasurement& make, std::vector<
                 tube.addBindValue(QString::fromLatin1(ElectrodeName(family.stepped)));
                 tube.addBindValue(int(family.curves.size()));
                 tube.addBindValue(intPoints);
-                tube.addBindValue(item.bytes);
+                tube.addBindValue(PackedBytes(item.bytes));
                 tube.addBindValue(Text(item.strProgramVersion));
                 tube.addBindValue(strHash);
-                tube.addBindValue(
-                    IsForeign(family) ? QString::fromLatin1(FormatName(family.origin.format))
+                tube.addBindValue(IsForeign(family)
+                                      ? QString::fromLatin1(FormatName(family.origin.format))
                                       : QStringLiteral(""));
                 tube.addBindValue(Text(item.strFileName));
                 if (!tube.exec() || !tube.next())
@@ -646,6 +646,93 @@ bool Library::ListOnce(const ListFilter& filter, std::vector<KeptSummary>& tubes
     return true;
 }
 
+bool Library::EachTube(const ListFilter& filter, const TubeVisit& visit, QString& strError)
+{
+    constexpr int intBatch = 200;
+    const QString strType = filter.strType.trimmed();
+    const QString strText = filter.strText.trimmed();
+    const auto failed = [&](const QSqlQuery& q) {
+        strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
+        return false;
+    };
+    qint64 intAfter = 0;
+    for (bool blnFirst = true;; blnFirst = false) {
+        std::vector<KeptMeasurement> batch;
+        qint64 intLast = intAfter;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT id, tube_type, label, note, measured, data, "
+                                     "program_version, source_file, source_format FROM tubes "
+                                     "WHERE id > ? ORDER BY id LIMIT %1")
+                          .arg(intBatch));
+            q.addBindValue(intAfter);
+            if (!q.exec()) {
+                // The first read after the server went away connects again, as List does.
+                QString strWhy;
+                if (blnFirst && Reconnect(strWhy))
+                    return EachTube(filter, visit, strError);
+                return failed(q);
+            }
+            while (q.next()) {
+                intLast = q.value(0).toLongLong();
+                // Matched as List matches: the type whole in any case, the text anywhere.
+                KeptMeasurement t;
+                t.strType = q.value(1).toString();
+                if (!strType.isEmpty() && t.strType.compare(strType, Qt::CaseInsensitive) != 0)
+                    continue;
+                t.strLabel = q.value(2).toString();
+                t.strNote = q.value(3).toString();
+                if (!strText.isEmpty() && !t.strType.contains(strText, Qt::CaseInsensitive) &&
+                    !t.strLabel.contains(strText, Qt::CaseInsensitive) &&
+                    !t.strNote.contains(strText, Qt::CaseInsensitive))
+                    continue;
+                t.intId = intLast;
+                t.measured = MeasuredTime(q.value(4).toString());
+                if (!UnpackBytes(q.value(5).toByteArray(), t.bytes)) {
+                    strError = QStringLiteral("cannot read tube %1 of %2: its kept bytes are "
+                                              "damaged")
+                                   .arg(t.intId)
+                                   .arg(strShown);
+                    return false;
+                }
+                t.strProgramVersion = q.value(6).toString();
+                t.strFileName = q.value(7).toString();
+                t.strFormat = q.value(8).toString();
+                batch.push_back(std::move(t));
+            }
+            if (q.lastError().isValid())
+                return failed(q);
+        }
+        if (intLast == intAfter)
+            return true;
+        if (!batch.empty()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT tube_id, point, ia_at_limit, is_at_limit FROM "
+                                     "point_flags WHERE tube_id >= ? AND tube_id <= ? ORDER BY "
+                                     "tube_id, point"));
+            q.addBindValue(batch.front().intId);
+            q.addBindValue(batch.back().intId);
+            if (!q.exec())
+                return failed(q);
+            while (q.next()) {
+                const qint64 intId = q.value(0).toLongLong();
+                const auto t = std::lower_bound(
+                    batch.begin(), batch.end(), intId,
+                    [](const KeptMeasurement& m, qint64 intKey) { return m.intId < intKey; });
+                if (t != batch.end() && t->intId == intId)
+                    t->flags.push_back(
+                        {q.value(1).toInt(), q.value(2).toInt() != 0, q.value(3).toInt() != 0});
+            }
+        }
+        for (const KeptMeasurement& t : batch)
+            if (!visit(t, strError))
+                return false;
+        intAfter = intLast;
+    }
+}
+
 bool Library::Fetch(qint64 intId, KeptMeasurement& item, QString& strError)
 {
     if (FetchOnce(intId, item, strError))
@@ -680,7 +767,12 @@ bool Library::FetchOnce(qint64 intId, KeptMeasurement& item, QString& strError)
     read.strLabel = q.value(1).toString();
     read.strNote = q.value(2).toString();
     read.measured = MeasuredTime(q.value(3).toString());
-    read.bytes = q.value(4).toByteArray();
+    if (!UnpackBytes(q.value(4).toByteArray(), read.bytes)) {
+        strError = QStringLiteral("cannot read tube %1 of %2: its kept bytes are damaged")
+                       .arg(intId)
+                       .arg(strShown);
+        return false;
+    }
     read.strProgramVersion = q.value(5).toString();
     read.strFileName = q.value(6).toString();
     read.strFormat = q.value(7).toString();

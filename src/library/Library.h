@@ -54,6 +54,12 @@ public:
     // The tubes that pass the filter, oldest first.
     bool List(const ListFilter& filter, std::vector<KeptSummary>& tubes, QString& strError);
 
+    // Visits the tubes that pass the filter, oldest first, each with its bytes and flags (not
+    // its set-up), read from the tables a batch at a time: any number of tubes in little
+    // memory. A visit that returns false stops it with its strError.
+    using TubeVisit = std::function<bool(const KeptMeasurement& tube, QString& strError)>;
+    bool EachTube(const ListFilter& filter, const TubeVisit& visit, QString& strError);
+
     // One tube whole: its bytes, set-up and flags.
     bool Fetch(qint64 intId, KeptMeasurement& item, QString& strError);
 

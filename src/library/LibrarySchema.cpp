@@ -54,6 +54,27 @@ bool ForEachTubeData(QSqlDatabase& db,
     }
 }
 
+// Every kept tube's bytes compressed, where they were kept as they are.
+bool PackData(QSqlDatabase& db, QString& strError)
+{
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE tubes SET data = ? WHERE id = ?"))) {
+        strError = update.lastError().text().simplified();
+        return false;
+    }
+    return ForEachTubeData(
+        db,
+        [&](qint64 intId, const QByteArray& data, QString& strWhy) {
+            update.addBindValue(PackedBytes(data));
+            update.addBindValue(intId);
+            if (update.exec())
+                return true;
+            strWhy = update.lastError().text().simplified();
+            return false;
+        },
+        strError);
+}
+
 // Every kept tube gets the hash of its bytes, by which the same bytes are not kept twice.
 bool FillContentHashes(QSqlDatabase& db, QString& strError)
 {
@@ -117,6 +138,9 @@ const std::vector<SchemaStep>& Steps()
         {5,
          {"ALTER TABLE tubes ADD COLUMN source_format TEXT NOT NULL DEFAULT ''",
           "ALTER TABLE tubes ADD COLUMN source_file TEXT NOT NULL DEFAULT ''"}},
+        // Each tube's bytes kept compressed (zlib through qCompress): a shop's stock in a few
+        // kilobytes a tube.
+        {6, {}, PackData},
     };
     return steps;
 }

@@ -12,7 +12,7 @@
 // which runs after its statements over the tubes a batch at a time. A statement's {ID}, {IDREF} and
 // {BYTES} become the back end's key, key reference and binary types.
 
-inline constexpr int intLibrarySchemaVersion = 5;
+inline constexpr int intLibrarySchemaVersion = 6;
 
 enum class SqlDialect { Sqlite, Postgres };
 

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "FixedDecimals.h"
 #include "KeptFamily.h"
+#include "KeptPointLot.h"
 #include "KeptPrint.h"
 #include "KeptReference.h"
 #include "LibraryTarget.h"
@@ -53,6 +54,7 @@ bool ReadTubes(const std::vector<KeptMeasurement>& tubes, const KeptChoice& c,
     for (const KeptMeasurement& t : tubes) {
         TubeReading a;
         a.strName = KeptTubeName(t);
+        a.intIdentity = MeasurementIdentity(t.bytes);
         std::string strWhy;
         if (!ReadKeptFamily(t, a.strName.toStdString(), a.family, strWhy)) {
             strError = QStringLiteral("%1: %2").arg(a.strName, QString::fromStdString(strWhy));
@@ -149,14 +151,25 @@ bool SortKept(Library& library, const KeptChoice& c, KeptLot& lot, QString& strE
 bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& out,
                QString& strError)
 {
-    KeptLot lot;
-    if (!SortKept(library, c, lot, strError))
-        return false;
     QJsonArray ids;
     QStringList names;
-    for (size_t k = 0; k < lot.tubes.size(); ++k) {
-        ids.append(lot.tubes[k].intId);
-        names << lot.results[k].strName;
+    KeptLot lot;
+    if (c.metric == GroupMetric::Point) {
+        // Two numbers a tube, read one tube at a time: a shop's stock in little memory.
+        KeptPointLot points;
+        if (!ReadKeptPointLot(library, c, points, strError))
+            return false;
+        lot.grouping = GroupLot(points.lot, *c.group, c.dblTolerance, c.metric, c.dblVgTolerance);
+        for (qint64 intId : points.intIds)
+            ids.append(intId);
+        names = std::move(points.strNames);
+    } else {
+        if (!SortKept(library, c, lot, strError))
+            return false;
+        for (size_t k = 0; k < lot.tubes.size(); ++k) {
+            ids.append(lot.tubes[k].intId);
+            names << lot.results[k].strName;
+        }
     }
     if (blnJson)
         out = QJsonDocument(GroupJson(*c.group, c.dblTolerance, c.dblVgTolerance, *c.point,

@@ -2,7 +2,13 @@
 
 #include "FamilyBuild.h"
 #include "InstrumentScale.h"
+#include "KeptBytes.h"
 #include "Readings.h"
+
+uint64_t MeasurementIdentity(const QByteArray& bytes)
+{
+    return ContentHash(bytes).left(16).toULongLong(nullptr, 16);
+}
 
 void UseAppliedVoltages(CurveFamily& family)
 {
@@ -48,6 +54,7 @@ bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode
         tube.dblGm = s.dblGm;
         if (t->blnAtCurrent)
             tube.dblVg = p.dblVg;
+        tube.intIdentity = t->intIdentity;
         lot.push_back(tube);
     }
     if (metric != GroupMetric::Curve)

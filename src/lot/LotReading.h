@@ -5,7 +5,9 @@
 #include "Grouping.h"
 #include "SmallSignal.h"
 
+#include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -19,7 +21,14 @@ struct TubeReading {
     bool blnPoint = false; // read at an operating point: parameters holds the result
     bool blnAtCurrent = false; // the point was given by its current (AtCurrent)
     Parameters parameters;
+    // The bytes it was read from (MeasurementIdentity): the same bytes are one measurement,
+    // which the grouping never puts in a group with itself.
+    std::optional<uint64_t> intIdentity;
 };
+
+// What tells one measurement from another: the first 64 bits of the SHA-256 of its bytes, so
+// that the same file twice, a link and its target or two copies are the same measurement.
+uint64_t MeasurementIdentity(const QByteArray& bytes);
 
 // A family read from a file as measured: the voltages applied for the set-points in the grid
 // range a run chooses for its lowest grid voltage, the converter steps the readings show.

@@ -421,8 +421,10 @@ QStringList LeaveTubeIdle(AppState& st, MainView& view, EventPump& pump, LinkIo&
     HeldWarnings idle(view);
     if (SendIdle(st.run, idle, io))
         return {};
-    if (!last.blnAny)
-        return {idle.Take().last()};
+    if (!last.blnAny) {
+        const QStringList strHeld = idle.Take();
+        return strHeld.isEmpty() ? strHeld : QStringList{strHeld.last()};
+    }
     return {QStringLiteral("The Orvalo did not take the idle command: the tube may still be at "
                            "the last point's voltages, Va %1 V, Vs %2 V, Vg %3 V, with the "
                            "filament on. Switch the Orvalo off.")

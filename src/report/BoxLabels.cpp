@@ -24,7 +24,7 @@ constexpr double A4Top = (A4Height - A4Rows * CellHeight) / 2;
 // The roll: 62 mm wide, a label 29 mm long.
 constexpr double RollWidth = 62, RollLength = 29;
 // What a label keeps clear of its edges (a sheet's labels are cut or die-cut there).
-constexpr double Inset = 3;
+constexpr double Inset = 4;
 
 QFont Font(double dblPoints, bool blnBold = false)
 {
@@ -65,7 +65,9 @@ void DrawLabel(QPainter& p, const QRectF& cellMm, const QRectF& qrMm, const BoxL
         px(QRectF(dblTextLeft, cellMm.top() + Inset, cellMm.right() - Inset - dblTextLeft,
                   cellMm.height() - 2 * Inset));
     const double dblHead = FittingPoints(p, {label.strLabel}, 12, true, text.width());
-    QStringList strBody{label.strType};
+    QStringList strBody;
+    if (!label.strType.isEmpty())
+        strBody << label.strType;
     strBody += label.strLines;
     const QString strLast = QStringList({label.strGroup, label.strDate})
                                 .filter(QRegularExpression(QStringLiteral(".")))
@@ -86,12 +88,16 @@ void DrawLabel(QPainter& p, const QRectF& cellMm, const QRectF& qrMm, const BoxL
     double y = text.top() + std::max(0.0, (text.height() - dblHeight) / 2);
     p.setFont(Font(dblHead, true));
     QFontMetricsF fm(p.font(), p.device());
-    p.drawText(QPointF(text.left(), y + fm.ascent()), label.strLabel);
+    // A line too long even at the smallest size is cut with an ellipsis, never into the next
+    // label.
+    p.drawText(QPointF(text.left(), y + fm.ascent()),
+               fm.elidedText(label.strLabel, Qt::ElideRight, text.width()));
     y += fm.lineSpacing();
     p.setFont(Font(dblBody));
     fm = QFontMetricsF(p.font(), p.device());
     for (const QString& s : strBody) {
-        p.drawText(QPointF(text.left(), y + fm.ascent()), s);
+        p.drawText(QPointF(text.left(), y + fm.ascent()),
+                   fm.elidedText(s, Qt::ElideRight, text.width()));
         y += fm.lineSpacing();
     }
 }

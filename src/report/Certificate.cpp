@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -22,10 +23,12 @@ QString Fixed(double dblValue, int intDecimals)
 }
 
 // A voltage as a test condition: whole volts from 100 V up (the converter's step is 0.4 V),
-// else to a tenth.
+// else to a tenth, without trailing zeros.
 QString Volts(double dblValue)
 {
-    return Fixed(dblValue, std::abs(dblValue) >= 100 ? 0 : 1);
+    return std::abs(dblValue) >= 100
+               ? Fixed(dblValue, 0)
+               : QString::fromStdString(FormatNumber(std::round(dblValue * 10) / 10));
 }
 
 QFont Font(double dblPoints, bool blnBold = false)
@@ -84,26 +87,31 @@ void DrawCertificate(QPainter& p, const QRectF& page, const Certificate& c)
     y += dblLine * 0.8;
 
     // The tubes: label, the readings at the point, against the reference, verdict.
-    const QStringList strHeads{QStringLiteral("Label"),
-                               QStringLiteral("Vg (V)"),
-                               QStringLiteral("Ia (mA)"),
-                               QStringLiteral("gm (mA/V)"),
-                               c.blnByCurrent ? QStringLiteral("Vg from reference (mV)")
-                                              : QStringLiteral("Ia, % of reference"),
-                               QStringLiteral("gm, % of reference"),
-                               QStringLiteral("Verdict")};
+    // Without a reference the columns against it are left out.
+    const bool blnReference =
+        std::any_of(c.tubes.begin(), c.tubes.end(),
+                    [](const CertificateTube& t) { return !t.strVerdict.isEmpty(); });
+    QStringList strHeads{QStringLiteral("Label"), QStringLiteral("Vg (V)"),
+                         QStringLiteral("Ia (mA)"), QStringLiteral("gm (mA/V)")};
+    if (blnReference)
+        strHeads << (c.blnByCurrent ? QStringLiteral("Vg from reference (mV)")
+                                    : QStringLiteral("Ia, % of reference"))
+                 << QStringLiteral("gm, % of reference") << QStringLiteral("Verdict");
     std::vector<QStringList> rows;
-    for (const CertificateTube& t : c.tubes)
-        rows.push_back({t.strLabel, Fixed(t.dblVg, 2), Fixed(t.dblIa, 2), Fixed(t.dblGm, 3),
-                        c.blnByCurrent ? (t.dblVgFromReference
-                                              ? QString::asprintf("%+.0f", *t.dblVgFromReference)
-                                              : QStringLiteral("-"))
-                                       : Percent(t.dblIaOfReference),
-                        Percent(t.dblGmOfReference),
-                        t.strVerdict.isEmpty() ? QStringLiteral("-") : t.strVerdict});
+    for (const CertificateTube& t : c.tubes) {
+        QStringList row{t.strLabel, Fixed(t.dblVg, 2), Fixed(t.dblIa, 2), Fixed(t.dblGm, 3)};
+        if (blnReference)
+            row << (c.blnByCurrent
+                        ? (t.dblVgFromReference ? QString::asprintf("%+.0f", *t.dblVgFromReference)
+                                                : QStringLiteral("-"))
+                        : Percent(t.dblIaOfReference))
+                << Percent(t.dblGmOfReference)
+                << (t.strVerdict.isEmpty() ? QStringLiteral("-") : t.strVerdict);
+        rows.push_back(row);
+    }
     const double dblRow = dblLine * 1.35;
     // The label column takes what is left; the others share the rest evenly.
-    const double dblNumbers = page.width() * 0.7;
+    const double dblNumbers = page.width() * (blnReference ? 0.7 : 0.5);
     const double dblLabel = page.width() - dblNumbers;
     auto cellLeft = [&](int k) {
         return k == 0 ? page.left()

@@ -31,6 +31,19 @@ inline KorenParams PentodeEL34()
             .dblKvb = 24.09052};
 }
 
+// The Dempwolf-Zoelzer triode of the paper's 12AX7, with its grid current.
+inline KorenParams Dempwolf12AX7()
+{
+    return {.dblMu = 103.2,
+            .dblG = 2.242e-3,
+            .dblC = 3.40,
+            .dblGamma = 1.26,
+            .dblGg = DempwolfGg,
+            .dblCg = DempwolfCg,
+            .dblXi = DempwolfXi,
+            .dblIg0 = DempwolfIg0};
+}
+
 // A triode of two sections in parallel, one of MU 8 and one of MU 100 (half its current): one
 // Koren triode follows its curves within half a percent overall, yet its gm is off by 5 to
 // 14 % where the high-MU section still conducts (near Vg 0), mA.

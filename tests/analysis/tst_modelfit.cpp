@@ -169,6 +169,9 @@ private slots:
     void relativeFitHoldsGmAtBias();
     void modelSlopes_data();
     void modelSlopes();
+    void dempwolfEquations_data();
+    void dempwolfEquations();
+    void dempwolfRoundTrip();
 };
 
 void TestModelFit::roundTrip_data()
@@ -636,6 +639,73 @@ void TestModelFit::modelSlopes()
     QVERIFY2(std::fabs(m.dblIaByVa / v.dVa - 1) < 1e-4, qPrintable(QString::number(m.dblIaByVa)));
     QVERIFY2(std::fabs(m.dblIaByVg / v.dVg - 1) < 1e-4, qPrintable(QString::number(m.dblIaByVg)));
     QCOMPARE(m.dblIs, 0.0);
+}
+
+void TestModelFit::dempwolfEquations_data()
+{
+    QTest::addColumn<double>("dblVa");
+    QTest::addColumn<double>("dblVg");
+    QTest::newRow("bias") << 250.0 << -2.0;
+    QTest::newRow("grid at 0 V: its current") << 100.0 << 0.0;
+    QTest::newRow("grid positive") << 60.0 << 0.5;
+    QTest::newRow("near cut-off") << 150.0 << -1.6;
+}
+
+void TestModelFit::dempwolfEquations()
+{
+    // The Dempwolf-Zoelzer triode and its slopes against the paper's equations worked out
+    // here: Ik = G (sp(C (Va/MU + Vg)) / C)^GAMMA, Ig = GG (sp(CG Vg) / CG)^XI + IG0,
+    // Ia = Ik - Ig, with sp' = the logistic function.
+    QFETCH(double, dblVa);
+    QFETCH(double, dblVg);
+    const KorenParams p = Dempwolf12AX7();
+    const double x = p.dblC * (dblVa / p.dblMu + dblVg), xg = p.dblCg * dblVg;
+    const double dblSp = std::log1p(std::exp(x)) / p.dblC,
+                 dblSpg = std::log1p(std::exp(xg)) / p.dblCg;
+    const double dblIk = p.dblG * std::pow(dblSp, p.dblGamma);
+    const double dblIg = p.dblGg * std::pow(dblSpg, p.dblXi) + p.dblIg0;
+    const double dblDIk =
+        p.dblG * p.dblGamma * std::pow(dblSp, p.dblGamma - 1) / (1 + std::exp(-x));
+    const double dblDIg = p.dblGg * p.dblXi * std::pow(dblSpg, p.dblXi - 1) / (1 + std::exp(-xg));
+    const ModelPoint m = ModelAt(TubeModelKind::Dempwolf, p, dblVa, dblVg, 0);
+    QVERIFY(std::fabs(m.dblIa / ((dblIk - dblIg) * 1000) - 1) < 1e-12);
+    QVERIFY(std::fabs(DempwolfGridMa(p, dblVg) / (dblIg * 1000) - 1) < 1e-12);
+    QVERIFY2(std::fabs(m.dblIaByVg / ((dblDIk - dblDIg) * 1000) - 1) < 1e-5,
+             qPrintable(QString::number(m.dblIaByVg)));
+    QVERIFY2(std::fabs(m.dblIaByVa / (dblDIk / p.dblMu * 1000) - 1) < 1e-5,
+             qPrintable(QString::number(m.dblIaByVa)));
+    QCOMPARE(m.dblIs, 0.0);
+}
+
+void TestModelFit::dempwolfRoundTrip()
+{
+    // The paper's 12AX7, read to 1 uA, fitted back to its parameters; Koren's triode follows
+    // the same curves less closely.
+    const KorenParams tube = Dempwolf12AX7();
+    CurveFamily family;
+    family.dblIaStep = 0.001;
+    for (double dblVg = 0; dblVg >= -3; dblVg -= 0.5) {
+        Curve curve;
+        curve.dblStep = dblVg;
+        for (double dblVa = 20; dblVa <= 400; dblVa += 20) {
+            const double dblIa =
+                KorenCurrents(TubeModelKind::Dempwolf, tube, dblVa, 0, dblVg).dblIa;
+            curve.points.push_back({dblVa, dblVg, 0, 6.3, std::round(dblIa / 0.001) * 0.001});
+        }
+        family.curves.push_back(curve);
+    }
+    const FitResult fit = FitTubeModel(family, TubeModelKind::Dempwolf);
+    QVERIFY2(fit.blnConverged && fit.blnPlausible, fit.strMessage.c_str());
+    QCOMPARE(fit.kind, TubeModelKind::Dempwolf);
+    for (auto [dblFitted, dblTrue] :
+         {std::pair{fit.params.dblMu, tube.dblMu}, std::pair{fit.params.dblGamma, tube.dblGamma},
+          std::pair{fit.params.dblG, tube.dblG}, std::pair{fit.params.dblC, tube.dblC}})
+        QVERIFY2(std::fabs(dblFitted / dblTrue - 1) < 0.005,
+                 qPrintable(QString("%1 for %2").arg(dblFitted).arg(dblTrue)));
+    QCOMPARE(fit.params.dblGg, DempwolfGg); // the grid term is held
+    QVERIFY(fit.error.dblRmsMa < family.dblIaStep);
+    QVERIFY(std::isfinite(fit.sigma.dblC) && fit.sigma.dblC < 0.01 * fit.params.dblC);
+    QVERIFY(FitTubeModel(family, TubeModelKind::Triode).error.dblRmsMa > 10 * fit.error.dblRmsMa);
 }
 
 QTEST_APPLESS_MAIN(TestModelFit)

@@ -319,9 +319,15 @@ private slots:
             blnAnodeSwept
                 ? KorenFamily(true, Steps(-3, -1, 0.5), Steps(100, 400, 20), 0, 1, &applied)
                 : KorenFamily(false, Steps(200, 400, 50), Steps(-3, -1, 0.25), 0, 1, &applied);
-        AsMeasured(f, applied);
-        if (!blnSteps) // a foreign family: its own voltages (here the applied ones), no step
+        if (!blnSteps) {
+            // Another tool's file: it gives the voltages the tube saw (here the applied ones),
+            // and no set-point step.
+            ApplySetPoints(f, applied);
             f.dblVaStep = f.dblVgStep = 0;
+            f.origin.format = CurveFormat::Csv;
+        }
+        AsMeasured(f, applied);
+        QCOMPARE(f.dblVgStep > 0, blnSteps);
         const Parameters p = ParametersAt(f, point);
         if (!blnRead) {
             QVERIFY2(p.strError.rfind("The operating point ", 0) == 0, p.strError.c_str());

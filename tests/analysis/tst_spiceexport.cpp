@@ -106,9 +106,13 @@ void TestSpiceExport::ngspiceReproducesTheModel_data()
     QTest::addColumn<int>("intKind");
     QTest::addColumn<int>("intDialect");
     QTest::addColumn<bool>("blnGridDiode");
-    const int T = int(TubeModelKind::Triode), P = int(TubeModelKind::Pentode);
+    const int T = int(TubeModelKind::Triode), P = int(TubeModelKind::Pentode),
+              D = int(TubeModelKind::Dempwolf);
     const int N = int(SpiceDialect::Ngspice), L = int(SpiceDialect::LTspice);
     QTest::newRow("triode, ngspice") << T << N << true;
+    // Its own grid current in place of the diode: the grid's current is checked too.
+    QTest::newRow("Dempwolf-Zoelzer, ngspice") << D << N << true;
+    QTest::newRow("Dempwolf-Zoelzer, LTspice/PSpice in PSpice mode") << D << L << false;
     QTest::newRow("triode, LTspice/PSpice in PSpice mode") << T << L << true;
     QTest::newRow("pentode, ngspice, grid diode") << P << N << true;
     QTest::newRow("pentode, LTspice/PSpice in PSpice mode") << P << L << false;
@@ -121,12 +125,16 @@ void TestSpiceExport::ngspiceReproducesTheModel()
     QFETCH(bool, blnGridDiode);
     const TubeModelKind kind = TubeModelKind(intKind);
     const SpiceDialect dialect = SpiceDialect(intDialect);
-    const bool blnTriode = kind == TubeModelKind::Triode;
+    const bool blnTriode = IsTriodeModel(kind);
+    const bool blnDempwolf = kind == TubeModelKind::Dempwolf;
     SpiceModelInfo info;
-    info.strName = blnTriode ? "12AU7_FIT" : "EL34_FIT";
+    info.strName = blnDempwolf ? "12AX7_DZ" : blnTriode ? "12AU7_FIT" : "EL34_FIT";
     info.kind = kind;
-    info.params = blnTriode ? Triode12AU7() : PentodeEL34Knee();
+    info.params = blnDempwolf ? Dempwolf12AX7() : blnTriode ? Triode12AU7() : PentodeEL34Knee();
     info.blnGridDiode = blnGridDiode;
+    // Without a stopper: the grid current at Vg 0 would drop tens of mV across it.
+    if (blnDempwolf)
+        info.dblGridStopper = 0;
 
     // The measured grid: Va 20 to 400 V in 20 V steps on each grid curve; a pentode's screen
     // at 250 V.
@@ -154,7 +162,9 @@ void TestSpiceExport::ngspiceReproducesTheModel()
     strCircuit += ".options reltol=1e-6\n.control\nset wr_singlescale\nset wr_vecnames\noption "
                   "numdgt=12\nrun\n";
     // The sources' currents flow into their + pins: the tube's currents with a minus sign.
-    strCircuit += blnTriode ? "wrdata result.txt i(VA)\n" : "wrdata result.txt i(VA) i(VS)\n";
+    strCircuit += blnDempwolf ? "wrdata result.txt i(VA) i(VG)\n"
+                  : blnTriode ? "wrdata result.txt i(VA)\n"
+                              : "wrdata result.txt i(VA) i(VS)\n";
     strCircuit += "quit\n.endc\n.end\n";
 
     const bool blnPSpice = dialect == SpiceDialect::LTspice;
@@ -170,7 +180,7 @@ void TestSpiceExport::ngspiceReproducesTheModel()
     int intResolved = 0;
     for (int k = 0; k < run.rows.size(); ++k) {
         const QList<double>& row = run.rows[k];
-        QCOMPARE(row.size(), blnTriode ? 2 : 3);
+        QCOMPARE(row.size(), blnTriode && !blnDempwolf ? 2 : 3);
         const double dblVa = row[0];
         const double dblVg = dblVgStart + (k / intVaCount) * dblVgStep;
         QCOMPARE(dblVa, dblVaStart + (k % intVaCount) * dblVaStep);
@@ -178,16 +188,19 @@ void TestSpiceExport::ngspiceReproducesTheModel()
         QList<std::pair<double, double>> pairs{{-row[1] * 1000.0, model.dblIa}};
         if (!blnTriode)
             pairs.append({-row[2] * 1000.0, model.dblIs});
+        if (blnDempwolf)
+            pairs.append({-row[2] * 1000.0, DempwolfGridMa(info.params, dblVg)});
         // Within 0.1 % down to 1 nA; below, where no instrument resolves a current and
         // SPICE's ln(1 + e^x) runs out of digits (it has no log1p), within 1 pA.
         for (auto [dblSpice, dblModel] : pairs) {
             const double dblDiff = std::fabs(dblSpice - dblModel);
-            const bool blnResolved = dblModel >= 1e-6;
+            // (A Dempwolf-Zoelzer anode at cut-off gives up the grid's 80 nA: a current below 0.)
+            const bool blnResolved = std::fabs(dblModel) >= 1e-6;
             if (blnResolved) {
-                dblWorst = std::max(dblWorst, dblDiff / dblModel);
+                dblWorst = std::max(dblWorst, dblDiff / std::fabs(dblModel));
                 ++intResolved;
             }
-            QVERIFY2(blnResolved ? dblDiff <= 1e-3 * dblModel : dblDiff <= 1e-9,
+            QVERIFY2(blnResolved ? dblDiff <= 1e-3 * std::fabs(dblModel) : dblDiff <= 1e-9,
                      qPrintable(QString("Va %1 Vg %2: ngspice %3 mA, model %4 mA")
                                     .arg(dblVa)
                                     .arg(dblVg)

@@ -1,6 +1,7 @@
-// Stages solved on a model against ngspice running the exported deck (the same model's
-// subcircuit in the same circuit): operating point and gain within 1 %, THD and H2 within
-// 10 % of ngspice's Fourier analysis. Then what the solver refuses and how the load lines lie.
+// Stages solved on a model (Koren's or Dempwolf-Zoelzer's) against ngspice running the exported
+// deck (the same model's subcircuit in the same circuit): operating point and gain within 1 %, THD
+// and H2 within 10 % of ngspice's Fourier analysis. Then what the solver refuses and how the load
+// lines lie.
 #include "ModelFixtures.h"
 #include "Stage.h"
 #include "StageSpec.h"
@@ -18,10 +19,15 @@ namespace
 {
 
 // 0 12AX7, 1 12AU7, 2 EL34, 3 EL34 whose screen takes more below the knee, 4 EL34 without a
-// screen voltage.
+// screen voltage, 5 the Dempwolf-Zoelzer 12AX7.
 StageTube Tube(int intTube)
 {
     StageTube t;
+    if (intTube == 5) {
+        t.kind = TubeModelKind::Dempwolf;
+        t.params = Dempwolf12AX7();
+        return t;
+    }
     t.kind = intTube >= 2 ? TubeModelKind::Pentode : TubeModelKind::Triode;
     t.params = intTube == 0 ? Triode12AX7() : intTube == 1 ? Triode12AU7() : PentodeEL34();
     if (intTube == 3) {
@@ -139,6 +145,10 @@ void TestStage::ngspiceAgrees_data()
         << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 220e3 << 20.0 << false;
     QTest::newRow("12AX7 loaded, capacitances")
         << 0 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 47e3 << 10.0 << true;
+    QTest::newRow("12AX7 of Dempwolf-Zoelzer bypassed, loaded")
+        << 5 << 250.0 << 100e3 << 1.5e3 << true << 0.0 << 220e3 << 20.0 << false;
+    QTest::newRow("12AX7 of Dempwolf-Zoelzer fixed bias")
+        << 5 << 250.0 << 100e3 << 0.0 << true << -1.5 << 0.0 << 10.0 << false;
     QTest::newRow("12AU7 unbypassed, loaded")
         << 1 << 300.0 << 22e3 << 1e3 << false << 0.0 << 100e3 << 20.0 << false;
     QTest::newRow("EL34 bypassed, loaded")

@@ -104,6 +104,32 @@ private slots:
         form = nullptr;
     }
 
+    // Another tool's file opened into the stored slot is analysed as that file, both as the
+    // stored curves and as the opened file: its own voltages (Vg 0 stays 0, micro-amperes kept,
+    // not cut to the table's two decimals).
+    void ForeignFileAsStored()
+    {
+        const QString strDat = Write("ecc88.txt", "% ECC88\n"
+                                                  "100 0.1 100 0.000123 0 0 0.01 0 0 0 NA\n"
+                                                  "200 0.1 200 0.004567 0 0 0.01 0 0 0 NA\n"
+                                                  "100 0.1 100 0.000045 0 -2 0.01 2 0 0 NA\n"
+                                                  "200 0.1 200 0.001234 0 -2 0.01 2 0 0 NA\n");
+        form->OpenDataFile(strDat);
+        form->ShowAnalysis();
+        AnalysisWindow* w = form->Analysis();
+        QVERIFY(w);
+        for (int intSource : {1, 2}) {
+            const std::optional<CurveFamily> f = w->Family(intSource);
+            QVERIFY(f);
+            QCOMPARE(f->origin.format, CurveFormat::PsuTracer);
+            QCOMPARE(f->curves.size(), size_t(2));
+            QCOMPARE(f->curves[0].dblStep, 0.0);
+            QCOMPARE(f->curves[0].points[0].dblVa, 100.0);
+            QCOMPARE(f->curves[0].points[0].dblIa, 0.123);
+            QCOMPARE(f->curves[1].points[1].dblIa, 1.234);
+        }
+    }
+
     // The file's curves land where Store puts them and show as Recall shows them; a malformed
     // or missing file gives one warning and leaves table, caption and picture as they were.
     void OpenDataFromTheMenu()

@@ -4,6 +4,8 @@
 #include "FileSizeLimit.h"
 #include "ModelFitPanel.h"
 #include "ModelFixtures.h"
+#include "SpiceExport.h"
+#include "StagePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,6 +102,9 @@ private slots:
     void implausibleFitAsksBeforeExport_data();
     void implausibleFitAsksBeforeExport();
     void modelHeldAgainstThePoint();
+    void secondTriodeModel();
+    void stageWhereTheModelIsOff_data();
+    void stageWhereTheModelIsOff();
     void hugeModelKeepsNumbersShort_data();
     void hugeModelKeepsNumbersShort();
 };
@@ -270,6 +275,89 @@ void TstModelFitPanel::modelHeldAgainstThePoint()
     // Beyond the curves the analysis reads nothing, and the line goes.
     panel.SetOperatingPoint(std::pair(450.0, -6.0));
     QVERIFY(!panel.AtPoint() && lblAtPoint->isHidden());
+}
+
+void TstModelFitPanel::secondTriodeModel()
+{
+    // The Dempwolf-Zoelzer triode chosen: its parameters in the fields, labelled as its own,
+    // its curves drawn, its subcircuit exported.
+    const KorenParams dz = Dempwolf12AX7();
+    ModelFitPanel panel(
+        [&] {
+            CurveFamily family = TriodeFamily("current");
+            for (Curve& curve : family.curves)
+                for (CurvePoint& p : curve.points)
+                    p.dblIa = KorenCurrents(TubeModelKind::Dempwolf, dz, p.dblVa, 0, p.dblVg).dblIa;
+            return family;
+        },
+        nullptr);
+    auto* cboModel = panel.findChild<QComboBox*>("cboModel");
+    cboModel->setCurrentIndex(2);
+    QCOMPARE(cboModel->currentText(), QString("dempwolf"));
+    panel.Fit();
+    QVERIFY2(panel.Result().blnConverged && panel.Result().blnPlausible,
+             qPrintable(panel.Message()));
+    QCOMPARE(panel.Kind(), TubeModelKind::Dempwolf);
+    QStringList labels;
+    for (const QLabel* lbl : panel.findChildren<QLabel*>())
+        labels << lbl->text();
+    QVERIFY2(labels.contains("GAMMA") && labels.contains("C") && !labels.contains("KVB"),
+             qPrintable(labels.join(' ')));
+    QVERIFY(std::fabs(QLocale().toDouble(Field(panel, "txtEX")->text()) / dz.dblGamma - 1) < 0.01);
+    QVERIFY(!Field(panel, "txtKVB")->isEnabled() && Field(panel, "txtKVB")->text().isEmpty());
+    QVERIFY2(panel.ErrorText().contains("Standard errors: MU ±") &&
+                 panel.ErrorText().contains(", GAMMA ±"),
+             qPrintable(panel.ErrorText()));
+    panel.findChild<QCheckBox*>("chkShowModel")->click();
+    const OverlayPoint& last = panel.Overlay()[0].points.back();
+    QVERIFY(
+        std::fabs(last.dblIa / KorenCurrents(TubeModelKind::Dempwolf, dz, last.dblX, 0, 0).dblIa -
+                  1) < 1e-3);
+    QVERIFY(QString::fromStdString(SpiceModelText(*panel.SpiceInfo(), SpiceDialect::Ngspice))
+                .contains(": Dempwolf-Zoelzer triode model"));
+    // Edited by hand under its own names: G doubled doubles the current.
+    Type(Field(panel, "txtKG1"), QLocale().toString(2 * panel.Params()->dblG, 'g', 8));
+    QVERIFY(std::fabs(panel.Overlay()[0].points.back().dblIa / last.dblIa - 2) < 0.01);
+    // Koren's triode asked for again: its labels come back.
+    cboModel->setCurrentIndex(0);
+    labels.clear();
+    for (const QLabel* lbl : panel.findChildren<QLabel*>())
+        labels << lbl->text();
+    QVERIFY(labels.contains("KVB") && !labels.contains("GAMMA"));
+}
+
+void TstModelFitPanel::stageWhereTheModelIsOff_data()
+{
+    QTest::addColumn<QString>("strVg");
+    QTest::addColumn<bool>("blnNoted");
+    QTest::newRow("biased near 0 V, where the gm is off") << "-1" << true;
+    QTest::newRow("biased where the model holds") << "-6" << false;
+}
+
+void TstModelFitPanel::stageWhereTheModelIsOff()
+{
+    // The two-section tube's model in a fixed-bias stage, as the analysis window hands it on.
+    QFETCH(QString, strVg);
+    QFETCH(bool, blnNoted);
+    ModelFitPanel model([] { return TwoSectionFamily(); }, nullptr);
+    model.Fit();
+    QVERIFY2(model.Result().blnPlausible, qPrintable(model.ErrorText()));
+    StagePanel stage(
+        [&]() -> std::optional<StagePanel::Model> {
+            return StagePanel::Model{*model.SpiceInfo(), *model.FittedFamily(), std::string(),
+                                     model.Result().covarianceLog};
+        },
+        nullptr);
+    stage.findChild<QComboBox*>("cboStageBias")->setCurrentIndex(1);
+    stage.findChild<QLineEdit*>("txtBplus")->setText("300");
+    stage.findChild<QLineEdit*>("txtStageRa")->setText("2k");
+    stage.findChild<QLineEdit*>("txtStageVg")->setText(strVg);
+    QVERIFY2(stage.Result().blnOk, qPrintable(stage.Message()));
+    QCOMPARE(stage.Message().contains("The model does not hold at the operating point: at Va "),
+             blnNoted);
+    if (blnNoted)
+        QVERIFY2(stage.Message().contains("the stage is the model's, not the tube's"),
+                 qPrintable(stage.Message()));
 }
 
 void TstModelFitPanel::screenCurrentProposesThePentode()

@@ -408,6 +408,68 @@ private slots:
         QCOMPARE(count(), 2);
     }
 
+    // A walk over the tubes gives what List and Fetch give, batch after batch (the walk reads
+    // 200 rows at a time), filtered as List filters, and stops when the visit says so.
+    void eachTube_data() { Backends(); }
+    void eachTube()
+    {
+        QFETCH(QString, backend);
+        QString strError;
+        std::unique_ptr<Library> library = Library::Open(NewStore(backend), strError);
+        QVERIFY2(library, qPrintable(strError));
+        std::vector<KeptMeasurement> items;
+        for (int n = 0; n < 450; ++n) {
+            items.push_back(Tube(TubeFile(n, 2, 3 + n % 4),
+                                 n % 3 == 0 ? QStringLiteral("EL34") : QStringLiteral("6L6"),
+                                 QStringLiteral("L-%1").arg(n)));
+            if (n % 7 == 0)
+                items.back().flags = {{1, true, false}, {2 + n % 3, false, true}};
+            if (n % 5 == 0)
+                items.back().strFileName = QStringLiteral("f%1.ovd").arg(n);
+        }
+        QVERIFY2(library->Add(items, strError), qPrintable(strError));
+        QVERIFY2(library->Remove(items[200].intId, strError), qPrintable(strError));
+
+        for (const QString& strType : {QString(), QStringLiteral("el34")}) {
+            ListFilter filter;
+            filter.strType = strType;
+            std::vector<KeptSummary> listed;
+            QVERIFY(library->List(filter, listed, strError));
+            std::vector<KeptMeasurement> walked;
+            QVERIFY2(library->EachTube(
+                         filter,
+                         [&](const KeptMeasurement& t, QString&) {
+                             walked.push_back(t);
+                             return true;
+                         },
+                         strError),
+                     qPrintable(strError));
+            QCOMPARE(walked.size(), listed.size());
+            QCOMPARE(int(walked.size()), strType.isEmpty() ? 449 : 150);
+            for (size_t k = 0; k < walked.size(); ++k) {
+                KeptMeasurement whole;
+                QVERIFY(library->Fetch(listed[k].intId, whole, strError));
+                QCOMPARE(walked[k].intId, listed[k].intId);
+                QCOMPARE(walked[k].bytes, whole.bytes);
+                QCOMPARE(walked[k].strLabel, whole.strLabel);
+                QCOMPARE(walked[k].measured, whole.measured);
+                QCOMPARE(walked[k].strFormat, whole.strFormat);
+                QCOMPARE(walked[k].strFileName, whole.strFileName);
+                QVERIFY(walked[k].flags == whole.flags);
+            }
+        }
+        int intVisits = 0;
+        QVERIFY(!library->EachTube(
+            {},
+            [&](const KeptMeasurement& t, QString& strWhy) {
+                strWhy = QStringLiteral("stopped at %1").arg(t.strLabel);
+                return ++intVisits < 250;
+            },
+            strError));
+        QCOMPARE(intVisits, 250);
+        QCOMPARE(strError, QStringLiteral("stopped at L-250"));
+    }
+
     void typeReference_data() { Backends(); }
     void typeReference()
     {
@@ -805,6 +867,33 @@ private slots:
             std::map<QString, qint64> references;
             QVERIFY2(TypeReferences(*library, references, strError), qPrintable(strError));
             QCOMPARE(references, (std::map<QString, qint64>{{"6sn7", tubes[0].intId}}));
+        }
+
+        // The bytes were compressed by the migration and are read back as they were; bytes
+        // damaged in the tables are said to be, never handed on.
+        {
+            RawStore raw(strLocation);
+            const QByteArray packed =
+                raw.Value(QStringLiteral("SELECT data FROM tubes WHERE label = 'old-1'"))
+                    .toByteArray();
+            QVERIFY(packed.size() < bytes.size());
+            QCOMPARE(qUncompress(packed), bytes);
+            QVERIFY(raw.Exec(QStringLiteral("UPDATE tubes SET data = %1 WHERE label = 'old-1'")
+                                 .arg(raw.dialect == SqlDialect::Sqlite
+                                          ? QStringLiteral("X'0000001078'")
+                                          : QStringLiteral("'\\x0000001078'::bytea"))));
+        }
+        {
+            std::unique_ptr<Library> library = Library::Open(strLocation, strError);
+            QVERIFY2(library, qPrintable(strError));
+            std::vector<KeptSummary> tubes;
+            QVERIFY(library->List({}, tubes, strError));
+            KeptMeasurement back;
+            QVERIFY(!library->Fetch(tubes[0].intId, back, strError));
+            QCOMPARE(strError, QStringLiteral("cannot read tube %1 of %2: its kept bytes are "
+                                              "damaged")
+                                   .arg(tubes[0].intId)
+                                   .arg(MaskedLocation(strLocation)));
         }
 
         // Tables of a version this program does not know.

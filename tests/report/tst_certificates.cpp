@@ -220,6 +220,8 @@ private slots:
             BoxLabel l;
             l.strType = QStringLiteral("EL34");
             l.strLabel = QStringLiteral("EL34-%1").arg(k + 1, 2, 10, QLatin1Char('0'));
+            if (k == 0) // far too long for its label: cut, and the next label's code stays clear
+                l.strLabel += QStringLiteral(" Mullard Blackburn 1967 matched new old stock");
             l.strLines = {QStringLiteral("Vg -12.%1 V at Ia 40 mA").arg(k, 2, 10, QLatin1Char('0')),
                           QStringLiteral("Va 250 V, Vs 250 V"), QStringLiteral("gm 11.02 mA/V")};
             l.strGroup = QStringLiteral("Pair %1").arg(k / 2 + 1);
@@ -272,7 +274,11 @@ private slots:
         const QString strText = PdfText(dir, pdf);
         for (const BoxLabel& l : labels)
             for (const QString& s : QStringList{l.strLabel, l.strLines[0], l.strGroup})
-                QVERIFY2(strText.contains(s), qPrintable(s));
+                QVERIFY2(strText.contains(s) ||
+                             (&l == &labels[0] && !strText.contains(s) &&
+                              strText.contains(QStringLiteral("EL34-01 Mullard"))),
+                         qPrintable(s));
+        QVERIFY(strText.contains(QStringLiteral("\u2026"))); // the long label cut
         QVERIFY(strText.contains(QStringLiteral("Va 250 V, Vs 250 V")));
         QVERIFY(strText.contains(QStringLiteral("2027-01-04")));
     }

@@ -100,6 +100,7 @@ private slots:
     void dropsAStalePartialCommand();
     void noiseIsSeeded();
     void tubeIsDrawnFromTheSeed();
+    void lotChangesTubeWithTheFilament();
     void heaterInrush_data();
     void heaterInrush();
     void logsDissipationAboveRating_data();
@@ -492,6 +493,56 @@ void TestSimInstrument::tubeIsDrawnFromTheSeed()
     const TubeSpread spread = DrawSpread(5, 4);
     QCOMPARE(sim.Spread().dblMu, spread.dblMu);
     QCOMPARE(sim.Tube().dblMu, FindTube("EL34")->dblMu * (1 + spread.dblMu));
+}
+
+// A lot in one socket: the filament switched off and on again ("40") puts the next seed's tube
+// in the socket, as if started with that seed; without --lot it stays the same tube, and a
+// point's Vf going to 0 and back (a run's own commands) changes no tube.
+void TestSimInstrument::lotChangesTubeWithTheFilament()
+{
+    const std::string strOn = Command("40", 0, 0, 0, 6.3, true);
+    const std::string strOff = Command("40", 0, 0, 0, 0, true);
+    const std::string strMeasure = Command("10", 250, 250, -12, 6.3, true);
+    const std::string strDark = Command("20", 250, 250, -12, 0, true);
+    auto Options = [](uint32_t intSeed, bool blnLot) {
+        SimOptions options = PowerTube();
+        options.dblTolerancePct = 5;
+        options.intSeed = intSeed;
+        options.blnLot = blnLot;
+        return options;
+    };
+    auto Reading = [&](SimInstrument& sim) { return ResultOf(strMeasure, Feed(sim, strMeasure)); };
+    std::vector<std::string> fresh; // each seed's tube, started with that seed
+    for (uint32_t intSeed = 3; intSeed <= 6; ++intSeed) {
+        SimInstrument sim(Options(intSeed, false));
+        Feed(sim, Relais(true, true, true) + strOn);
+        fresh.push_back(Reading(sim));
+    }
+    QVERIFY(fresh[0] != fresh[1] && fresh[1] != fresh[2]);
+    SimInstrument lot(Options(3, true));
+    Feed(lot, Relais(true, true, true) + strOn);
+    QCOMPARE(Reading(lot), fresh[0]);
+    Feed(lot, strDark); // Vf 0 within a point, then back at the next measure: the same tube
+    QCOMPARE(Reading(lot), fresh[0]);
+    Feed(lot, strOn); // on while on: the same tube
+    QCOMPARE(Reading(lot), fresh[0]);
+    for (size_t k = 1; k < fresh.size(); ++k) {
+        Feed(lot, strOff + strOn);
+        QCOMPARE(Reading(lot), fresh[k]);
+        QVERIFY2(lot.Commands()[lot.Commands().size() - 2].strNote.find(
+                     "next tube of the lot: EL34 of seed " + std::to_string(3 + k)) !=
+                     std::string::npos,
+                 lot.Commands()[lot.Commands().size() - 2].strNote.c_str());
+    }
+    // The escape switches the filament off too: the next switch-on is the next tube.
+    lot.Receive(SimInstrument::EscapeChar, 1e6);
+    Feed(lot, Relais(true, true, true) + strOn);
+    SimInstrument seventh(Options(7, false));
+    Feed(seventh, Relais(true, true, true) + strOn);
+    QCOMPARE(Reading(lot), Reading(seventh));
+    SimInstrument same(Options(3, false));
+    Feed(same, Relais(true, true, true) + strOn + strOff + strOn);
+    QCOMPARE(Reading(same), fresh[0]);
 }
 
 // The heater's current in the log: the full filament voltage on a cold heater draws about

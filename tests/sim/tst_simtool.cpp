@@ -74,6 +74,7 @@ void TestSimTool::refusesWhatItDoesNotKnow_data()
     QTest::newRow("negative noise") << QStringList{"--noise", "-1"} << "--noise";
     QTest::newRow("tolerance beyond 50 %") << QStringList{"--tolerance", "60"} << "--tolerance";
     QTest::newRow("tolerance not a number") << QStringList{"--tolerance", "5%"} << "--tolerance";
+    QTest::newRow("a lot without a tolerance") << QStringList{"--lot"} << "--lot";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "frobnicate";
 }
 

@@ -107,7 +107,10 @@ private slots:
                              "excluded_points",
                              "sigma",
                              "correlation_max",
-                             "correlation_pair"};
+                             "correlation_pair",
+                             "GAMMA",
+                             "G",
+                             "C"};
         expected.sort();
         QCOMPARE(keys, expected);
         // Standard errors of the fitted parameters, the screen's null for a triode; MU is
@@ -115,8 +118,8 @@ private slots:
         const QJsonObject sigma = fit.value("sigma").toObject();
         for (const char* strName : {"MU", "EX", "KG1", "KP", "KVB"})
             QVERIFY2(sigma.value(strName).toDouble() > 0, strName);
-        for (const char* strName : {"KG2", "KS", "KVS"})
-            QVERIFY2(sigma.value(strName).isNull(), strName);
+        for (const char* strName : {"KG2", "KS", "KVS", "GAMMA", "G", "C"})
+            QVERIFY2(sigma.value(strName).isNull() && fit.value(strName).isNull(), strName);
         QVERIFY(sigma.value("MU").toDouble() < 1);
         const double dblCorrelation = fit.value("correlation_max").toDouble();
         QVERIFY(dblCorrelation > 0 && dblCorrelation <= 1);
@@ -212,6 +215,68 @@ private slots:
                  4);
     }
 
+    // The second triode model, and the choice between the two by curves left out of the fit:
+    // a family of each model's own law chooses that model, and the SPICE file is the chosen's.
+    void secondModelAndTheChoice_data()
+    {
+        QTest::addColumn<bool>("blnDempwolfFamily");
+        QTest::addColumn<QString>("strChosen");
+        QTest::newRow("Koren's triode") << false << "triode";
+        QTest::newRow("Dempwolf-Zoelzer's triode") << true << "dempwolf";
+    }
+    void secondModelAndTheChoice()
+    {
+        QFETCH(bool, blnDempwolfFamily);
+        QFETCH(QString, strChosen);
+        const KorenParams dz = Dempwolf12AX7();
+        CurveFamily family = KorenFamily(true, Steps(-3, 0, 0.5), Steps(40, 400, 20));
+        if (blnDempwolfFamily)
+            for (Curve& curve : family.curves)
+                for (CurvePoint& p : curve.points)
+                    p.dblIa = KorenCurrents(TubeModelKind::Dempwolf, dz, p.dblVa, 0, p.dblVg).dblIa;
+        const QString strFile = Write(blnDempwolfFamily ? "dz.ovd" : "koren.ovd", family);
+        const QString strOut = dir.filePath("best.cir");
+        QFile::remove(strOut);
+        const ProgramRun r = Analyse({"--json", "--fit", "best", "--spice", strOut, strFile});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject fit = QJsonDocument::fromJson(r.out)
+                                    .object()
+                                    .value("files")
+                                    .toArray()[0]
+                                    .toObject()
+                                    .value("fit")
+                                    .toObject();
+        QCOMPARE(fit.value("model").toString(), strChosen);
+        const QJsonObject held = fit.value("holdout").toObject();
+        QCOMPARE(held.value("chosen").toString(), strChosen);
+        const double dblKoren = held.value("triode").toObject().value("rms_mA").toDouble();
+        const double dblDempwolf = held.value("dempwolf").toObject().value("rms_mA").toDouble();
+        QCOMPARE(held.value("triode").toObject().value("curves").toInt(), 7);
+        // The law the family follows predicts what it did not see far better.
+        QVERIFY2(blnDempwolfFamily ? dblDempwolf * 3 < dblKoren : dblKoren * 3 < dblDempwolf,
+                 qPrintable(QString("%1 %2").arg(dblKoren).arg(dblDempwolf)));
+        QVERIFY2(held.value("note").toString().startsWith(blnDempwolfFamily
+                                                              ? "Dempwolf-Zoelzer's triode chosen"
+                                                              : "Koren's triode kept"),
+                 qPrintable(held.value("note").toString()));
+        if (blnDempwolfFamily) {
+            QVERIFY(qAbs(fit.value("MU").toDouble() / dz.dblMu - 1) < 0.02);
+            QVERIFY(qAbs(fit.value("GAMMA").toDouble() / dz.dblGamma - 1) < 0.02);
+            QVERIFY(fit.value("KP").isNull());
+            QVERIFY(fit.value("sigma").toObject().value("C").toDouble() > 0);
+        }
+        QFile spice(strOut);
+        QVERIFY(spice.open(QIODevice::ReadOnly));
+        QVERIFY(spice.readLine().contains(blnDempwolfFamily ? ": Dempwolf-Zoelzer triode model"
+                                                            : ": Koren triode model"));
+
+        // Asked for by name, the same fit; as text, its parameters.
+        const ProgramRun text = Analyse({"--fit", "dempwolf", strFile});
+        QCOMPARE(text.intExit, 0);
+        QVERIFY2(text.out.contains("\n  fit (dempwolf): MU "), text.out.constData());
+    }
+
     // A fit within half a percent overall whose gm is off where the tube is biased: the point
     // is flagged, and a stage designed there says so.
     void fitJudgedAtThePoint()
@@ -248,8 +313,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("strArgs");
         QTest::addColumn<QString>("strError");
-        QTest::newRow("unknown model") << QStringList{"--fit", "hexode", "a.ovd"}
-                                       << "--fit hexode: triode or pentode is expected";
+        QTest::newRow("unknown model")
+            << QStringList{"--fit", "hexode", "a.ovd"}
+            << "--fit hexode: triode, pentode, dempwolf or best is expected";
         QTest::newRow("unknown dialect")
             << QStringList{"--fit", "triode", "--spice", "o.cir", "--dialect", "spice3", "a.ovd"}
             << "--dialect spice3: ngspice or ltspice is expected";

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +175,15 @@ private slots:
             "70");
         row("csv without point", {"--lot-csv", "out.csv", "a"},
             "--lot-csv writes the tubes at an operating point; give --point too");
+        row("certificates without groups", p + QStringList{"--certificates", "c.pdf", "a"},
+            "--certificates is a page per matched group: give --group and --point too");
+        row("labels without a point", {"--labels", "l.pdf", "a"},
+            "--labels shows each tube's reading at the point: give --point too");
+        row("unknown label sheet", p + QStringList{"--labels", "l.pdf", "--label-sheet", "b5", "a"},
+            "--label-sheet b5: a4 (3 x 8 labels of 70 x 37 mm) or roll62 (62 mm roll, 29 mm a "
+            "label) is expected");
+        row("label sheet without labels", p + QStringList{"--label-sheet", "a4", "a"},
+            "--label-sheet is for --labels");
     }
     void Arguments()
     {
@@ -220,6 +230,41 @@ private slots:
         QCOMPARE(lines.size(), 5);
         QVERIFY(lines[2].contains(strLot[0] + ", " + strLot[3]));
         QCOMPARE(lines[4], QStringLiteral("Unmatched: ") + strLot[2]);
+    }
+
+    // One measurement given twice, by the same name, a link or a copy, is never paired with
+    // itself: without that, it and its twin would be the closest pair (0 %).
+    void SameMeasurementNeverPaired_data()
+    {
+        QTest::addColumn<QString>("twin");
+        QTest::newRow("the same file twice") << "same";
+        QTest::newRow("a link and its target") << "link";
+        QTest::newRow("two copies") << "copy";
+    }
+    void SameMeasurementNeverPaired()
+    {
+        QFETCH(QString, twin);
+        const QString strTube = strLot[1]; // scaled 1.0
+        QString strTwin = strTube;
+        if (twin == QLatin1String("link")) {
+            strTwin = dir.filePath(QStringLiteral("twin-link.ovd"));
+            QFile::remove(strTwin);
+            QVERIFY(QFile::link(strTube, strTwin));
+        } else if (twin == QLatin1String("copy")) {
+            strTwin = dir.filePath(QStringLiteral("twin-copy.ovd"));
+            QFile::remove(strTwin);
+            QVERIFY(QFile::copy(strTube, strTwin));
+        }
+        // 1.0 and its twin, 1.048 and 1.08: the pair within 5 % is the last two.
+        const ProgramRun r = Analyse({"--group", "pairs", "--point", "Va=250,Vg=-1", "--json",
+                                      strTube, strTwin, strLot[4], strLot[3]});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.intExit, 0);
+        const QJsonObject g = JsonOf(r, "group");
+        const QJsonArray groups = g.value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(Strings(groups[0].toObject().value("files")), QStringList({strLot[4], strLot[3]}));
+        QCOMPARE(Strings(g.value("unmatched")), QStringList({strTube, strTwin}));
     }
 
     // Quads of the scaled tubes: at 14 % the four lowest, at 2 % none; --cathode reads Ia + Is
@@ -411,6 +456,14 @@ private slots:
         QTest::newRow("csv over an input")
             << QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--lot-csv", "@A", "@A"}
             << "--lot-csv @A: that is the data file @A; give another name";
+        QTest::newRow("labels over an input")
+            << QStringList{"--point", "Va=250,Vg=-1", "--labels", "@A", "@A"}
+            << "--labels @A: that is the data file @A; give another name";
+        QTest::newRow("one file for two outputs")
+            << QStringList{"--group",        "pairs",    "--point",
+                           "Va=250,Vg=-1",   "--pdf",    "same.pdf",
+                           "--certificates", "same.pdf", "@A"}
+            << "--pdf and --certificates name the same file same.pdf";
     }
     void Refused()
     {
@@ -515,6 +568,51 @@ private slots:
             Analyse(QStringList{"--point", "Va=250,Vg=-1", "--pdf", strLot[0]} + strLot);
         QCOMPARE(over.intExit, 2);
         QVERIFY(over.err.contains("--pdf " + strLot[0].toUtf8() + ": that is the data file"));
+    }
+
+    // Certificates of the groups and labels of the files: a page a pair naming its files, the
+    // conditions in words; a label a file with its reading at the point and its group.
+    void CertificatesAndLabels()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                 "pdftotext (poppler-utils) is needed");
+        const QString strCertificates = dir.filePath(QStringLiteral("pairs.pdf"));
+        const QString strLabels = dir.filePath(QStringLiteral("boxes.pdf"));
+        const ProgramRun r =
+            Analyse(QStringList{"--group", "pairs", "--point", "Va=250,Vg=-1", "--certificates",
+                                strCertificates, "--labels", strLabels, "--label-sheet", "roll62"} +
+                    strLot);
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        const auto text = [](const QString& strPdf) {
+            QProcess p;
+            p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                    {QStringLiteral("-raw"), strPdf, QStringLiteral("-")});
+            p.waitForFinished(30000);
+            return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+        };
+        // The pairs of Pairs(): t4 with t1 (1.08, 1.129) and t2 with t5 (1, 1.048).
+        const QStringList certificates = text(strCertificates);
+        QVERIFY(certificates.size() >= 2);
+        for (const auto& [strA, strB] : {std::pair{"t1", "t4"}, std::pair{"t2", "t5"}}) {
+            const auto page =
+                std::find_if(certificates.begin(), certificates.end(), [&](const QString& s) {
+                    return s.contains(QStringLiteral("\n%1 -1.0").arg(strA)) &&
+                           s.contains(QStringLiteral("\n%1 -1.0").arg(strB));
+                });
+            QVERIFY2(page != certificates.end(), qPrintable(certificates.join("\n---\n")));
+            // The fixture's stand-in screen current (a fifth of Ia) at Vs 0 V names Vs too.
+            QVERIFY2(page->contains(QStringLiteral("Va 250 V, Vs 0 V, Vf 12.6 V, Vg -1 V")),
+                     qPrintable(*page));
+            QVERIFY(page->contains(QStringLiteral("Matched within 5 %: Ia ")));
+        }
+        QVERIFY(!certificates.join(QString()).contains(QStringLiteral("\nt3 ")));
+        const QStringList labels = text(strLabels);
+        QCOMPARE(labels.size() - 1, 5); // a page a file, the text ends with a form feed
+        QVERIFY2(labels[2].contains(QRegularExpression(
+                     QStringLiteral("^t3\\nIa [0-9.]+ mA at Vg -1 V\\nVa 250 V, Vs 0 V\\ngm [0-9.]+ "
+                                    "mA/V\\nUnmatched \\d{4}-\\d\\d-\\d\\d"))),
+                 qPrintable(labels[2]));
+        QVERIFY(labels[0].contains(QStringLiteral("Pair ")));
     }
 
     // The CSV: a row a tube in the order given, its group's number, written whole.

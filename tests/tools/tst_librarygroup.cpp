@@ -115,6 +115,43 @@ private slots:
         QVERIFY2(q.out.contains("2 (L-02), 5 (L-05), 4 (L-04), 1 (L-01)"), q.out.constData());
     }
 
+    // A measurement kept twice (--allow-duplicate) is never paired with itself, whether the
+    // tubes are chosen by type or by id: without that, it and its twin would be the closest
+    // pair (0 %).
+    void KeptTwiceNeverPaired_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("by type") << QStringList{"--type", "6SN7"};
+        QTest::newRow("by ids") << QStringList{"--ids", "1,2,3,4"};
+    }
+    void KeptTwiceNeverPaired()
+    {
+        QFETCH(QStringList, chosen);
+        const QString strTwice = dir.filePath(QStringLiteral("twice-%1.sqlite").arg(chosen[0]));
+        // Ids 1 and 2 the same bytes (scaled 1), 3 and 4 scaled 1.048 and 1.08.
+        QStringList strFiles;
+        for (double dblScale : {1.0, 1.048, 1.08}) {
+            const QString strFile = dir.filePath(QStringLiteral("twin-%1.ovd").arg(dblScale));
+            QFile f(strFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(TubeFile(dblScale));
+            strFiles << strFile;
+        }
+        ProgramRun r = LibraryRun(QStringList{"--library", strTwice, "add", "--type", "6SN7",
+                                              "--allow-duplicate", strFiles[0], strFiles[0],
+                                              strFiles[1], strFiles[2]});
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        r = LibraryRun(QStringList{"--library", strTwice, "group", "--by", "pairs", "--point",
+                                   "Va=250,Vg=-1", "--json"} +
+                       chosen);
+        QVERIFY2(r.intExit == 0, r.err.constData());
+        const QJsonObject g = QJsonDocument::fromJson(r.out).object().value("group").toObject();
+        const QJsonArray groups = g.value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups[0].toObject().value("ids").toArray(), QJsonArray({3, 4}));
+        QCOMPARE(g.value("unmatched").toArray(), QJsonArray({1, 2}));
+    }
+
     // At a current: each kept tube at the grid voltage that gives Ia, the groups with their
     // grid voltage and its spread; a Vg tolerance of 1 mV parts every pair.
     void GroupAtACurrent()

@@ -27,11 +27,15 @@ QString Significant(double dblValue)
 QString SigmaText(const FitResult& fit)
 {
     const KorenParams& e = fit.sigma;
-    std::vector<std::pair<const char*, double>> items{
-        {"MU", e.dblMu}, {"EX", e.dblEx}, {"KG1", e.dblKg1}};
+    std::vector<std::pair<const char*, double>> items;
+    if (fit.kind == TubeModelKind::Dempwolf)
+        items = {{"MU", e.dblMu}, {"GAMMA", e.dblGamma}, {"G", e.dblG}, {"C", e.dblC}};
+    else
+        items = {{"MU", e.dblMu}, {"EX", e.dblEx}, {"KG1", e.dblKg1}};
     if (fit.kind == TubeModelKind::Pentode)
         items.push_back({"KG2", e.dblKg2});
-    items.insert(items.end(), {{"KP", e.dblKp}, {"KVB", e.dblKvb}});
+    if (fit.kind != TubeModelKind::Dempwolf)
+        items.insert(items.end(), {{"KP", e.dblKp}, {"KVB", e.dblKvb}});
     if (fit.kind == TubeModelKind::Pentode && fit.params.dblKs > 0)
         items.insert(items.end(), {{"KS", e.dblKs}, {"KVS", e.dblKvs}});
     QStringList parts;
@@ -50,23 +54,36 @@ QString SigmaText(const FitResult& fit)
 
 } // namespace
 
-QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atPoint)
+// The parameters of either model under their names, null where not the model's (or the fit
+// did not converge).
+void PutParams(QJsonObject& o, const KorenParams& p, TubeModelKind kind, bool blnFit)
+{
+    const bool blnPentode = kind == TubeModelKind::Pentode;
+    const bool blnKoren = kind != TubeModelKind::Dempwolf;
+    o[QStringLiteral("MU")] = Number(p.dblMu, blnFit);
+    o[QStringLiteral("EX")] = Number(p.dblEx, blnFit && blnKoren);
+    o[QStringLiteral("KG1")] = Number(p.dblKg1, blnFit && blnKoren);
+    o[QStringLiteral("KG2")] = Number(p.dblKg2, blnFit && blnPentode);
+    o[QStringLiteral("KP")] = Number(p.dblKp, blnFit && blnKoren);
+    o[QStringLiteral("KVB")] = Number(p.dblKvb, blnFit && blnKoren);
+    o[QStringLiteral("KS")] = Number(p.dblKs, blnFit && blnPentode);
+    o[QStringLiteral("KVS")] = Number(p.dblKvs, blnFit && blnPentode);
+    o[QStringLiteral("GAMMA")] = Number(p.dblGamma, blnFit && !blnKoren);
+    o[QStringLiteral("G")] = Number(p.dblG, blnFit && !blnKoren);
+    o[QStringLiteral("C")] = Number(p.dblC, blnFit && !blnKoren);
+}
+
+QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atPoint,
+                    const std::optional<ModelChoice>& choice)
 {
     const bool blnFit = fit.blnConverged;
     const bool blnPentode = fit.kind == TubeModelKind::Pentode;
     QJsonObject o;
     o[QStringLiteral("model")] = QString::fromLatin1(ModelKindName(fit.kind));
-    o[QStringLiteral("MU")] = Number(fit.params.dblMu, blnFit);
-    o[QStringLiteral("EX")] = Number(fit.params.dblEx, blnFit);
-    o[QStringLiteral("KG1")] = Number(fit.params.dblKg1, blnFit);
-    o[QStringLiteral("KG2")] = Number(fit.params.dblKg2, blnFit && blnPentode);
-    o[QStringLiteral("KP")] = Number(fit.params.dblKp, blnFit);
-    o[QStringLiteral("KVB")] = Number(fit.params.dblKvb, blnFit);
+    PutParams(o, fit.params, fit.kind, blnFit);
     o[QStringLiteral("rms_mA")] = Number(fit.error.dblRmsMa, blnFit);
     o[QStringLiteral("rms_percent")] = Number(fit.error.dblRmsPercent, blnFit);
     o[QStringLiteral("converged")] = blnFit;
-    o[QStringLiteral("KS")] = Number(fit.params.dblKs, blnFit && blnPentode);
-    o[QStringLiteral("KVS")] = Number(fit.params.dblKvs, blnFit && blnPentode);
     o[QStringLiteral("is_rms_percent")] =
         Number(fit.error.dblScreenRmsPercent, blnFit && blnPentode && fit.error.intScreenPoints);
     o[QStringLiteral("plausible")] = blnFit && fit.blnPlausible;
@@ -78,15 +95,7 @@ QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atP
     // The standard error of each parameter (null where held at a bound of the solver) and the
     // largest correlation between two.
     QJsonObject sigma;
-    const KorenParams& e = fit.sigma;
-    sigma[QStringLiteral("MU")] = Number(e.dblMu, blnFit);
-    sigma[QStringLiteral("EX")] = Number(e.dblEx, blnFit);
-    sigma[QStringLiteral("KG1")] = Number(e.dblKg1, blnFit);
-    sigma[QStringLiteral("KG2")] = Number(e.dblKg2, blnFit && blnPentode);
-    sigma[QStringLiteral("KP")] = Number(e.dblKp, blnFit);
-    sigma[QStringLiteral("KVB")] = Number(e.dblKvb, blnFit);
-    sigma[QStringLiteral("KS")] = Number(e.dblKs, blnFit && blnPentode);
-    sigma[QStringLiteral("KVS")] = Number(e.dblKvs, blnFit && blnPentode);
+    PutParams(sigma, fit.sigma, fit.kind, blnFit);
     o[QStringLiteral("sigma")] = sigma;
     o[QStringLiteral("correlation_max")] = Number(fit.dblCorrelationMax, blnFit);
     QJsonArray pair;
@@ -111,10 +120,27 @@ QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atP
                                          : QJsonValue(QString::fromStdString(atPoint->strNote));
         o[QStringLiteral("at_point")] = at;
     }
+    if (choice) {
+        // --fit best: both models' errors on the curves left out in turn.
+        QJsonObject best;
+        best[QStringLiteral("chosen")] = QString::fromLatin1(ModelKindName(fit.kind));
+        for (const auto& [strName, e] :
+             {std::pair{"triode", choice->koren}, std::pair{"dempwolf", choice->dempwolf}}) {
+            QJsonObject held;
+            held[QStringLiteral("rms_mA")] = Number(e.dblRmsMa, e.blnKnown);
+            held[QStringLiteral("rms_percent")] = Number(e.dblRmsPercent, e.blnKnown);
+            held[QStringLiteral("curves")] = e.intCurves;
+            best[QString::fromLatin1(strName)] = held;
+        }
+        best[QStringLiteral("resolution_mA")] = Number(choice->dblResolutionMa);
+        best[QStringLiteral("note")] = QString::fromStdString(choice->strNote);
+        o[QStringLiteral("holdout")] = best;
+    }
     return o;
 }
 
-QString FitText(const FitResult& fit, const std::optional<FitAgreement>& atPoint)
+QString FitText(const FitResult& fit, const std::optional<FitAgreement>& atPoint,
+                const std::optional<ModelChoice>& choice)
 {
     const QString strModel = QString::fromLatin1(ModelKindName(fit.kind));
     if (!fit.blnConverged)
@@ -122,13 +148,23 @@ QString FitText(const FitResult& fit, const std::optional<FitAgreement>& atPoint
             .arg(strModel, QString::fromStdString(fit.strMessage));
     const KorenParams& p = fit.params;
     const ModelError& e = fit.error;
-    QString s = QStringLiteral("  fit (%1%2): MU %3, EX %4, KG1 %5")
-                    .arg(strModel,
-                         fit.blnTriodeConnected ? QStringLiteral(", Ia + Is of Va=Vs") : QString(),
-                         Significant(p.dblMu), Significant(p.dblEx), Significant(p.dblKg1));
-    if (fit.kind == TubeModelKind::Pentode)
-        s += QStringLiteral(", KG2 %1").arg(Significant(p.dblKg2));
-    s += QStringLiteral(", KP %1, KVB %2\n").arg(Significant(p.dblKp), Significant(p.dblKvb));
+    const QString strTied =
+        fit.blnTriodeConnected ? QStringLiteral(", Ia + Is of Va=Vs") : QString();
+    QString s;
+    if (choice)
+        s += QStringLiteral("  fit model: %1\n").arg(QString::fromStdString(choice->strNote));
+    if (fit.kind == TubeModelKind::Dempwolf) {
+        s += QStringLiteral("  fit (%1%2): MU %3, GAMMA %4, G %5, C %6\n")
+                 .arg(strModel, strTied, Significant(p.dblMu), Significant(p.dblGamma),
+                      Significant(p.dblG), Significant(p.dblC));
+    } else {
+        s += QStringLiteral("  fit (%1%2): MU %3, EX %4, KG1 %5")
+                 .arg(strModel, strTied, Significant(p.dblMu), Significant(p.dblEx),
+                      Significant(p.dblKg1));
+        if (fit.kind == TubeModelKind::Pentode)
+            s += QStringLiteral(", KG2 %1").arg(Significant(p.dblKg2));
+        s += QStringLiteral(", KP %1, KVB %2\n").arg(Significant(p.dblKp), Significant(p.dblKvb));
+    }
     s += QStringLiteral("  fit error: Ia RMS %1 mA (%2 % of %3 mA) over %4 points")
              .arg(QtFixedText(e.dblRmsMa, 4), QtFixedText(e.dblRmsPercent, 3),
                   QtFixedText(e.dblMaxCurrentMa, 2))

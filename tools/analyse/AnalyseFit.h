@@ -3,6 +3,7 @@
 #include "AnalyseSpiceOptions.h"
 #include "CurveFamily.h"
 #include "FitAtPoint.h"
+#include "ModelChoice.h"
 #include "ModelFit.h"
 #include "SpiceExport.h"
 
@@ -14,16 +15,20 @@
 // The Koren model fit of orvalo-analyse (--fit, --spice, --dialect): its JSON member, its
 // lines of text and the SPICE file.
 
-// "fit": {model, MU, EX, KG1, KG2, KP, KVB, KS, KVS, rms_mA, rms_percent, is_rms_percent,
+// "fit": {model (triode, pentode or dempwolf), MU, EX, KG1, KG2, KP, KVB, KS, KVS, GAMMA, G,
+// C (null where not the model's), rms_mA, rms_percent, is_rms_percent,
 // converged, plausible, notes, excluded_points, sigma {the same parameters}, correlation_max,
 // correlation_pair [two names]} and with a point at_point {Ia, gm_mA_per_V, ra_kohm, mu,
 // agrees, dgm_percent, dra_percent, note}: the model there against the point analysis of the
 // same curves (agrees null where the analysis read nothing). The parameters and errors are
-// null when the fit did not converge, the screen's for a triode.
-QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atPoint = {});
+// null when the fit did not converge, the screen's for a triode. With --fit best also holdout
+// {chosen, triode {rms_mA, rms_percent, curves}, dempwolf {...}, resolution_mA, note}.
+QJsonObject FitJson(const FitResult& fit, const std::optional<FitAgreement>& atPoint = {},
+                    const std::optional<ModelChoice>& choice = {});
 
 // A few lines for people, each starting with two blanks.
-QString FitText(const FitResult& fit, const std::optional<FitAgreement>& atPoint = {});
+QString FitText(const FitResult& fit, const std::optional<FitAgreement>& atPoint = {},
+                const std::optional<ModelChoice>& choice = {});
 
 // False with the reason when strPath, the --spice output, is one of the data files strFiles to
 // be read: writing it would destroy the measurement.

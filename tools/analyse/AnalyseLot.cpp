@@ -237,8 +237,12 @@ bool OutputsAreFree(const AnalyseOptions& options, QString& strError)
     QStringList strInputs = options.strFiles;
     if (!options.strReference.isEmpty())
         strInputs << options.strReference;
-    for (const auto& [strName, strPath] : {std::pair{QStringLiteral("--lot-csv"), options.strCsv},
-                                           std::pair{QStringLiteral("--pdf"), options.strPdf}}) {
+    const std::pair<QString, QString> outputs[] = {
+        {QStringLiteral("--lot-csv"), options.strCsv},
+        {QStringLiteral("--pdf"), options.strPdf},
+        {QStringLiteral("--certificates"), options.strCertificates},
+        {QStringLiteral("--labels"), options.strLabels}};
+    for (const auto& [strName, strPath] : outputs) {
         if (strPath.isEmpty())
             continue;
         for (const QString& strFile : strInputs)
@@ -248,10 +252,13 @@ bool OutputsAreFree(const AnalyseOptions& options, QString& strError)
                 return false;
             }
     }
-    if (!options.strCsv.isEmpty() && options.strCsv == options.strPdf) {
-        strError = QStringLiteral("--lot-csv and --pdf name the same file %1").arg(options.strCsv);
-        return false;
-    }
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t j = i + 1; j < std::size(outputs); ++j)
+            if (!outputs[i].second.isEmpty() && outputs[i].second == outputs[j].second) {
+                strError = QStringLiteral("%1 and %2 name the same file %3")
+                               .arg(outputs[i].first, outputs[j].first, outputs[i].second);
+                return false;
+            }
     return true;
 }
 

@@ -14,6 +14,7 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     bool blnThresholds = false;  // --good-from or --weak-from given
     bool blnSwing = false;       // --swing given
     bool blnVgTolerance = false; // --vg-tolerance given
+    bool blnLabelSheet = false;  // --label-sheet given
     QStringList strSeen;         // the options given so far: each is given once
     for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
         const QString& strArg = strArgs[i];
@@ -59,9 +60,15 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                     o.fit = TubeModelKind::Triode;
                 else if (strValue == QLatin1String("pentode"))
                     o.fit = TubeModelKind::Pentode;
-                else
-                    r.strError =
-                        QStringLiteral("--fit %1: triode or pentode is expected").arg(strValue);
+                else if (strValue == QLatin1String("dempwolf"))
+                    o.fit = TubeModelKind::Dempwolf;
+                else if (strValue == QLatin1String("best")) {
+                    o.fit = TubeModelKind::Triode;
+                    o.blnFitBest = true;
+                } else
+                    r.strError = QStringLiteral("--fit %1: triode, pentode, dempwolf or best is "
+                                                "expected")
+                                     .arg(strValue);
             }
         } else if (IsOption(strArg, QStringLiteral("--spice"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--spice"), strValue, r.strError)) {
@@ -159,6 +166,27 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
                 if (strValue.isEmpty())
                     r.strError = QStringLiteral("--pdf needs the name of the file to write");
             }
+        } else if (IsOption(strArg, QStringLiteral("--certificates")) ||
+                   IsOption(strArg, QStringLiteral("--labels"))) {
+            const bool blnLabels = strArg.startsWith(QLatin1String("--labels"));
+            const QString strName =
+                blnLabels ? QStringLiteral("--labels") : QStringLiteral("--certificates");
+            if (TakeValue(strArgs, i, strName, strValue, r.strError)) {
+                (blnLabels ? o.strLabels : o.strCertificates) = strValue;
+                if (strValue.isEmpty())
+                    r.strError =
+                        QStringLiteral("%1 needs the name of the file to write").arg(strName);
+            }
+        } else if (IsOption(strArg, QStringLiteral("--label-sheet"))) {
+            if (TakeValue(strArgs, i, QStringLiteral("--label-sheet"), strValue, r.strError)) {
+                blnLabelSheet = true;
+                o.strLabelSheet = strValue;
+                if (strValue != QLatin1String("a4") && strValue != QLatin1String("roll62"))
+                    r.strError = QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 "
+                                                "mm) or roll62 (62 mm roll, 29 mm a label) is "
+                                                "expected")
+                                     .arg(strValue);
+            }
         } else if (IsOption(strArg, QStringLiteral("--lot-csv"))) {
             if (TakeValue(strArgs, i, QStringLiteral("--lot-csv"), strValue, r.strError)) {
                 o.strCsv = strValue;
@@ -242,6 +270,18 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     else if (o.blnCsv && !o.strPdf.isEmpty())
         r.strError = QStringLiteral("--csv writes the points of the file and nothing else; give "
                                     "it without --pdf");
+    else if (!o.strCertificates.isEmpty() && !o.group)
+        r.strError = QStringLiteral("--certificates is a page per matched group: give --group "
+                                    "and --point too");
+    else if (!o.strLabels.isEmpty() && !o.point)
+        r.strError =
+            QStringLiteral("--labels shows each tube's reading at the point: give --point too");
+    else if (blnLabelSheet && o.strLabels.isEmpty())
+        r.strError = QStringLiteral("--label-sheet is for --labels");
+    else if (o.blnCsv && (!o.strCertificates.isEmpty() || !o.strLabels.isEmpty()))
+        r.strError = QStringLiteral("--csv writes the points of the file and nothing else; give "
+                                    "it without %1")
+                         .arg(o.strLabels.isEmpty() ? "--certificates" : "--labels");
     else if (!o.strCsv.isEmpty() && !o.group && o.strReference.isEmpty() && !o.point)
         r.strError =
             QStringLiteral("--lot-csv writes the tubes at an operating point; give --point "
@@ -254,13 +294,14 @@ QString AnalyseUsage(const QString& strProgram)
     return QStringLiteral(
                "Usage: %1 [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] "
                "[--tolerance 5]\n"
-               "       [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir "
+               "       [--json] [--fit triode|pentode|dempwolf|best [--pa-max W] [--spice OUT.cir "
                "[--dialect ngspice|ltspice]\n"
                "       [--pins koren|standard] [--caps Cgk=1.6p,Cga=1.7p,Cak=0.46p] [--force]]]\n"
                "       [--group pairs|quads [--vg-tolerance MV] [--metric point|curve\n"
                "       [--range Va=50..300,Ia=0..60]]] [--reference REF.ovd [--good-from 90]\n"
                "       [--weak-from 70]] [--cathode] [--lot-csv OUT.csv]\n"
-               "       [--pdf OUT.pdf]\n"
+               "       [--pdf OUT.pdf] [--certificates OUT.pdf] [--labels OUT.pdf [--label-sheet "
+               "a4|roll62]]\n"
                "       [--stage CIRCUIT [--swing VPK]] FILE.ovd [FILE.ovd ...]\n"
                "       %1 --csv FILE.ovd\n\n"
                "Reads data files of the Orvalo and reports each one's curve family (swept and "
@@ -284,7 +325,13 @@ QString AnalyseUsage(const QString& strProgram)
                "current;\n"
                "                   with --point also the model's Ia, gm, ra and mu there; "
                "whether the\n"
-               "                   fit is plausible, with notes\n"
+               "                   fit is plausible, with notes; the standard error of each "
+               "parameter;\n"
+               "                   dempwolf: the Dempwolf-Zoelzer triode; best: both triodes, "
+               "the one\n"
+               "                   that predicts curves left out of the fit better (Koren's "
+               "unless by\n"
+               "                   more than the readings' resolution)\n"
                "  --pa-max W       leave points beyond W of anode dissipation out of the fit\n"
                "  --spice OUT.cir  write the fitted model of the one file as a SPICE "
                "subcircuit,\n"
@@ -342,6 +389,12 @@ QString AnalyseUsage(const QString& strProgram)
                "  --pdf OUT.pdf    write a printable report: the lot's groups or verdicts, and "
                "each\n"
                "                   file's plot, set-up and parameters at --point\n"
+               "  --certificates OUT.pdf\n"
+               "                   write a certificate a group of --group, each tube named "
+               "by its file\n"
+               "  --labels OUT.pdf write a box label a file with its reading at --point and a "
+               "QR code\n"
+               "  --label-sheet S  a4 (3 x 8 labels of 70 x 37 mm, the default) or roll62\n"
                "  --help           show this text\n"
                "  --version        show the version\n\n"
                "A bad argument, an unreadable file, a point outside the curves, a family the "

@@ -14,13 +14,13 @@
 
 // The command line of orvalo-analyse:
 //   orvalo-analyse [--point Va=250,Vg=-2 | --point Va=250,Ia=1.2] [--match] [--tolerance 5]
-//                  [--json] [--fit triode|pentode [--pa-max W] [--spice OUT.cir
+//                  [--json] [--fit triode|pentode|dempwolf|best [--pa-max W] [--spice OUT.cir
 //                  [--dialect ngspice|ltspice] [--pins koren|standard] [--caps Cgk=...]
 //                  [--force]]]
 //                  [--group pairs|quads [--vg-tolerance MV] [--metric point|curve
 //                  [--range Va=50..300,Ia=0..60]]] [--reference REF.ovd
 //                  [--good-from 90] [--weak-from 70]] [--cathode] [--lot-csv OUT.csv] [--pdf
-//                  OUT.pdf]
+//                  OUT.pdf] [--certificates OUT.pdf] [--labels OUT.pdf [--label-sheet S]]
 //                  [--stage CIRCUIT [--swing VPK]]
 //                  FILE.ovd [FILE.ovd ...]
 //   orvalo-analyse --csv FILE.ovd
@@ -34,10 +34,11 @@ struct AnalyseOptions {
     bool blnMatch = false;               // --match: every further file against the first
     double dblTolerance = 5;             // --tolerance, % for the verdict
     bool blnJson = false;                // --json: one JSON object instead of text
-    std::optional<TubeModelKind> fit;    // --fit: Koren's model fitted to each file
-    QString strSpice;                    // --spice: the fitted model of the one file, as SPICE
-    SpiceFileOptions spice;              // --dialect, --pins, --caps, --force of --spice
-    double dblPaMax = 0; // --pa-max: points beyond this anode dissipation (W) left out of --fit
+    std::optional<TubeModelKind> fit;    // --fit: the model fitted to each file
+    bool blnFitBest = false; // --fit best: the triode model that predicts left-out curves best
+    QString strSpice;        // --spice: the fitted model of the one file, as SPICE
+    SpiceFileOptions spice;  // --dialect, --pins, --caps, --force of --spice
+    double dblPaMax = 0;     // --pa-max: points beyond this anode dissipation (W) left out of --fit
     std::optional<GroupSize> group;             // --group pairs|quads: the files sorted into groups
     GroupMetric metric = GroupMetric::Point;    // --metric point|curve of --group
     double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V: of a point at a current
@@ -48,9 +49,12 @@ struct AnalyseOptions {
     double dblWeakFrom = 70; // --weak-from, % of the reference
     QString strCsv;          // --lot-csv OUT.csv: the grouping or the verdicts, a row a tube
     QString strPdf;          // --pdf OUT.pdf: a printable report of the files
-    std::optional<StageCircuit> stage; // --stage: a stage on each file's fitted model
-    double dblSwing = 1;               // --swing: the stage's output peak for its distortion, V
-    bool blnCsv = false;               // --csv: the one file's points as CSV instead of a report
+    QString strCertificates; // --certificates OUT.pdf: a certificate a group of --group
+    QString strLabels;       // --labels OUT.pdf: a box label a file, at --point
+    QString strLabelSheet = QStringLiteral("a4"); // --label-sheet a4|roll62 of --labels
+    std::optional<StageCircuit> stage;            // --stage: a stage on each file's fitted model
+    double dblSwing = 1; // --swing: the stage's output peak for its distortion, V
+    bool blnCsv = false; // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;
     bool blnVersion = false; // --version: the program's version, nothing else
     QStringList strFiles;

@@ -85,6 +85,8 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, strReason);
             return false;
         }
+        // The same file twice, a link and its target, two copies: one measurement.
+        a.intIdentity = MeasurementIdentity(bytes);
         std::string strWhy;
         if (!ReadCurveFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                            strFile.toStdString(), a.family, strWhy)) {
@@ -107,7 +109,12 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
             a.blnFit = true;
             FitOptions fitOptions;
             fitOptions.dblMaxDissipationW = options.dblPaMax;
-            a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
+            if (options.blnFitBest) {
+                a.choice = FitBestTriode(a.measured, fitOptions);
+                a.fit = a.choice->fit;
+            } else {
+                a.fit = FitTubeModel(a.measured, *options.fit, fitOptions);
+            }
             // Refused, or no fit: the parameters would be no model of the tube.
             if (!a.fit.blnOk || !a.fit.blnConverged) {
                 strError = QStringLiteral("%1: %2").arg(strFile, Text(a.fit.strMessage));
@@ -196,7 +203,7 @@ QJsonObject FileJson(const FileAnalysis& a)
         o[QStringLiteral("match")] = match;
     }
     if (a.blnFit)
-        o[QStringLiteral("fit")] = FitJson(a.fit, a.fitAtPoint);
+        o[QStringLiteral("fit")] = FitJson(a.fit, a.fitAtPoint, a.choice);
     if (a.blnStage)
         o[QStringLiteral("stage")] = StageJson(a.stage);
     return o;
@@ -250,7 +257,7 @@ QString FileText(const FileAnalysis& a)
             s += QStringLiteral("  %1\n").arg(Text(c.strSelfBias));
     }
     if (a.blnFit)
-        s += FitText(a.fit, a.fitAtPoint);
+        s += FitText(a.fit, a.fitAtPoint, a.choice);
     if (a.blnStage && a.stage.blnOk)
         s += StageText(a.stageCircuit, a.stage);
     return s;

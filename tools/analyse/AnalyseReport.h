@@ -5,6 +5,7 @@
 #include "FitAtPoint.h"
 #include "LotReading.h"
 #include "Matching.h"
+#include "ModelChoice.h"
 #include "ModelFit.h"
 #include "SmallSignal.h"
 #include "Stage.h"
@@ -23,6 +24,7 @@ struct FileAnalysis : TubeReading {
     Comparison match;
     bool blnFit = false; // --fit: fit holds the model fitted (converged or not)
     FitResult fit;
+    std::optional<ModelChoice> choice;      // --fit best: how the model was chosen
     std::optional<FitAgreement> fitAtPoint; // --fit with --point: the model at the point read
     bool blnStage = false;                  // --stage: stage holds the stage on the fitted model
     StageCircuit stageCircuit;

@@ -7,6 +7,7 @@
 #include "AnalyseLot.h"
 #include "AnalyseOptions.h"
 #include "AnalysePdf.h"
+#include "AnalysePrint.h"
 #include "AnalyseReport.h"
 #include "OrvaloVersion.h"
 
@@ -60,13 +61,17 @@ int main(int argc, char* argv[])
         err << strProgram << ": " << strError << Qt::endl;
         return 2;
     }
-    if (!args.options.strPdf.isEmpty()) {
+    const AnalyseOptions& o = args.options;
+    if (!o.strPdf.isEmpty() || !o.strCertificates.isEmpty() || !o.strLabels.isEmpty()) {
         // The report's fonts and painting need a GUI application; it shows nothing, so it
         // needs no display either.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         const auto app = std::make_unique<QGuiApplication>(argc, argv);
-        if (!WriteAnalysePdf(args.options, results, lot, strError)) {
+        if ((!o.strPdf.isEmpty() && !WriteAnalysePdf(o, results, lot, strError)) ||
+            (!o.strCertificates.isEmpty() &&
+             !WriteAnalyseCertificates(o, results, lot, strError)) ||
+            (!o.strLabels.isEmpty() && !WriteAnalyseLabels(o, results, lot, strError))) {
             err << strProgram << ": " << strError << Qt::endl;
             return 2;
         }
