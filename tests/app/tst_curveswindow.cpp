@@ -230,12 +230,6 @@ private slots:
             return n;
         };
         const std::string strTubeKey = "file:" + strTube.toStdString();
-        QTest::qWait(1000);
-        qWarning() << "DBG drawn" << drawn(strTubeKey) << w->FamilyColour(strTubeKey)
-                   << w->View()->size() << w->View()->viewport() << w->Ranges().x.dblMax
-                   << w->View()->plottableCount();
-        w->View()->replot();
-        qWarning() << "DBG after replot" << drawn(strTubeKey);
         QTRY_VERIFY2(drawn(strTubeKey) > 200, qPrintable(QString::number(drawn(strTubeKey))));
 
         w->hide();

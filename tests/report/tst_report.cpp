@@ -129,6 +129,40 @@ private slots:
         QCOMPARE(intPixels[3], 0);
     }
 
+    // A lot longer than a page: its table runs on over further pages, the head on each, and no
+    // row is left out.
+    void LongLotRunsOn()
+    {
+        const QString strPdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!strPdftotext.isEmpty(), "pdftotext (poppler-utils) is needed");
+        ReportLot lot;
+        lot.strFacts << QStringLiteral("Type: EL34");
+        lot.strTubesTitle = QStringLiteral("The tubes");
+        lot.strTubeColumns = QStringList{"Label", "Ia mA"};
+        for (int k = 1; k <= 150; ++k)
+            lot.tubeRows.push_back({QStringLiteral("T-%1").arg(k), QString::number(30 + k % 7)});
+        QString strError;
+        const QByteArray pdf = ReportPdf(QStringLiteral("Lot 9"), lot, {}, strError);
+        QVERIFY2(!pdf.isEmpty(), qPrintable(strError));
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("long.pdf")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        f.close();
+        QProcess p;
+        p.start(strPdftotext, {QStringLiteral("-raw"), f.fileName(), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QStringList pages = QString::fromUtf8(p.readAllStandardOutput())
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        for (const QString& page : pages)
+            QVERIFY2(page.contains(QStringLiteral("Label Ia mA")), qPrintable(page));
+        const QString strAll = pages.join(QString());
+        for (int k = 1; k <= 150; ++k)
+            QVERIFY2(strAll.contains(QStringLiteral("\nT-%1 ").arg(k)),
+                     qPrintable(QString::number(k)));
+    }
+
     // The plot alone: the curves drawn, the Y axis fitted above the largest current.
     void PlotOfAFamily()
     {
