@@ -177,6 +177,23 @@ private slots:
         QCOMPARE(strOffered, QStringLiteral("EL34|EL34-09"));
     }
 
+    // The same run kept twice is one measurement: the second keep warns, naming the tube
+    // that holds it, and keeps nothing.
+    void keepSameRunTwice()
+    {
+        form->State().tables.dblMatrix = TubeTable();
+        for (int n = 0; n < 2; ++n) {
+            AnswerKeep(this, QStringLiteral("EL34"), QStringLiteral("EL34-07"), QString(), false);
+            Trigger("actKeepInLibrary");
+        }
+        const std::vector<KeptSummary> tubes = Listed();
+        QCOMPARE(tubes.size(), size_t(1));
+        QCOMPARE(form->warnings,
+                 QStringList{QStringLiteral("The tube was not kept in the library: measurement 1: "
+                                            "the same bytes are kept already as tube %1")
+                                 .arg(tubes[0].intId)});
+    }
+
     // With the option, every finished run is kept under the next label; a run stopped early
     // is not; cancelling keeps nothing.
     void keepEveryFinishedRun()

@@ -1,0 +1,85 @@
+#include "BiasRun.h"
+
+#include "CommandString.h"
+#include "EchoProtocol.h"
+#include "InstrumentCommands.h"
+#include "ResultString.h"
+#include "RunControl.h"
+
+namespace
+{
+
+constexpr double QuietWait = 1.5; // s the line must be quiet after a fault
+
+BiasStep Stopped(const std::string& strWhy, int intCommands)
+{
+    BiasStep step;
+    step.kind = BiasStep::Kind::Failed;
+    step.strWhy = strWhy;
+    step.result.intCommands = intCommands;
+    return step;
+}
+
+} // namespace
+
+BiasStep RunBiasTest(const BiasSetup& setup, const RunStatus& run, MainView& view, LinkIo& io,
+                     EventPump& pump, const BiasRunHooks& hooks)
+{
+    if (!InstrumentFree(run, io, InstrumentUse::Command))
+        return Stopped("The Orvalo is busy", 0);
+    BiasTest test(setup);
+    BiasStep step = test.Start(io.clock.Now());
+    if (step.kind != BiasStep::Kind::Point)
+        return step; // refused before any command
+
+    bool blnFault = false;
+    BackInStep(io);
+    SndString(view, io, RelaisCommand(setup.blnIaHigh, false, setup.blnRangeRelais), blnFault);
+    int intCommands = 0;
+    while (!blnFault && step.kind == BiasStep::Kind::Point) {
+        const auto blnStop = [&hooks] { return hooks.blnStop && hooks.blnStop(); };
+        const double dblWait = step.dblAt - io.clock.Now();
+        if (dblWait > 0 && !pump.WaitEvents(dblWait, blnStop)) {
+            step = Stopped("The bias test was stopped", intCommands);
+            break;
+        }
+        if (blnStop()) {
+            step = Stopped("The bias test was stopped", intCommands);
+            break;
+        }
+        const BiasPoint& p = step.point;
+        const CommandFrame frame =
+            ComposeCommand(CmdMeasure, p.dblVa, p.dblVs, p.dblVg, p.dblVf, setup.blnRangeRelais);
+        SndString(view, io, frame.strText, blnFault);
+        QString strResult;
+        if (!blnFault)
+            RecString(view, io, strResult, blnFault);
+        ++intCommands;
+        if (blnFault)
+            break;
+        const ResultReading r = DecodeResult(strResult, setup.blnIaHigh, false);
+        if (r.sense.blnGarbled) {
+            blnFault = true;
+            break;
+        }
+        const BiasReading reading{r.dblIa, r.sense.blnIaAtLimit, io.clock.Now()};
+        step = test.Next(reading);
+        if (hooks.onReading)
+            hooks.onReading(test, reading);
+    }
+    if (blnFault) {
+        step = Stopped("The bias test stopped: a communication error with the Orvalo", intCommands);
+        // The instrument drops a command broken off once the line has been quiet.
+        if (io.port.IsOpen())
+            io.port.DiscardInput();
+        pump.WaitEvents(QuietWait, [] { return false; });
+        if (io.port.IsOpen())
+            io.port.DiscardInput();
+        io.blnOutOfStep = false;
+    }
+    RunStatus idle;
+    idle.blnRangeRelais = setup.blnRangeRelais;
+    idle.dblFilamentVf = setup.dblVf;
+    SendIdle(idle, view, io);
+    return step;
+}

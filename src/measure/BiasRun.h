@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AppState.h"
+#include "BiasTest.h"
+#include "EventPump.h"
+#include "LinkIo.h"
+#include "MainView.h"
+
+#include <functional>
+
+// The bias test on the instrument: the relay command of its current range and grid range, then
+// the point commands BiasTest asks for, each sent with the echo check and its result read and
+// decoded as a run's are, at the times it asks for them (waiting through the pump); the idle a
+// run ends with after it, whatever the outcome (after a fault once the line has been quiet).
+struct BiasRunHooks {
+    // After each reading: the countdown and the readings so far.
+    std::function<void(const BiasTest&, const BiasReading&)> onReading;
+    // Asked before each command: true stops the test (then the idle goes out).
+    std::function<bool()> blnStop;
+};
+
+// A refusal sends nothing; so does a run or an exchange in progress (InstrumentFree).
+BiasStep RunBiasTest(const BiasSetup& setup, const RunStatus& run, MainView& view, LinkIo& io,
+                     EventPump& pump, const BiasRunHooks& hooks = {});
