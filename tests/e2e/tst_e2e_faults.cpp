@@ -1,10 +1,7 @@
 // The communication faults through the real window against the simulated instrument: after
 // each kind the line is left quiet, the idle command goes out, and only then come the
 // warnings; an idle without an echo names the voltages the tube may still be at.
-#include "FreeSimServer.h"
-#include "QtSerialPort.h"
-#include "SimServer.h"
-#include "TestWindow.h"
+#include "SimWindow.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -28,34 +25,9 @@ enum class Kind { LostEcho, NoEchoForGood, WrongEcho, CutResult, NoResult, Garbl
 
 } // namespace
 
-class TstE2eFaults : public QObject
+class TstE2eFaults : public QObject, private SimWindow
 {
     Q_OBJECT
-
-    std::unique_ptr<SimServer> server;
-    std::unique_ptr<TestWindow> form;
-
-    void Start(const SimOptions& options)
-    {
-        std::string strError;
-        server = StartFreeSimServer(options, {}, strError);
-        QVERIFY2(server, strError.c_str());
-        form =
-            std::make_unique<TestWindow>(std::make_unique<QtSerialPort>(),
-                                         ComDevices{QString::fromStdString(server->DevicePath())});
-        form->Form_Load();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void Type(Ctl ctl, const QString& strText)
-    {
-        auto* edit = qobject_cast<QLineEdit*>(form->Widget(ctl));
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, strText);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    void Click(Ctl ctl) { QTest::mouseClick(form->Widget(ctl), Qt::LeftButton); }
 
 private slots:
     void init()
@@ -63,15 +35,7 @@ private slots:
         if (!SimServer::Available())
             QSKIP("no pseudo-terminals on this platform");
     }
-    void cleanup()
-    {
-        if (server && QTest::currentTestFailed())
-            qWarning("%s", server->TranscriptText().c_str());
-        form.reset();
-        if (server)
-            server->Stop();
-        server.reset();
-    }
+    void cleanup() { Stop(); }
 
     // The 12AU7 in the first type, Vg -10 to -2 V in 3 intervals at Va 200 V; the fault on the
     // second point (the simulator's command 4: filament, relays, then the points).

@@ -1,10 +1,7 @@
 // The tube protection through the real window against the simulated instrument: Pa max keeps
 // an EL34 inside its rating as the simulator's log sees it, the soft start's ramp in the
 // simulator's heater log, auto-range's relay command and repeated point.
-#include "FreeSimServer.h"
-#include "QtSerialPort.h"
-#include "SimServer.h"
-#include "TestWindow.h"
+#include "SimWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,36 +13,16 @@
 #include <cmath>
 #include <memory>
 
-class TstE2eProtect : public QObject
+class TstE2eProtect : public QObject, private SimWindow
 {
     Q_OBJECT
-
-    std::unique_ptr<SimServer> server;
-    std::unique_ptr<TestWindow> form;
 
     void Start(const char* strTube)
     {
         SimOptions options;
         options.strTube = strTube;
-        std::string strError;
-        server = StartFreeSimServer(options, {}, strError);
-        QVERIFY2(server, strError.c_str());
-        form =
-            std::make_unique<TestWindow>(std::make_unique<QtSerialPort>(),
-                                         ComDevices{QString::fromStdString(server->DevicePath())});
-        form->Form_Load();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        SimWindow::Start(options);
     }
-    void Type(Ctl ctl, const QString& strText)
-    {
-        auto* edit = qobject_cast<QLineEdit*>(form->Widget(ctl));
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, strText);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    void Click(Ctl ctl) { QTest::mouseClick(form->Widget(ctl), Qt::LeftButton); }
     // An EL34 swept in Va from strStart to 400 V at Vs 200 V.
     void AnodeSweep(const QString& strSteps, const QString& strIntervals,
                     const QString& strStart = QStringLiteral("60"))
@@ -73,15 +50,7 @@ private slots:
         if (!SimServer::Available())
             QSKIP("no pseudo-terminals on this platform");
     }
-    void cleanup()
-    {
-        if (server && QTest::currentTestFailed())
-            qWarning("%s", server->TranscriptText().c_str());
-        form.reset();
-        if (server)
-            server->Stop();
-        server.reset();
-    }
+    void cleanup() { Stop(); }
 
     // Without a limit the simulator logs points above the EL34's 25 W; with Pa max 25 only the
     // point that ends a curve may be above it, the rest of that curve is not measured, the file
