@@ -183,6 +183,7 @@ void Form1::WireEvents()
     keys.keepInLibrary = [this] { KeepInLibrary(); };
     keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
+    keys.biasTest = [this] { ShowBiasTest(); };
     keys.exportCsv = [this] {
         ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this);
     };
@@ -581,7 +582,7 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
     return PopUpPlotMenu(ui->picScreen, ptLocal, {commands.copyPlot, commands.savePlot},
                          {commands.openData, commands.analysis, commands.keepInLibrary,
                           commands.library, commands.exportCsv, commands.exportStoredCsv,
-                          commands.protection, commands.curves});
+                          commands.protection, commands.biasTest, commands.curves});
 }
 
 void Form1::OpenDataFile(const QString& strPath)

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AppState.h"
+#include "BiasRun.h"
 #include "Clock.h"
 #include "CurveFamily.h"
 #include "CurvesSources.h"
@@ -100,6 +101,11 @@ public:
     // settings and redraws the plot (the Pa max hyperbola). Returned for tests.
     QDialog* ShowProtectionDialog();
     void ApplyProtection(const ProtectionState& protection);
+    // "Bias Test…" (Form1Bias.cpp): the test at one operating point in a dialog, the window's
+    // Vf field, port, pump and protection; returned for tests.
+    QDialog* ShowBiasTest();
+    // The test on the instrument when it is free and the filament on; otherwise why not.
+    BiasStep RunBiasTestHere(BiasSetup setup, const BiasRunHooks& hooks);
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
     void ApplyPortDevices(const ComDevices& strDevices);
 

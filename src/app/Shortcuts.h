@@ -18,6 +18,7 @@ struct ShortcutHandlers {
     std::function<void()> library;         // Ctrl+Shift+L, Tube Library
     std::function<void()> curves;          // Ctrl+Shift+V, Curves
     std::function<void()> protection;      // Ctrl+Shift+T, Protection…
+    std::function<void()> biasTest;        // Ctrl+Shift+B, Bias Test…
     std::function<void()> exportCsv;       // no key, Export CSV…
     std::function<void()> exportStoredCsv; // no key, Export Stored CSV…
     std::function<void()> quit;            // Ctrl+Q
@@ -40,6 +41,7 @@ struct WindowActions {
     QAction* library = nullptr;
     QAction* curves = nullptr;
     QAction* protection = nullptr;
+    QAction* biasTest = nullptr;
     QAction* exportCsv = nullptr;
     QAction* exportStoredCsv = nullptr;
     QAction* quit = nullptr;

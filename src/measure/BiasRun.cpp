@@ -77,6 +77,8 @@ BiasStep RunBiasTest(const BiasSetup& setup, const RunStatus& run, MainView& vie
             io.port.DiscardInput();
         io.blnOutOfStep = false;
     }
+    if (hooks.blnEscaped && hooks.blnEscaped())
+        return step;
     RunStatus idle;
     idle.blnRangeRelais = setup.blnRangeRelais;
     idle.dblFilamentVf = setup.dblVf;

@@ -17,6 +17,9 @@ struct BiasRunHooks {
     std::function<void(const BiasTest&, const BiasReading&)> onReading;
     // Asked before each command: true stops the test (then the idle goes out).
     std::function<bool()> blnStop;
+    // Asked with the stop: true when the escape character has switched the instrument off, so
+    // that nothing more goes out, not even the idle (which would switch the filament on again).
+    std::function<bool()> blnEscaped;
 };
 
 // A refusal sends nothing; so does a run or an exchange in progress (InstrumentFree).

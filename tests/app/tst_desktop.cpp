@@ -114,6 +114,7 @@ private slots:
             {"actCopyPlot", QKeySequence("Ctrl+Shift+C")},
             {"actSerialPorts", QKeySequence("Ctrl+Shift+P")},
             {"actProtection", QKeySequence("Ctrl+Shift+T")},
+            {"actBiasTest", QKeySequence("Ctrl+Shift+B")},
             {"actQuit", QKeySequence("Ctrl+Q")},
             {"actHelp", QKeySequence("F1")},
             {"actContextMenu", QKeySequence(Qt::Key_Menu)},
@@ -279,6 +280,7 @@ private slots:
         QTest::newRow("Export CSV\u2026") << "actExportCsv" << QKeySequence();
         QTest::newRow("Export Stored CSV\u2026") << "actExportStoredCsv" << QKeySequence();
         QTest::newRow("Protection\u2026") << "actProtection" << QKeySequence("Ctrl+Shift+T");
+        QTest::newRow("Bias Test\u2026") << "actBiasTest" << QKeySequence("Ctrl+Shift+B");
         QTest::newRow("Curves") << "actCurves" << QKeySequence("Ctrl+Shift+V");
     }
     void plotMenuShowsTheKeys()

@@ -18,6 +18,7 @@ private slots:
     void refusedSendsNothing();
     void faultOrStopEndsIdle_data();
     void faultOrStopEndsIdle();
+    void escapeSendsNothingMore();
 };
 
 namespace
@@ -180,6 +181,25 @@ void TstBiasRun::faultOrStopEndsIdle()
     QCOMPARE(wire.Received().last(), Idle(setup));
     if (stopAfter > 0)
         QCOMPARE(wire.Received().size(), stopAfter + 2);
+}
+
+// Once the escape character has switched the instrument off, the test stops at its next
+// command and sends nothing more: an idle would switch the filament on again.
+void TstBiasRun::escapeSendsNothingMore()
+{
+    const BiasSetup setup = Setup(250, 10.5, 0, false, false, 5.5);
+    Wire wire("12AU7");
+    int intReadings = 0;
+    BiasRunHooks hooks;
+    hooks.onReading = [&intReadings](const BiasTest&, const BiasReading&) { ++intReadings; };
+    hooks.blnEscaped = [&intReadings] { return intReadings >= 3; };
+    hooks.blnStop = hooks.blnEscaped;
+    const BiasStep step =
+        RunBiasTest(setup, RunStatus{}, wire.link.view, wire.link.io, wire.pump, hooks);
+    QCOMPARE(step.kind, BiasStep::Kind::Failed);
+    const QStringList received = wire.Received();
+    QCOMPARE(received.size(), 3 + 1); // the relay command and three point commands
+    QCOMPARE(received.last().left(2), CmdMeasure);
 }
 
 QTEST_GUILESS_MAIN(TstBiasRun)
