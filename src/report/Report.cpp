@@ -277,6 +277,18 @@ ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTol
 QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot,
                      const std::vector<ReportTube>& tubes, QString& strError)
 {
+    return ReportPdf(
+        strTitle, lot, tubes.size(),
+        [&](size_t k, ReportTube& t, QString&) {
+            t = tubes[k];
+            return true;
+        },
+        strError);
+}
+
+QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot, size_t intTubes,
+                     const ReportPage& makePage, QString& strError)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -350,7 +362,12 @@ QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lo
             if (!lot->strTubeColumns.isEmpty())
                 table(lot->strTubesTitle, lot->strTubeColumns, lot->tubeRows);
         }
-        for (const ReportTube& t : tubes) {
+        for (size_t k = 0; k < intTubes; ++k) {
+            ReportTube t;
+            if (!makePage(k, t, strError)) {
+                p.end();
+                return {};
+            }
             newPage();
             double y = page.top();
             QString strHead = t.strName;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,3 +57,9 @@ ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTol
 // The PDF's bytes; empty with strError when it could not be made.
 QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot,
                      const std::vector<ReportTube>& tubes, QString& strError);
+// The same with intTubes pages, each tube's made by page as it is drawn, so that no more than
+// one tube's family is held at a time. A page that cannot be made (false, its line in
+// strError) ends the PDF: empty.
+using ReportPage = std::function<bool(size_t intTube, ReportTube& tube, QString& strError)>;
+QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot, size_t intTubes,
+                     const ReportPage& page, QString& strError);
