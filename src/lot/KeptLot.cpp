@@ -370,11 +370,15 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         !strType.isEmpty()
             ? QStringLiteral("Tube report: %1, %2 tubes").arg(strType).arg(tubes.size())
             : QStringLiteral("Tube report: %1 tubes").arg(tubes.size());
-    const QByteArray pdf = ReportPdf(strTitle, lot, tubes.size(), page, strError);
-    QString strWhy;
-    if (pdf.isEmpty() || !WriteFileAtomically(strPdf, pdf, strWhy)) {
-        strError = QStringLiteral("%1 could not be written: %2")
-                       .arg(strPdf, pdf.isEmpty() ? strError : strWhy);
+    // Written as it is drawn: a shop's stock makes a PDF far larger than one tube's family.
+    const bool blnWritten = WriteFileAtomically(
+        strPdf,
+        [&](QIODevice& file, QString& strWhy) {
+            return ReportPdf(file, strTitle, lot, tubes.size(), page, strWhy);
+        },
+        strError);
+    if (!blnWritten) {
+        strError = QStringLiteral("%1 could not be written: %2").arg(strPdf, strError);
         return false;
     }
     out = QStringLiteral("%1 tubes in %2\n").arg(tubes.size()).arg(strPdf).toUtf8();
