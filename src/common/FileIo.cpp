@@ -67,6 +67,13 @@ bool IsSameFile(const QString& strPathA, const QString& strPathB)
 
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QString& strError)
 {
+    return WriteFileAtomically(
+        strPath, [&](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); },
+        strError);
+}
+
+bool WriteFileAtomically(const QString& strPath, const FileWriter& write, QString& strError)
+{
     strError.clear();
     if (strPath.isEmpty()) {
         strError = NoNameReason();
@@ -83,15 +90,16 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& bytes, QStrin
     }
     QSaveFile file(strPath);
     bool blnOk = file.open(QIODevice::WriteOnly);
+    QString strWhy;
     if (blnOk)
-        blnOk = file.write(bytes) == bytes.size();
+        blnOk = write(file, strWhy);
     // commit() can report success when flushing its buffer fails, so the flush is checked here.
     if (blnOk)
         blnOk = file.flush() && file.error() == QFileDevice::NoError;
     if (blnOk)
         blnOk = file.commit();
     if (!blnOk) {
-        strError = file.errorString();
+        strError = strWhy.isEmpty() ? file.errorString() : strWhy;
         file.cancelWriting();
         if (strError.isEmpty())
             strError = QStringLiteral("unknown error");

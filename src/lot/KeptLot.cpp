@@ -18,12 +18,12 @@
 namespace
 {
 
-// The tubes chosen: the ids in their order, else those of the type (all without it), oldest
-// first.
-bool FetchTubes(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
-                QString& strError)
+// The ids of the tubes chosen: the ids in their order, else those of the type (all without
+// it), oldest first.
+bool ChosenIds(Library& library, const KeptChoice& c, std::vector<qint64>& intIds,
+               QString& strError)
 {
-    std::vector<qint64> intIds = c.intIds;
+    intIds = c.intIds;
     if (intIds.empty()) {
         std::vector<KeptSummary> listed;
         ListFilter filter;
@@ -38,6 +38,16 @@ bool FetchTubes(Library& library, const KeptChoice& c, std::vector<KeptMeasureme
                              : QStringLiteral("no tube is kept");
         return false;
     }
+    return true;
+}
+
+// The tubes chosen, as ChosenIds gives them.
+bool FetchTubes(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
+                QString& strError)
+{
+    std::vector<qint64> intIds;
+    if (!ChosenIds(library, c, intIds, strError))
+        return false;
     for (qint64 intId : intIds) {
         KeptMeasurement t;
         if (!library.Fetch(intId, t, strError))
@@ -47,21 +57,58 @@ bool FetchTubes(Library& library, const KeptChoice& c, std::vector<KeptMeasureme
     return true;
 }
 
-// The kept tubes as orvalo-analyse reads files: each family, and its parameters at the point.
+// A kept tube's family, false with the line naming it.
+bool ReadFamilyOf(const KeptMeasurement& t, CurveFamily& family, QString& strError)
+{
+    std::string strWhy;
+    if (ReadKeptFamily(t, KeptTubeName(t).toStdString(), family, strWhy))
+        return true;
+    strError = QStringLiteral("%1: %2").arg(KeptTubeName(t), QString::fromStdString(strWhy));
+    return false;
+}
+
+// A kept tube as orvalo-analyse reads a file: its family, and its parameters at the point.
+bool ReadKept(const KeptMeasurement& t, const KeptChoice& c, TubeReading& a, QString& strError)
+{
+    a.strName = KeptTubeName(t);
+    a.intIdentity = MeasurementIdentity(t.bytes);
+    return ReadFamilyOf(t, a.family, strError) && ReadTube(a, c.point, strError);
+}
+
 bool ReadTubes(const std::vector<KeptMeasurement>& tubes, const KeptChoice& c,
                std::vector<TubeReading>& results, QString& strError)
 {
     for (const KeptMeasurement& t : tubes) {
         TubeReading a;
-        a.strName = KeptTubeName(t);
-        a.intIdentity = MeasurementIdentity(t.bytes);
-        std::string strWhy;
-        if (!ReadKeptFamily(t, a.strName.toStdString(), a.family, strWhy)) {
-            strError = QStringLiteral("%1: %2").arg(a.strName, QString::fromStdString(strWhy));
+        if (!ReadKept(t, c, a, strError))
             return false;
+        results.push_back(std::move(a));
+    }
+    return true;
+}
+
+// As AnalyseKept, a tube fetched and read at a time, each kept without its bytes and its
+// families unless the grouping matches on the curves: what the report's first page needs.
+// The tube's page fetches its family again when it is drawn.
+bool AnalyseKeptLean(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
+                     std::vector<TubeReading>& results, QString& strError)
+{
+    std::vector<qint64> intIds;
+    if (!ChosenIds(library, c, intIds, strError))
+        return false;
+    const bool blnCurves = c.group && c.metric == GroupMetric::Curve;
+    for (qint64 intId : intIds) {
+        KeptMeasurement t;
+        TubeReading a;
+        if (!library.Fetch(intId, t, strError) || !ReadKept(t, c, a, strError))
+            return false;
+        t.bytes.clear();
+        t.bytes.squeeze();
+        if (!blnCurves) {
+            a.family = {};
+            a.measured = {};
         }
-        if (!ReadTube(a, c.point, strError))
-            return false;
+        tubes.push_back(std::move(t));
         results.push_back(std::move(a));
     }
     return true;
@@ -191,7 +238,7 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         return false;
     std::vector<KeptMeasurement> tubes;
     std::vector<TubeReading> results;
-    if (!AnalyseKept(library, c, tubes, results, strError))
+    if (!AnalyseKeptLean(library, c, tubes, results, strError))
         return false;
     QStringList names;
     for (const KeptMeasurement& t : tubes)
@@ -294,18 +341,20 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         lot.strColumns.clear();
     }
 
-    std::vector<ReportTube> pages;
-    for (size_t k = 0; k < tubes.size(); ++k) {
-        ReportTube p;
+    // Each tube's page from its own family, fetched again as the page is drawn.
+    const auto page = [&](size_t k, ReportTube& p, QString& strWhy) {
+        KeptMeasurement kept;
+        CurveFamily family;
+        if (!library.Fetch(tubes[k].intId, kept, strWhy) || !ReadFamilyOf(kept, family, strWhy))
+            return false;
         p.strName = names[static_cast<qsizetype>(k)];
         p.strType = tubes[k].strType;
-        p.family = results[k].family;
         const std::optional<KeptSetup>& setup = tubes[k].setup;
-        p.strSetup =
-            KeptSetupLines(tubes[k]) +
-            FamilySetupLines(results[k].family,
-                             setup ? std::optional<double>(setup->dblVar1Stop) : std::nullopt,
-                             setup ? static_cast<int>(setup->dblVar2.size()) : 0);
+        p.strSetup = KeptSetupLines(tubes[k]) +
+                     FamilySetupLines(
+                         family, setup ? std::optional<double>(setup->dblVar1Stop) : std::nullopt,
+                         setup ? static_cast<int>(setup->dblVar2.size()) : 0);
+        p.family = std::move(family);
         p.strSetup << QStringLiteral("Library id %1").arg(tubes[k].intId);
         if (tubes[k].measured.isValid())
             p.strSetup << QStringLiteral("Measured %1 UTC")
@@ -315,17 +364,21 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         if (results[k].blnPoint)
             p.strParameters = ParameterLines(results[k].parameters);
         p.strResult = strResults[k];
-        pages.push_back(std::move(p));
-    }
+        return true;
+    };
     const QString strTitle =
         !strType.isEmpty()
             ? QStringLiteral("Tube report: %1, %2 tubes").arg(strType).arg(tubes.size())
             : QStringLiteral("Tube report: %1 tubes").arg(tubes.size());
-    const QByteArray pdf = ReportPdf(strTitle, lot, pages, strError);
-    QString strWhy;
-    if (pdf.isEmpty() || !WriteFileAtomically(strPdf, pdf, strWhy)) {
-        strError = QStringLiteral("%1 could not be written: %2")
-                       .arg(strPdf, pdf.isEmpty() ? strError : strWhy);
+    // Written as it is drawn: a shop's stock makes a PDF far larger than one tube's family.
+    const bool blnWritten = WriteFileAtomically(
+        strPdf,
+        [&](QIODevice& file, QString& strWhy) {
+            return ReportPdf(file, strTitle, lot, tubes.size(), page, strWhy);
+        },
+        strError);
+    if (!blnWritten) {
+        strError = QStringLiteral("%1 could not be written: %2").arg(strPdf, strError);
         return false;
     }
     out = QStringLiteral("%1 tubes in %2\n").arg(tubes.size()).arg(strPdf).toUtf8();

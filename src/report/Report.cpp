@@ -280,8 +280,23 @@ QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lo
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    if (!ReportPdf(
+            buffer, strTitle, lot, tubes.size(),
+            [&](size_t k, ReportTube& t, QString&) {
+                t = tubes[k];
+                return true;
+            },
+            strError))
+        return {};
+    return bytes;
+}
+
+bool ReportPdf(QIODevice& device, const QString& strTitle, const std::optional<ReportLot>& lot,
+               size_t intTubes, const ReportPage& makePage, QString& strError)
+{
+    const qint64 intStart = device.pos();
     {
-        QPdfWriter pdf(&buffer);
+        QPdfWriter pdf(&device);
         pdf.setTitle(strTitle);
         pdf.setCreator(QStringLiteral("Orvalo"));
         pdf.setResolution(PdfDpi);
@@ -290,7 +305,7 @@ QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lo
         QPainter p;
         if (!p.begin(&pdf)) {
             strError = QStringLiteral("the PDF could not be started");
-            return {};
+            return false;
         }
         const QRectF page(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
         bool blnFirst = true;
@@ -350,7 +365,12 @@ QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lo
             if (!lot->strTubeColumns.isEmpty())
                 table(lot->strTubesTitle, lot->strTubeColumns, lot->tubeRows);
         }
-        for (const ReportTube& t : tubes) {
+        for (size_t k = 0; k < intTubes; ++k) {
+            ReportTube t;
+            if (!makePage(k, t, strError)) {
+                p.end();
+                return false;
+            }
             newPage();
             double y = page.top();
             QString strHead = t.strName;
@@ -391,9 +411,9 @@ QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lo
         }
         p.end();
     }
-    if (bytes.isEmpty()) {
+    if (device.pos() <= intStart) {
         strError = QStringLiteral("the PDF came out empty");
-        return {};
+        return false;
     }
-    return bytes;
+    return true;
 }

@@ -5,8 +5,10 @@
 #include "SmallSignal.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,3 +58,10 @@ ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTol
 // The PDF's bytes; empty with strError when it could not be made.
 QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot,
                      const std::vector<ReportTube>& tubes, QString& strError);
+// The same written with intTubes pages, each tube's made by page as it is drawn, so that no more
+// than one tube's family is held at a time. A page that cannot be made (false, its line in
+// strError) ends the PDF: empty.
+using ReportPage = std::function<bool(size_t intTube, ReportTube& tube, QString& strError)>;
+// And onto device as it is made (a long report never held whole): false with strError.
+bool ReportPdf(QIODevice& device, const QString& strTitle, const std::optional<ReportLot>& lot,
+               size_t intTubes, const ReportPage& page, QString& strError);

@@ -309,7 +309,7 @@ void TstModelFitPanel::secondTriodeModel()
                  panel.ErrorText().contains(", GAMMA ±"),
              qPrintable(panel.ErrorText()));
     panel.findChild<QCheckBox*>("chkShowModel")->click();
-    const OverlayPoint& last = panel.Overlay()[0].points.back();
+    const OverlayPoint last = panel.Overlay()[0].points.back(); // a copy: an edit redraws
     QVERIFY(
         std::fabs(last.dblIa / KorenCurrents(TubeModelKind::Dempwolf, dz, last.dblX, 0, 0).dblIa -
                   1) < 1e-3);

@@ -2,6 +2,7 @@
 #include "FixedDecimals.h"
 #include "MeasMatrix.h"
 #include "NumberText.h"
+#include "OptionTable.h"
 #include "Rounding.h"
 
 #include <QTest>
@@ -26,6 +27,8 @@ private slots:
     void toInt16_data();
     void toInt16();
     void matrixIsColumnMajor();
+    void optionTable_data();
+    void optionTable();
 };
 
 void TstCommon::decimals_data()
@@ -247,6 +250,71 @@ void TstCommon::matrixIsColumnMajor()
     QCOMPARE(m.Values()[200 + 201 * 1], 1.5);
     QCOMPARE(m.Curve(3), -2);
     QCOMPARE(m.Curve(0), 0);
+}
+
+void TstCommon::optionTable_data()
+{
+    // blnOnce: each "--name" once; blnDash: "-x" outside the table is an unknown option.
+    // taken: what the handlers saw, in order; a "bad" value or plain argument is refused.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("blnOnce");
+    QTest::addColumn<bool>("blnDash");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("error");
+    const auto row = [](const char* name, const QStringList& args, bool blnOnce, bool blnDash,
+                        const char* taken, const char* error) {
+        QTest::newRow(name) << args << blnOnce << blnDash << QString::fromLatin1(taken)
+                            << QString::fromLatin1(error);
+    };
+    row("value next", {"--out", "a.pdf", "f"}, false, false, "out=a.pdf plain=f ", "");
+    row("value after =", {"--out=a=b", "f"}, false, false, "out=a=b plain=f ", "");
+    row("empty value after =", {"--out="}, false, false, "out= ", "");
+    row("value may look like an option", {"--out", "--json"}, false, false, "out=--json ", "");
+    row("missing value", {"f", "--out"}, false, false, "plain=f ", "--out needs a value");
+    row("refused value", {"--out=bad", "--json"}, false, false, "out=bad ", "out refused");
+    row("flag", {"--json", "-h"}, false, false, "json h ", "");
+    row("flag with a value is unknown", {"--json=1"}, false, false, "", "unknown --json=1");
+    row("prefix of an option is unknown", {"--outfile", "x"}, false, false, "",
+        "unknown --outfile");
+    row("unknown stops the line", {"--bogus", "--json"}, false, false, "", "unknown --bogus");
+    row("short outside the table is plain", {"-x", "-"}, false, false, "plain=-x plain=- ", "");
+    row("short outside the table is unknown", {"-x"}, false, true, "", "unknown -x");
+    row("lone dash is plain", {"-"}, false, true, "plain=- ", "");
+    row("-- ends the options", {"--json", "--", "--out", "-h", "--"}, true, true,
+        "json plain=--out plain=-h plain=-- ", "");
+    row("repeat allowed", {"--json", "--json", "--out=a", "--out", "b"}, false, false,
+        "json json out=a out=b ", "");
+    row("repeat refused", {"--out=a", "--json", "--out", "b"}, true, false, "out=a json ",
+        "--out is given twice; give it once");
+    row("repeat of a flag refused", {"--json", "--json"}, true, false, "json ",
+        "--json is given twice; give it once");
+    row("short form is not counted", {"-h", "-h"}, true, true, "h h ", "");
+    row("refused plain argument", {"f", "bad", "--json"}, false, false, "plain=f plain=bad ",
+        "plain refused");
+}
+
+void TstCommon::optionTable()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, blnOnce);
+    QFETCH(bool, blnDash);
+    QFETCH(QString, taken);
+    QFETCH(QString, error);
+    QString strTaken;
+    const auto take = [&strTaken](const char* name, const char* refused) {
+        return [&strTaken, name, refused](const QString& strValue) {
+            strTaken += QString::fromLatin1(name) + strValue + QLatin1Char(' ');
+            return strValue == QLatin1String("bad") ? QString::fromLatin1(refused) : QString();
+        };
+    };
+    const std::vector<OptionRow> rows = {
+        {"--out", true, take("out=", "out refused")},
+        {"--json", false, take("json", "")},
+        {"-h", false, take("h", "")},
+    };
+    const OptionRules rules{blnOnce, blnDash, QStringLiteral("unknown %1")};
+    QCOMPARE(ParseOptions(args, rows, rules, take("plain=", "plain refused")), error);
+    QCOMPARE(strTaken, taken);
 }
 
 QTEST_APPLESS_MAIN(TstCommon)

@@ -122,6 +122,35 @@ private slots:
         QCOMPARE(Entries(dir.path()), QStringList{"out.cir"});
     }
 
+    // A writer that gives up after writing part (within the buffer and beyond it) leaves the
+    // earlier file as it was, nothing beside it, and its own reason.
+    void failedWriterKeepsEarlierFile_data()
+    {
+        QTest::addColumn<int>("intWritten");
+        QTest::newRow("nothing written") << 0;
+        QTest::newRow("buffered") << 100;
+        QTest::newRow("beyond the buffer") << 40000;
+    }
+    void failedWriterKeepsEarlierFile()
+    {
+        QFETCH(int, intWritten);
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath(QStringLiteral("report.pdf"));
+        QString strError;
+        QVERIFY(WriteFileAtomically(strPath, "earlier\r\n", strError));
+        QVERIFY(!WriteFileAtomically(
+            strPath,
+            [&](QIODevice& file, QString& strWhy) {
+                file.write(QByteArray(intWritten, 'p'));
+                strWhy = QStringLiteral("tube 7: its family cannot be read");
+                return false;
+            },
+            strError));
+        QCOMPARE(strError, QStringLiteral("tube 7: its family cannot be read"));
+        QCOMPARE(ReadAll(strPath), QByteArray("earlier\r\n"));
+        QCOMPARE(Entries(dir.path()), QStringList{"report.pdf"});
+    }
+
     // What is not a regular file is not the writer's to replace, for the superuser too.
     void writeRefusesWhatIsNotAFile_data()
     {

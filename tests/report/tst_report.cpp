@@ -5,6 +5,7 @@
 #include "Report.h"
 #include "ReportPlot.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -127,6 +128,63 @@ private slots:
         QVERIFY2(intPixels[1] > 200, qPrintable(QString::number(intPixels[1])));
         QVERIFY2(intPixels[2] > 200, qPrintable(QString::number(intPixels[2])));
         QCOMPARE(intPixels[3], 0);
+    }
+
+    // Pages made as they are drawn: each asked for once and in order, and one that cannot be
+    // made ends the PDF with its reason, no later page asked for.
+    void PagesMadeAsDrawn_data()
+    {
+        QTest::addColumn<int>("intFailing"); // -1: none
+        QTest::newRow("all made") << -1;
+        QTest::newRow("first fails") << 0;
+        QTest::newRow("third fails") << 2;
+    }
+    void PagesMadeAsDrawn()
+    {
+        QFETCH(int, intFailing);
+        std::vector<size_t> intAsked;
+        const auto page = [&](size_t k, ReportTube& t, QString& strWhy) {
+            intAsked.push_back(k);
+            if (static_cast<int>(k) == intFailing) {
+                strWhy = QStringLiteral("tube %1 cannot be read").arg(k);
+                return false;
+            }
+            t.strName = QStringLiteral("tube %1").arg(k);
+            t.family = Triode(1);
+            t.strSetup = FamilySetupLines(t.family);
+            return true;
+        };
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QString strError;
+        const bool blnOk =
+            ReportPdf(buffer, QStringLiteral("Lot 3"), std::nullopt, 4, page, strError);
+        const size_t intExpected = intFailing < 0 ? 4 : static_cast<size_t>(intFailing) + 1;
+        std::vector<size_t> intOrder(intExpected);
+        for (size_t k = 0; k < intExpected; ++k)
+            intOrder[k] = k;
+        QCOMPARE(intAsked, intOrder);
+        if (intFailing >= 0) {
+            QVERIFY(!blnOk);
+            QCOMPARE(strError, QStringLiteral("tube %1 cannot be read").arg(intFailing));
+            return;
+        }
+        QVERIFY2(blnOk, qPrintable(strError));
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("drawn.pdf")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                {QStringLiteral("-raw"), f.fileName(), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QStringList pages = QString::fromUtf8(p.readAllStandardOutput())
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 4);
+        for (int k = 0; k < 4; ++k)
+            QVERIFY2(pages[k].startsWith(QStringLiteral("tube %1\n").arg(k)), qPrintable(pages[k]));
     }
 
     // A lot longer than a page: its table runs on over further pages, the head on each, and no

@@ -1,6 +1,7 @@
 #include "AnalyseOptions.h"
 
 #include "AnalyseStage.h"
+#include "OptionTable.h"
 #include "OptionValue.h"
 #include "PointOption.h"
 
@@ -8,203 +9,183 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
 {
     AnalyseArguments r;
     AnalyseOptions& o = r.options;
-    bool blnFilesOnly = false;   // after "--" every argument is a file
     bool blnDialect = false;     // --dialect, --pins, --caps or --force given
     bool blnMetric = false;      // --metric given
     bool blnThresholds = false;  // --good-from or --weak-from given
     bool blnSwing = false;       // --swing given
     bool blnVgTolerance = false; // --vg-tolerance given
     bool blnLabelSheet = false;  // --label-sheet given
-    QStringList strSeen;         // the options given so far: each is given once
-    for (qsizetype i = 0; i < strArgs.size() && r.strError.isEmpty(); ++i) {
-        const QString& strArg = strArgs[i];
-        QString strValue;
-        if (!blnFilesOnly && strArg.startsWith(QLatin1String("--")) && strArg.size() > 2) {
-            const QString strName = strArg.section(QLatin1Char('='), 0, 0);
-            if (strSeen.contains(strName)) {
-                r.strError = QStringLiteral("%1 is given twice; give it once").arg(strName);
-                break;
-            }
-            strSeen << strName;
-        }
-        if (blnFilesOnly || !strArg.startsWith(QLatin1Char('-')) || strArg == QLatin1String("-")) {
-            o.strFiles << strArg;
-        } else if (strArg == QLatin1String("--")) {
-            blnFilesOnly = true;
-        } else if (strArg == QLatin1String("--help") || strArg == QLatin1String("-h")) {
-            o.blnHelp = true;
-        } else if (strArg == QLatin1String("--version")) {
-            o.blnVersion = true;
-        } else if (strArg == QLatin1String("--match")) {
-            o.blnMatch = true;
-        } else if (strArg == QLatin1String("--json")) {
-            o.blnJson = true;
-        } else if (strArg == QLatin1String("--csv")) {
-            o.blnCsv = true;
-        } else if (IsOption(strArg, QStringLiteral("--point"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--point"), strValue, r.strError))
-                o.point = ParsePoint(strValue, r.strError);
-        } else if (IsOption(strArg, QStringLiteral("--tolerance"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--tolerance"), strValue, r.strError)) {
-                const std::optional<double> dblTolerance = ScriptNumber(strValue);
-                if (!dblTolerance || *dblTolerance <= 0)
-                    r.strError = QStringLiteral("--tolerance %1: a percentage above 0 is "
-                                                "expected, for example --tolerance 5")
-                                     .arg(strValue);
-                else
-                    o.dblTolerance = *dblTolerance;
-            }
-        } else if (IsOption(strArg, QStringLiteral("--fit"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--fit"), strValue, r.strError)) {
-                if (strValue == QLatin1String("triode"))
-                    o.fit = TubeModelKind::Triode;
-                else if (strValue == QLatin1String("pentode"))
-                    o.fit = TubeModelKind::Pentode;
-                else if (strValue == QLatin1String("dempwolf"))
-                    o.fit = TubeModelKind::Dempwolf;
-                else if (strValue == QLatin1String("best")) {
-                    o.fit = TubeModelKind::Triode;
-                    o.blnFitBest = true;
-                } else
-                    r.strError = QStringLiteral("--fit %1: triode, pentode, dempwolf or best is "
-                                                "expected")
-                                     .arg(strValue);
-            }
-        } else if (IsOption(strArg, QStringLiteral("--spice"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--spice"), strValue, r.strError)) {
-                o.strSpice = strValue;
-                if (o.strSpice.isEmpty())
-                    r.strError = QStringLiteral("--spice needs the name of the file to write");
-            }
-        } else if (IsOption(strArg, QStringLiteral("--dialect"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--dialect"), strValue, r.strError)) {
-                blnDialect = true;
-                if (const auto dialect = SpiceDialectNamed(strValue.toStdString()))
-                    o.spice.dialect = *dialect;
-                else
-                    r.strError =
-                        QStringLiteral("--dialect %1: %2 or %3 is expected")
-                            .arg(strValue, QLatin1String(SpiceDialectName(SpiceDialect::Ngspice)),
-                                 QLatin1String(SpiceDialectName(SpiceDialect::LTspice)));
-            }
-        } else if (strArg == QLatin1String("--force")) {
-            blnDialect = true;
-            o.spice.blnForce = true;
-        } else if (IsOption(strArg, QStringLiteral("--pins"))) {
-            blnDialect = true;
-            if (TakeValue(strArgs, i, QStringLiteral("--pins"), strValue, r.strError))
-                ParsePins(strValue, o.spice.pins, r.strError);
-        } else if (IsOption(strArg, QStringLiteral("--caps"))) {
-            blnDialect = true;
-            if (TakeValue(strArgs, i, QStringLiteral("--caps"), strValue, r.strError))
-                ParseCaps(strValue, o.spice.caps, r.strError);
-        } else if (IsOption(strArg, QStringLiteral("--pa-max"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--pa-max"), strValue, r.strError)) {
-                const std::optional<double> dblW = ScriptNumber(strValue);
-                if (!dblW || *dblW <= 0)
-                    r.strError = QStringLiteral("--pa-max %1: an anode dissipation in watts above "
-                                                "0 is expected, for example --pa-max 25")
-                                     .arg(strValue);
-                else
-                    o.dblPaMax = *dblW;
-            }
-        } else if (IsOption(strArg, QStringLiteral("--group"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--group"), strValue, r.strError)) {
-                if (strValue == QLatin1String("pairs"))
-                    o.group = GroupSize::Pairs;
-                else if (strValue == QLatin1String("quads"))
-                    o.group = GroupSize::Quads;
-                else
-                    r.strError =
-                        QStringLiteral("--group %1: pairs or quads is expected").arg(strValue);
-            }
-        } else if (IsOption(strArg, QStringLiteral("--metric"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--metric"), strValue, r.strError)) {
-                blnMetric = true;
-                if (strValue == QLatin1String("point"))
-                    o.metric = GroupMetric::Point;
-                else if (strValue == QLatin1String("curve"))
-                    o.metric = GroupMetric::Curve;
-                else
-                    r.strError =
-                        QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
-            }
-        } else if (IsOption(strArg, QStringLiteral("--vg-tolerance"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--vg-tolerance"), strValue, r.strError)) {
-                blnVgTolerance = true;
-                o.dblVgTolerance = ParseVgTolerance(strValue, r.strError).value_or(0);
-            }
-        } else if (IsOption(strArg, QStringLiteral("--range"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--range"), strValue, r.strError))
-                o.range = ParseRange(strValue, r.strError);
-        } else if (strArg == QLatin1String("--cathode")) {
-            o.blnCathode = true;
-        } else if (IsOption(strArg, QStringLiteral("--reference"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--reference"), strValue, r.strError)) {
-                o.strReference = strValue;
-                if (o.strReference.isEmpty())
-                    r.strError = QStringLiteral("--reference needs the reference's data file");
-            }
-        } else if (IsOption(strArg, QStringLiteral("--good-from")) ||
-                   IsOption(strArg, QStringLiteral("--weak-from"))) {
-            const bool blnGood = strArg.startsWith(QLatin1String("--good-from"));
-            const QString strName =
-                blnGood ? QStringLiteral("--good-from") : QStringLiteral("--weak-from");
-            if (TakeValue(strArgs, i, strName, strValue, r.strError)) {
-                blnThresholds = true;
-                const std::optional<double> dblPercent = ScriptNumber(strValue);
-                if (!dblPercent || *dblPercent < 0)
-                    r.strError = QStringLiteral("%1 %2: a percentage of the reference is "
-                                                "expected, for example %1 %3")
-                                     .arg(strName, strValue, blnGood ? "90" : "70");
-                else
-                    (blnGood ? o.dblGoodFrom : o.dblWeakFrom) = *dblPercent;
-            }
-        } else if (IsOption(strArg, QStringLiteral("--pdf"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--pdf"), strValue, r.strError)) {
-                o.strPdf = strValue;
-                if (strValue.isEmpty())
-                    r.strError = QStringLiteral("--pdf needs the name of the file to write");
-            }
-        } else if (IsOption(strArg, QStringLiteral("--certificates")) ||
-                   IsOption(strArg, QStringLiteral("--labels"))) {
-            const bool blnLabels = strArg.startsWith(QLatin1String("--labels"));
-            const QString strName =
-                blnLabels ? QStringLiteral("--labels") : QStringLiteral("--certificates");
-            if (TakeValue(strArgs, i, strName, strValue, r.strError)) {
-                (blnLabels ? o.strLabels : o.strCertificates) = strValue;
-                if (strValue.isEmpty())
-                    r.strError =
-                        QStringLiteral("%1 needs the name of the file to write").arg(strName);
-            }
-        } else if (IsOption(strArg, QStringLiteral("--label-sheet"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--label-sheet"), strValue, r.strError)) {
-                blnLabelSheet = true;
-                o.strLabelSheet = strValue;
-                if (strValue != QLatin1String("a4") && strValue != QLatin1String("roll62"))
-                    r.strError = QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 "
-                                                "mm) or roll62 (62 mm roll, 29 mm a label) is "
-                                                "expected")
-                                     .arg(strValue);
-            }
-        } else if (IsOption(strArg, QStringLiteral("--lot-csv"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--lot-csv"), strValue, r.strError)) {
-                o.strCsv = strValue;
-                if (strValue.isEmpty())
-                    r.strError = QStringLiteral("--lot-csv needs the name of the file to write");
-            }
-        } else if (IsOption(strArg, QStringLiteral("--stage"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--stage"), strValue, r.strError))
-                o.stage = ParseStageOption(strValue, r.strError);
-        } else if (IsOption(strArg, QStringLiteral("--swing"))) {
-            if (TakeValue(strArgs, i, QStringLiteral("--swing"), strValue, r.strError)) {
-                blnSwing = true;
-                o.dblSwing = ParseSwingOption(strValue, r.strError).value_or(0);
-            }
-        } else {
-            r.strError = QStringLiteral("unknown option \"%1\" (try --help)").arg(strArg);
-        }
-    }
+    // --good-from and --weak-from: a percentage of the reference.
+    const auto percentOf = [&](const char* name, const char* example, double* pdblOut) {
+        return [&blnThresholds, name, example, pdblOut](const QString& strValue) {
+            blnThresholds = true;
+            const std::optional<double> dblPercent = ScriptNumber(strValue);
+            if (!dblPercent || *dblPercent < 0)
+                return QStringLiteral("%1 %2: a percentage of the reference is expected, for "
+                                      "example %1 %3")
+                    .arg(name, strValue, example);
+            *pdblOut = *dblPercent;
+            return QString();
+        };
+    };
+    const std::vector<OptionRow> rows = {
+        {"--help", false, SetFlag(o.blnHelp)},
+        {"-h", false, SetFlag(o.blnHelp)},
+        {"--version", false, SetFlag(o.blnVersion)},
+        {"--match", false, SetFlag(o.blnMatch)},
+        {"--json", false, SetFlag(o.blnJson)},
+        {"--csv", false, SetFlag(o.blnCsv)},
+        {"--point", true,
+         [&](const QString& strValue) {
+             QString strError;
+             o.point = ParsePoint(strValue, strError);
+             return strError;
+         }},
+        {"--tolerance", true,
+         [&](const QString& strValue) {
+             const std::optional<double> dblTolerance = ScriptNumber(strValue);
+             if (!dblTolerance || *dblTolerance <= 0)
+                 return QStringLiteral("--tolerance %1: a percentage above 0 is expected, for "
+                                       "example --tolerance 5")
+                     .arg(strValue);
+             o.dblTolerance = *dblTolerance;
+             return QString();
+         }},
+        {"--fit", true,
+         [&](const QString& strValue) {
+             if (strValue == QLatin1String("triode"))
+                 o.fit = TubeModelKind::Triode;
+             else if (strValue == QLatin1String("pentode"))
+                 o.fit = TubeModelKind::Pentode;
+             else if (strValue == QLatin1String("dempwolf"))
+                 o.fit = TubeModelKind::Dempwolf;
+             else if (strValue == QLatin1String("best")) {
+                 o.fit = TubeModelKind::Triode;
+                 o.blnFitBest = true;
+             } else
+                 return QStringLiteral("--fit %1: triode, pentode, dempwolf or best is expected")
+                     .arg(strValue);
+             return QString();
+         }},
+        {"--spice", true, TakeOutput("--spice", o.strSpice)},
+        {"--dialect", true,
+         [&](const QString& strValue) {
+             blnDialect = true;
+             const auto dialect = SpiceDialectNamed(strValue.toStdString());
+             if (!dialect)
+                 return QStringLiteral("--dialect %1: %2 or %3 is expected")
+                     .arg(strValue, QLatin1String(SpiceDialectName(SpiceDialect::Ngspice)),
+                          QLatin1String(SpiceDialectName(SpiceDialect::LTspice)));
+             o.spice.dialect = *dialect;
+             return QString();
+         }},
+        {"--force", false,
+         [&](const QString&) {
+             blnDialect = true;
+             o.spice.blnForce = true;
+             return QString();
+         }},
+        {"--pins", true,
+         [&](const QString& strValue) {
+             blnDialect = true;
+             QString strError;
+             ParsePins(strValue, o.spice.pins, strError);
+             return strError;
+         }},
+        {"--caps", true,
+         [&](const QString& strValue) {
+             blnDialect = true;
+             QString strError;
+             ParseCaps(strValue, o.spice.caps, strError);
+             return strError;
+         }},
+        {"--pa-max", true,
+         [&](const QString& strValue) {
+             const std::optional<double> dblW = ScriptNumber(strValue);
+             if (!dblW || *dblW <= 0)
+                 return QStringLiteral("--pa-max %1: an anode dissipation in watts above 0 is "
+                                       "expected, for example --pa-max 25")
+                     .arg(strValue);
+             o.dblPaMax = *dblW;
+             return QString();
+         }},
+        {"--group", true,
+         [&](const QString& strValue) {
+             if (strValue == QLatin1String("pairs"))
+                 o.group = GroupSize::Pairs;
+             else if (strValue == QLatin1String("quads"))
+                 o.group = GroupSize::Quads;
+             else
+                 return QStringLiteral("--group %1: pairs or quads is expected").arg(strValue);
+             return QString();
+         }},
+        {"--metric", true,
+         [&](const QString& strValue) {
+             blnMetric = true;
+             if (strValue == QLatin1String("point"))
+                 o.metric = GroupMetric::Point;
+             else if (strValue == QLatin1String("curve"))
+                 o.metric = GroupMetric::Curve;
+             else
+                 return QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
+             return QString();
+         }},
+        {"--vg-tolerance", true,
+         [&](const QString& strValue) {
+             blnVgTolerance = true;
+             QString strError;
+             o.dblVgTolerance = ParseVgTolerance(strValue, strError).value_or(0);
+             return strError;
+         }},
+        {"--range", true,
+         [&](const QString& strValue) {
+             QString strError;
+             o.range = ParseRange(strValue, strError);
+             return strError;
+         }},
+        {"--cathode", false, SetFlag(o.blnCathode)},
+        {"--reference", true,
+         [&](const QString& strValue) {
+             o.strReference = strValue;
+             return strValue.isEmpty() ? QStringLiteral("--reference needs the reference's data "
+                                                        "file")
+                                       : QString();
+         }},
+        {"--good-from", true, percentOf("--good-from", "90", &o.dblGoodFrom)},
+        {"--weak-from", true, percentOf("--weak-from", "70", &o.dblWeakFrom)},
+        {"--pdf", true, TakeOutput("--pdf", o.strPdf)},
+        {"--certificates", true, TakeOutput("--certificates", o.strCertificates)},
+        {"--labels", true, TakeOutput("--labels", o.strLabels)},
+        {"--label-sheet", true,
+         [&](const QString& strValue) {
+             blnLabelSheet = true;
+             o.strLabelSheet = strValue;
+             if (strValue != QLatin1String("a4") && strValue != QLatin1String("roll62"))
+                 return QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 mm) or "
+                                       "roll62 (62 mm roll, 29 mm a label) is expected")
+                     .arg(strValue);
+             return QString();
+         }},
+        {"--lot-csv", true, TakeOutput("--lot-csv", o.strCsv)},
+        {"--stage", true,
+         [&](const QString& strValue) {
+             QString strError;
+             o.stage = ParseStageOption(strValue, strError);
+             return strError;
+         }},
+        {"--swing", true,
+         [&](const QString& strValue) {
+             blnSwing = true;
+             QString strError;
+             o.dblSwing = ParseSwingOption(strValue, strError).value_or(0);
+             return strError;
+         }},
+    };
+    const OptionRules rules{true, true, QStringLiteral("unknown option \"%1\" (try --help)")};
+    r.strError = ParseOptions(strArgs, rows, rules, [&](const QString& strArg) {
+        o.strFiles << strArg;
+        return QString();
+    });
     if (!r.strError.isEmpty() || o.blnHelp || o.blnVersion)
         return r;
     if (o.strFiles.isEmpty())

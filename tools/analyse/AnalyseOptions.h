@@ -26,9 +26,10 @@
 //   orvalo-analyse --csv FILE.ovd
 // An option with a value takes it as the next argument or after "=" (--tolerance=5).
 //
-// To add an option: a member here, one branch in ParseAnalyseArguments (with its error line),
-// a line of AnalyseUsage; what it computes goes into FileAnalysis (AnalyseReport.h) and its
-// JSON member into FileJson.
+// To add an option: a member here, a row of the table in ParseAnalyseArguments (its handler
+// returns the error line; checks against other options go after the table), a line of
+// AnalyseUsage; what it computes goes into FileAnalysis (AnalyseReport.h) and its JSON member
+// into FileJson.
 struct AnalyseOptions {
     std::optional<OperatingPoint> point; // --point: the parameters there
     bool blnMatch = false;               // --match: every further file against the first

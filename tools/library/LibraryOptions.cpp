@@ -1,12 +1,11 @@
 #include "LibraryOptions.h"
 
+#include "OptionTable.h"
 #include "OptionValue.h"
 #include "PointOption.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
-#include <cmath>
 
 #include <array>
 #include <utility>
@@ -162,170 +161,126 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
 {
     LibraryArguments result;
     LibraryOptions& o = result.options;
-    bool blnOptionsEnd = false;
-    for (qsizetype i = 0; i < strArgs.size(); ++i) {
-        const QString& strArg = strArgs[i];
-        QString& strError = result.strError;
-        if (!blnOptionsEnd && strArg.startsWith(QLatin1String("--"))) {
-            if (strArg == QLatin1String("--")) {
-                blnOptionsEnd = true;
-            } else if (strArg == QLatin1String("--help")) {
-                o.blnHelp = true;
-            } else if (strArg == QLatin1String("--version")) {
-                o.blnVersion = true;
-            } else if (strArg == QLatin1String("--json")) {
-                o.blnJson = true;
-            } else if (IsOption(strArg, QStringLiteral("--library"))) {
-                if (!TakeValue(strArgs, i, QStringLiteral("--library"), o.strLibrary, strError))
-                    return result;
-                if (o.strLibrary.isEmpty()) {
-                    strError = QStringLiteral("--library needs a file or a postgresql:// location");
-                    return result;
-                }
-            } else if (IsOption(strArg, QStringLiteral("--type"))) {
-                if (!TakeValue(strArgs, i, QStringLiteral("--type"), o.strType, strError))
-                    return result;
-                o.blnType = true;
-            } else if (IsOption(strArg, QStringLiteral("--label"))) {
-                if (!TakeValue(strArgs, i, QStringLiteral("--label"), o.strLabel, strError))
-                    return result;
-                o.blnLabel = true;
-            } else if (IsOption(strArg, QStringLiteral("--note"))) {
-                if (!TakeValue(strArgs, i, QStringLiteral("--note"), o.strNote, strError))
-                    return result;
-                o.blnNote = true;
-            } else if (IsOption(strArg, QStringLiteral("--ids"))) {
-                QString strValue;
-                if (!TakeValue(strArgs, i, QStringLiteral("--ids"), strValue, strError))
-                    return result;
-                if (!ReadIds(strValue, o.intIds)) {
-                    strError = QStringLiteral("--ids %1: ids are whole numbers from 1, separated "
-                                              "by commas (--ids 3,7,12)")
-                                   .arg(strValue);
-                    return result;
-                }
-            } else if (IsOption(strArg, QStringLiteral("--by"))) {
-                QString strValue;
-                if (!TakeValue(strArgs, i, QStringLiteral("--by"), strValue, strError))
-                    return result;
-                if (strValue == QLatin1String("pairs"))
-                    o.group = GroupSize::Pairs;
-                else if (strValue == QLatin1String("quads"))
-                    o.group = GroupSize::Quads;
-                else {
-                    strError = QStringLiteral("--by %1: pairs or quads is expected").arg(strValue);
-                    return result;
-                }
-            } else if (IsOption(strArg, QStringLiteral("--point"))) {
-                QString strValue;
-                if (!TakeValue(strArgs, i, QStringLiteral("--point"), strValue, strError))
-                    return result;
-                o.point = ParsePoint(strValue, strError);
-                if (!o.point)
-                    return result;
-            } else if (IsOption(strArg, QStringLiteral("--tolerance"))) {
-                QString strValue;
-                if (!TakeValue(strArgs, i, QStringLiteral("--tolerance"), strValue, strError))
-                    return result;
-                QLocale c = QLocale::c();
-                c.setNumberOptions(QLocale::RejectGroupSeparator);
-                bool blnOk = false;
-                o.dblTolerance = c.toDouble(strValue.trimmed(), &blnOk);
-                o.blnTolerance = true;
-                if (!blnOk || !std::isfinite(o.dblTolerance) || o.dblTolerance <= 0) {
-                    strError = QStringLiteral("--tolerance %1: a percentage above 0 is expected, "
-                                              "for example --tolerance 5")
-                                   .arg(strValue);
-                    return result;
-                }
-            } else if (IsOption(strArg, QStringLiteral("--vg-tolerance")) ||
-                       IsOption(strArg, QStringLiteral("--range"))) {
-                const bool blnRange = strArg.startsWith(QLatin1String("--range"));
-                QString strValue;
-                if (!TakeValue(strArgs, i,
-                               blnRange ? QStringLiteral("--range")
-                                        : QStringLiteral("--vg-tolerance"),
-                               strValue, strError))
-                    return result;
-                if (blnRange) {
-                    o.range = ParseRange(strValue, strError);
-                    if (!o.range)
-                        return result;
-                } else {
-                    const std::optional<double> dblV = ParseVgTolerance(strValue, strError);
-                    if (!dblV)
-                        return result;
-                    o.dblVgTolerance = *dblV;
-                    o.blnVgTolerance = true;
-                }
-            } else if (strArg == QLatin1String("--allow-duplicate")) {
-                o.blnAllowDuplicate = true;
-            } else if (strArg == QLatin1String("--cathode")) {
-                o.blnCathode = true;
-            } else if (IsOption(strArg, QStringLiteral("--metric"))) {
-                QString strValue;
-                if (!TakeValue(strArgs, i, QStringLiteral("--metric"), strValue, strError))
-                    return result;
-                o.blnMetric = true;
-                if (strValue == QLatin1String("point"))
-                    o.metric = GroupMetric::Point;
-                else if (strValue == QLatin1String("curve"))
-                    o.metric = GroupMetric::Curve;
-                else {
-                    strError =
-                        QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
-                    return result;
-                }
-            } else if (IsOption(strArg, QStringLiteral("--pdf")) ||
-                       IsOption(strArg, QStringLiteral("--certificates")) ||
-                       IsOption(strArg, QStringLiteral("--labels"))) {
-                const QString strName = strArg.section(QLatin1Char('='), 0, 0);
-                QString& strOut = strName == QLatin1String("--pdf")            ? o.strPdf
-                                  : strName == QLatin1String("--certificates") ? o.strCertificates
-                                                                               : o.strLabels;
-                if (!TakeValue(strArgs, i, strName, strOut, strError))
-                    return result;
-                if (strOut.isEmpty()) {
-                    strError =
-                        QStringLiteral("%1 needs the name of the file to write").arg(strName);
-                    return result;
-                }
-            } else if (IsOption(strArg, QStringLiteral("--label-sheet"))) {
-                if (!TakeValue(strArgs, i, QStringLiteral("--label-sheet"), o.strLabelSheet,
-                               strError))
-                    return result;
-                o.blnLabelSheet = true;
-                if (o.strLabelSheet != QLatin1String("a4") &&
-                    o.strLabelSheet != QLatin1String("roll62")) {
-                    strError = QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 mm) "
-                                              "or roll62 (62 mm roll, 29 mm a label) is expected")
-                                   .arg(o.strLabelSheet);
-                    return result;
-                }
-            } else {
-                strError = QStringLiteral("unknown option %1 (see --help)").arg(strArg);
-                return result;
-            }
-            continue;
+    // --type, --label and --note: any text, and whether it was given.
+    const auto text = [](QString& strOut, bool& blnGiven) -> OptionHandler {
+        return [&strOut, &blnGiven](const QString& strValue) {
+            strOut = strValue;
+            blnGiven = true;
+            return QString();
+        };
+    };
+    const std::vector<OptionRow> rows = {
+        {"--help", false, SetFlag(o.blnHelp)},
+        {"-h", false, SetFlag(o.blnHelp)},
+        {"--version", false, SetFlag(o.blnVersion)},
+        {"--json", false, SetFlag(o.blnJson)},
+        {"--library", true,
+         [&](const QString& strValue) {
+             o.strLibrary = strValue;
+             return strValue.isEmpty()
+                        ? QStringLiteral("--library needs a file or a postgresql:// location")
+                        : QString();
+         }},
+        {"--type", true, text(o.strType, o.blnType)},
+        {"--label", true, text(o.strLabel, o.blnLabel)},
+        {"--note", true, text(o.strNote, o.blnNote)},
+        {"--ids", true,
+         [&](const QString& strValue) {
+             return ReadIds(strValue, o.intIds)
+                        ? QString()
+                        : QStringLiteral("--ids %1: ids are whole numbers from 1, separated by "
+                                         "commas (--ids 3,7,12)")
+                              .arg(strValue);
+         }},
+        {"--by", true,
+         [&](const QString& strValue) {
+             if (strValue == QLatin1String("pairs"))
+                 o.group = GroupSize::Pairs;
+             else if (strValue == QLatin1String("quads"))
+                 o.group = GroupSize::Quads;
+             else
+                 return QStringLiteral("--by %1: pairs or quads is expected").arg(strValue);
+             return QString();
+         }},
+        {"--point", true,
+         [&](const QString& strValue) {
+             QString strError;
+             o.point = ParsePoint(strValue, strError);
+             return strError;
+         }},
+        {"--tolerance", true,
+         [&](const QString& strValue) {
+             o.blnTolerance = true;
+             const std::optional<double> dblTolerance = ScriptNumber(strValue);
+             if (!dblTolerance || *dblTolerance <= 0)
+                 return QStringLiteral("--tolerance %1: a percentage above 0 is expected, for "
+                                       "example --tolerance 5")
+                     .arg(strValue);
+             o.dblTolerance = *dblTolerance;
+             return QString();
+         }},
+        {"--vg-tolerance", true,
+         [&](const QString& strValue) {
+             QString strError;
+             const std::optional<double> dblV = ParseVgTolerance(strValue, strError);
+             if (dblV) {
+                 o.dblVgTolerance = *dblV;
+                 o.blnVgTolerance = true;
+             }
+             return strError;
+         }},
+        {"--range", true,
+         [&](const QString& strValue) {
+             QString strError;
+             o.range = ParseRange(strValue, strError);
+             return strError;
+         }},
+        {"--allow-duplicate", false, SetFlag(o.blnAllowDuplicate)},
+        {"--cathode", false, SetFlag(o.blnCathode)},
+        {"--metric", true,
+         [&](const QString& strValue) {
+             o.blnMetric = true;
+             if (strValue == QLatin1String("point"))
+                 o.metric = GroupMetric::Point;
+             else if (strValue == QLatin1String("curve"))
+                 o.metric = GroupMetric::Curve;
+             else
+                 return QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
+             return QString();
+         }},
+        {"--pdf", true, TakeOutput("--pdf", o.strPdf)},
+        {"--certificates", true, TakeOutput("--certificates", o.strCertificates)},
+        {"--labels", true, TakeOutput("--labels", o.strLabels)},
+        {"--label-sheet", true,
+         [&](const QString& strValue) {
+             o.strLabelSheet = strValue;
+             o.blnLabelSheet = true;
+             if (strValue != QLatin1String("a4") && strValue != QLatin1String("roll62"))
+                 return QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 mm) or "
+                                       "roll62 (62 mm roll, 29 mm a label) is expected")
+                     .arg(strValue);
+             return QString();
+         }},
+    };
+    // The first plain argument is the verb, the rest its operands.
+    const auto takePlain = [&](const QString& strArg) {
+        if (o.verb != LibraryVerb::None) {
+            o.strOperands << strArg;
+            return QString();
         }
-        if (!blnOptionsEnd && strArg == QLatin1String("-h")) {
-            o.blnHelp = true;
-            continue;
-        }
-        if (o.verb == LibraryVerb::None) {
-            for (const auto& [name, verb] : VerbNames)
-                if (strArg == QLatin1String(name))
-                    o.verb = verb;
-            if (o.verb == LibraryVerb::None) {
-                strError = QStringLiteral("unknown command \"%1\"; one of add, list, export, "
-                                          "remove, group and report")
-                               .arg(strArg);
-                return result;
-            }
-            continue;
-        }
-        o.strOperands << strArg;
-    }
+        for (const auto& [name, verb] : VerbNames)
+            if (strArg == QLatin1String(name))
+                o.verb = verb;
+        if (o.verb == LibraryVerb::None)
+            return QStringLiteral("unknown command \"%1\"; one of add, list, export, remove, "
+                                  "group and report")
+                .arg(strArg);
+        return QString();
+    };
+    const OptionRules rules{false, false, QStringLiteral("unknown option %1 (see --help)")};
+    result.strError = ParseOptions(strArgs, rows, rules, takePlain);
+    if (!result.strError.isEmpty())
+        return result;
     if (!o.blnHelp && !o.blnVersion)
         result.strError = CheckVerb(o);
     return result;

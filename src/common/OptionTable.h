@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// The command line of a program read against a table of its options.
+//
+// To add an option: a row { "--name", takes a value or not, handler } in the program's table.
+// The handler gets the value (empty for an option without one), stores it and returns the error
+// line, or an empty string when the value is good. Checks between options stay after the
+// parse, on what the handlers stored.
+//
+// An option with a value takes it after "=" (--point=Va=250) or as the next argument; one
+// without a value is given bare (--json=1 is unknown). "--" ends the options: every later
+// argument is plain. Plain arguments go to the plain handler in their order.
+
+using OptionHandler = std::function<QString(const QString& strValue)>;
+
+struct OptionRow {
+    const char* name;   // "--point"; a short form such as "-h" is matched whole
+    bool blnValue;      // takes a value
+    OptionHandler take; // stores the value; the error line, or empty
+};
+
+struct OptionRules {
+    bool blnOnce = false;         // each "--name" at most once: "NAME is given twice; give it once"
+    bool blnDashIsOption = false; // "-x" not in the table is an unknown option, not plain
+    QString strUnknown;           // the error for an unknown option, %1 the argument
+};
+
+// The first error line, or empty when every argument was taken. Stops at the first error.
+QString ParseOptions(const QStringList& strArgs, const std::vector<OptionRow>& rows,
+                     const OptionRules& rules, const OptionHandler& takePlain);
+
+// A handler that sets blnFlag.
+OptionHandler SetFlag(bool& blnFlag);
+
+// A handler that keeps the name of a file to write in strOut; refuses an empty one.
+OptionHandler TakeOutput(const char* name, QString& strOut);
