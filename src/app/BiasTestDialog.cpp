@@ -176,3 +176,13 @@ void BiasTestDialog::reject()
     blnCloseAsked = false;
     QDialog::reject();
 }
+
+void BiasTestDialog::done(int intResult)
+{
+    if (blnRunning) {
+        blnStopAsked = true;
+        blnCloseAsked = true;
+        return;
+    }
+    QDialog::done(intResult);
+}

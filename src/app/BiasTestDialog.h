@@ -24,8 +24,10 @@ public:
     // Start: the fields read, the test run until it ends; the result or why it stopped shown.
     void StartTest();
     bool Running() const { return blnRunning; }
-    // Closing while the test runs stops it first.
+    // Closing while the test runs stops it first, however it is asked for: the dialog is not
+    // hidden or deleted while the test's wait runs inside it.
     void reject() override;
+    void done(int intResult) override;
 
 private:
     void ShowReading(const BiasTest& test, const BiasReading& reading);

@@ -5,11 +5,13 @@
 #include "CommandString.h"
 #include "InstrumentCommands.h"
 #include "InstrumentScale.h"
+#include "ModalAnswer.h"
 #include "SimWindow.h"
 #include "TubeModel.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -29,6 +31,7 @@ class TstE2eBias : public QObject, private SimWindow
         auto* dialog = form->findChild<BiasTestDialog*>();
         if (!dialog)
             return nullptr;
+        dialog->setProperty(DrivenProperty, true); // the test runs in it for seconds
         dialog->findChild<QLineEdit*>(QStringLiteral("txtBiasVa"))->setText(strVa);
         dialog->findChild<QLineEdit*>(QStringLiteral("txtBiasIa"))->setText(strIa);
         return dialog;
@@ -119,6 +122,26 @@ private slots:
         QCOMPARE(QString::fromStdString(all.back().strReceived), IdleCommand(idle));
         QCOMPARE(form->State().run.intRunState, static_cast<int16_t>(RunFilamentOn));
         QVERIFY(form->Widget(Ctl::cmdMeasStart)->isEnabled());
+    }
+
+    // Closed while the test runs, by any path (done() as well as reject()): the test stops at
+    // its next reading and sends the idle, and only then does the dialog close and go.
+    void closedWhileRunning()
+    {
+        Type(Ctl::txtConst2, "6");
+        Click(Ctl::cmdMeasStart);
+        QPointer<BiasTestDialog> dialog = OpenDialog("250", "10");
+        QVERIFY(dialog);
+        QTimer::singleShot(1000, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdBiasStart")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        const std::vector<SimCommandRecord> all = server->Commands();
+        QVERIFY(!all.empty());
+        RunStatus idle;
+        idle.blnRangeRelais = true;
+        idle.dblFilamentVf = 6.0;
+        QCOMPARE(QString::fromStdString(all.back().strReceived), IdleCommand(idle));
     }
 
     // With the filament off, and while a run measures, Start says why and nothing of the test

@@ -16,6 +16,9 @@
 // Set on a dialog once a test has answered it: the GUI tests' watchdog (ModalWatchdog.cpp) then
 // fails the test if the dialog is still open a few seconds later.
 inline constexpr char AnsweredProperty[] = "orvaloTestAnswered";
+// Set on a dialog a test drives itself for longer than an answer takes (a measurement running
+// in it): the watchdog gives it up to two minutes before it fails the test.
+inline constexpr char DrivenProperty[] = "orvaloTestDriven";
 
 // Answers the next modal dialog as soon as it is shown: act receives it (for a message box,
 // press the button of a caption with ClickButton; for a file dialog, AnswerFileDialog). The

@@ -18,6 +18,7 @@ namespace
 {
 constexpr qint64 UnansweredMs = 10000;
 constexpr qint64 AnsweredMs = 5000;
+constexpr qint64 DrivenMs = 120000;
 
 struct OpenModal {
     QPointer<QWidget> w;
@@ -62,7 +63,10 @@ void LookAtModals()
             it->blnAnswered = true;
             it->since.restart();
         }
-        if (it->since.elapsed() < (it->blnAnswered ? AnsweredMs : UnansweredMs))
+        const qint64 intLimit = w->property(DrivenProperty).toBool() ? DrivenMs
+                                : it->blnAnswered                    ? AnsweredMs
+                                                                     : UnansweredMs;
+        if (it->since.elapsed() < intLimit)
             continue;
         const QString strWhy =
             it->blnAnswered
