@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A PDF made in memory (ReportPdf, CertificatesPdf, LabelsPdf) written to strPdf whole or not at
+// all. An empty pdf is one that could not be made: strError holds why, as its maker left it.
+// False with strError "PDF could not be written: why".
+bool WritePdf(const QString& strPdf, const QByteArray& pdf, QString& strError);
