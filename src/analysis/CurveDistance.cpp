@@ -88,6 +88,29 @@ double LargestCurrent(const FamilyGrid& grid, bool blnAnodeSwept, double va)
     return dblMax;
 }
 
+// A family of the lot checked and [dblVaLow, dblVaHigh] narrowed to its anode voltages; false
+// with strError for a family the curve distance cannot compare.
+bool NarrowToFamily(const CurveFamily& f, Current current, double& dblVaLow, double& dblVaHigh,
+                    std::string& strError)
+{
+    if (!UsableFamily(f)) {
+        strError = f.strSource +
+                   ": the curve distance needs a family swept in Va or Vg and stepped in the "
+                   "other, not " +
+                   FamilyKind(f);
+        return false;
+    }
+    const FamilyGrid grid(f, current);
+    if (grid.Empty()) {
+        strError = f.strSource + ": holds no measured points";
+        return false;
+    }
+    const bool blnAnodeSwept = AnodeSwept(f);
+    dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
+    dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
+    return true;
+}
+
 } // namespace
 
 bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
@@ -98,21 +121,8 @@ bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current
     double dblVaLow = -std::numeric_limits<double>::infinity();
     double dblVaHigh = std::numeric_limits<double>::infinity();
     for (const CurveFamily* f : lot) {
-        if (!UsableFamily(*f)) {
-            strError = f->strSource +
-                       ": the curve distance needs a family swept in Va or Vg "
-                       "and stepped in the other, not " +
-                       FamilyKind(*f);
+        if (!NarrowToFamily(*f, current, dblVaLow, dblVaHigh, strError))
             return false;
-        }
-        const FamilyGrid grid(*f, current);
-        if (grid.Empty()) {
-            strError = f->strSource + ": holds no measured points";
-            return false;
-        }
-        const bool blnAnodeSwept = AnodeSwept(*f);
-        dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
-        dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
     }
     if (lot.empty() || !(dblVaHigh >= dblVaLow)) {
         strError = "The curves of the lot share no range of anode voltage";
@@ -155,21 +165,8 @@ bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current
     double dblVaLow = range.dblVaLow, dblVaHigh = range.dblVaHigh;
     double dblRes = 0;
     for (const CurveFamily* f : lot) {
-        if (!UsableFamily(*f)) {
-            strError = f->strSource +
-                       ": the curve distance needs a family swept in Va or Vg "
-                       "and stepped in the other, not " +
-                       FamilyKind(*f);
+        if (!NarrowToFamily(*f, current, dblVaLow, dblVaHigh, strError))
             return false;
-        }
-        const FamilyGrid grid(*f, current);
-        if (grid.Empty()) {
-            strError = f->strSource + ": holds no measured points";
-            return false;
-        }
-        const bool blnAnodeSwept = AnodeSwept(*f);
-        dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
-        dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
         dblRes = std::max(dblRes, CurrentResolution(*f, current));
     }
     if (lot.empty() || !(dblVaHigh >= dblVaLow)) {

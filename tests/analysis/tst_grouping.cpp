@@ -612,20 +612,55 @@ private slots:
                                 "500 V"));
     }
 
+    // Both sample builders, over the whole curves and over a window, refuse the same lots: a
+    // family not swept and stepped in Va and Vg, one that holds no points, wherever it stands.
+    void DistanceRefused_data()
+    {
+        QTest::addColumn<int>("intLot");
+        QTest::addColumn<bool>("blnWindow");
+        QTest::addColumn<QString>("strError");
+        const QString strEmission = QStringLiteral(
+            "e.ovd: the curve distance needs a family swept in Va or Vg and stepped in the other, "
+            "not Ia(Vf) per Vg");
+        const QString strEmpty = QStringLiteral("n.ovd: holds no measured points");
+        for (const bool blnWindow : {false, true}) {
+            const char* window = blnWindow ? "window" : "whole";
+            QTest::addRow("emission, %s", window) << 0 << blnWindow << strEmission;
+            QTest::addRow("emission after a triode, %s", window) << 1 << blnWindow << strEmission;
+            QTest::addRow("no points, %s", window) << 2 << blnWindow << strEmpty;
+            QTest::addRow("no points after a triode, %s", window) << 3 << blnWindow << strEmpty;
+        }
+        QTest::newRow("no shared anode voltage, whole")
+            << 4 << false
+            << QStringLiteral("The curves of the lot share no range of anode voltage");
+        QTest::newRow("no shared anode voltage, window")
+            << 4 << true
+            << QStringLiteral("The curves of the lot share no anode voltage within Va 0 to 600 V");
+    }
     void DistanceRefused()
     {
+        QFETCH(int, intLot);
+        QFETCH(bool, blnWindow);
+        QFETCH(QString, strError);
         CurveFamily emission = Family(1);
         emission.swept = Electrode::Vf;
         emission.strSource = "e.ovd";
-        CurveSamples samples;
-        std::string strError;
-        QVERIFY(!LotCurveSamples({&emission}, Current::Ia, samples, strError));
-        QCOMPARE(QString::fromStdString(strError),
-                 QStringLiteral("e.ovd: the curve distance needs a family swept in Va or Vg and "
-                                "stepped in the other, not Ia(Vf) per Vg"));
-        CurveFamily high = KorenFamily(true, Steps(-4, 0, 0.5), Steps(420, 600, 20));
+        CurveFamily empty = Family(1);
+        empty.curves.clear();
+        empty.strSource = "n.ovd";
         const CurveFamily low = Family(1);
-        QVERIFY(!LotCurveSamples({&low, &high}, Current::Ia, samples, strError));
+        const CurveFamily high = KorenFamily(true, Steps(-4, 0, 0.5), Steps(420, 600, 20));
+        const std::vector<std::vector<const CurveFamily*>> lots = {
+            {&emission}, {&low, &emission}, {&empty}, {&low, &empty}, {&low, &high}};
+        CurveRange range;
+        range.dblVaHigh = 600;
+        range.dblIHigh = 60;
+        CurveSamples samples;
+        std::string strWhy;
+        const auto& lot = lots[static_cast<size_t>(intLot)];
+        QVERIFY(blnWindow ? !LotCurveSamples(lot, Current::Ia, range, samples, strWhy)
+                          : !LotCurveSamples(lot, Current::Ia, samples, strWhy));
+        QCOMPARE(QString::fromStdString(strWhy), strError);
     }
 
     // Alike at the point, two shapes of curve: the curve metric pairs the alike curves.
