@@ -206,20 +206,24 @@ std::vector<double> CurveSignature(const CurveFamily& family, const CurveSamples
 
 double CurveDistance(const std::vector<double>& a, const std::vector<double>& b)
 {
+    // Two passes over the samples read on both, summing in the same order as a list of the
+    // differences would: no list is made, as a lot's search reads many pairs.
     const size_t n = std::min(a.size(), b.size());
-    std::vector<double> d;
-    d.reserve(n);
-    for (size_t k = 0; k < n; ++k)
-        if (std::isfinite(a[k]) && std::isfinite(b[k]))
-            d.push_back(a[k] - b[k]);
-    if (d.size() < 3)
-        return NaN;
+    size_t intRead = 0;
     double dblMean = 0;
-    for (double x : d)
-        dblMean += x;
-    dblMean /= static_cast<double>(d.size());
+    for (size_t k = 0; k < n; ++k)
+        if (std::isfinite(a[k]) && std::isfinite(b[k])) {
+            dblMean += a[k] - b[k];
+            ++intRead;
+        }
+    if (intRead < 3)
+        return NaN;
+    dblMean /= static_cast<double>(intRead);
     double dblSquares = 0;
-    for (double x : d)
-        dblSquares += (x - dblMean) * (x - dblMean);
-    return std::sqrt(dblSquares / static_cast<double>(d.size()));
+    for (size_t k = 0; k < n; ++k)
+        if (std::isfinite(a[k]) && std::isfinite(b[k])) {
+            const double x = a[k] - b[k];
+            dblSquares += (x - dblMean) * (x - dblMean);
+        }
+    return std::sqrt(dblSquares / static_cast<double>(intRead));
 }
