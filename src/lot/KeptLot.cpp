@@ -274,15 +274,7 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         lot = GroupingLot(grouping, *c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
                           c.blnCathode, names);
         blnLot = true;
-        for (size_t g = 0; g < grouping.groups.size(); ++g)
-            for (int m : grouping.groups[g].intMembers)
-                strResults[static_cast<size_t>(m)] =
-                    QStringLiteral("%1 %2")
-                        .arg(*c.group == GroupSize::Pairs ? QStringLiteral("Pair")
-                                                          : QStringLiteral("Quad"))
-                        .arg(g + 1);
-        for (int m : grouping.intUnmatched)
-            strResults[static_cast<size_t>(m)] = QStringLiteral("Unmatched");
+        strResults = TubeGroupNames(grouping, *c.group, tubes.size());
     }
 
     // The lot's first page: the type, the dates, the reference, and a row a tube by label.
