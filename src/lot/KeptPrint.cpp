@@ -104,69 +104,85 @@ QString MatchLine(const TubeGroup& group, double dblSpreadVg, bool blnByCurrent,
              Fixed(group.dblSpreadI, 2), Fixed(group.dblSpreadGm, 2));
 }
 
+namespace
+{
+
+// The certificate of group g, its members' families (as their data hold them) in their order.
+Certificate CertificateOf(const KeptLot& lot, const KeptChoice& c,
+                          const std::map<QString, TypeReferenceReading>& references, size_t g,
+                          const std::vector<const CurveFamily*>& families)
+{
+    const bool blnByCurrent = ByCurrent(c);
+    const TubeGroup& group = lot.grouping.groups[g];
+    Certificate cert;
+    cert.strGroup = GroupName(*c.group, g);
+    cert.blnByCurrent = blnByCurrent;
+    std::vector<QDate> days;
+    double dblVgLow = INFINITY, dblVgHigh = -INFINITY;
+    const TypeReferenceReading* reference = nullptr;
+    for (size_t k = 0; k < group.intMembers.size(); ++k) {
+        const size_t m = static_cast<size_t>(group.intMembers[k]);
+        const KeptMeasurement& t = lot.tubes[m];
+        if (cert.strType.isEmpty())
+            cert.strType = t.strType.trimmed();
+        if (!reference) {
+            const auto found = references.find(TypeKey(t.strType));
+            reference = found == references.end() ? nullptr : &found->second;
+        }
+        days.push_back(t.measured.date());
+        const Parameters& p = lot.results[m].parameters;
+        dblVgLow = std::min(dblVgLow, p.dblVg);
+        dblVgHigh = std::max(dblVgHigh, p.dblVg);
+        CertificateTube tube = CertifiedTube(LabelOrId(t), *families[k], p, c.blnCathode);
+        tube.intId = t.intId;
+        const AgainstReference a = JudgeAgainst(p, reference, c.blnCathode);
+        tube.dblIaOfReference = a.dblIPercent;
+        if (reference)
+            tube.dblVgFromReference = (p.dblVg - reference->parameters.dblVg) * 1000;
+        tube.dblGmOfReference = a.dblGmPercent;
+        tube.strVerdict = a.strVerdict;
+        cert.tubes.push_back(std::move(tube));
+    }
+    cert.strDate = DateSpan(days);
+    cert.strConditions = GroupConditions(
+        *c.point, lot.results[static_cast<size_t>(group.intMembers.front())].parameters,
+        blnByCurrent);
+    // At a current the group's grid voltages, as the grouping holds them where it has them.
+    const double dblSpreadVg =
+        std::isfinite(group.dblSpreadVg) ? group.dblSpreadVg : dblVgHigh - dblVgLow;
+    cert.strMatch =
+        MatchLine(group, dblSpreadVg, blnByCurrent, c.dblTolerance, c.dblVgTolerance, c.blnCathode);
+    if (reference) {
+        const SmallSignal& r = Signal(reference->parameters, c.blnCathode);
+        cert.strReference =
+            QStringLiteral("%1 (id %2): %3, gm %4 mA/V under the same conditions; a tube is "
+                           "good from %5 % of it, weak from %6 %")
+                .arg(reference->strLabel.isEmpty() ? reference->strType : reference->strLabel)
+                .arg(reference->intId)
+                .arg(ReadingAtPoint(reference->parameters, *c.point, c.blnCathode),
+                     Fixed(r.dblGm, 3), Num(GoodFromDefault), Num(WeakFromDefault));
+    } else {
+        cert.strReference =
+            QStringLiteral("none marked for %1, so no percentages or "
+                           "verdicts")
+                .arg(cert.strType.isEmpty() ? QStringLiteral("this type") : cert.strType);
+    }
+    return cert;
+}
+
+} // namespace
+
 std::vector<Certificate> KeptCertificates(const KeptLot& lot, const KeptChoice& c,
                                           const std::map<QString, TypeReferenceReading>& references)
 {
     std::vector<Certificate> certificates;
     if (!c.group || !c.point)
         return certificates;
-    const bool blnByCurrent = ByCurrent(c);
     for (size_t g = 0; g < lot.grouping.groups.size(); ++g) {
-        const TubeGroup& group = lot.grouping.groups[g];
-        Certificate cert;
-        cert.strGroup = GroupName(*c.group, g);
-        cert.blnByCurrent = blnByCurrent;
-        std::vector<QDate> days;
-        double dblVgLow = INFINITY, dblVgHigh = -INFINITY;
-        const TypeReferenceReading* reference = nullptr;
-        for (int m : group.intMembers) {
-            const KeptMeasurement& t = lot.tubes[static_cast<size_t>(m)];
-            const TubeReading& r = lot.results[static_cast<size_t>(m)];
-            if (cert.strType.isEmpty())
-                cert.strType = t.strType.trimmed();
-            if (!reference) {
-                const auto found = references.find(TypeKey(t.strType));
-                reference = found == references.end() ? nullptr : &found->second;
-            }
-            days.push_back(t.measured.date());
-            const Parameters& p = r.parameters;
-            dblVgLow = std::min(dblVgLow, p.dblVg);
-            dblVgHigh = std::max(dblVgHigh, p.dblVg);
-            CertificateTube tube = CertifiedTube(LabelOrId(t), r.family, p, c.blnCathode);
-            tube.intId = t.intId;
-            const AgainstReference a = JudgeAgainst(p, reference, c.blnCathode);
-            tube.dblIaOfReference = a.dblIPercent;
-            if (reference)
-                tube.dblVgFromReference = (p.dblVg - reference->parameters.dblVg) * 1000;
-            tube.dblGmOfReference = a.dblGmPercent;
-            tube.strVerdict = a.strVerdict;
-            cert.tubes.push_back(std::move(tube));
-        }
-        cert.strDate = DateSpan(days);
-        cert.strConditions = GroupConditions(
-            *c.point, lot.results[static_cast<size_t>(group.intMembers.front())].parameters,
-            blnByCurrent);
-        // At a current the group's grid voltages, as the grouping holds them where it has them.
-        const double dblSpreadVg =
-            std::isfinite(group.dblSpreadVg) ? group.dblSpreadVg : dblVgHigh - dblVgLow;
-        cert.strMatch = MatchLine(group, dblSpreadVg, blnByCurrent, c.dblTolerance,
-                                  c.dblVgTolerance, c.blnCathode);
-        if (reference) {
-            const SmallSignal& r = Signal(reference->parameters, c.blnCathode);
-            cert.strReference =
-                QStringLiteral("%1 (id %2): %3, gm %4 mA/V under the same conditions; a tube is "
-                               "good from %5 % of it, weak from %6 %")
-                    .arg(reference->strLabel.isEmpty() ? reference->strType : reference->strLabel)
-                    .arg(reference->intId)
-                    .arg(ReadingAtPoint(reference->parameters, *c.point, c.blnCathode),
-                         Fixed(r.dblGm, 3), Num(GoodFromDefault), Num(WeakFromDefault));
-        } else {
-            cert.strReference =
-                QStringLiteral("none marked for %1, so no percentages or "
-                               "verdicts")
-                    .arg(cert.strType.isEmpty() ? QStringLiteral("this type") : cert.strType);
-        }
-        certificates.push_back(std::move(cert));
+        std::vector<const CurveFamily*> families;
+        for (int m : lot.grouping.groups[g].intMembers)
+            families.push_back(&lot.results[static_cast<size_t>(m)].family);
+        certificates.push_back(CertificateOf(lot, c, references, g, families));
     }
     return certificates;
 }
@@ -204,7 +220,7 @@ bool CertifyKept(Library& library, const KeptChoice& c, const QString& strPdf, Q
                                   "point");
         return false;
     }
-    if (!SortKept(library, c, lot, strError))
+    if (!SortKeptLean(library, c, lot, strError))
         return false;
     if (lot.grouping.groups.empty()) {
         strError = QStringLiteral("no group is matched within %1 %, so there is nothing to certify")
@@ -213,8 +229,26 @@ bool CertifyKept(Library& library, const KeptChoice& c, const QString& strPdf, Q
     }
     QStringList notes;
     const auto references = KeptTypeReferences(library, lot.tubes, c.point, notes);
-    const QByteArray pdf = CertificatesPdf(KeptCertificates(lot, c, references), strError);
-    if (!WritePdf(strPdf, pdf, strError))
+    // Each group's families fetched as its page is drawn, the pages written as they are made.
+    const auto page = [&](size_t g, Certificate& cert, QString& strWhy) {
+        const std::vector<int>& members = lot.grouping.groups[g].intMembers;
+        std::vector<CurveFamily> families(members.size());
+        std::vector<const CurveFamily*> of;
+        for (size_t k = 0; k < members.size(); ++k) {
+            if (!FetchKeptFamily(library, lot.tubes[static_cast<size_t>(members[k])], families[k],
+                                 strWhy))
+                return false;
+            of.push_back(&families[k]);
+        }
+        cert = CertificateOf(lot, c, references, g, of);
+        return true;
+    };
+    if (!WritePdf(
+            strPdf,
+            [&](QIODevice& file, QString& strWhy) {
+                return CertificatesPdf(file, lot.grouping.groups.size(), page, strWhy);
+            },
+            strError))
         return false;
     out = QStringLiteral("%1 certificates in %2\n")
               .arg(lot.grouping.groups.size())
@@ -238,11 +272,17 @@ bool LabelKept(Library& library, const KeptChoice& c, LabelSheet sheet, const QS
     }
     KeptLot lot;
     const bool blnGrouped = c.group.has_value();
-    if (blnGrouped ? !SortKept(library, c, lot, strError)
-                   : !AnalyseKept(library, c, lot.tubes, lot.results, strError))
+    // A label needs no family: the tubes are kept without them.
+    if (blnGrouped ? !SortKeptLean(library, c, lot, strError)
+                   : !AnalyseKeptLean(library, c, lot.tubes, lot.results, strError))
         return false;
-    const QByteArray pdf = LabelsPdf(KeptBoxLabels(lot, c, blnGrouped), sheet, strError);
-    if (!WritePdf(strPdf, pdf, strError))
+    const std::vector<BoxLabel> labels = KeptBoxLabels(lot, c, blnGrouped);
+    if (!WritePdf(
+            strPdf,
+            [&](QIODevice& file, QString& strWhy) {
+                return LabelsPdf(file, labels, sheet, strWhy);
+            },
+            strError))
         return false;
     out = QStringLiteral("%1 labels in %2\n").arg(lot.tubes.size()).arg(strPdf).toUtf8();
     return true;

@@ -12,3 +12,11 @@ bool WritePdf(const QString& strPdf, const QByteArray& pdf, QString& strError)
     }
     return true;
 }
+
+bool WritePdf(const QString& strPdf, const FileWriter& write, QString& strError)
+{
+    if (WriteFileAtomically(strPdf, write, strError))
+        return true;
+    strError = QStringLiteral("%1 could not be written: %2").arg(strPdf, strError);
+    return false;
+}
