@@ -10,8 +10,8 @@
 #include "Protection.h"
 #include "Rounding.h"
 #include "RunNotes.h"
-#include "RunWarnings.h"
 #include "RunSnapshot.h"
+#include "RunWarnings.h"
 #include "SweepMatrix.h"
 
 #include <cmath>

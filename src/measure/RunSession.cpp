@@ -33,8 +33,7 @@ const QString ZeroField = QStringLiteral("0000");
 
 } // namespace
 
-RunSession::RunSession(SerialPort& port, TimerFacility& timers, const Clock& clock,
-                       QObject* parent)
+RunSession::RunSession(SerialPort& port, TimerFacility& timers, const Clock& clock, QObject* parent)
     : QObject(parent), io{port, clock, {}}, timers(timers)
 {
     waitTimer = timers.NewTimer([this] { OnTimer(); });
@@ -95,13 +94,14 @@ bool RunSession::SwitchOnFilament(const SetupState& setup, const MeasOptions& me
         return true;
     }
     BackInStep(io);
+    blnHalted = false;
+    step = Step::FilamentOnCommand;
     SetState(RunFilamentOn);
     ComposeMatrix(setup, meas, tables);
     dblFilamentVf = tables.dblMatrix(0, ColVf);
     const long long intCode = VfCode(dblFilamentVf);
     // The voltage in full, not cut to two places.
     emit CommandShown(FilamentPanelTexts(NumberText(dblFilamentVf), intCode));
-    step = Step::FilamentOnCommand;
     Send(CmdFilament + ZeroField + ZeroField + ZeroField + HexText(intCode));
     return true;
 }
@@ -114,34 +114,41 @@ void RunSession::StartFilamentOff()
         return;
     }
     BackInStep(io);
+    blnHalted = false;
+    step = Step::FilamentOffCommand;
     SetState(RunIdle);
     emit CommandShown(FilamentPanelTexts(QStringLiteral("0"), 0));
-    step = Step::FilamentOffCommand;
     Send(CmdFilament + ZeroField + ZeroField + ZeroField + ZeroField);
 }
 
 bool RunSession::Abort()
 {
-    if (intDepth > 0) {
-        Post([this] { Abort(); });
-        return true;
-    }
-    const Depth depth(intDepth);
     if (State() == RunMeasuring) {
-        // The point in progress is finished; a wait that Abort ends, ends now.
+        // The point in progress is finished; a wait that Abort ends, ends now (from a
+        // listener's signal, once the session's own call has returned).
         SetState(RunFilamentOn);
-        if (blnWaiting && StoppedBy()) {
-            waitTimer->Stop();
-            blnWaiting = false;
-            OnWaitDone();
-        }
+        if (intDepth > 0)
+            PostStep([this] { EndStoppedWait(); });
+        else
+            EndStoppedWait();
         return true;
     }
     if (State() == RunFilamentOn && InstrumentFree(Use::Command)) {
+        const Depth depth(intDepth);
         StartFilamentOff();
         return true;
     }
     return false;
+}
+
+void RunSession::EndStoppedWait()
+{
+    if (!blnWaiting || !StoppedBy())
+        return;
+    const Depth depth(intDepth);
+    waitTimer->Stop();
+    blnWaiting = false;
+    OnWaitDone();
 }
 
 bool RunSession::StartRun(const RunSnapshot& runSnapshot)
@@ -150,6 +157,7 @@ bool RunSession::StartRun(const RunSnapshot& runSnapshot)
         return false;
     const Depth depth(intDepth);
     BackInStep(io);
+    blnHalted = false;
     blnInRun = true;
     blnEscaped = false;
     blnFault = false;
@@ -161,6 +169,7 @@ bool RunSession::StartRun(const RunSnapshot& runSnapshot)
     intRow = 0;
     snapshot = runSnapshot;
     snapshot.blnTaken = true;
+    step = Step::Relais;
     SetState(RunMeasuring);
     ComposeMatrix(snapshot.setup, snapshot.meas, tables);
     // A port that cannot be opened ends the run before its first point, with the open warning
@@ -175,7 +184,6 @@ bool RunSession::StartRun(const RunSnapshot& runSnapshot)
     for (int j = 0; j < MeasMatrix::Rows && tables.dblMatrix.Curve(j) != 0; ++j)
         if (NeedsWideGridRange(tables.dblMatrix(j, ColVg)))
             run.blnRangeRelais = true;
-    step = Step::Relais;
     Send(RelaisCommand(snapshot.meas.blnIaHigh, snapshot.meas.blnIsHigh, run.blnRangeRelais));
     return true;
 }
@@ -200,19 +208,26 @@ void RunSession::SendEscape()
 
 bool RunSession::Escape()
 {
-    if (intDepth > 0) {
-        Post([this] { Escape(); });
-        return true;
-    }
     const Depth depth(intDepth);
     SendEscape();
     blnEscaped = true;
+    blnHalted = true;              // nothing more goes out until the next command of the user
     run.blnFilamentUnsure = false; // esc switches everything off
     SetState(RunIdle);
-    // Whatever was in progress is given up: nothing more goes out in this run.
+    // Whatever was in progress is given up (from a listener's signal, once the session's own
+    // call has returned).
+    if (intDepth > 1)
+        PostStep([this] { GiveUp(); });
+    else
+        GiveUp();
+    return true;
+}
+
+void RunSession::GiveUp()
+{
     const Step at = step;
     if (at == Step::Free || at == Step::Warnings)
-        return true;
+        return;
     link = LinkMode::None;
     blnWaiting = false;
     waitTimer->Stop();
@@ -229,7 +244,6 @@ bool RunSession::Escape()
         Enter(Step::EndOfPoints);
         break;
     }
-    return true;
 }
 
 void RunSession::AnswerWarning()
@@ -288,8 +302,7 @@ void RunSession::Enter(Step next)
         break;
     case Step::WarmUp: {
         // The first point waits until the filament has been on for the warm-up time.
-        const double dblLeft =
-            WarmUpLeft(snapshot.protection, run.dblFilamentAt, io.clock.Now());
+        const double dblLeft = WarmUpLeft(snapshot.protection, run.dblFilamentAt, io.clock.Now());
         if (!(dblLeft > 0) || State() != RunMeasuring) {
             if (blnWarmUpShown) {
                 blnWarmUpShown = false;
@@ -541,10 +554,10 @@ void RunSession::OnWaitDone()
         }
         if (blnFault) {
             // The relay command failed: the point's measure command is shown but not sent.
-            const CommandFrame frame = ComposeCommand(
-                CmdMeasure, tables.dblMatrix(intRow, ColVa), tables.dblMatrix(intRow, ColVs),
-                tables.dblMatrix(intRow, ColVg), tables.dblMatrix(intRow, ColVf),
-                run.blnRangeRelais);
+            const CommandFrame frame =
+                ComposeCommand(CmdMeasure, tables.dblMatrix(intRow, ColVa),
+                               tables.dblMatrix(intRow, ColVs), tables.dblMatrix(intRow, ColVg),
+                               tables.dblMatrix(intRow, ColVf), run.blnRangeRelais);
             emit CommandShown(PointPanelTexts(frame));
             QString strWarning;
             if (!OpenPort(strWarning))
@@ -587,9 +600,9 @@ void RunSession::OnWaitDone()
 void RunSession::ComposePoint(const QString& strCode)
 {
     const MeasMatrix& m = tables.dblMatrix;
-    const CommandFrame frame = ComposeCommand(strCode, m(intRow, ColVa), m(intRow, ColVs),
-                                              m(intRow, ColVg), m(intRow, ColVf),
-                                              run.blnRangeRelais);
+    const CommandFrame frame =
+        ComposeCommand(strCode, m(intRow, ColVa), m(intRow, ColVs), m(intRow, ColVg),
+                       m(intRow, ColVf), run.blnRangeRelais);
     emit CommandShown(PointPanelTexts(frame));
     Send(frame.strText);
 }
@@ -603,8 +616,8 @@ void RunSession::CutCurveAtLimit(int i)
     if (m.Curve(i) <= 0)
         return;
     const RowSense& sense = tables.rowSense[static_cast<size_t>(i)];
-    const LimitHit hit = JudgePoint(snapshot.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa),
-                                    m(i, ColIs), sense);
+    const LimitHit hit =
+        JudgePoint(snapshot.protection, m(i, ColVa), m(i, ColVs), m(i, ColIa), m(i, ColIs), sense);
     if (hit == LimitHit::None)
         return;
     const CurveCut cut{m.Curve(i),
@@ -626,6 +639,10 @@ void RunSession::CutCurveAtLimit(int i)
 
 void RunSession::Send(const QString& strText)
 {
+    if (blnHalted) {
+        link = LinkMode::None; // esc came from a listener: its call gives the step up
+        return;
+    }
     QString strWarning;
     const bool blnOpen = OpenPort(strWarning);
     strSent.clear();
@@ -661,6 +678,8 @@ void RunSession::Send(const QString& strText)
 
 bool RunSession::WriteNext()
 {
+    if (blnHalted)
+        return true; // esc came from a listener: its call gives the exchange up
     const QChar qc = strCommand.at(intChar);
     strSent += qc;
     const bool blnWritten = io.port.Write(static_cast<char>(qc.toLatin1()));
@@ -705,7 +724,7 @@ void RunSession::OnDataReady()
 
 void RunSession::TakeAvailable()
 {
-    while (link != LinkMode::None) {
+    while (link != LinkMode::None && !blnHalted) {
         if (io.port.InBufferCount() <= 0) {
             if (!io.port.IsOpen() || io.port.IsLost())
                 FailWait();
@@ -780,6 +799,8 @@ void RunSession::Wait(double dblSeconds)
 void RunSession::OnTimer()
 {
     const Depth depth(intDepth);
+    if (blnHalted && link != LinkMode::None)
+        return; // given up by the escape character's own call
     if (link != LinkMode::None) {
         if (io.port.InBufferCount() > 0) {
             TakeAvailable();

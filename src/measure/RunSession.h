@@ -170,6 +170,8 @@ private:
     void ComposePoint(const QString& strCode);
     void CutCurveAtLimit(int i);
     void SendEscape();
+    void GiveUp();
+    void EndStoppedWait();
     void StartFilamentOff();
 
     LinkIo io;
@@ -198,7 +200,7 @@ private:
     LinkMode link = LinkMode::None;
     QString strCommand, strSent, strEcho, strResult;
     int intChar = 0;
-    int intExchange = 0; // counts exchanges, so that a late continuation finds its own gone
+    int intExchange = 0;     // counts exchanges, so that a late continuation finds its own gone
     double dblCharStart = 0; // when the wait for the next character began
     bool blnExchangeFault = false;
 
@@ -209,6 +211,7 @@ private:
     int intRow = 0;
     bool blnFault = false;
     bool blnEscaped = false;
+    bool blnHalted = false;  // esc went out: nothing more until the user's next command
     QStringList strHeld;     // the points' warnings, shown once the tube is idle
     QStringList strIdleHeld; // the idle's
     QStringList strLinkWarnings;

@@ -4,17 +4,17 @@
 
 // The warnings of the filament, relay and idle commands and of a run, shared by the blocking
 // run control and the run session, so that both say exactly the same.
-inline const QString WarnFilamentNotOn = QStringLiteral(
-    "The filament was not turned on due to a communication error with the Orvalo");
-inline const QString WarnFilamentNotOff = QStringLiteral(
-    "The filament was not turned off due to a communication error with the Orvalo");
+inline const QString WarnFilamentNotOn =
+    QStringLiteral("The filament was not turned on due to a communication error with the Orvalo");
+inline const QString WarnFilamentNotOff =
+    QStringLiteral("The filament was not turned off due to a communication error with the Orvalo");
 inline const QString WarnRelais = QStringLiteral("The range relais may not have been set properly "
                                                  "due to a communication problem with the Orvalo");
 inline const QString WarnNotIdle =
     QStringLiteral("The tube may not have been left idle (no anode and screen voltage) due to a "
                    "communication error with the Orvalo");
-inline const QString WarnRunAborted = QStringLiteral(
-    "The measurement was aborted due to a communication problem with the Orvalo");
+inline const QString WarnRunAborted =
+    QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
 
 // The idle that did not go through, naming the voltages of the last point command that went
 // out whole.

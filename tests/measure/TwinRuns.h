@@ -92,8 +92,8 @@ inline TwinOutcome RunBlocking(const TwinCase& c)
     cmdMeasStart_Click(st, view, pump, io);
     clock.Advance(c.dblStartAfter);
     cmdMeasStart_Click(st, view, pump, io);
-    return {instrument.bytes,   instrument.commands,      st.tables, view.warnings,
-            st.run.intRunState, st.run.blnFilamentUnsure};
+    return {instrument.bytes, instrument.commands, st.tables,
+            view.warnings,    st.run.intRunState,  st.run.blnFilamentUnsure};
 }
 
 // The run session's listener without boxes: every warning answered at once, the note kept.
@@ -101,20 +101,21 @@ struct HeadlessListener {
     QStringList warnings;
     QStringList notes;
     int intEnded = 0;
+    bool blnAnswer = true; // false: the warnings wait, as boxes left open
     void Attach(RunSession& session)
     {
         QObject::connect(&session, &RunSession::Warning, &session,
                          [this, &session](const QString& strMessage) {
                              warnings << strMessage;
-                             session.AnswerWarning();
+                             if (blnAnswer)
+                                 session.AnswerWarning();
                          });
-        QObject::connect(&session, &RunSession::RunEnded, &session,
-                         [this](const QString& strNote) {
-                             ++intEnded;
-                             notes << strNote;
-                             if (!strNote.isEmpty())
-                                 warnings << strNote;
-                         });
+        QObject::connect(&session, &RunSession::RunEnded, &session, [this](const QString& strNote) {
+            ++intEnded;
+            notes << strNote;
+            if (!strNote.isEmpty())
+                warnings << strNote;
+        });
     }
 };
 
@@ -163,10 +164,6 @@ inline TwinOutcome RunSessionCase(const TwinCase& c)
     rig.Click(c);
     rig.clock.Advance(c.dblStartAfter);
     rig.Click(c);
-    return {rig.instrument.bytes,
-            rig.instrument.commands,
-            rig.session.Tables(),
-            rig.listener.warnings,
-            rig.session.State(),
-            rig.session.Status().blnFilamentUnsure};
+    return {rig.instrument.bytes,  rig.instrument.commands, rig.session.Tables(),
+            rig.listener.warnings, rig.session.State(),     rig.session.Status().blnFilamentUnsure};
 }

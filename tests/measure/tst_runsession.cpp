@@ -53,7 +53,9 @@ TwinCase Faulty(TwinCase c, ScriptedInstrument::Fault fault, int intCommand, int
 TwinCase RandomCase(unsigned intSeed)
 {
     std::mt19937 rng(intSeed);
-    const auto Pick = [&rng](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    const auto Pick = [&rng](int a, int b) {
+        return std::uniform_int_distribution<int>(a, b)(rng);
+    };
     const auto Chance = [&rng](double p) { return std::bernoulli_distribution(p)(rng); };
     TwinCase c;
     SetupState& s = c.setup;
@@ -266,8 +268,7 @@ private slots:
         QTest::newRow("no echo, character 5 of point 2") << Faulty(Plain(), I::NoEcho, 3, 4);
         QTest::newRow("no echo, last character of point 2") << Faulty(Plain(), I::NoEcho, 3, 17);
         QTest::newRow("wrong echo, point 2") << Faulty(Plain(), I::WrongEcho, 3, 4);
-        QTest::newRow("wrong echo on a set command")
-            << Faulty(Plain(3, 1, 2), I::WrongEcho, 4, 6);
+        QTest::newRow("wrong echo on a set command") << Faulty(Plain(3, 1, 2), I::WrongEcho, 4, 6);
         QTest::newRow("no echo on a set command") << Faulty(Plain(3, 1, 2), I::NoEcho, 2, 9);
         QTest::newRow("no result") << Faulty(Plain(), I::CutResult, 3, 0);
         QTest::newRow("result cut in the currents") << Faulty(Plain(), I::CutResult, 3, 10);
@@ -307,6 +308,300 @@ private slots:
         const TwinOutcome old = RunBlocking(twin);
         const TwinOutcome now = RunSessionCase(twin);
         CompareOutcomes(old, now);
+    }
+
+    // Abort and esc at once, wherever the run is: Abort ends a wait that it ends at once and
+    // lets the point in progress finish, then the idle; esc goes out at once, even in the
+    // middle of a 30 s result wait, and nothing follows it.
+    void StopsAtOnce_data()
+    {
+        QTest::addColumn<QString>("strWhere");
+        QTest::addColumn<bool>("blnEsc");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("intMeasured");
+        QTest::addColumn<int>("intState");
+        QTest::newRow("abort in the delay")
+            << "delay" << false << QStringList{"40", "34", "20", "10", "20"} << 1
+            << int(RunFilamentOn);
+        QTest::newRow("esc in the delay")
+            << "delay" << true << QStringList{"40", "34", "20"} << 0 << int(RunIdle);
+        QTest::newRow("abort in a result wait")
+            << "result" << false << QStringList{"40", "34", "20", "10", "20"} << 1
+            << int(RunFilamentOn);
+        QTest::newRow("esc in a result wait")
+            << "result" << true << QStringList{"40", "34", "20", "10"} << 0 << int(RunIdle);
+        QTest::newRow("abort in the warm-up")
+            << "warm-up" << false << QStringList{"40", "34", "20"} << 0 << int(RunFilamentOn);
+        QTest::newRow("esc in the warm-up")
+            << "warm-up" << true << QStringList{"40", "34"} << 0 << int(RunIdle);
+        QTest::newRow("esc in the relay settle")
+            << "settle" << true << QStringList{"40", "34"} << 0 << int(RunIdle);
+    }
+    void StopsAtOnce()
+    {
+        QFETCH(QString, strWhere);
+        QFETCH(bool, blnEsc);
+        QFETCH(QStringList, codes);
+        QFETCH(int, intMeasured);
+        QFETCH(int, intState);
+        TwinCase c = Plain(3, 1, 2);
+        c.protection.dblWarmUp = strWhere == "warm-up" ? 10 : 0;
+        SessionRig rig;
+        // The instrument takes 5 s for its first result.
+        std::unique_ptr<SessionTimer> late =
+            rig.loop.NewTimer([&rig] { rig.port.Feed(ScriptedInstrument::Result(0)); });
+        if (strWhere == "result") {
+            rig.instrument.resultOf = [](int n) {
+                return n == 0 ? QByteArray() : ScriptedInstrument::Result(n);
+            };
+            rig.instrument.onByte = [&](char) {
+                const ScriptedInstrument::Command& cmd = rig.instrument.commands.last();
+                if (cmd.text.size() == 18 && cmd.text.startsWith("10") &&
+                    rig.instrument.intReadings == 1)
+                    late->Start(5);
+            };
+        }
+        rig.session.SetLiveOptions(c.setup.dblDelay, false);
+        rig.Click(c);
+        rig.session.StartRun(SessionRig::SnapshotOf(c));
+        // Half a second into the wait: filament and relays at 0 s, the settle until 1 s, the
+        // warm-up until 10 s or the first point's "20", its delay until 3 s, its "10".
+        const double dblPressed = 1000 + (strWhere == "settle"    ? 0.5
+                                          : strWhere == "warm-up" ? 1.5
+                                          : strWhere == "delay"   ? 1.5
+                                                                  : 3.5);
+        const int intCommands = strWhere == "settle" || strWhere == "warm-up" ? 2
+                                : strWhere == "delay"                         ? 3
+                                                                              : 4;
+        rig.loop.RunUntil(dblPressed);
+        QCOMPARE(rig.instrument.commands.size(), intCommands);
+        QVERIFY(rig.session.InRun());
+        if (blnEsc)
+            QVERIFY(rig.session.Escape());
+        else
+            QVERIFY(rig.session.Abort());
+        if (blnEsc) { // out at once
+            QCOMPARE(rig.instrument.bytes.last().c, '\'');
+            QCOMPARE(rig.instrument.bytes.last().dblAt, dblPressed);
+        }
+        rig.loop.Run();
+        QCOMPARE(rig.instrument.Codes(), codes);
+        QCOMPARE(rig.instrument.intEscapes, blnEsc ? 1 : 0);
+        QCOMPARE(rig.session.State(), intState);
+        QVERIFY(!rig.session.InRun() && rig.session.AtRest());
+        QCOMPARE(rig.listener.intEnded, 1);
+        int intMeasuredRows = 0;
+        while (rig.session.Tables().dblMatrix.Curve(intMeasuredRows) > 0)
+            ++intMeasuredRows;
+        QCOMPARE(intMeasuredRows, intMeasured);
+        // Abort: the next command follows the wait without delay.
+        if (!blnEsc && strWhere != "result")
+            QCOMPARE(rig.instrument.commands[intCommands].dblStart, dblPressed);
+    }
+
+    // A warning is a step the session waits in: nothing runs meanwhile (no timer, no
+    // command), only esc may go out, and each answer brings the next warning, then the end.
+    void WarningsWaitForTheirAnswer()
+    {
+        SessionRig rig;
+        rig.listener.blnAnswer = false;
+        TwinCase c = Faulty(Plain(), ScriptedInstrument::NoEcho, 3, 4);
+        ScriptInstrument(rig.instrument, c);
+        rig.Click(c);
+        rig.Click(c);
+        const QStringList expected{
+            QStringLiteral("Error, Orvalo failed to echo character in reasonable time"),
+            QStringLiteral("The measurement was aborted due to a communication problem with "
+                           "the Orvalo"),
+            QStringLiteral("The Orvalo did not take the idle command: the tube may still be at "
+                           "the last point's voltages, Va 20 V, Vs 200 V, Vg -1 V, with the "
+                           "filament on. Switch the Orvalo off.")};
+        for (int n = 0; n < expected.size(); ++n) {
+            QCOMPARE(rig.listener.warnings, expected.mid(0, n + 1));
+            QVERIFY(!rig.loop.Pending()); // an idle wait: nothing to do until the answer
+            QVERIFY(rig.session.InRun() && !rig.session.AtRest());
+            QVERIFY(!rig.session.InstrumentFree(RunSession::Use::Command));
+            QVERIFY(rig.session.InstrumentFree(RunSession::Use::Escape));
+            const qsizetype intBytes = rig.instrument.bytes.size();
+            QVERIFY(!rig.session.StartRun(SessionRig::SnapshotOf(c)));
+            QVERIFY(!rig.session.SwitchOnFilament(c.setup, c.meas));
+            QCOMPARE(rig.instrument.bytes.size(), intBytes);
+            QCOMPARE(rig.listener.intEnded, 0);
+            rig.session.AnswerWarning();
+            rig.loop.Run();
+        }
+        QCOMPARE(rig.listener.intEnded, 1);
+        QVERIFY(rig.session.AtRest() && !rig.session.InRun());
+        QCOMPARE(rig.session.State(), RunFilamentOn);
+        rig.session.AnswerWarning(); // one answer too many changes nothing
+        QCOMPARE(rig.listener.warnings.size(), 3);
+        QVERIFY(rig.session.StartRun(SessionRig::SnapshotOf(Plain())));
+    }
+
+    // What a listener is told of a run: each command's set-point block before it goes out,
+    // the echo growing with it, each point with its row in order, the warm-up counting down,
+    // the auto-range switch; and what it may do from the signals themselves: Abort from a
+    // point, the next run from the end of the last.
+    void Signals()
+    {
+        SessionRig rig;
+        TwinCase c = Plain(3, 2);
+        c.protection.dblWarmUp = 5;
+        c.protection.blnAutoRange = true;
+        c.resultOf = ResultsWith({1}, 1, "03FF");
+        ScriptInstrument(rig.instrument, c);
+        QStringList sent;
+        QList<int> rows, countdown;
+        QList<std::pair<bool, bool>> ranges;
+        QList<PanelSetPoints> shown;
+        QObject::connect(&rig.session, &RunSession::EchoGrew,
+                         [&](const QString& strSent, const QString& strEcho) {
+                             QVERIFY(strEcho.size() <= strSent.size());
+                             QVERIFY(strSent.startsWith(strEcho));
+                             if (strSent.size() == 18 && strEcho.size() == 18)
+                                 sent << strSent;
+                         });
+        QObject::connect(&rig.session, &RunSession::CommandShown,
+                         [&](const PanelSetPoints& p) { shown << p; });
+        QObject::connect(&rig.session, &RunSession::PointMeasured,
+                         [&](int intRow, const ResultReading&) { rows << intRow; });
+        QObject::connect(&rig.session, &RunSession::WarmUpShown,
+                         [&](int intSeconds) { countdown << intSeconds; });
+        QObject::connect(&rig.session, &RunSession::RangeSwitched, [&](bool blnIa, bool blnIs) {
+            ranges << std::pair{blnIa, blnIs};
+        });
+        rig.Click(c);
+        rig.Click(c);
+        QStringList wire;
+        for (const auto& cmd : rig.instrument.commands)
+            wire << QString::fromLatin1(cmd.text);
+        QCOMPARE(sent, wire);
+        QCOMPARE(rows, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(countdown, (QList<int>{4, 3, 2, 1, 0}));
+        QCOMPARE(ranges, (QList<std::pair<bool, bool>>{{true, false}}));
+        QVERIFY(rig.session.Snapshot().meas.blnIaHigh);
+        // Filament, then a block per point command (the re-measured point twice), the idle.
+        QCOMPARE(shown.size(), 1 + 9 + 1);
+        QCOMPARE(shown[0][3].strValue, QStringLiteral("6.3"));
+        QCOMPARE(shown[1][0].strValue, QStringLiteral("20"));
+        QCOMPARE(shown[1][2].strValue, QStringLiteral("-1"));
+        QCOMPARE(shown.last()[0].strHex, QStringLiteral("0000"));
+
+        // Abort from a point's signal, and the next run started from the end of the last.
+        SessionRig again;
+        int intRuns = 0;
+        QObject::connect(&again.session, &RunSession::PointMeasured, [&](int intRow, auto&) {
+            if (intRow == 1)
+                QVERIFY(again.session.Abort());
+        });
+        QObject::connect(&again.session, &RunSession::RunEnded, [&](const QString&) {
+            if (++intRuns < 2)
+                QVERIFY(again.session.StartRun(SessionRig::SnapshotOf(Plain())));
+        });
+        again.Click(Plain());
+        again.Click(Plain());
+        QCOMPARE(intRuns, 2);
+        // esc from the echo of a command's fifth character: nothing follows it on the wire.
+        SessionRig halted;
+        QObject::connect(&halted.session, &RunSession::EchoGrew,
+                         [&](const QString&, const QString& strEcho) {
+                             if (halted.instrument.commands.size() == 3 && strEcho.size() == 5 &&
+                                 halted.instrument.intEscapes == 0)
+                                 QVERIFY(halted.session.Escape());
+                         });
+        halted.Click(Plain());
+        halted.Click(Plain());
+        QCOMPARE(halted.instrument.bytes.last().c, '\'');
+        QCOMPARE(halted.instrument.intEscapes, 1);
+        QCOMPARE(halted.instrument.commands.size(), 3);
+        QCOMPARE(halted.instrument.commands.last().text.size(), 5);
+        QVERIFY(halted.listener.warnings.isEmpty());
+        QCOMPARE(halted.session.State(), RunIdle);
+        QVERIFY(halted.session.AtRest());
+        QCOMPARE(again.instrument.Codes(),
+                 (QStringList{"40", "34", "10", "10", "20", "34", "10", "10", "20"}));
+    }
+
+    // Filament off by Abort at rest, and what a failed filament command leaves: the filament
+    // may be on whatever the state says.
+    void FilamentOff_data()
+    {
+        QTest::addColumn<int>("intFault"); // ScriptedInstrument::Fault of the off command
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<bool>("blnUnsure");
+        QTest::newRow("goes through") << int(ScriptedInstrument::None) << QStringList{} << false;
+        QTest::newRow("no echo")
+            << int(ScriptedInstrument::NoEcho)
+            << QStringList{"Error, Orvalo failed to echo character in reasonable time",
+                           "The filament was not turned off due to a communication error with "
+                           "the Orvalo"}
+            << true;
+    }
+    void FilamentOff()
+    {
+        QFETCH(int, intFault);
+        QFETCH(QStringList, warnings);
+        QFETCH(bool, blnUnsure);
+        SessionRig rig;
+        rig.instrument.fault = static_cast<ScriptedInstrument::Fault>(intFault);
+        rig.instrument.intFaultCommand = 1;
+        rig.instrument.intFaultChar = 7;
+        rig.Click(Plain());
+        QVERIFY(rig.session.Abort());
+        rig.loop.Run();
+        QCOMPARE(rig.instrument.commands.last().text.left(8), QByteArray("40000000"));
+        QCOMPARE(rig.session.State(), RunIdle);
+        QCOMPARE(rig.listener.warnings, warnings);
+        QCOMPARE(rig.session.Status().blnFilamentUnsure, blnUnsure);
+        QVERIFY(!rig.session.Abort()); // nothing to stop
+        QVERIFY(rig.session.Escape());
+        rig.loop.Run();
+        QCOMPARE(rig.instrument.intEscapes, 1);
+        QVERIFY(!rig.session.Status().blnFilamentUnsure); // esc switches everything off
+    }
+
+    // After a fault the line must be quiet for 1.5 s before the idle: what the instrument
+    // sends meanwhile is dropped and the wait starts again, for at most 10 s.
+    void QuietBeforeTheIdle_data()
+    {
+        QTest::addColumn<double>("dblBabble"); // s of stray bytes after the fault
+        QTest::addColumn<double>("dblIdleAfter");
+        QTest::newRow("quiet") << 0.0 << 1.5;
+        // Looked at every 1.5 s: bytes until 1.75 s, so quiet from 3 s to 4.5 s.
+        QTest::newRow("2 s of stray bytes") << 2.0 << 4.5;
+        QTest::newRow("never quiet") << 60.0 << 10.5;
+    }
+    void QuietBeforeTheIdle()
+    {
+        QFETCH(double, dblBabble);
+        QFETCH(double, dblIdleAfter);
+        SessionRig rig;
+        TwinCase c = Faulty(Plain(), ScriptedInstrument::WrongEcho, 3, 4);
+        ScriptInstrument(rig.instrument, c);
+        double dblFault = 0;
+        std::unique_ptr<SessionTimer> babble;
+        babble = rig.loop.NewTimer([&] {
+            if (rig.clock.dblNow < dblFault + dblBabble) {
+                rig.port.Feed("x");
+                babble->Start(0.25);
+            }
+        });
+        rig.instrument.onByte = [&](char) {
+            if (rig.instrument.commands.size() == 4 && dblFault == 0) {
+                dblFault = rig.clock.dblNow;
+                babble->Start(0.25);
+            }
+        };
+        rig.Click(c);
+        rig.Click(c);
+        const ScriptedInstrument::Command& idle = rig.instrument.commands.last();
+        QCOMPARE(idle.text, QByteArray("2000000000030E006A"));
+        QVERIFY2(std::fabs(idle.dblStart - dblFault - dblIdleAfter) < 1e-9,
+                 qPrintable(QString::number(idle.dblStart - dblFault)));
+        QCOMPARE(rig.listener.warnings,
+                 (QStringList{"Error, Orvalo echoed the wrong character",
+                              "The measurement was aborted due to a communication problem with "
+                              "the Orvalo"}));
     }
 };
 
