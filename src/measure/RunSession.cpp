@@ -48,6 +48,14 @@ RunSession::~RunSession()
 
 void RunSession::SelectPort(const ComDevices& strDevices, int intIndex)
 {
+    const QString strBefore = intPortIndex >= 0 && intPortIndex < int(io.strDevices.size())
+                                  ? io.strDevices[static_cast<size_t>(intPortIndex)]
+                                  : QString();
+    const QString strAfter = intIndex >= 0 && intIndex < int(strDevices.size())
+                                 ? strDevices[static_cast<size_t>(intIndex)]
+                                 : QString();
+    if (strBefore != strAfter && step == Step::Free && io.port.IsOpen())
+        io.port.Close();
     io.strDevices = strDevices;
     intPortIndex = intIndex;
 }
@@ -139,6 +147,15 @@ bool RunSession::Abort()
         return true;
     }
     return false;
+}
+
+bool RunSession::SwitchOffFilament()
+{
+    if (State() != RunFilamentOn || !InstrumentFree(Use::Command))
+        return false;
+    const Depth depth(intDepth);
+    StartFilamentOff();
+    return true;
 }
 
 void RunSession::EndStoppedWait()

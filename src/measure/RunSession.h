@@ -38,6 +38,9 @@
 //   is called, from the signal itself (a listener without boxes) or later (a box closed).
 // - RunEnded comes once per run, when the session is free again, with the run's note (empty
 //   when it has nothing to say); the listener shows it, the session does not wait for it.
+// - Listeners may call back from the signals: Abort and Escape act at once (the session gives
+//   up what it was doing once its own call has returned), the next run may start from
+//   RunEnded.
 //
 // Adding a step
 // Add its name to Step, start it from the step before (a command with Send, a wait with
@@ -54,7 +57,7 @@ public:
     ~RunSession() override;
 
     // The device behind COM1..COM4 and the entry chosen (-1: none): an open port is closed
-    // when the choice changes, so the next command opens the new one.
+    // when the choice changes at rest, so the next command opens the new one.
     void SelectPort(const ComDevices& strDevices, int intIndex);
     // The delay before each point (s, whole) and the debug pause, read as the run goes.
     void SetLiveOptions(double dblDelay, bool blnDebug);
@@ -74,6 +77,8 @@ public:
     // From RunFilamentOn at rest: the filament off. During a run: the run ends after the point
     // in progress (Abort).
     bool Abort();
+    // From RunFilamentOn at rest: the filament off, as Abort does there.
+    bool SwitchOffFilament();
     // From RunFilamentOn: a run with the snapshot's set-up, boxes and protection.
     bool StartRun(const RunSnapshot& snapshot);
     // The escape character at once, whatever is in progress; nothing more goes out after it in

@@ -547,9 +547,10 @@ private slots:
         rig.instrument.intFaultCommand = 1;
         rig.instrument.intFaultChar = 7;
         rig.Click(Plain());
-        QVERIFY(rig.session.Abort());
+        QVERIFY(rig.session.SwitchOffFilament());
         rig.loop.Run();
         QCOMPARE(rig.instrument.commands.last().text.left(8), QByteArray("40000000"));
+        QVERIFY(!rig.session.SwitchOffFilament()); // off already
         QCOMPARE(rig.session.State(), RunIdle);
         QCOMPARE(rig.listener.warnings, warnings);
         QCOMPARE(rig.session.Status().blnFilamentUnsure, blnUnsure);
