@@ -2,12 +2,14 @@
 
 #include "AxisSettings.h"
 #include "FieldCommit.h"
+#include "FileIo.h"
 #include "MeasBoxes.h"
 #include "MeasTypeTable.h"
 #include "MeasTypes.h"
 #include "NumberText.h"
 #include "ProtectionFields.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -314,4 +316,21 @@ QString ApplySetupFile(AppState& st, MainView& view, const SetupFile& f)
     SetMeasBox(st.meas, view, Ctl::chkIs5mA, f.blnIsHigh);
     st.protection = f.protection;
     return listening.strWarnings.isEmpty() ? QString() : listening.strWarnings.first();
+}
+
+QString SetupFileDialogFilter()
+{
+    return QStringLiteral("Orvalo set-up (*.json)|*.json");
+}
+
+void SaveSetup(const AppState& st, MainView& view)
+{
+    const QString strPath = view.AskSaveFileName(QDir::currentPath(), SetupFileDialogFilter());
+    if (strPath.isEmpty())
+        return;
+    QString strReason;
+    if (!WriteFileAtomically(
+            strPath, SetupFileBytes(SetupOfWindow(st.setup, st.meas, st.protection)), strReason))
+        view.ShowWarning(QStringLiteral("The set-up file %1 could not be saved: %2")
+                             .arg(QDir::toNativeSeparators(strPath), strReason));
 }

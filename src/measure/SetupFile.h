@@ -62,3 +62,11 @@ std::optional<SetupFile> ReadSetupFile(const QByteArray& bytes, QString& strErro
 // taken once that field holds its own value. The first warning of the second commit when the
 // window's checks refuse the set-up, else empty text; the state then holds the set-up.
 QString ApplySetupFile(AppState& st, MainView& view, const SetupFile& file);
+
+// The set-up file's dialog filter, in the "text|pattern" form of MainView::AskSaveFileName.
+QString SetupFileDialogFilter();
+
+// Save Set-up…: the window's set-up and protection (SetupOfWindow) to a file the save dialog
+// asks for (which refuses the tube library's own files), written whole or not at all; a
+// failure shows one warning.
+void SaveSetup(const AppState& st, MainView& view);
