@@ -208,10 +208,6 @@ MeasureArguments ParseMeasureArguments(const QStringList& strArgs)
     };
     double dblConst2 = 0;
     std::vector<OptionRow> rows = {
-        {"--help", false, SetFlag(o.blnHelp)},
-        {"-h", false, SetFlag(o.blnHelp)},
-        {"--version", false, SetFlag(o.blnVersion)},
-        {"--json", false, SetFlag(o.blnJson)},
         {"--port", true,
          [&](const QString& strValue) {
              o.strPort = strValue;
@@ -270,9 +266,11 @@ MeasureArguments ParseMeasureArguments(const QStringList& strArgs)
     rules.blnOnce = true;
     rules.blnDashIsOption = true;
     rules.strUnknown = QStringLiteral("unknown option \"%1\" (try --help)");
-    result.strError = ParseOptions(strArgs, rows, rules, [](const QString& strArg) {
-        return QStringLiteral("unexpected argument \"%1\" (try --help)").arg(strArg);
-    });
+    result.strError = ParseOptions(
+        strArgs, HeadAndRows(o.blnHelp, o.blnVersion, o.blnJson, rows), rules,
+        [](const QString& strArg) {
+            return QStringLiteral("unexpected argument \"%1\" (try --help)").arg(strArg);
+        });
     if (!result.strError.isEmpty() || o.blnHelp || o.blnVersion)
         return result;
     if (o.blnConst2)
