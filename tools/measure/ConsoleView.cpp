@@ -60,18 +60,24 @@ void ConsoleView::RedrawPlot()
     if (st.run.intRunState != RunMeasuring && !st.run.blnInRun)
         return;
     const MeasMatrix& m = st.tables.dblMatrix;
+    for (; intPointsTold < MeasMatrix::Rows && m.Curve(intPointsTold) > 0; ++intPointsTold)
+        TellPoint(m, intPointsTold);
+}
+
+void ConsoleView::TellPoint(const MeasMatrix& m, int k)
+{
     int intPlanned = 0;
     while (intPlanned < MeasMatrix::Rows && m.Curve(intPlanned) != 0)
         ++intPlanned;
-    for (; intPointsTold < intPlanned && m.Curve(intPointsTold) > 0; ++intPointsTold) {
-        const int k = intPointsTold;
-        progress(
-            QStringLiteral("point %1 of %2: Va %3 V, Vs %4 V, Vg %5 V, Vf %6 V: Ia %7 mA, "
-                           "Is %8 mA")
-                .arg(k + 1)
-                .arg(intPlanned)
-                .arg(NumberText(m(k, ColVa), QLocale::c()), NumberText(m(k, ColVs), QLocale::c()),
-                     NumberText(m(k, ColVg), QLocale::c()), NumberText(m(k, ColVf), QLocale::c()),
-                     FixedText(m(k, ColIa), 3), FixedText(m(k, ColIs), 3)));
+    if (m.Curve(k) <= 0) {
+        progress(QStringLiteral("point %1 of %2: no result").arg(k + 1).arg(intPlanned));
+        return;
     }
+    progress(QStringLiteral("point %1 of %2: Va %3 V, Vs %4 V, Vg %5 V, Vf %6 V: Ia %7 mA, "
+                            "Is %8 mA")
+                 .arg(k + 1)
+                 .arg(intPlanned)
+                 .arg(NumberText(m(k, ColVa), QLocale::c()), NumberText(m(k, ColVs), QLocale::c()),
+                      NumberText(m(k, ColVg), QLocale::c()), NumberText(m(k, ColVf), QLocale::c()),
+                      FixedText(m(k, ColIa), 3), FixedText(m(k, ColIs), 3)));
 }

@@ -38,6 +38,8 @@ public:
     const QStringList& Warnings() const { return strWarnings; }
     // The points of the table told so far start again from the first (a new run).
     void RestartPoints() { intPointsTold = 0; }
+    // Row intRow of m, just measured, on the progress line.
+    void TellPoint(const MeasMatrix& m, int intRow);
 
 private:
     struct Control {

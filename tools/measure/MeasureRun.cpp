@@ -7,6 +7,9 @@
 #include "Protection.h"
 #include "QtSerialPort.h"
 #include "RunControl.h"
+#include "RunSession.h"
+#include "RunSnapshot.h"
+#include "SessionTimer.h"
 #include "SignalWatch.h"
 
 #include <QCoreApplication>
@@ -113,8 +116,81 @@ struct Bench {
 
 } // namespace
 
+namespace
+{
+
+// Turn on Filament and Measure Curve through the run session on the application's event loop:
+// its warnings answered as they come (told on the progress line), each point told as it is
+// measured, then the filament off.
+MeasureEnd MeasureOnSession(AppState& st, const QString& strDevice, ConsoleView& view)
+{
+    MonotonicClock clock;
+    QtSerialPort port;
+    QtTimerFacility timers;
+    RunSession session(port, timers, clock);
+    session.SelectPort({strDevice}, 0);
+    MeasureEnd end;
+    QEventLoop rest; // ends each time the session comes to rest
+    QObject::connect(&session, &RunSession::Warning, [&](const QString& strWarning) {
+        view.ShowWarning(strWarning);
+        session.AnswerWarning();
+    });
+    QObject::connect(&session, &RunSession::RunEnded, [&](const QString& strNote) {
+        if (!strNote.isEmpty())
+            view.ShowWarning(strNote);
+    });
+    QObject::connect(&session, &RunSession::StateChanged, [&](RunState) {
+        if (session.AtRest())
+            rest.quit();
+    });
+    QObject::connect(&session, &RunSession::PointMeasured, [&](int intRow, const ResultReading&) {
+        view.TellPoint(session.Tables().dblMatrix, intRow);
+    });
+    QObject::connect(&session, &RunSession::WarmUpShown, [&](int intSeconds) {
+        if (intSeconds > 0)
+            view.ShowNotice(QStringLiteral("warm-up: Wait %1 s").arg(intSeconds));
+    });
+    // A signal ends the run as Abort does; at rest the next step sees it.
+    const SignalWatch watch([&](int intSignal) {
+        if (end.intSignal == 0)
+            end.intSignal = intSignal;
+        view.ShowNotice(QStringLiteral("stopping: the point in progress is finished, then the "
+                                       "tube is left idle and the filament switched off"));
+        if (session.InRun())
+            session.Abort();
+    });
+    const auto ToRest = [&](bool blnStarted) {
+        if (blnStarted && !session.AtRest())
+            rest.exec();
+    };
+
+    const qsizetype intWarnings = view.Warnings().size();
+    ToRest(session.SwitchOnFilament(st.setup, st.meas));
+    end.blnFilamentOn = session.State() == RunFilamentOn;
+    QCoreApplication::processEvents(); // a signal that came meanwhile
+    if (end.blnFilamentOn && view.Warnings().size() == intWarnings && end.intSignal == 0) {
+        // The run measures with what is set now, as the window's does.
+        TakeRunSnapshot(st);
+        session.SetLiveOptions(st.setup.dblDelay, st.meas.blnDebug);
+        ToRest(session.StartRun(st.snapshot));
+        st.tables = session.Tables();
+        st.snapshot = session.Snapshot();
+    }
+    if (session.State() == RunFilamentOn)
+        ToRest(session.SwitchOffFilament());
+    st.run = session.Status();
+    end.blnFilamentUnsure = st.run.blnFilamentUnsure;
+    return end;
+}
+
+} // namespace
+
 MeasureEnd MeasureFamily(AppState& st, const QString& strDevice, ConsoleView& view)
 {
+    if (!(st.protection.dblSoftStart > 0))
+        return MeasureOnSession(st, strDevice, view);
+    // The session has no soft start: the filament's ramp, and the run after it, go through the
+    // run control as the window's do.
     Bench bench(st, strDevice, view);
     if (bench.FilamentOn()) {
         view.RestartPoints();
