@@ -184,6 +184,7 @@ void Form1::WireEvents()
     keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
     keys.biasTest = [this] { ShowBiasTest(); };
+    keys.lotSession = [this] { ShowLotSession(); };
     keys.exportCsv = [this] {
         ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this);
     };
@@ -582,7 +583,8 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
     return PopUpPlotMenu(ui->picScreen, ptLocal, {commands.copyPlot, commands.savePlot},
                          {commands.openData, commands.analysis, commands.keepInLibrary,
                           commands.library, commands.exportCsv, commands.exportStoredCsv,
-                          commands.protection, commands.biasTest, commands.curves});
+                          commands.protection, commands.biasTest, commands.lotSession,
+                          commands.curves});
 }
 
 void Form1::OpenDataFile(const QString& strPath)
