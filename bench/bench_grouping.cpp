@@ -7,6 +7,12 @@
 // two tubes are within tolerance; the same lots read at a current of 10 mA, matched on their
 // grid voltages (within 0.1 V) and gm. Each case runs in a child process of its own, whose peak
 // resident memory is the figure given.
+//
+// The curve metric on such lots, each tube's signature its grid voltages at 81 points of a
+// window (Va 150 to 300 V, Ia 2 to 15 mA) with 5 mV of noise, as --range gives it: the
+// distances read when the search asks for them, and beside them the table of every pair read
+// first (the tests' reference), its time and memory.
+#include "DenseGrouping.h"
 #include "Grouping.h"
 #include "TubeModels.h"
 
@@ -16,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -80,6 +87,39 @@ std::vector<LotTube> AtCurrent(int n, double dblKg1Spread, double dblMuSpread, u
     return lot;
 }
 
+// A lot of simulated 12AU7s for the curve metric: at Va 250 V, Vg -8 V, and each tube's grid
+// voltages for 9 currents at 9 anode voltages of the window, then the same negated.
+std::vector<LotTube> CurveLot(int n, double dblKg1Spread, double dblMuSpread, unsigned intSeed)
+{
+    std::mt19937 rng(intSeed);
+    std::normal_distribution<double> g(0, 1);
+    std::vector<LotTube> lot;
+    for (int k = 0; k < n; ++k) {
+        KorenParams p;
+        p.dblMu = 21.5 * (1 + dblMuSpread * g(rng));
+        p.dblEx = 1.3;
+        p.dblKg1 = 1180 * (1 + dblKg1Spread * g(rng));
+        p.dblKp = 84;
+        p.dblKvb = 300;
+        const ModelPoint m = ModelAt(TubeModelKind::Triode, p, 250, -8, 0);
+        LotTube t{m.dblIa, m.dblIaByVg, {}};
+        for (int a = 0; a < 9; ++a)
+            for (int i = 0; i < 9; ++i) {
+                const double va = 150 + 150.0 * a / 8, ia = 2 + 13.0 * i / 8;
+                double lo = -30, hi = 0;
+                for (int b = 0; b < 50; ++b) {
+                    const double mid = (lo + hi) / 2;
+                    (ModelAt(TubeModelKind::Triode, p, va, mid, 0).dblIa < ia ? lo : hi) = mid;
+                }
+                t.dblCurve.push_back(lo + 0.005 * g(rng));
+            }
+        for (int s = 0; s < 81; ++s)
+            t.dblCurve.push_back(-t.dblCurve[static_cast<size_t>(s)]);
+        lot.push_back(std::move(t));
+    }
+    return lot;
+}
+
 // Median and worst of runs, in ms.
 void Time(const char* strWhat, int intRuns, const std::function<size_t()>& run, double dblGoal)
 {
@@ -92,9 +132,11 @@ void Time(const char* strWhat, int intRuns, const std::function<size_t()>& run, 
         dblMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::sort(dblMs.begin(), dblMs.end());
-    std::printf("%-40s runs %3d  median %9.3f ms  worst %9.3f ms  (goal <= %g ms)  groups %.1f",
-                strWhat, intRuns, dblMs[dblMs.size() / 2], dblMs.back(), dblGoal,
-                static_cast<double>(intGroups) / intRuns);
+    std::printf("%-40s runs %3d  median %9.3f ms  worst %9.3f ms", strWhat, intRuns,
+                dblMs[dblMs.size() / 2], dblMs.back());
+    if (std::isfinite(dblGoal))
+        std::printf("  (goal <= %g ms)", dblGoal);
+    std::printf("  groups %.1f", static_cast<double>(intGroups) / intRuns);
 }
 
 // One shop's lot sorted in a child process: its time, then its peak memory.
@@ -120,6 +162,36 @@ void ShopLot(const char* strWhat, GroupSize size, int n, bool blnTight, double d
                 WIFEXITED(intStatus) && WEXITSTATUS(intStatus) == 0 ? "" : "  FAILED");
 }
 
+// A lot sorted by the curve metric in a child process, by the distances read when asked for or
+// (blnDense) by the table of every pair: its time, the summed cost, then its peak memory.
+void CurveShopLot(const char* strWhat, GroupSize size, int n, bool blnTight, bool blnDense)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const double dblKg1 = blnTight ? 0.005 : 0.05, dblMu = blnTight ? 0.002 : 0.02;
+        const std::vector<LotTube> lot = CurveLot(n, dblKg1, dblMu, 7);
+        double dblCost = 0;
+        Time(
+            strWhat, 1,
+            [&] {
+                const LotGrouping r = blnDense ? dense::GroupLot(lot, size, 5, GroupMetric::Curve)
+                                               : GroupLot(lot, size, 5, GroupMetric::Curve);
+                dblCost = r.dblCost;
+                return r.groups.size();
+            },
+            NAN);
+        std::printf("  cost %.6f V", dblCost);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int intStatus = 0;
+    rusage usage{};
+    wait4(pid, &intStatus, 0, &usage);
+    std::printf("  peak %.0f MB%s\n", static_cast<double>(usage.ru_maxrss) / 1024,
+                WIFEXITED(intStatus) && WEXITSTATUS(intStatus) == 0 ? "" : "  FAILED");
+}
+
 } // namespace
 
 int main()
@@ -133,6 +205,15 @@ int main()
     ShopLot("pairs of 5000 at 10 mA, realistic", GroupSize::Pairs, 5000, false, 10000, true);
     ShopLot("pairs of 5000 at 10 mA, tight", GroupSize::Pairs, 5000, true, 10000, true);
     ShopLot("quads of 5000 at 10 mA, realistic", GroupSize::Quads, 5000, false, 2000, true);
+    for (const bool blnDense : {false, true}) {
+        std::printf("curve metric, %s\n", blnDense ? "the table of every pair first (as before)"
+                                                   : "distances read when asked for");
+        CurveShopLot("  curve pairs of 1000, realistic", GroupSize::Pairs, 1000, false, blnDense);
+        CurveShopLot("  curve pairs of 1000, tight", GroupSize::Pairs, 1000, true, blnDense);
+        CurveShopLot("  curve pairs of 5000, realistic", GroupSize::Pairs, 5000, false, blnDense);
+        CurveShopLot("  curve pairs of 5000, tight", GroupSize::Pairs, 5000, true, blnDense);
+        CurveShopLot("  curve quads of 5000, realistic", GroupSize::Quads, 5000, false, blnDense);
+    }
 
     std::mt19937 rng(2026);
     const std::vector<LotTube> lot200 = RandomLot(rng, 200);

@@ -2,10 +2,11 @@
 // simulated 12AU7s, each its own tube (perveance and mu drawn within the spread, as the
 // simulator draws a lot), 11 curves of 18 points with a converter code of noise as a run
 // measures them, is added in one call, then grouped by pairs and by quads at Va 250 V,
-// Vg -8 V within 5 % and printed as a report by pairs: each step's wall time and peak memory (the
-// orvalo-library process's largest resident set) and the store's size a tube. Then a second library
-// gets twice as many files in one add, for the memory an add holds. On SQLite, and on a PostgreSQL
-// server of the benchmark's own when the postgresql package is installed.
+// Vg -8 V within 5 % and printed as a report by pairs, as certificates of the pairs and as box
+// labels: each step's wall time and peak memory (the orvalo-library process's largest resident
+// set) and the store's size a tube. Then a second library gets twice as many files in one add,
+// for the memory an add holds. On SQLite, and on a PostgreSQL server of the benchmark's own when
+// the postgresql package is installed.
 //
 // usage: bench_libraryscale [tubes (50000)] [spread % (5)]; ORVALO_LIBRARY_PROGRAM in the
 // environment names another orvalo-library to measure. A step is ended after 300 s, and has at
@@ -252,6 +253,22 @@ void Stock(const QString& strFolder, const QString& strLocation, const QString& 
                                         QStringLiteral("--point"), QStringLiteral("Va=250,Vg=-8"),
                                         QStringLiteral("--by"), QStringLiteral("pairs")});
     Print("report --pdf by pairs", report, "memory flat with the tubes");
+    // The certificates draw a page a pair, each from its tubes' families fetched for its page;
+    // the labels need no family at all.
+    const Measured certificates = RunLibrary(
+        strFolder, strLib + QStringList{QStringLiteral("report"), QStringLiteral("--certificates"),
+                                        strFolder + QStringLiteral("/certificates.pdf"),
+                                        QStringLiteral("--type"), QStringLiteral("12au7"),
+                                        QStringLiteral("--point"), QStringLiteral("Va=250,Vg=-8"),
+                                        QStringLiteral("--by"), QStringLiteral("pairs")});
+    Print("report --certificates by pairs", certificates, "memory flat with the tubes");
+    const Measured labels = RunLibrary(
+        strFolder, strLib + QStringList{QStringLiteral("report"), QStringLiteral("--labels"),
+                                        strFolder + QStringLiteral("/labels.pdf"),
+                                        QStringLiteral("--type"), QStringLiteral("12au7"),
+                                        QStringLiteral("--point"), QStringLiteral("Va=250,Vg=-8"),
+                                        QStringLiteral("--by"), QStringLiteral("pairs")});
+    Print("report --labels by pairs", labels, "memory flat with the tubes");
     const Measured big = RunLibrary(
         strFolder, QStringList{QStringLiteral("--library"), strTwice, QStringLiteral("add"),
                                QStringLiteral("--type"), QStringLiteral("12AU7")} +

@@ -88,6 +88,29 @@ double LargestCurrent(const FamilyGrid& grid, bool blnAnodeSwept, double va)
     return dblMax;
 }
 
+// A family of the lot checked and [dblVaLow, dblVaHigh] narrowed to its anode voltages; false
+// with strError for a family the curve distance cannot compare.
+bool NarrowToFamily(const CurveFamily& f, Current current, double& dblVaLow, double& dblVaHigh,
+                    std::string& strError)
+{
+    if (!UsableFamily(f)) {
+        strError = f.strSource +
+                   ": the curve distance needs a family swept in Va or Vg and stepped in the "
+                   "other, not " +
+                   FamilyKind(f);
+        return false;
+    }
+    const FamilyGrid grid(f, current);
+    if (grid.Empty()) {
+        strError = f.strSource + ": holds no measured points";
+        return false;
+    }
+    const bool blnAnodeSwept = AnodeSwept(f);
+    dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
+    dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
+    return true;
+}
+
 } // namespace
 
 bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
@@ -98,21 +121,8 @@ bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current
     double dblVaLow = -std::numeric_limits<double>::infinity();
     double dblVaHigh = std::numeric_limits<double>::infinity();
     for (const CurveFamily* f : lot) {
-        if (!UsableFamily(*f)) {
-            strError = f->strSource +
-                       ": the curve distance needs a family swept in Va or Vg "
-                       "and stepped in the other, not " +
-                       FamilyKind(*f);
+        if (!NarrowToFamily(*f, current, dblVaLow, dblVaHigh, strError))
             return false;
-        }
-        const FamilyGrid grid(*f, current);
-        if (grid.Empty()) {
-            strError = f->strSource + ": holds no measured points";
-            return false;
-        }
-        const bool blnAnodeSwept = AnodeSwept(*f);
-        dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
-        dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
     }
     if (lot.empty() || !(dblVaHigh >= dblVaLow)) {
         strError = "The curves of the lot share no range of anode voltage";
@@ -155,21 +165,8 @@ bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current
     double dblVaLow = range.dblVaLow, dblVaHigh = range.dblVaHigh;
     double dblRes = 0;
     for (const CurveFamily* f : lot) {
-        if (!UsableFamily(*f)) {
-            strError = f->strSource +
-                       ": the curve distance needs a family swept in Va or Vg "
-                       "and stepped in the other, not " +
-                       FamilyKind(*f);
+        if (!NarrowToFamily(*f, current, dblVaLow, dblVaHigh, strError))
             return false;
-        }
-        const FamilyGrid grid(*f, current);
-        if (grid.Empty()) {
-            strError = f->strSource + ": holds no measured points";
-            return false;
-        }
-        const bool blnAnodeSwept = AnodeSwept(*f);
-        dblVaLow = std::max(dblVaLow, blnAnodeSwept ? grid.XLow() : grid.SLow());
-        dblVaHigh = std::min(dblVaHigh, blnAnodeSwept ? grid.XHigh() : grid.SHigh());
         dblRes = std::max(dblRes, CurrentResolution(*f, current));
     }
     if (lot.empty() || !(dblVaHigh >= dblVaLow)) {
@@ -209,20 +206,24 @@ std::vector<double> CurveSignature(const CurveFamily& family, const CurveSamples
 
 double CurveDistance(const std::vector<double>& a, const std::vector<double>& b)
 {
+    // Two passes over the samples read on both, summing in the same order as a list of the
+    // differences would: no list is made, as a lot's search reads many pairs.
     const size_t n = std::min(a.size(), b.size());
-    std::vector<double> d;
-    d.reserve(n);
-    for (size_t k = 0; k < n; ++k)
-        if (std::isfinite(a[k]) && std::isfinite(b[k]))
-            d.push_back(a[k] - b[k]);
-    if (d.size() < 3)
-        return NaN;
+    size_t intRead = 0;
     double dblMean = 0;
-    for (double x : d)
-        dblMean += x;
-    dblMean /= static_cast<double>(d.size());
+    for (size_t k = 0; k < n; ++k)
+        if (std::isfinite(a[k]) && std::isfinite(b[k])) {
+            dblMean += a[k] - b[k];
+            ++intRead;
+        }
+    if (intRead < 3)
+        return NaN;
+    dblMean /= static_cast<double>(intRead);
     double dblSquares = 0;
-    for (double x : d)
-        dblSquares += (x - dblMean) * (x - dblMean);
-    return std::sqrt(dblSquares / static_cast<double>(d.size()));
+    for (size_t k = 0; k < n; ++k)
+        if (std::isfinite(a[k]) && std::isfinite(b[k])) {
+            const double x = a[k] - b[k];
+            dblSquares += (x - dblMean) * (x - dblMean);
+        }
+    return std::sqrt(dblSquares / static_cast<double>(intRead));
 }

@@ -40,7 +40,8 @@ double PairSpread(double x, double y)
     return (std::max(x, y) - std::min(x, y)) / dblMean * 100;
 }
 
-// The lot with the curve distances of every two tubes read once.
+// The lot, its curve distances read as the search asks for them: the memory grows with the
+// tubes, not with their pairs.
 class Lot
 {
 public:
@@ -48,17 +49,19 @@ public:
         double dblVgTolerance)
         : tubes(tubes), dblTolerance(dblTolerance), metric(metric), dblVgTolerance(dblVgTolerance)
     {
-        if (metric != GroupMetric::Curve)
-            return;
-        const size_t n = tubes.size();
-        distance.assign(n * n, NaN);
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j) {
-                const double d = CurveDistance(tubes[i].dblCurve, tubes[j].dblCurve);
-                distance[i * n + j] = distance[j * n + i] = d;
-                if (std::isfinite(d))
-                    dblDistanceMost = std::max(dblDistanceMost, d);
-            }
+        if (metric == GroupMetric::Curve) {
+            dblDistanceMost = DistanceBound(tubes);
+            ChoosePivots();
+        }
+    }
+
+    // V; the tubes' curve distance, the same whichever is named first.
+    double Distance(int a, int b) const
+    {
+        if (a > b)
+            std::swap(a, b);
+        return CurveDistance(tubes[static_cast<size_t>(a)].dblCurve,
+                             tubes[static_cast<size_t>(b)].dblCurve);
     }
 
     int Size() const { return static_cast<int>(tubes.size()); }
@@ -132,11 +135,17 @@ public:
         return std::min(dblSpreadVg / dblVgTolerance, 1 + 1e-9) * dblTolerance;
     }
 
-    // Cost(Make(members)) of four tubes, without building the group.
-    double QuadCost(const int* intMembers) const
+    // Cost(Make(members)) of four tubes, without building the group; distance(x, y) gives the
+    // curve distance of intMembers[x] and intMembers[y].
+    template <class Distances>
+    double QuadCost(const int* intMembers, const Distances& distance) const
     {
-        int m[4] = {intMembers[0], intMembers[1], intMembers[2], intMembers[3]};
-        std::sort(m, m + 4);
+        int order[4] = {0, 1, 2, 3};
+        std::sort(order, order + 4,
+                  [intMembers](int x, int y) { return intMembers[x] < intMembers[y]; });
+        int m[4];
+        for (int k = 0; k < 4; ++k)
+            m[k] = intMembers[order[k]];
         double dblI[4], dblGm[4];
         for (int k = 0; k < 4; ++k) {
             dblI[k] = tubes[static_cast<size_t>(m[k])].dblI;
@@ -163,7 +172,7 @@ public:
         double dblLargest = 0;
         for (int a = 0; a < 4; ++a)
             for (int b = a + 1; b < 4; ++b) {
-                const double d = Distance(m[a], m[b]);
+                const double d = distance(order[a], order[b]);
                 if (!std::isfinite(d))
                     return NaN;
                 dblLargest = std::max(dblLargest, d);
@@ -198,8 +207,9 @@ public:
         return !Beyond(dblLoI, dblHiI) && !Beyond(dblLoGm, dblHiGm) && !blnVgBeyond;
     }
 
-    // Cost(Make({a, b})) without building the group.
-    double PairCost(int a, int b) const
+    // Cost(Make({a, b})) without building the group; with the curve metric infinity where the
+    // distance is sure to be above dblAtMost, without reading it.
+    double PairCost(int a, int b, double dblAtMost = std::numeric_limits<double>::infinity()) const
     {
         const LotTube &x = tubes[static_cast<size_t>(a)], &y = tubes[static_cast<size_t>(b)];
         const double dblSpreadI = PairSpread(x.dblI, y.dblI);
@@ -212,7 +222,8 @@ public:
             (x.intIdentity && x.intIdentity == y.intIdentity))
             return NaN;
         if (metric == GroupMetric::Curve)
-            return Distance(a, b);
+            return LeastDistance(a, b) > dblAtMost ? std::numeric_limits<double>::infinity()
+                                                   : Distance(a, b);
         return std::max({dblSpreadI, dblSpreadGm, VgCost(dblSpreadVg)});
     }
 
@@ -238,9 +249,93 @@ public:
     }
 
 private:
-    double Distance(int a, int b) const
+    // Between tubes read at every sample point the curve distance is a metric (the RMS of the
+    // differences, with or without their mean, is a norm of the difference): a few tubes far
+    // apart serve as pivots, and a pair is at least as far apart as its two distances to a
+    // pivot differ. Tubes with a sample unread have no such bound.
+    static constexpr int Pivots = 6;
+
+    bool Whole(const LotTube& t) const
     {
-        return distance[static_cast<size_t>(a) * tubes.size() + static_cast<size_t>(b)];
+        if (t.dblCurve.size() != intSamples)
+            return false;
+        for (double v : t.dblCurve)
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    }
+
+    void ChoosePivots()
+    {
+        for (const LotTube& t : tubes)
+            intSamples = std::max(intSamples, t.dblCurve.size());
+        std::vector<int> whole;
+        for (size_t t = 0; t < tubes.size(); ++t)
+            if (Whole(tubes[t]))
+                whole.push_back(static_cast<int>(t));
+        if (whole.size() < 2 || intSamples < 3)
+            return;
+        blnWhole.assign(tubes.size(), false);
+        for (int t : whole)
+            blnWhole[static_cast<size_t>(t)] = true;
+        intPivots = std::min<int>(Pivots, static_cast<int>(whole.size()));
+        dblPivot.assign(tubes.size() * static_cast<size_t>(intPivots), 0);
+        // The first pivot any tube, each next the one farthest from the pivots chosen.
+        std::vector<double> dblNearest(tubes.size(), std::numeric_limits<double>::infinity());
+        int pivot = whole.front();
+        for (int p = 0; p < intPivots; ++p) {
+            int farthest = pivot;
+            for (int t : whole) {
+                const double d = Distance(t, pivot);
+                dblPivot[static_cast<size_t>(t) * static_cast<size_t>(intPivots) +
+                         static_cast<size_t>(p)] = d;
+                double& n = dblNearest[static_cast<size_t>(t)];
+                n = std::min(n, d);
+                if (n > dblNearest[static_cast<size_t>(farthest)])
+                    farthest = t;
+            }
+            pivot = farthest;
+        }
+    }
+
+    // V; no more than the tubes' curve distance, 0 where not known.
+    double LeastDistance(int a, int b) const
+    {
+        if (intPivots == 0 || !blnWhole[static_cast<size_t>(a)] ||
+            !blnWhole[static_cast<size_t>(b)])
+            return 0;
+        const double* pa = &dblPivot[static_cast<size_t>(a) * static_cast<size_t>(intPivots)];
+        const double* pb = &dblPivot[static_cast<size_t>(b) * static_cast<size_t>(intPivots)];
+        double dblLeast = 0;
+        for (int p = 0; p < intPivots; ++p)
+            // With room for the last digits of the distances read.
+            dblLeast = std::max(dblLeast, std::fabs(pa[p] - pb[p]) - 1e-9 * (pa[p] + pb[p]));
+        return dblLeast;
+    }
+
+    // No curve distance is larger than the widest spread of the tubes' grid voltages at one
+    // sample point: each difference read lies within it, and so does their RMS, with or
+    // without its mean. Read in one pass over the tubes, it scales the matching's costs.
+    static double DistanceBound(const std::vector<LotTube>& tubes)
+    {
+        std::vector<double> dblLow, dblHigh;
+        for (const LotTube& t : tubes) {
+            const std::vector<double>& s = t.dblCurve;
+            if (s.size() > dblLow.size()) {
+                dblLow.resize(s.size(), std::numeric_limits<double>::infinity());
+                dblHigh.resize(s.size(), -std::numeric_limits<double>::infinity());
+            }
+            for (size_t k = 0; k < s.size(); ++k)
+                if (std::isfinite(s[k])) {
+                    dblLow[k] = std::min(dblLow[k], s[k]);
+                    dblHigh[k] = std::max(dblHigh[k], s[k]);
+                }
+        }
+        double dblMost = 0;
+        for (size_t k = 0; k < dblLow.size(); ++k)
+            if (dblHigh[k] >= dblLow[k])
+                dblMost = std::max(dblMost, dblHigh[k] - dblLow[k]);
+        return dblMost;
     }
 
     // No two members of the same identity.
@@ -261,9 +356,12 @@ private:
     const std::vector<LotTube>& tubes;
     double dblTolerance;
     GroupMetric metric;
-    double dblVgTolerance;        // V
-    std::vector<double> distance; // n * n, curve metric only
-    double dblDistanceMost = 0;
+    double dblVgTolerance;      // V
+    double dblDistanceMost = 0; // V, curve metric only
+    size_t intSamples = 0;      // the longest signature
+    int intPivots = 0;
+    std::vector<bool> blnWhole;   // per tube, read at every sample point
+    std::vector<double> dblPivot; // per tube, its distance to each pivot (whole tubes only)
 };
 
 // The pairs of a lot that may be formed, found along the tubes in order of current (read at a
@@ -325,11 +423,16 @@ public:
                     Least(blnDown ? dblLo : dblHi) > dblHeap.front())
                     break;
                 const int b = order[static_cast<size_t>(blnDown ? lo-- : hi++)];
-                const double c = lot.PairCost(a, b);
+                // With the curve metric a pair sure to cost more than the intMost-th cheapest
+                // found is not read.
+                const double c = lot.PairCost(a, b,
+                                              static_cast<int>(dblHeap.size()) >= intMost
+                                                  ? dblHeap.front()
+                                                  : std::numeric_limits<double>::infinity());
                 if (!std::isfinite(c))
                     continue;
                 pairs.push_back({a, b, c});
-                if (blnBounded) {
+                {
                     dblHeap.push_back(c);
                     std::push_heap(dblHeap.begin(), dblHeap.end());
                     if (static_cast<int>(dblHeap.size()) > intMost) {
@@ -340,9 +443,12 @@ public:
             }
         }
         if (static_cast<int>(pairs.size()) > intMost) {
+            // The cheapest, of equal costs those of the lowest index: the same whichever pairs
+            // sure to cost more were left unread.
             std::nth_element(pairs.begin(), pairs.begin() + intMost, pairs.end(),
                              [](const PairCandidate& x, const PairCandidate& y) {
-                                 return x.dblCost < y.dblCost;
+                                 return x.dblCost != y.dblCost ? x.dblCost < y.dblCost
+                                                               : x.intB < y.intB;
                              });
             pairs.resize(static_cast<size_t>(intMost));
         }
@@ -356,9 +462,10 @@ public:
               const std::function<void(const PairCandidate&)>& visit) const override
     {
         auto Try = [&](int a, int b) {
-            const double c = lot.PairCost(a, b);
-            if (std::isfinite(c) &&
-                c <= dblReach[static_cast<size_t>(a)] + dblReach[static_cast<size_t>(b)])
+            const double dblReachBoth =
+                dblReach[static_cast<size_t>(a)] + dblReach[static_cast<size_t>(b)];
+            const double c = lot.PairCost(a, b, dblReachBoth);
+            if (std::isfinite(c) && c <= dblReachBoth)
                 visit({a, b, c});
         };
         auto Far = [&](int t) {
@@ -441,11 +548,27 @@ std::vector<TubeGroup> ExactQuads(const Lot& lot, const std::vector<int>& ids)
     std::vector<std::vector<std::pair<uint32_t, double>>> quadsFrom(static_cast<size_t>(n));
     const bool blnTable = n <= QuadsExactLimit;
     std::vector<double> dblQuad(blnTable ? intStates : 0, NaN);
-    int members[4];
+    int members[4], places[4];
+    // The curve distances of the tubes, each read once when first asked for.
+    std::vector<double> dblDistance;
+    std::vector<bool> blnRead;
+    if (lot.Metric() == GroupMetric::Curve) {
+        dblDistance.assign(static_cast<size_t>(n * n), NaN);
+        blnRead.assign(static_cast<size_t>(n * n), false);
+    }
+    const auto distance = [&](int x, int y) {
+        const size_t k = static_cast<size_t>(std::min(places[x], places[y]) * n +
+                                             std::max(places[x], places[y]));
+        if (!blnRead[k]) {
+            dblDistance[k] = lot.Distance(members[x], members[y]);
+            blnRead[k] = true;
+        }
+        return dblDistance[k];
+    };
     const std::function<void(int, int, uint32_t)> Choose = [&](int intFrom, int intTaken,
                                                                uint32_t mask) {
         if (intTaken == 4) {
-            const double cost = lot.QuadCost(members);
+            const double cost = lot.QuadCost(members, distance);
             if (!std::isfinite(cost))
                 return;
             quadsFrom[static_cast<size_t>(__builtin_ctz(mask))].push_back({mask, cost});
@@ -455,6 +578,7 @@ std::vector<TubeGroup> ExactQuads(const Lot& lot, const std::vector<int>& ids)
         }
         for (int t = intFrom; t <= n - (4 - intTaken); ++t) {
             members[intTaken] = ids[static_cast<size_t>(t)];
+            places[intTaken] = t;
             if (lot.MayJoin(members, intTaken + 1))
                 Choose(t + 1, intTaken + 1, mask | (1u << t));
         }

@@ -19,6 +19,9 @@
 //
 // Tubes of the same identity (two readings of one tube, say) never share a group.
 //
+// The curve distances are read as the search asks for them, from each tube's signature: the
+// memory grows with the lot, not with its pairs.
+//
 // Pairs are exact for any lot (a maximum weighted matching, BestPairs). Quads are exact up to
 // QuadsExactLimit tubes (every partition searched by dynamic programming over subsets); above
 // that GroupQuadsHeuristic: the lot in order of current, searched exactly in windows of

@@ -3,6 +3,7 @@
 #include "OptionValue.h"
 
 #include <algorithm>
+#include <iterator>
 
 QString ParseOptions(const QStringList& strArgs, const std::vector<OptionRow>& rows,
                      const OptionRules& rules, const OptionHandler& takePlain)
@@ -42,6 +43,20 @@ QString ParseOptions(const QStringList& strArgs, const std::vector<OptionRow>& r
             return strError;
     }
     return {};
+}
+
+std::vector<OptionRow> HeadAndRows(bool& blnHelp, bool& blnVersion, bool& blnJson,
+                                   std::vector<OptionRow> rows)
+{
+    std::vector<OptionRow> table = {
+        {"--help", false, SetFlag(blnHelp)},
+        {"-h", false, SetFlag(blnHelp)},
+        {"--version", false, SetFlag(blnVersion)},
+        {"--json", false, SetFlag(blnJson)},
+    };
+    table.insert(table.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    return table;
 }
 
 OptionHandler SetFlag(bool& blnFlag)

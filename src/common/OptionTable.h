@@ -7,6 +7,19 @@
 
 // The command line of a program read against a table of its options.
 //
+// Every program's table begins with the same head: --help and -h, --version and --json, each
+// setting a flag of the program's options. The program's table holds its own rows; the head is
+// put before them where the line is read:
+//
+//     const std::vector<OptionRow> rows = {
+//         {"--out", true, TakeOutput("--out", o.strOut)},
+//     };
+//     const QString strError = ParseOptions(
+//         strArgs, HeadAndRows(o.blnHelp, o.blnVersion, o.blnJson, rows), rules, takePlain);
+//
+// A program with blnHelp or blnVersion set after the parse prints its usage or its version and
+// ends, without the checks between its other options.
+//
 // To add an option: a row { "--name", takes a value or not, handler } in the program's table.
 // The handler gets the value (empty for an option without one), stores it and returns the error
 // line, or an empty string when the value is good. Checks between options stay after the
@@ -33,6 +46,10 @@ struct OptionRules {
 // The first error line, or empty when every argument was taken. Stops at the first error.
 QString ParseOptions(const QStringList& strArgs, const std::vector<OptionRow>& rows,
                      const OptionRules& rules, const OptionHandler& takePlain);
+
+// The head rows (--help, -h, --version, --json) followed by the program's own rows.
+std::vector<OptionRow> HeadAndRows(bool& blnHelp, bool& blnVersion, bool& blnJson,
+                                   std::vector<OptionRow> rows);
 
 // A handler that sets blnFlag.
 OptionHandler SetFlag(bool& blnFlag);

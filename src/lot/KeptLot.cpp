@@ -87,33 +87,6 @@ bool ReadTubes(const std::vector<KeptMeasurement>& tubes, const KeptChoice& c,
     return true;
 }
 
-// As AnalyseKept, a tube fetched and read at a time, each kept without its bytes and its
-// families unless the grouping matches on the curves: what the report's first page needs.
-// The tube's page fetches its family again when it is drawn.
-bool AnalyseKeptLean(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
-                     std::vector<TubeReading>& results, QString& strError)
-{
-    std::vector<qint64> intIds;
-    if (!ChosenIds(library, c, intIds, strError))
-        return false;
-    const bool blnCurves = c.group && c.metric == GroupMetric::Curve;
-    for (qint64 intId : intIds) {
-        KeptMeasurement t;
-        TubeReading a;
-        if (!library.Fetch(intId, t, strError) || !ReadKept(t, c, a, strError))
-            return false;
-        t.bytes.clear();
-        t.bytes.squeeze();
-        if (!blnCurves) {
-            a.family = {};
-            a.measured = {};
-        }
-        tubes.push_back(std::move(t));
-        results.push_back(std::move(a));
-    }
-    return true;
-}
-
 bool Grouping(const std::vector<TubeReading>& results, const KeptChoice& c, LotGrouping& grouping,
               QString& strError)
 {
@@ -195,6 +168,54 @@ bool SortKept(Library& library, const KeptChoice& c, KeptLot& lot, QString& strE
            Grouping(lot.results, c, lot.grouping, strError);
 }
 
+// A tube fetched and read at a time, each kept without its bytes and its families unless the
+// grouping matches on the curves.
+bool AnalyseKeptLean(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
+                     std::vector<TubeReading>& results, QString& strError)
+{
+    tubes.clear();
+    results.clear();
+    std::vector<qint64> intIds;
+    if (!ChosenIds(library, c, intIds, strError))
+        return false;
+    const bool blnCurves = c.group && c.metric == GroupMetric::Curve;
+    for (qint64 intId : intIds) {
+        KeptMeasurement t;
+        TubeReading a;
+        if (!library.Fetch(intId, t, strError) || !ReadKept(t, c, a, strError))
+            return false;
+        t.bytes.clear();
+        t.bytes.squeeze();
+        if (!blnCurves) {
+            a.family = {};
+            a.measured = {};
+        }
+        tubes.push_back(std::move(t));
+        results.push_back(std::move(a));
+    }
+    return true;
+}
+
+bool SortKeptLean(Library& library, const KeptChoice& c, KeptLot& lot, QString& strError)
+{
+    lot = {};
+    if (!AnalyseKeptLean(library, c, lot.tubes, lot.results, strError) ||
+        !Grouping(lot.results, c, lot.grouping, strError))
+        return false;
+    for (TubeReading& r : lot.results) {
+        r.family = {};
+        r.measured = {};
+    }
+    return true;
+}
+
+bool FetchKeptFamily(Library& library, const KeptMeasurement& tube, CurveFamily& family,
+                     QString& strError)
+{
+    KeptMeasurement kept;
+    return library.Fetch(tube.intId, kept, strError) && ReadFamilyOf(kept, family, strError);
+}
+
 bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& out,
                QString& strError)
 {
@@ -253,15 +274,7 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
         lot = GroupingLot(grouping, *c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
                           c.blnCathode, names);
         blnLot = true;
-        for (size_t g = 0; g < grouping.groups.size(); ++g)
-            for (int m : grouping.groups[g].intMembers)
-                strResults[static_cast<size_t>(m)] =
-                    QStringLiteral("%1 %2")
-                        .arg(*c.group == GroupSize::Pairs ? QStringLiteral("Pair")
-                                                          : QStringLiteral("Quad"))
-                        .arg(g + 1);
-        for (int m : grouping.intUnmatched)
-            strResults[static_cast<size_t>(m)] = QStringLiteral("Unmatched");
+        strResults = TubeGroupNames(grouping, *c.group, tubes.size());
     }
 
     // The lot's first page: the type, the dates, the reference, and a row a tube by label.
@@ -343,9 +356,8 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
 
     // Each tube's page from its own family, fetched again as the page is drawn.
     const auto page = [&](size_t k, ReportTube& p, QString& strWhy) {
-        KeptMeasurement kept;
         CurveFamily family;
-        if (!library.Fetch(tubes[k].intId, kept, strWhy) || !ReadFamilyOf(kept, family, strWhy))
+        if (!FetchKeptFamily(library, tubes[k], family, strWhy))
             return false;
         p.strName = names[static_cast<qsizetype>(k)];
         p.strType = tubes[k].strType;

@@ -47,6 +47,17 @@ bool AnalyseKept(Library& library, const KeptChoice& choice, std::vector<KeptMea
 // The tubes chosen, read at the point and grouped by choice.group (both needed). False with
 // one line naming the tube that cannot be read or matched.
 bool SortKept(Library& library, const KeptChoice& choice, KeptLot& lot, QString& strError);
+// As SortKept, each tube kept without its bytes and its families (the curve metric reads them
+// for the grouping, then lets them go): what a printout's lists need. Its pages fetch their
+// tubes' families again (FetchKeptFamily) as they are drawn.
+bool SortKeptLean(Library& library, const KeptChoice& choice, KeptLot& lot, QString& strError);
+// As AnalyseKept, kept so lean.
+bool AnalyseKeptLean(Library& library, const KeptChoice& choice,
+                     std::vector<KeptMeasurement>& tubes, std::vector<TubeReading>& results,
+                     QString& strError);
+// The family a kept tube's data holds, fetched again by its id; false with the line naming it.
+bool FetchKeptFamily(Library& library, const KeptMeasurement& tube, CurveFamily& family,
+                     QString& strError);
 
 // The grouping as orvalo-library group prints it: JSON with "ids", or the table naming the
 // tubes. False with one line in strError.

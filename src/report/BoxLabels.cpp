@@ -151,15 +151,24 @@ QByteArray LabelQrText(const QString& strLabel, qint64 intId)
 
 QByteArray LabelsPdf(const std::vector<BoxLabel>& labels, LabelSheet sheet, QString& strError)
 {
-    if (labels.empty()) {
-        strError = QStringLiteral("no tube to label");
-        return {};
-    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    if (!LabelsPdf(buffer, labels, sheet, strError))
+        return {};
+    return bytes;
+}
+
+bool LabelsPdf(QIODevice& device, const std::vector<BoxLabel>& labels, LabelSheet sheet,
+               QString& strError)
+{
+    if (labels.empty()) {
+        strError = QStringLiteral("no tube to label");
+        return false;
+    }
+    const qint64 intStart = device.pos();
     {
-        QPdfWriter pdf(&buffer);
+        QPdfWriter pdf(&device);
         pdf.setTitle(QStringLiteral("Box labels"));
         pdf.setCreator(QStringLiteral("Orvalo"));
         pdf.setResolution(PdfDpi);
@@ -172,7 +181,7 @@ QByteArray LabelsPdf(const std::vector<BoxLabel>& labels, LabelSheet sheet, QStr
         QPainter p;
         if (!p.begin(&pdf)) {
             strError = QStringLiteral("the PDF could not be started");
-            return {};
+            return false;
         }
         const double dblPxPerMm = PdfDpi / 25.4;
         for (size_t k = 0; k < labels.size(); ++k) {
@@ -184,7 +193,9 @@ QByteArray LabelsPdf(const std::vector<BoxLabel>& labels, LabelSheet sheet, QStr
         }
         p.end();
     }
-    if (bytes.isEmpty())
+    if (device.pos() <= intStart) {
         strError = QStringLiteral("the PDF came out empty");
-    return bytes;
+        return false;
+    }
+    return true;
 }

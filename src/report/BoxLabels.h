@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -40,3 +41,7 @@ QByteArray LabelQrText(const QString& strLabel, qint64 intId);
 
 // The PDF's bytes; empty with strError when there is no label or it could not be made.
 QByteArray LabelsPdf(const std::vector<BoxLabel>& labels, LabelSheet sheet, QString& strError);
+// The same written onto device as it is made (a shop's stock of labels never held whole as a
+// PDF): false with strError.
+bool LabelsPdf(QIODevice& device, const std::vector<BoxLabel>& labels, LabelSheet sheet,
+               QString& strError);

@@ -198,15 +198,30 @@ QString ConditionsInWords(double dblVa, double dblVs, double dblVf, bool blnScre
 
 QByteArray CertificatesPdf(const std::vector<Certificate>& certificates, QString& strError)
 {
-    if (certificates.empty()) {
-        strError = QStringLiteral("no matched group to certify");
-        return {};
-    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    if (!CertificatesPdf(
+            buffer, certificates.size(),
+            [&](size_t k, Certificate& c, QString&) {
+                c = certificates[k];
+                return true;
+            },
+            strError))
+        return {};
+    return bytes;
+}
+
+bool CertificatesPdf(QIODevice& device, size_t intCertificates, const CertificatePage& page,
+                     QString& strError)
+{
+    if (intCertificates == 0) {
+        strError = QStringLiteral("no matched group to certify");
+        return false;
+    }
+    const qint64 intStart = device.pos();
     {
-        QPdfWriter pdf(&buffer);
+        QPdfWriter pdf(&device);
         pdf.setTitle(QStringLiteral("Certificates of matching"));
         pdf.setCreator(QStringLiteral("Orvalo"));
         pdf.setResolution(PdfDpi);
@@ -215,17 +230,24 @@ QByteArray CertificatesPdf(const std::vector<Certificate>& certificates, QString
         QPainter p;
         if (!p.begin(&pdf)) {
             strError = QStringLiteral("the PDF could not be started");
-            return {};
+            return false;
         }
-        const QRectF page(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
-        for (size_t k = 0; k < certificates.size(); ++k) {
+        const QRectF area(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
+        for (size_t k = 0; k < intCertificates; ++k) {
+            Certificate c;
+            if (!page(k, c, strError)) {
+                p.end();
+                return false;
+            }
             if (k > 0)
                 pdf.newPage();
-            DrawCertificate(p, page, certificates[k]);
+            DrawCertificate(p, area, c);
         }
         p.end();
     }
-    if (bytes.isEmpty())
+    if (device.pos() <= intStart) {
         strError = QStringLiteral("the PDF came out empty");
-    return bytes;
+        return false;
+    }
+    return true;
 }

@@ -3,7 +3,9 @@
 #include "GroupCurves.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,3 +43,10 @@ QString ConditionsInWords(double dblVa, double dblVs, double dblVf, bool blnScre
 
 // The PDF's bytes, a page a certificate; empty with strError when none could be made.
 QByteArray CertificatesPdf(const std::vector<Certificate>& certificates, QString& strError);
+// The same written onto device as it is made, intCertificates pages, each certificate made by
+// page as its page is drawn, so that no more than one group's families are held at a time. A
+// certificate that cannot be made (false, its line in strError) ends the PDF: false.
+using CertificatePage =
+    std::function<bool(size_t intCertificate, Certificate& certificate, QString& strError)>;
+bool CertificatesPdf(QIODevice& device, size_t intCertificates, const CertificatePage& page,
+                     QString& strError);

@@ -217,6 +217,24 @@ QStringList ParameterLines(const Parameters& p)
     return s;
 }
 
+QString GroupName(GroupSize size, size_t intGroup)
+{
+    return QStringLiteral("%1 %2")
+        .arg(size == GroupSize::Pairs ? QStringLiteral("Pair") : QStringLiteral("Quad"))
+        .arg(intGroup + 1);
+}
+
+std::vector<QString> TubeGroupNames(const LotGrouping& grouping, GroupSize size, size_t intTubes)
+{
+    std::vector<QString> strGroups(intTubes);
+    for (size_t g = 0; g < grouping.groups.size(); ++g)
+        for (int m : grouping.groups[g].intMembers)
+            strGroups[static_cast<size_t>(m)] = GroupName(size, g);
+    for (int m : grouping.intUnmatched)
+        strGroups[static_cast<size_t>(m)] = QStringLiteral("Unmatched");
+    return strGroups;
+}
+
 ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTolerance,
                       double dblVgTolerance, const OperatingPoint& point, bool blnCathode,
                       const QStringList& names)

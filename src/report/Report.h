@@ -55,6 +55,12 @@ ReportLot GroupingLot(const LotGrouping& grouping, GroupSize size, double dblTol
                       double dblVgTolerance, const OperatingPoint& point, bool blnCathode,
                       const QStringList& names);
 
+// "Pair 1", "Quad 3": group intGroup (from 0) of a grouping by size, as the report, the
+// certificates and the box labels name it.
+QString GroupName(GroupSize size, size_t intGroup);
+// The group name of each of intTubes tubes of grouping, "Unmatched" for a tube in none.
+std::vector<QString> TubeGroupNames(const LotGrouping& grouping, GroupSize size, size_t intTubes);
+
 // The PDF's bytes; empty with strError when it could not be made.
 QByteArray ReportPdf(const QString& strTitle, const std::optional<ReportLot>& lot,
                      const std::vector<ReportTube>& tubes, QString& strError);

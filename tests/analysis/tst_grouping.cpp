@@ -1,4 +1,5 @@
 #include "CurveDistance.h"
+#include "DenseGrouping.h"
 #include "Grouping.h"
 #include "KorenFamily.h"
 #include "PairMatching.h"
@@ -268,6 +269,44 @@ std::vector<LotTube> SweepLot(std::mt19937& rng, int intKind, int n, double& dbl
         break;
     }
     return lot;
+}
+
+// A lot for the curve metric: tubes alike at the point within a few per cent, each signature a
+// common curve with the tube's own bias shift, slope and noise; some samples unread, some tubes
+// read nowhere; over a window (blnWindow) the signature followed by its negation, as
+// CurveSignature gives it. blnCoarse rounds everything to 10 mV, so that distances tie.
+std::vector<LotTube> CurveLot(std::mt19937& rng, int n, int intSamples, bool blnWindow,
+                              bool blnCoarse)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    std::normal_distribution<double> g(0, 1);
+    std::vector<LotTube> lot = RandomLot(rng, n, 0.01 + 0.05 * u(rng));
+    const double dblShift = 0.3 * u(rng), dblSlope = 0.05 * u(rng), dblNoise = 0.02 * u(rng);
+    for (LotTube& t : lot) {
+        const double dblOwnShift = dblShift * g(rng), dblOwnSlope = dblSlope * g(rng);
+        const bool blnGaps = u(rng) < 0.2, blnNowhere = u(rng) < 0.03;
+        for (int k = 0; k < intSamples; ++k) {
+            double v = -2 - 0.05 * k + dblOwnShift + dblOwnSlope * k + dblNoise * g(rng);
+            if (blnCoarse)
+                v = std::round(v * 100) / 100;
+            if (blnNowhere || (blnGaps && u(rng) < 0.3))
+                v = NAN;
+            t.dblCurve.push_back(v);
+        }
+        if (blnWindow)
+            for (int k = 0; k < intSamples; ++k)
+                t.dblCurve.push_back(-t.dblCurve[static_cast<size_t>(k)]);
+    }
+    return lot;
+}
+
+// The groups' members in the grouping's order.
+std::vector<std::vector<int>> MembersOf(const LotGrouping& g)
+{
+    std::vector<std::vector<int>> members;
+    for (const TubeGroup& group : g.groups)
+        members.push_back(group.intMembers);
+    return members;
 }
 
 // The test triode scaled in current, or with every curve dblShift volts more positive in grid
@@ -573,20 +612,55 @@ private slots:
                                 "500 V"));
     }
 
+    // Both sample builders, over the whole curves and over a window, refuse the same lots: a
+    // family not swept and stepped in Va and Vg, one that holds no points, wherever it stands.
+    void DistanceRefused_data()
+    {
+        QTest::addColumn<int>("intLot");
+        QTest::addColumn<bool>("blnWindow");
+        QTest::addColumn<QString>("strError");
+        const QString strEmission = QStringLiteral(
+            "e.ovd: the curve distance needs a family swept in Va or Vg and stepped in the other, "
+            "not Ia(Vf) per Vg");
+        const QString strEmpty = QStringLiteral("n.ovd: holds no measured points");
+        for (const bool blnWindow : {false, true}) {
+            const char* window = blnWindow ? "window" : "whole";
+            QTest::addRow("emission, %s", window) << 0 << blnWindow << strEmission;
+            QTest::addRow("emission after a triode, %s", window) << 1 << blnWindow << strEmission;
+            QTest::addRow("no points, %s", window) << 2 << blnWindow << strEmpty;
+            QTest::addRow("no points after a triode, %s", window) << 3 << blnWindow << strEmpty;
+        }
+        QTest::newRow("no shared anode voltage, whole")
+            << 4 << false
+            << QStringLiteral("The curves of the lot share no range of anode voltage");
+        QTest::newRow("no shared anode voltage, window")
+            << 4 << true
+            << QStringLiteral("The curves of the lot share no anode voltage within Va 0 to 600 V");
+    }
     void DistanceRefused()
     {
+        QFETCH(int, intLot);
+        QFETCH(bool, blnWindow);
+        QFETCH(QString, strError);
         CurveFamily emission = Family(1);
         emission.swept = Electrode::Vf;
         emission.strSource = "e.ovd";
-        CurveSamples samples;
-        std::string strError;
-        QVERIFY(!LotCurveSamples({&emission}, Current::Ia, samples, strError));
-        QCOMPARE(QString::fromStdString(strError),
-                 QStringLiteral("e.ovd: the curve distance needs a family swept in Va or Vg and "
-                                "stepped in the other, not Ia(Vf) per Vg"));
-        CurveFamily high = KorenFamily(true, Steps(-4, 0, 0.5), Steps(420, 600, 20));
+        CurveFamily empty = Family(1);
+        empty.curves.clear();
+        empty.strSource = "n.ovd";
         const CurveFamily low = Family(1);
-        QVERIFY(!LotCurveSamples({&low, &high}, Current::Ia, samples, strError));
+        const CurveFamily high = KorenFamily(true, Steps(-4, 0, 0.5), Steps(420, 600, 20));
+        const std::vector<std::vector<const CurveFamily*>> lots = {
+            {&emission}, {&low, &emission}, {&empty}, {&low, &empty}, {&low, &high}};
+        CurveRange range;
+        range.dblVaHigh = 600;
+        range.dblIHigh = 60;
+        CurveSamples samples;
+        std::string strWhy;
+        const auto& lot = lots[static_cast<size_t>(intLot)];
+        QVERIFY(blnWindow ? !LotCurveSamples(lot, Current::Ia, range, samples, strWhy)
+                          : !LotCurveSamples(lot, Current::Ia, samples, strWhy));
+        QCOMPARE(QString::fromStdString(strWhy), strError);
     }
 
     // Alike at the point, two shapes of curve: the curve metric pairs the alike curves.
@@ -649,6 +723,56 @@ private slots:
             intNone += best.intGroups == 0;
         }
         QVERIFY(intPaired > 700 && intNone > 100);
+    }
+
+    // The distances read when asked for give the groups and costs the table of every pair
+    // gave, on thousands of lots: pairs, quads exactly and by the heuristic, whole curves and
+    // windows. Where distances tie, another grouping may be as good: as many groups, the same
+    // cost.
+    void CurveMetricAgainstDense_data()
+    {
+        QTest::addColumn<bool>("blnCoarse");
+        QTest::newRow("distinct distances") << false;
+        QTest::newRow("tied distances") << true;
+    }
+    void CurveMetricAgainstDense()
+    {
+        QFETCH(bool, blnCoarse);
+        std::mt19937 rng(blnCoarse ? 43 : 41);
+        const double dblTolerances[] = {2, 5, 10};
+        int intGroups = 0, intLeft = 0, intSame = 0;
+        for (int k = 0; k < 3000; ++k) {
+            const bool blnPairs = k % 3 != 0;
+            const int n = blnPairs ? 2 + static_cast<int>(rng() % (k % 100 == 99 ? 400 : 60))
+                                   : 4 + static_cast<int>(rng() % 40);
+            const std::vector<LotTube> lot =
+                CurveLot(rng, n, k % 2 == 0 ? 81 : 6, k % 4 < 2, blnCoarse);
+            const double dblTolerance = dblTolerances[rng() % 3];
+            const GroupSize size = blnPairs ? GroupSize::Pairs : GroupSize::Quads;
+            const LotGrouping r = GroupLot(lot, size, dblTolerance, GroupMetric::Curve);
+            const LotGrouping d = dense::GroupLot(lot, size, dblTolerance, GroupMetric::Curve);
+            const QString strWhat = QStringLiteral("lot %1 of %2: %3 groups at %4, dense %5 at %6")
+                                        .arg(k)
+                                        .arg(n)
+                                        .arg(r.groups.size())
+                                        .arg(r.dblCost, 0, 'g', 17)
+                                        .arg(d.groups.size())
+                                        .arg(d.dblCost, 0, 'g', 17);
+            QVERIFY2(r.groups.size() == d.groups.size() && r.blnExact == d.blnExact,
+                     qPrintable(strWhat));
+            const bool blnSame = MembersOf(r) == MembersOf(d) && r.intUnmatched == d.intUnmatched;
+            if (!blnCoarse || !blnPairs)
+                QVERIFY2(blnSame && r.dblCost == d.dblCost, qPrintable(strWhat));
+            else
+                QVERIFY2(std::fabs(r.dblCost - d.dblCost) <= 1e-9 * (1 + d.dblCost),
+                         qPrintable(strWhat));
+            VerifyValid(lot, r, blnPairs ? 2 : 4, dblTolerance, GroupMetric::Curve);
+            intSame += blnSame;
+            intGroups += static_cast<int>(r.groups.size());
+            intLeft += static_cast<int>(r.intUnmatched.size());
+        }
+        QVERIFY(intGroups > 10000 && intLeft > 1000);
+        qInfo("%d of 3000 lots grouped alike", intSame);
     }
 
     // Two readings of one tube are alike but never a group; other tubes still are.

@@ -29,6 +29,8 @@ private slots:
     void matrixIsColumnMajor();
     void optionTable_data();
     void optionTable();
+    void optionHead_data();
+    void optionHead();
 };
 
 void TstCommon::decimals_data()
@@ -315,6 +317,48 @@ void TstCommon::optionTable()
     const OptionRules rules{blnOnce, blnDash, QStringLiteral("unknown %1")};
     QCOMPARE(ParseOptions(args, rows, rules, take("plain=", "plain refused")), error);
     QCOMPARE(strTaken, taken);
+}
+
+void TstCommon::optionHead_data()
+{
+    // Each head option sets its own flag and no other; the program's rows still read.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("flags"); // h: help, v: version, j: json, o: the program's --out
+    QTest::addColumn<QString>("error");
+    const auto row = [](const char* name, const QStringList& args, const char* flags,
+                        const char* error) {
+        QTest::newRow(name) << args << QString::fromLatin1(flags) << QString::fromLatin1(error);
+    };
+    row("none", {"f"}, "", "");
+    row("--help", {"--help"}, "h", "");
+    row("-h", {"-h"}, "h", "");
+    row("--version", {"--version"}, "v", "");
+    row("--json", {"--json", "f"}, "j", "");
+    row("head among own rows", {"--out=a", "--json", "-h", "--version"}, "hvjo", "");
+    row("head flags take no value", {"--help=1"}, "", "unknown --help=1");
+    row("own rows after the head", {"--out"}, "", "--out needs a value");
+    row("head once like the rest", {"--json", "--json"}, "j",
+        "--json is given twice; give it once");
+}
+
+void TstCommon::optionHead()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, flags);
+    QFETCH(QString, error);
+    bool blnHelp = false, blnVersion = false, blnJson = false;
+    QString strOut;
+    const std::vector<OptionRow> rows = {{"--out", true, TakeOutput("--out", strOut)}};
+    const OptionRules rules{true, true, QStringLiteral("unknown %1")};
+    QCOMPARE(ParseOptions(args, HeadAndRows(blnHelp, blnVersion, blnJson, rows), rules,
+                          [](const QString&) { return QString(); }),
+             error);
+    QString strSet;
+    for (const auto& [blnFlag, c] : {std::pair{blnHelp, 'h'}, std::pair{blnVersion, 'v'},
+                                     std::pair{blnJson, 'j'}, std::pair{!strOut.isEmpty(), 'o'}})
+        if (blnFlag)
+            strSet += QLatin1Char(c);
+    QCOMPARE(strSet, flags);
 }
 
 QTEST_APPLESS_MAIN(TstCommon)

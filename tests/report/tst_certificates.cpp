@@ -6,6 +6,7 @@
 #include "KorenFamily.h"
 #include "QrCode.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -193,6 +194,43 @@ private slots:
         }
         QVERIFY(CertificatesPdf({}, strError).isEmpty());
         QVERIFY(!strError.isEmpty());
+    }
+
+    // Written as drawn: each certificate asked for once, in order, as its page comes; one that
+    // cannot be made ends the PDF with its reason.
+    void CertificatesAsDrawn()
+    {
+        Certificate c;
+        c.strType = QStringLiteral("12AX7");
+        c.tubes = {Tube(QStringLiteral("AX-a"), 1.0, -1), Tube(QStringLiteral("AX-b"), 1.06, -1)};
+        std::vector<size_t> asked;
+        const auto page = [&](size_t k, Certificate& made, QString& strWhy) {
+            asked.push_back(k);
+            if (k == 2) {
+                strWhy = QStringLiteral("tube 7 is no longer kept");
+                return false;
+            }
+            made = c;
+            made.strGroup = QStringLiteral("Pair %1").arg(k + 1);
+            return true;
+        };
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QString strError;
+        QVERIFY(!CertificatesPdf(buffer, 4, page, strError));
+        QCOMPARE(strError, QStringLiteral("tube 7 is no longer kept"));
+        QCOMPARE(asked, (std::vector<size_t>{0, 1, 2}));
+        asked.clear();
+        bytes.clear();
+        buffer.seek(0);
+        QVERIFY2(CertificatesPdf(buffer, 2, page, strError), qPrintable(strError));
+        QCOMPARE(asked, (std::vector<size_t>{0, 1}));
+        QTemporaryDir dir;
+        const QStringList text = PdfText(dir, bytes).split(QLatin1Char('\f'));
+        QVERIFY(text.size() >= 2);
+        QVERIFY(text[0].contains(QStringLiteral("(Pair 1)")) &&
+                text[1].contains(QStringLiteral("(Pair 2)")));
     }
 
     // A4 sheets of 3 x 8 and the 62 mm roll: the pages, the text, and each QR code read back

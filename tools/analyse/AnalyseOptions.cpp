@@ -29,11 +29,7 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         };
     };
     const std::vector<OptionRow> rows = {
-        {"--help", false, SetFlag(o.blnHelp)},
-        {"-h", false, SetFlag(o.blnHelp)},
-        {"--version", false, SetFlag(o.blnVersion)},
         {"--match", false, SetFlag(o.blnMatch)},
-        {"--json", false, SetFlag(o.blnJson)},
         {"--csv", false, SetFlag(o.blnCsv)},
         {"--point", true,
          [&](const QString& strValue) {
@@ -182,10 +178,11 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
          }},
     };
     const OptionRules rules{true, true, QStringLiteral("unknown option \"%1\" (try --help)")};
-    r.strError = ParseOptions(strArgs, rows, rules, [&](const QString& strArg) {
-        o.strFiles << strArg;
-        return QString();
-    });
+    r.strError = ParseOptions(strArgs, HeadAndRows(o.blnHelp, o.blnVersion, o.blnJson, rows), rules,
+                              [&](const QString& strArg) {
+                                  o.strFiles << strArg;
+                                  return QString();
+                              });
     if (!r.strError.isEmpty() || o.blnHelp || o.blnVersion)
         return r;
     if (o.strFiles.isEmpty())

@@ -1,9 +1,9 @@
 #include "AnalysePdf.h"
 
 #include "FamilyGrid.h"
-#include "FileIo.h"
 #include "FixedDecimals.h"
 #include "NumberText.h"
+#include "PdfFile.h"
 #include "Report.h"
 
 #include <cmath>
@@ -51,14 +51,7 @@ bool WriteAnalysePdf(const AnalyseOptions& options, const std::vector<FileAnalys
         lot = GroupingLot(found.grouping, *options.group, options.dblTolerance,
                           options.dblVgTolerance, *options.point, options.blnCathode,
                           options.strFiles);
-        const QString strKind =
-            *options.group == GroupSize::Pairs ? QStringLiteral("Pair") : QStringLiteral("Quad");
-        for (size_t g = 0; g < found.grouping.groups.size(); ++g)
-            for (int m : found.grouping.groups[g].intMembers)
-                strResults[static_cast<size_t>(m)] =
-                    QStringLiteral("%1 %2").arg(strKind).arg(g + 1);
-        for (int m : found.grouping.intUnmatched)
-            strResults[static_cast<size_t>(m)] = QStringLiteral("Unmatched");
+        strResults = TubeGroupNames(found.grouping, *options.group, results.size());
     } else if (found.blnJudged) {
         lot = VerdictLot(found.reference);
         for (size_t k = 0; k < found.reference.files.size() && k < results.size(); ++k) {
@@ -85,14 +78,5 @@ bool WriteAnalysePdf(const AnalyseOptions& options, const std::vector<FileAnalys
     }
     const QByteArray pdf = ReportPdf(QStringLiteral("Tube report: %1 files").arg(results.size()),
                                      lot, tubes, strError);
-    if (pdf.isEmpty()) {
-        strError = QStringLiteral("%1 could not be written: %2").arg(options.strPdf, strError);
-        return false;
-    }
-    QString strWhy;
-    if (!WriteFileAtomically(options.strPdf, pdf, strWhy)) {
-        strError = QStringLiteral("%1 could not be written: %2").arg(options.strPdf, strWhy);
-        return false;
-    }
-    return true;
+    return WritePdf(options.strPdf, pdf, strError);
 }

@@ -170,10 +170,6 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
         };
     };
     const std::vector<OptionRow> rows = {
-        {"--help", false, SetFlag(o.blnHelp)},
-        {"-h", false, SetFlag(o.blnHelp)},
-        {"--version", false, SetFlag(o.blnVersion)},
-        {"--json", false, SetFlag(o.blnJson)},
         {"--library", true,
          [&](const QString& strValue) {
              o.strLibrary = strValue;
@@ -278,7 +274,8 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
         return QString();
     };
     const OptionRules rules{false, false, QStringLiteral("unknown option %1 (see --help)")};
-    result.strError = ParseOptions(strArgs, rows, rules, takePlain);
+    result.strError = ParseOptions(strArgs, HeadAndRows(o.blnHelp, o.blnVersion, o.blnJson, rows),
+                                   rules, takePlain);
     if (!result.strError.isEmpty())
         return result;
     if (!o.blnHelp && !o.blnVersion)
