@@ -22,6 +22,7 @@ struct ShortcutHandlers {
     std::function<void()> lotSession;      // Ctrl+Shift+G, Lot Session…
     std::function<void()> exportCsv;       // no key, Export CSV…
     std::function<void()> exportStoredCsv; // no key, Export Stored CSV…
+    std::function<void()> saveSetup;       // no key, Save Set-up…
     std::function<void()> quit;            // Ctrl+Q
     std::function<void()> help;            // F1
     // The plot's context menu at a point of picScreen (Menu key, Shift+F10).
@@ -46,6 +47,7 @@ struct WindowActions {
     QAction* lotSession = nullptr;
     QAction* exportCsv = nullptr;
     QAction* exportStoredCsv = nullptr;
+    QAction* saveSetup = nullptr;
     QAction* quit = nullptr;
     QAction* help = nullptr;
     QAction* contextMenu = nullptr;

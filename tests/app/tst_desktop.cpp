@@ -281,6 +281,7 @@ private slots:
         QTest::newRow("Tube Library") << "actTubeLibrary" << QKeySequence("Ctrl+Shift+L");
         QTest::newRow("Export CSV\u2026") << "actExportCsv" << QKeySequence();
         QTest::newRow("Export Stored CSV\u2026") << "actExportStoredCsv" << QKeySequence();
+        QTest::newRow("Save Set-up\u2026") << "actSaveSetup" << QKeySequence();
         QTest::newRow("Protection\u2026") << "actProtection" << QKeySequence("Ctrl+Shift+T");
         QTest::newRow("Bias Test\u2026") << "actBiasTest" << QKeySequence("Ctrl+Shift+B");
         QTest::newRow("Lot Session\u2026") << "actLotSession" << QKeySequence("Ctrl+Shift+G");
