@@ -604,6 +604,8 @@ private slots:
             QVERIFY2(page->contains(QStringLiteral("Va 250 V, Vs 0 V, Vf 12.6 V, Vg -1 V")),
                      qPrintable(*page));
             QVERIFY(page->contains(QStringLiteral("Matched within 5 %: Ia ")));
+            // The pair's curves, its files read again for its page.
+            QVERIFY(page->contains(QStringLiteral("Anode voltage Va (V)")));
         }
         QVERIFY(!certificates.join(QString()).contains(QStringLiteral("\nt3 ")));
         const QStringList labels = text(strLabels);
