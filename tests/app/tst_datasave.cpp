@@ -19,9 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,6 +36,13 @@ QByteArray ReadAll(const QString& strPath)
 {
     QFile f(strPath);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// What a box asks: a message box's text, another dialog's title.
+QString BoxText(QDialog* box)
+{
+    auto* msg = qobject_cast<QMessageBox*>(box);
+    return msg ? msg->text() : box->windowTitle();
 }
 
 QStringList Entries(const QString& strFolder)
@@ -119,37 +127,29 @@ private slots:
         form->blnRealDialogs = true;
         bool blnDialog = false;
         QString strQuestion;
-        QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name =
-                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name) {
-                if (dialog)
-                    dialog->reject();
-                return;
-            }
+        const QPointer<QTimer> answer = WhenModal(this, [&](QDialog* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            QVERIFY(dialog);
             blnDialog = true;
-            dialog->setDirectory(tmp->path());
             // The overwrite question, answered as the row says.
-            QTimer poll;
-            poll.setInterval(5);
-            connect(&poll, &QTimer::timeout, this, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box || !box->isVisible())
-                    return;
-                poll.stop();
-                strQuestion = box->text();
-                if (!ClickButton(box, strAnswer))
-                    box->reject();
-            });
-            poll.start();
-            name->setText(strTyped);
-            QTest::keyClick(name, Qt::Key_Return);
-            poll.stop();
-            if (dialog->isVisible())
+            const QPointer<QTimer> question = WhenModal(
+                this,
+                [&](QDialog* box) {
+                    strQuestion = BoxText(box);
+                    if (!ClickButton(box, strAnswer))
+                        box->reject();
+                },
+                dialog);
+            // The dialog shows the name with the ending it adds to one typed without any.
+            const QString strName = QFileInfo(strTyped).suffix().isEmpty()
+                                        ? strTyped + QStringLiteral(".ovd")
+                                        : strTyped;
+            if (!ChooseInFileDialog(dialog, tmp->filePath(strTyped), tmp->filePath(strName)))
                 dialog->reject(); // kept after "No": the user cancels
+            delete question;
         });
         QTest::mouseClick(form->Widget(Ctl::cmdSave), Qt::LeftButton);
+        delete answer; // where no dialog came
         QVERIFY(blnDialog);
         QCOMPARE(form->intSaveAsked, 1);
         QCOMPARE(!strQuestion.isEmpty(), !strAnswer.isEmpty());
@@ -204,33 +204,22 @@ private slots:
         form->blnRealDialogs = true;
         QStringList strBoxes;
         bool blnStayedOpen = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name =
-                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name) {
-                if (dialog)
-                    dialog->reject();
-                return;
-            }
-            dialog->setDirectory(tmp->path());
-            QTimer poll;
-            poll.setInterval(5);
-            connect(&poll, &QTimer::timeout, this, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box || !box->isVisible())
-                    return;
-                strBoxes << box->text();
-                box->accept();
-            });
-            poll.start();
-            name->setText(strTyped);
-            QTest::keyClick(name, Qt::Key_Return);
-            poll.stop();
-            blnStayedOpen = dialog->isVisible();
+        const QPointer<QTimer> answer = WhenModal(this, [&](QDialog* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            QVERIFY(dialog);
+            const QPointer<QTimer> refusal = WhenModal(
+                this,
+                [&](QDialog* box) {
+                    strBoxes << BoxText(box);
+                    box->accept();
+                },
+                dialog);
+            blnStayedOpen = !ChooseInFileDialog(dialog, tmp->filePath(strTyped));
             dialog->reject();
+            delete refusal;
         });
         QTest::mouseClick(form->Widget(Ctl::cmdSave), Qt::LeftButton);
+        delete answer; // where no dialog came
         QCOMPARE(form->intSaveAsked, 1);
         QCOMPARE(strBoxes, QStringList{QStringLiteral("%1 is %2; give another name")
                                            .arg(tmp->filePath(strTyped), strRefusal)});

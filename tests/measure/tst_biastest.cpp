@@ -35,6 +35,7 @@ namespace
 // commands at the times the test is told. The tube's true current is kept for each point, so
 // the limits are checked against what the tube carried, not only what was read.
 struct Bench {
+    std::string strTube;
     SimInstrument sim;
     BiasSetup setup;
     double dblMs = 0;
@@ -53,7 +54,7 @@ struct Bench {
     }
 
     Bench(const char* strTube, const BiasSetup& s, double dblTolerance = 0, uint32_t intSeed = 1)
-        : sim(Options(strTube, dblTolerance, intSeed)), setup(s)
+        : strTube(strTube), sim(Options(strTube, dblTolerance, intSeed)), setup(s)
     {
         Send(RelaisCommand(setup.blnIaHigh, false, setup.blnRangeRelais));
         Send(CmdFilament + QStringLiteral("000000000000") + HexText(VfCode(setup.dblVf)));
@@ -98,6 +99,12 @@ struct Bench {
         dblEnd = dblT;
         return step;
     }
+    // Runs a test of the bench's set-up to its end.
+    BiasStep Run()
+    {
+        BiasTest test(setup);
+        return Run(test);
+    }
 };
 
 BiasSetup Setup(double dblVa, double dblIa, double dblVs, bool blnWide, bool blnIaHigh,
@@ -133,8 +140,10 @@ void AddTubes()
     QTest::newRow("300B") << "300B" << 250.0 << 0.0 << 60.0 << true << true << 36.0 << 5.0;
 }
 
-BiasSetup SetupOfRow()
+// The bench of the row's tube (AddTubes) at the row's set-up.
+Bench BenchOfRow()
 {
+    QFETCH(QString, tube);
     QFETCH(double, va);
     QFETCH(double, vs);
     QFETCH(double, ia);
@@ -142,7 +151,7 @@ BiasSetup SetupOfRow()
     QFETCH(bool, high);
     QFETCH(double, paMax);
     QFETCH(double, vf);
-    return Setup(va, ia, vs, wide, high, paMax, vf);
+    return Bench(tube.toUtf8().constData(), Setup(va, ia, vs, wide, high, paMax, vf));
 }
 
 } // namespace
@@ -156,15 +165,13 @@ void TstBiasTest::regulatesEachTube_data()
 // settles in the 10 s a steady tube needs, in a few tens of commands.
 void TstBiasTest::regulatesEachTube()
 {
-    QFETCH(QString, tube);
-    const BiasSetup setup = SetupOfRow();
-    Bench bench(tube.toUtf8().constData(), setup);
-    BiasTest test(setup);
-    const BiasStep step = bench.Run(test);
+    Bench bench = BenchOfRow();
+    const BiasSetup& setup = bench.setup;
+    const BiasStep step = bench.Run();
     QVERIFY2(step.kind == BiasStep::Kind::Done, step.strWhy.c_str());
     const BiasResult& r = step.result;
-    qInfo("%s: %s; %d commands, %.1f s", qPrintable(tube), BiasResultText(r).c_str(), r.intCommands,
-          bench.dblEnd);
+    qInfo("%s: %s; %d commands, %.1f s", bench.strTube.c_str(), BiasResultText(r).c_str(),
+          r.intCommands, bench.dblEnd);
     const double dblWindow = std::max(0.01 * setup.dblIa, IaStepMa(setup.blnIaHigh));
     if (!r.blnQuantised)
         QVERIFY2(std::abs(r.dblIa - setup.dblIa) <= dblWindow, BiasResultText(r).c_str());
@@ -184,9 +191,8 @@ void TstBiasTest::regulatesEachTube()
     // half step a reading is good to).
     BiasSetup tight = setup;
     tight.dblIaMax = 1.02 * setup.dblIa + IaStepMa(setup.blnIaHigh);
-    Bench benchTight(tube.toUtf8().constData(), tight);
-    BiasTest testTight(tight);
-    const BiasStep stepTight = benchTight.Run(testTight);
+    Bench benchTight(bench.strTube.c_str(), tight);
+    const BiasStep stepTight = benchTight.Run();
     QVERIFY2(stepTight.kind == BiasStep::Kind::Done, stepTight.strWhy.c_str());
     QVERIFY2(benchTight.dblMaxIa <= tight.dblIaMax + 0.5 * IaStepMa(setup.blnIaHigh),
              qPrintable(QString::number(benchTight.dblMaxIa)));
@@ -201,11 +207,9 @@ void TstBiasTest::agreesWithMeasuredFamily_data()
 // around the same point on the same instrument: Ia(Vg) per Va.
 void TstBiasTest::agreesWithMeasuredFamily()
 {
-    QFETCH(QString, tube);
-    const BiasSetup setup = SetupOfRow();
-    Bench bench(tube.toUtf8().constData(), setup);
-    BiasTest test(setup);
-    const BiasStep step = bench.Run(test);
+    Bench bench = BenchOfRow();
+    const BiasSetup& setup = bench.setup;
+    const BiasStep step = bench.Run();
     QVERIFY2(step.kind == BiasStep::Kind::Done, step.strWhy.c_str());
     const BiasResult& r = step.result;
 
@@ -284,8 +288,7 @@ void TstBiasTest::randomTubesAndTargets()
             if (!BiasSetupError(setup).empty())
                 continue;
             Bench bench(type.strTube, setup, 20, intSeed);
-            BiasTest test(setup);
-            const BiasStep step = bench.Run(test);
+            const BiasStep step = bench.Run();
             ++intCases;
             const QByteArray what =
                 QStringLiteral("%1 seed %2 at Va %3 Ia %4: %5")
@@ -367,8 +370,7 @@ void TstBiasTest::refusedOrStopped()
     BiasSetup setup = Setup(va, ia, 0, wide, high, paMax, tube == "300B" ? 5.0 : 6.3);
     setup.dblIaMax = iaMax;
     Bench bench(tube.toUtf8().constData(), setup);
-    BiasTest test(setup);
-    const BiasStep step = bench.Run(test);
+    const BiasStep step = bench.Run();
     QCOMPARE(step.kind, BiasStep::Kind::Failed);
     QVERIFY2(QString::fromStdString(step.strWhy).contains(why), step.strWhy.c_str());
     QCOMPARE(step.result.intCommands, bench.intPoints);
@@ -388,8 +390,7 @@ void TstBiasTest::waitsForWarmingTube()
     const BiasSetup setup = Setup(250, 10.5, 0, false, false, 5.5);
     Bench bench("12AU7", setup);
     bench.drift = [](double t) { return 1 - 0.08 * std::exp(-t / 8); };
-    BiasTest test(setup);
-    const BiasStep step = bench.Run(test);
+    const BiasStep step = bench.Run();
     QVERIFY2(step.kind == BiasStep::Kind::Done, step.strWhy.c_str());
     QVERIFY2(std::abs(step.result.dblIa - 10.5) <= 0.105, BiasResultText(step.result).c_str());
     QVERIFY2(step.result.dblSettle > 15, BiasResultText(step.result).c_str());
@@ -409,8 +410,7 @@ void TstBiasTest::tubeThatDoesNotSettle()
     setup.dblSettleLimit = 40;
     Bench bench("12AU7", setup);
     bench.drift = [](double t) { return 1 + 0.004 * std::sin(2 * M_PI * t / 7); };
-    BiasTest test(setup);
-    const BiasStep step = bench.Run(test);
+    const BiasStep step = bench.Run();
     QCOMPARE(step.kind, BiasStep::Kind::Failed);
     QVERIFY2(QString::fromStdString(step.strWhy).startsWith("The tube does not settle"),
              step.strWhy.c_str());

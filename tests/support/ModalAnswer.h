@@ -24,13 +24,15 @@ inline constexpr char DrivenProperty[] = "orvaloTestDriven";
 // press the button of a caption with ClickButton; for a file dialog, AnswerFileDialog). The
 // timer deletes itself once it has acted; a dialog that never comes leaves the timer to its
 // owner. A dialog still open a few seconds after act fails the test (ModalWatchdog.cpp).
-inline QTimer* WhenModal(QObject* owner, std::function<void(QDialog*)> act)
+// over: a dialog open already, which the answer is not for (a box it asks comes over it).
+inline QTimer* WhenModal(QObject* owner, std::function<void(QDialog*)> act,
+                         const QDialog* over = nullptr)
 {
     auto* timer = new QTimer(owner);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, over] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        if (!dialog || !dialog->isVisible() || dialog == over)
             return;
         timer->stop();
         timer->deleteLater();
@@ -57,34 +59,51 @@ inline bool ClickButton(QDialog* box, const QString& strCaption)
     return false;
 }
 
-// Chooses strPath in file dialog fd and accepts it, as a user choosing it would. The dialog
-// takes the answer only once its choice shows strPath: a name box that has the focus keeps
-// what is in it through selectFile (as it would keep what the user types), and the folder's
-// contents load on a thread. Fails the running test naming the dialog, and closes it, when
-// it does not take strPath within seconds or stays open once accepted.
-inline void AnswerFileDialog(QFileDialog* fd, const QString& strPath)
+// Chooses strPath in file dialog fd and accepts it, as a user choosing it would; true when the
+// dialog closed. The dialog takes the answer only once its choice shows strShown (strPath
+// itself where empty; strPath with the ending the dialog adds to a name given without one):
+// a name box that has the focus keeps what is in it through selectFile (as it would keep what
+// the user types), and the folder's contents load on a thread. Fails the running test naming
+// the dialog, and closes it, when it does not take the answer within seconds. A box the dialog
+// asks on accepting (a file to replace, a name it refuses), answered by the test (WhenModal
+// over fd), may keep it open for another name: false then, the dialog still open.
+inline bool ChooseInFileDialog(QFileDialog* fd, const QString& strPath,
+                               const QString& strShown = QString())
 {
     const QString strWanted = QDir::cleanPath(QFileInfo(strPath).absoluteFilePath());
-    const auto taken = [fd, &strWanted] {
+    const QString strChoice =
+        strShown.isEmpty() ? strWanted : QDir::cleanPath(QFileInfo(strShown).absoluteFilePath());
+    const auto taken = [fd, &strChoice] {
         const QStringList strChosen = fd->selectedFiles();
-        return strChosen.size() == 1 && QDir::cleanPath(strChosen[0]) == strWanted;
-    };
-    const auto fail = [fd](const QString& strWhy) {
-        QTest::qFail(
-            qPrintable(QStringLiteral("The file dialog \"%1\" %2").arg(fd->windowTitle(), strWhy)),
-            __FILE__, __LINE__);
-        fd->reject();
+        return strChosen.size() == 1 && QDir::cleanPath(strChosen[0]) == strChoice;
     };
     fd->selectFile(strWanted);
     if (!taken())
         if (auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             name->setText(QFileInfo(strWanted).fileName());
     if (!QTest::qWaitFor(taken, 5000)) {
-        fail(QStringLiteral("does not show %1 as its choice but %2")
-                 .arg(strWanted, fd->selectedFiles().join(QLatin1String(", "))));
-        return;
+        QTest::qFail(qPrintable(QStringLiteral("The file dialog \"%1\" does not show %2 as its "
+                                               "choice but %3")
+                                    .arg(fd->windowTitle(), strChoice,
+                                         fd->selectedFiles().join(QLatin1String(", ")))),
+                     __FILE__, __LINE__);
+        fd->reject();
+        return true;
     }
     static_cast<QDialog*>(fd)->accept(); // QFileDialog makes it protected
-    if (fd->isVisible())
-        fail(QStringLiteral("stayed open when accepted with %1").arg(strWanted));
+    return !fd->isVisible();
+}
+
+// ChooseInFileDialog for a dialog that asks nothing more: one that stays open once accepted
+// fails the running test, and is closed.
+inline void AnswerFileDialog(QFileDialog* fd, const QString& strPath)
+{
+    if (ChooseInFileDialog(fd, strPath))
+        return;
+    QTest::qFail(qPrintable(QStringLiteral("The file dialog \"%1\" stayed open when accepted "
+                                           "with %2")
+                                .arg(fd->windowTitle(),
+                                     QDir::cleanPath(QFileInfo(strPath).absoluteFilePath()))),
+                 __FILE__, __LINE__);
+    fd->reject();
 }
