@@ -95,10 +95,10 @@ bool ReadFileFamily(const QString& strFile, CurveFamily& family, QString& strErr
 
 bool KeepsFamilies(const AnalyseOptions& o)
 {
-    // The report per file, the PDF's pages, the reference's readings, --match, --fit, --csv
-    // and the curve metric's signatures read them.
+    // The report per file, the PDF's pages, the reference's readings, --match, --fit and --csv
+    // read them (the curve metric reads the files again for its passes).
     return !WantsLotReport(o) || !o.strPdf.isEmpty() || !o.strReference.isEmpty() || o.blnMatch ||
-           o.fit || o.blnCsv || (o.group && o.metric == GroupMetric::Curve);
+           o.fit || o.blnCsv;
 }
 
 bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& results,
