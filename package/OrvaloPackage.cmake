@@ -21,7 +21,8 @@ PostgreSQL server), and a lot sorted into matched pairs and quads. The points
 are saved as text or CSV, the plot as PNG or SVG, a lot's report as PDF.
 .
 The package also holds orvalo-analyse, which reads data files on the command
-line, orvalo-library, the tube library on the command line, and orvalo-sim, a
+line, orvalo-library, the tube library on the command line, orvalo-measure,
+which measures a tube from scripts without the window, and orvalo-sim, a
 simulated instrument with tube models, to try everything without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The programs are stripped; their debugging information stays in the build.

@@ -58,33 +58,24 @@ QString TakePort(const QString& strValue, ComDevices& strDevices, std::array<boo
 
 namespace
 {
-// The protection options that take a number, and the option the field is given with.
-struct NumberOption {
-    const char* strName;
-    ProtectionField field;
-    std::optional<double> CommandLineOptions::*member;
-};
-const NumberOption ProtectionOptions[] = {
-    {"--pa-max", ProtectionField::PaMax, &CommandLineOptions::dblPaMax},
-    {"--pg2-max", ProtectionField::Pg2Max, &CommandLineOptions::dblPg2Max},
-    {"--ia-max", ProtectionField::IaMax, &CommandLineOptions::dblIaMax},
-    {"--soft-start", ProtectionField::SoftStart, &CommandLineOptions::dblSoftStart},
-    {"--warm-up", ProtectionField::WarmUp, &CommandLineOptions::dblWarmUp},
-};
+// The member of the options that each protection option sets, in ProtectionOptions' order.
+constexpr std::array<std::optional<double> CommandLineOptions::*, 5> ProtectionMembers = {
+    &CommandLineOptions::dblPaMax, &CommandLineOptions::dblPg2Max, &CommandLineOptions::dblIaMax,
+    &CommandLineOptions::dblSoftStart, &CommandLineOptions::dblWarmUp};
 
 // Takes "--pa-max W" or "--pa-max=W" at strArgs[i] (moving i past the value); false when
-// strArgs[i] is none of them. The number is read as a command line writes it, with a point.
+// strArgs[i] is none of them.
 bool TakeProtectionNumber(const QStringList& strArgs, qsizetype& i, CommandLineOptions& o,
                           QString& strError)
 {
     const QString& strArg = strArgs[i];
-    for (const NumberOption& opt : ProtectionOptions) {
+    for (size_t n = 0; n < ProtectionOptions.size(); ++n) {
+        const ProtectionOption& opt = ProtectionOptions[n];
         const QString strName = QLatin1String(opt.strName);
         QString strValue;
         if (strArg == strName) {
             if (i + 1 >= strArgs.size()) {
-                strError = QStringLiteral("%1 needs a value (%2)")
-                               .arg(strName, ProtectionRangeText(opt.field, QLocale::c()));
+                strError = ProtectionOptionNeedsValue(opt);
                 return true;
             }
             strValue = strArgs[++i];
@@ -93,12 +84,8 @@ bool TakeProtectionNumber(const QStringList& strArgs, qsizetype& i, CommandLineO
         } else {
             continue;
         }
-        const std::optional<double> dblValue = ReadNumber(strValue, QLocale::c());
-        if (!dblValue || !ProtectionValueInRange(opt.field, *dblValue))
-            strError = QStringLiteral("%1 %2: a number from %3 is expected")
-                           .arg(strName, strValue, ProtectionRangeText(opt.field, QLocale::c()));
-        else
-            o.*opt.member = *dblValue;
+        if (const std::optional<double> dblValue = ReadProtectionOption(opt, strValue, strError))
+            o.*ProtectionMembers[n] = *dblValue;
         return true;
     }
     return false;

@@ -33,6 +33,7 @@
 #include "RunSnapshot.h"
 #include "SaveDialog.h"
 #include "ScreenFit.h"
+#include "SetupFile.h"
 #include "Shortcuts.h"
 #include "StoredCurves.h"
 #include "ui_Form1.h"
@@ -190,6 +191,7 @@ void Form1::WireEvents()
     keys.exportStoredCsv = [this] {
         ExportCsv(st.tables.dblMatrixStored, QStringLiteral("the stored measurement"), *this);
     };
+    keys.saveSetup = [this] { SaveSetup(st, *this); };
     keys.quit = [this] { close(); };
     keys.help = [this] { ShowHelp(this); };
     keys.plotMenu = [this](QPoint pt) { ShowPlotMenu(pt); };
@@ -582,7 +584,8 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
     return PopUpPlotMenu(ui->picScreen, ptLocal, {commands.copyPlot, commands.savePlot},
                          {commands.openData, commands.analysis, commands.keepInLibrary,
                           commands.library, commands.exportCsv, commands.exportStoredCsv,
-                          commands.protection, commands.biasTest, commands.curves});
+                          commands.saveSetup, commands.protection, commands.biasTest,
+                          commands.curves});
 }
 
 void Form1::OpenDataFile(const QString& strPath)

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "KeptMeasurement.h"
+#include "KeptRun.h"
 #include "MainView.h"
 
 #include <QDateTime>
@@ -13,13 +14,8 @@ class Library;
 // Keep in Library: what the library keeps of the window's measurement, and the library the
 // window uses.
 
-// True when the table holds a finished run: measured rows from the first on and none still
-// pending (a run stopped early leaves pending rows).
-bool RunIsFinished(const MeasMatrix& m);
-
-// The finished run as the library keeps it: the data file's bytes as Save Data writes them,
-// the set-up it ran with (its snapshot: the log box and the ranges it read in), and a flag
-// for every point whose current sat at the converter's limit.
+// The finished run as the library keeps it (KeptRun), with the data file's bytes as Save Data
+// writes them.
 KeptMeasurement RunToKeep(const AppState& st, const QDateTime& measured,
                           const QString& strProgramVersion);
 

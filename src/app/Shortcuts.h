@@ -21,6 +21,7 @@ struct ShortcutHandlers {
     std::function<void()> biasTest;        // Ctrl+Shift+B, Bias Test…
     std::function<void()> exportCsv;       // no key, Export CSV…
     std::function<void()> exportStoredCsv; // no key, Export Stored CSV…
+    std::function<void()> saveSetup;       // no key, Save Set-up…
     std::function<void()> quit;            // Ctrl+Q
     std::function<void()> help;            // F1
     // The plot's context menu at a point of picScreen (Menu key, Shift+F10).
@@ -44,6 +45,7 @@ struct WindowActions {
     QAction* biasTest = nullptr;
     QAction* exportCsv = nullptr;
     QAction* exportStoredCsv = nullptr;
+    QAction* saveSetup = nullptr;
     QAction* quit = nullptr;
     QAction* help = nullptr;
     QAction* contextMenu = nullptr;

@@ -133,6 +133,8 @@ struct ProtectionState {
     double dblWarmUp = 0;      // s: the first point waits this long after the filament is on
     bool blnAutoRange = false; // a reading at the converter's top switches to the high range
     bool blnSafeIdle = true;   // every run ends with Va = Vs = 0 V, Vg = 0 V, the filament on
+
+    bool operator==(const ProtectionState&) const = default;
 };
 
 // The set-up's log and range boxes and the debug box, as the window shows them (mirrored

@@ -1,23 +1,13 @@
 #include "EchoProtocol.h"
 
+#include "LinkWarnings.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 namespace
 {
-
-constexpr double EchoTimeout = 3.0;        // s, for the echo of one character
-constexpr double ResultCharTimeout = 30.0; // s, for each character of a result
-constexpr int CommandLength = 18;
-constexpr int ResultLength = 34;
-constexpr char EscChar = '\''; // code 39, not the ASCII escape control character
-
-const QString WarnNoEcho =
-    QStringLiteral("Error, Orvalo failed to echo character in reasonable time");
-const QString WarnWrongEcho = QStringLiteral("Error, Orvalo echoed the wrong character");
-const QString WarnInterrupted =
-    QStringLiteral("Error, The result string from the Orvalo was interrupted");
 
 // The list entry's name as the user sees it in cboComNumber.
 QString PortName(int intIndex)
@@ -28,34 +18,44 @@ QString PortName(int intIndex)
 } // namespace
 
 // A device lost in an earlier exchange was closed there, so this opens afresh.
-bool OpenPort(MainView& view, LinkIo& io)
+bool OpenPortEntry(LinkIo& io, int intIndex, QString& strWarning)
 {
     if (io.port.IsOpen())
         return true;
-    const int intIndex = view.ListIndex(Ctl::cboComNumber);
     if (intIndex < 0) {
-        view.ShowWarning(
-            QStringLiteral("The serial port could not be opened: no port is selected in the list"));
+        strWarning =
+            QStringLiteral("The serial port could not be opened: no port is selected in the list");
         return false;
     }
     const QString strDevice =
         intIndex < static_cast<int>(io.strDevices.size()) ? io.strDevices[intIndex] : QString();
     if (strDevice.isEmpty()) {
-        view.ShowWarning(QStringLiteral("The serial port %1 could not be opened: no device stands "
-                                        "for it on this computer")
-                             .arg(PortName(intIndex)));
+        strWarning = QStringLiteral("The serial port %1 could not be opened: no device stands "
+                                    "for it on this computer")
+                         .arg(PortName(intIndex));
         return false;
     }
     QString strError;
     if (!io.port.Open(strDevice, strError)) {
         io.port.Close();
-        view.ShowWarning(QStringLiteral("The serial port %1 (%2) could not be opened: %3")
-                             .arg(PortName(intIndex), strDevice, strError));
+        strWarning = QStringLiteral("The serial port %1 (%2) could not be opened: %3")
+                         .arg(PortName(intIndex), strDevice, strError);
         return false;
     }
     // The instrument sends nothing unasked: what waits now was left by an earlier program.
     io.port.DiscardInput();
     return true;
+}
+
+bool OpenPort(MainView& view, LinkIo& io)
+{
+    if (io.port.IsOpen())
+        return true;
+    QString strWarning;
+    if (OpenPortEntry(io, view.ListIndex(Ctl::cboComNumber), strWarning))
+        return true;
+    view.ShowWarning(strWarning);
+    return false;
 }
 
 namespace

@@ -12,6 +12,9 @@
 // cannot be opened, one warning names the entry, the device and what to do, and the port stays
 // closed (the next exchange tries again). A port just opened drops what waits in its buffer.
 bool OpenPort(MainView& view, LinkIo& io);
+// The same for entry intIndex of the list (-1: none selected), without a window: false with
+// the warning's text in strWarning.
+bool OpenPortEntry(LinkIo& io, int intIndex, QString& strWarning);
 
 // At the start of a user action that talks to the instrument, before its first command: when
 // the last exchange ended in a fault or the escape character went out, the characters that wait

@@ -1,6 +1,7 @@
 #include "QtSerialPort.h"
 
 #include <cstring>
+#include <utility>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -12,6 +13,15 @@ QtSerialPort::QtSerialPort(const QStringList& strLockDirs) : strLockDirs(strLock
 {
     QObject::connect(&port, &QSerialPort::errorOccurred, &port,
                      [this](QSerialPort::SerialPortError error) { OnError(error); });
+    QObject::connect(&port, &QSerialPort::readyRead, &port, [this] {
+        if (onDataReady)
+            onDataReady();
+    });
+}
+
+void QtSerialPort::SetDataReady(std::function<void()> onReady)
+{
+    onDataReady = std::move(onReady);
 }
 
 QtSerialPort::~QtSerialPort()
@@ -36,6 +46,8 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error)
         [this] {
             if (blnLost && port.isOpen())
                 port.close();
+            if (onDataReady)
+                onDataReady(); // a listener waiting for a character learns of the loss
         },
         Qt::QueuedConnection);
 }

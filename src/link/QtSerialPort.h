@@ -6,7 +6,8 @@
 #include <QSerialPort>
 
 // The serial facility over QSerialPort: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
-// control, DTR off. Waits block in QSerialPort::waitForReadyRead, never in the event loop.
+// control, DTR off. The echo protocol's waits block in QSerialPort::waitForReadyRead, never in
+// the event loop; the run session waits for readyRead in the event loop instead.
 class QtSerialPort final : public SerialPort
 {
 public:
@@ -23,6 +24,7 @@ public:
     bool Input(char& c) override;
     void DiscardInput() override;
     bool IsLost() const override;
+    void SetDataReady(std::function<void()> onReady) override;
 
 private:
     void OnError(QSerialPort::SerialPortError error);
@@ -31,6 +33,7 @@ private:
     QSerialPort port;
     QStringList strLockDirs;
     bool blnLost = false;
+    std::function<void()> onDataReady;
 };
 
 // The hint for a device the user may not open, read from the device file itself: join the group

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The serial facility the echo protocol relies on. One implementation over QSerialPort;
 // tests use scripted fakes or the simulator's pseudo-terminal.
@@ -28,4 +29,8 @@ public:
     virtual void DiscardInput() = 0;
     // The device went away during use (unplugged adapter, closed pseudo-terminal).
     virtual bool IsLost() const = 0;
+    // onReady is called from the event loop when characters have arrived or the device went
+    // away, never from inside a call on the port: the run session waits on it instead of in
+    // the serial wait. One listener; an empty function for none.
+    virtual void SetDataReady(std::function<void()> onReady) = 0;
 };

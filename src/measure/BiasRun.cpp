@@ -3,8 +3,12 @@
 #include "CommandString.h"
 #include "EchoProtocol.h"
 #include "InstrumentCommands.h"
+#include "InstrumentScale.h"
 #include "ResultString.h"
 #include "RunControl.h"
+#include "SenseRange.h"
+
+#include <cmath>
 
 namespace
 {
@@ -84,4 +88,38 @@ BiasStep RunBiasTest(const BiasSetup& setup, const RunStatus& run, MainView& vie
     idle.dblFilamentVf = setup.dblVf;
     SendIdle(idle, view, io);
     return step;
+}
+
+double SetupVoltage(const SetupState& setup, SetFrom from)
+{
+    switch (from) {
+    case SetFrom::Const1:
+        return setup.dblConst1;
+    case SetFrom::Const2:
+        return setup.dblConst2;
+    case SetFrom::Stepped:
+        return setup.intVar2Count > 0 ? setup.dblVar2[0] : std::nan("");
+    case SetFrom::Swept:
+        break;
+    }
+    return std::nan("");
+}
+
+std::string PrepareBiasSetup(const SetupState& setup, const MeasOptions& meas,
+                             const ProtectionState& protection, BiasSetup& bias)
+{
+    const MeasTypeRow* row = MeasTypeOf(setup.intMeasType);
+    if (!row || row->vf == SetFrom::Swept || row->vf == SetFrom::Stepped)
+        return "This measurement type sweeps the filament voltage: choose one with a Vf field";
+    bias.dblVf = SetupVoltage(setup, row->vf);
+    if (!(bias.dblVf > 0))
+        return "The Vf field is 0 V: enter the tube's filament voltage";
+    // The grid voltage is not known before: the wide range reaches every tube. The high current
+    // range where the low one would read the target near its top.
+    bias.blnRangeRelais = true;
+    bias.blnIaHigh =
+        meas.blnIaHigh || bias.dblIa > 0.8 * AnodeCurrentMa(SenseVolts(SenseCodeMax), false);
+    bias.dblPaMax = protection.dblPaMax;
+    bias.dblIaMax = protection.dblIaMax;
+    return {};
 }

@@ -5,8 +5,10 @@
 #include "EventPump.h"
 #include "LinkIo.h"
 #include "MainView.h"
+#include "MeasTypeTable.h"
 
 #include <functional>
+#include <string>
 
 // The bias test on the instrument: the relay command of its current range and grid range, then
 // the point commands BiasTest asks for, each sent with the echo check and its result read and
@@ -25,3 +27,14 @@ struct BiasRunHooks {
 // A refusal sends nothing; so does a run or an exchange in progress (InstrumentFree).
 BiasStep RunBiasTest(const BiasSetup& setup, const RunStatus& run, MainView& view, LinkIo& io,
                      EventPump& pump, const BiasRunHooks& hooks = {});
+
+// What the set-up sets an electrode to; NaN where it is swept.
+double SetupVoltage(const SetupState& setup, SetFrom from);
+
+// The test at the target's Va, Ia and Vs as Bias Test… makes it from the window: Vf from the
+// type's Vf field, the wide grid range (the grid voltage is not known before), the anode's high
+// current range where its box is ticked or the low one would read the target near its top, Pa
+// max and Ia max of the protection. Empty, or why the set-up gives no test (a type that sweeps
+// or steps Vf, a Vf of 0 V).
+std::string PrepareBiasSetup(const SetupState& setup, const MeasOptions& meas,
+                             const ProtectionState& protection, BiasSetup& bias);

@@ -5,6 +5,7 @@
 #include "EchoProtocol.h"
 #include "NumberText.h"
 #include "PointPanel.h"
+#include "RunWarnings.h"
 #include "SweepMatrix.h"
 
 namespace
@@ -48,8 +49,7 @@ void TurnOnFilament(AppState& st, MainView& view, LinkIo& io)
     st.run.dblFilamentAt = io.clock.Now();
     st.run.blnFilamentUnsure = false; // on, or unsure anyway as the run state says it is on
     if (blnFault)
-        view.ShowWarning(QStringLiteral(
-            "The filament was not turned on due to a communication error with the Orvalo"));
+        view.ShowWarning(WarnFilamentNotOn);
 }
 
 void SendFilamentStep(MainView& view, LinkIo& io, long long intCode, bool& blnFault)
@@ -88,8 +88,7 @@ bool SendIdle(const RunStatus& run, MainView& view, LinkIo& io)
     bool blnFault = false;
     SndString(view, io, IdleCommand(run), blnFault);
     if (blnFault)
-        view.ShowWarning(QStringLiteral("The tube may not have been left idle (no anode and screen "
-                                        "voltage) due to a communication error with the Orvalo"));
+        view.ShowWarning(WarnNotIdle);
     return !blnFault;
 }
 
@@ -104,8 +103,7 @@ bool TurnOffFilament(MainView& view, LinkIo& io)
     bool blnFault = false;
     SndString(view, io, CmdFilament + ZeroField + ZeroField + ZeroField + ZeroField, blnFault);
     if (blnFault)
-        view.ShowWarning(QStringLiteral(
-            "The filament was not turned off due to a communication error with the Orvalo"));
+        view.ShowWarning(WarnFilamentNotOff);
     return !blnFault;
 }
 
@@ -132,6 +130,5 @@ void SendRelais(const MeasOptions& meas, const RunStatus& run, MainView& view, L
     SndString(view, io, RelaisCommand(meas.blnIaHigh, meas.blnIsHigh, run.blnRangeRelais),
               blnFault);
     if (blnFault && !blnBefore)
-        view.ShowWarning(QStringLiteral("The range relais may not have been set properly due to a "
-                                        "communication problem with the Orvalo"));
+        view.ShowWarning(WarnRelais);
 }

@@ -5,23 +5,6 @@
 #include "NumberText.h"
 #include "ResultString.h"
 
-namespace
-{
-
-struct SetPointLabels {
-    Ctl value, integer, text;
-};
-
-// Shows a set-point in its three labels: the value, its code and the code's hex digits.
-void ShowSetPoint(MainView& view, const SetPointLabels& labels, double dblShown, long long intCode)
-{
-    view.SetText(labels.value, NumberText(dblShown));
-    view.SetText(labels.integer, IntText(intCode));
-    view.SetText(labels.text, HexText(intCode));
-}
-
-} // namespace
-
 void RepaintSetPointBlock(MainView& view)
 {
     for (Ctl ctl : {Ctl::lblValueVa, Ctl::lblValueVs, Ctl::lblValueVg, Ctl::lblValueVf,
@@ -30,31 +13,23 @@ void RepaintSetPointBlock(MainView& view)
         view.RepaintNow(ctl);
 }
 
-void ComposeMeasString(const AppState& st, MainView& view, int i, QString& strCommandString,
-                       const QString& strCommand)
+void ShowSetPoints(MainView& view, const PanelSetPoints& setPoints)
 {
-    if (i < 0 || i >= MeasMatrix::Rows)
-        i = MeasMatrix::Rows - 1; // the end row: all set-points 0
-    const MeasMatrix& m = st.tables.dblMatrix;
-    const CommandFrame frame = ComposeCommand(strCommand, m(i, ColVa), m(i, ColVs), m(i, ColVg),
-                                              m(i, ColVf), st.run.blnRangeRelais);
-    ShowSetPoint(view, {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa},
-                 Decimals(frame.dblVa, 1), frame.intVa);
-    ShowSetPoint(view, {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
-                 Decimals(frame.dblVs, 1), frame.intVs);
-    ShowSetPoint(view, {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
-                 Decimals(frame.dblVg, 2), frame.intVg);
-    ShowSetPoint(view, {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
-                 Decimals(frame.dblVf, 2), frame.intVf);
-    // The block is painted as one with the command's first character (SndString), so that no
-    // repaint waits before it goes out.
-    strCommandString = frame.strText;
+    const std::array<std::array<Ctl, 3>, 4> labels{{
+        {Ctl::lblValueVa, Ctl::lblIntegerVa, Ctl::lblStringVa},
+        {Ctl::lblValueVs, Ctl::lblIntegerVs, Ctl::lblStringVs},
+        {Ctl::lblValueVg, Ctl::lblIntegerVg, Ctl::lblStringVg},
+        {Ctl::lblValueVf, Ctl::lblIntegerVf, Ctl::lblStringVf},
+    }};
+    for (size_t k = 0; k < labels.size(); ++k) {
+        view.SetText(labels[k][0], setPoints[k].strValue);
+        view.SetText(labels[k][1], setPoints[k].strInteger);
+        view.SetText(labels[k][2], setPoints[k].strHex);
+    }
 }
 
-void DeComposeString(const MeasOptions& meas, TableState& tables, MainView& view, int i,
-                     const QString& strResultString)
+void ShowResult(MainView& view, const ResultReading& r)
 {
-    const ResultReading r = DecodeResult(strResultString, meas.blnIaHigh, meas.blnIsHigh);
     view.SetText(Ctl::lblStat, r.strStatus);
     for (int k = 1; k <= ResultReading::Fields; ++k) {
         const size_t n = static_cast<size_t>(k - 1);
@@ -65,6 +40,27 @@ void DeComposeString(const MeasOptions& meas, TableState& tables, MainView& view
     }
     for (int k = 1; k <= 4; ++k)
         view.SetText(LblVal(k), NumberText(Decimals(r.dblVolts[static_cast<size_t>(k - 1)], 3)));
+}
+
+void ComposeMeasString(const AppState& st, MainView& view, int i, QString& strCommandString,
+                       const QString& strCommand)
+{
+    if (i < 0 || i >= MeasMatrix::Rows)
+        i = MeasMatrix::Rows - 1; // the end row: all set-points 0
+    const MeasMatrix& m = st.tables.dblMatrix;
+    const CommandFrame frame = ComposeCommand(strCommand, m(i, ColVa), m(i, ColVs), m(i, ColVg),
+                                              m(i, ColVf), st.run.blnRangeRelais);
+    ShowSetPoints(view, PointPanelTexts(frame));
+    // The block is painted as one with the command's first character (SndString), so that no
+    // repaint waits before it goes out.
+    strCommandString = frame.strText;
+}
+
+void DeComposeString(const MeasOptions& meas, TableState& tables, MainView& view, int i,
+                     const QString& strResultString)
+{
+    const ResultReading r = DecodeResult(strResultString, meas.blnIaHigh, meas.blnIsHigh);
+    ShowResult(view, r);
     // The table keeps the decoded values as they are; the sense says what they are worth.
     if (i >= 0 && i < MeasMatrix::Rows) {
         tables.dblMatrix(i, ColIa) = r.dblIa;

@@ -2,6 +2,8 @@
 
 #include "AppState.h"
 #include "MainView.h"
+#include "PanelTexts.h"
+#include "ResultString.h"
 
 #include <QString>
 
@@ -10,6 +12,11 @@
 
 // Repaints the twelve labels of the set-point block at once.
 void RepaintSetPointBlock(MainView& view);
+
+// Sets the twelve labels of the set-point block, without painting them.
+void ShowSetPoints(MainView& view, const PanelSetPoints& setPoints);
+// Shows every field of a result in the result block.
+void ShowResult(MainView& view, const ResultReading& r);
 
 // Builds the 18-character command string for row i of dblMatrix and shows every voltage, its
 // code and its hexadecimal text in the set-point block; the labels whose text changed are

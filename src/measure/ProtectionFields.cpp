@@ -151,3 +151,21 @@ QString ProtectionValueText(ProtectionField field, double dblValue, const QLocal
         return {};
     return NumberText(dblValue, locale);
 }
+
+std::optional<double> ReadProtectionOption(const ProtectionOption& option, const QString& strValue,
+                                           QString& strError)
+{
+    const std::optional<double> dblValue = ReadNumber(strValue, QLocale::c());
+    if (dblValue && ProtectionValueInRange(option.field, *dblValue))
+        return dblValue;
+    strError = QStringLiteral("%1 %2: a number from %3 is expected")
+                   .arg(QLatin1String(option.strName), strValue,
+                        ProtectionRangeText(option.field, QLocale::c()));
+    return std::nullopt;
+}
+
+QString ProtectionOptionNeedsValue(const ProtectionOption& option)
+{
+    return QStringLiteral("%1 needs a value (%2)")
+        .arg(QLatin1String(option.strName), ProtectionRangeText(option.field, QLocale::c()));
+}

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <optional>
 
 // The five numbers of the tube protection as the user types them, in the Protection… dialog
@@ -36,3 +37,25 @@ std::optional<double> ReadProtectionValue(ProtectionField field, const QString& 
 // The text the dialog shows for a value: empty for an unset limit.
 QString ProtectionValueText(ProtectionField field, double dblValue,
                             const QLocale& locale = QLocale());
+
+// The protection as a command line gives it, in the window's and orvalo-measure's alike:
+// "--pa-max W", "--pg2-max W", "--ia-max MA", "--soft-start S", "--warm-up S" (a number with a
+// point, in the field's range), "--auto-range" and "--no-safe-idle".
+struct ProtectionOption {
+    const char* strName; // "--pa-max"
+    ProtectionField field;
+};
+inline constexpr std::array<ProtectionOption, 5> ProtectionOptions{{
+    {"--pa-max", ProtectionField::PaMax},
+    {"--pg2-max", ProtectionField::Pg2Max},
+    {"--ia-max", ProtectionField::IaMax},
+    {"--soft-start", ProtectionField::SoftStart},
+    {"--warm-up", ProtectionField::WarmUp},
+}};
+
+// The value given with option's name: the number, or nothing with the error line
+// ("--pa-max 0: a number from 0.1 to 1000 W is expected").
+std::optional<double> ReadProtectionOption(const ProtectionOption& option, const QString& strValue,
+                                           QString& strError);
+// "--pa-max needs a value (0.1 to 1000 W)".
+QString ProtectionOptionNeedsValue(const ProtectionOption& option);

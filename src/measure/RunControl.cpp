@@ -11,6 +11,7 @@
 #include "Rounding.h"
 #include "RunNotes.h"
 #include "RunSnapshot.h"
+#include "RunWarnings.h"
 #include "SweepMatrix.h"
 
 #include <cmath>
@@ -20,14 +21,6 @@
 namespace
 {
 
-constexpr double RelaisSettleWait = 1.0; // s after the range-relay command
-constexpr double DebugPause = 3.0;       // s after each measure command while chkDebug is ticked
-constexpr int ResultCurrentChars = 18;   // status and the four current sense fields
-// s of silence before the idle after a fault: the instrument drops a partial command after a
-// second without a character, so the idle is not taken for its rest.
-constexpr double ResyncWait = 1.5;
-// s at most of waiting for that silence: an instrument that keeps sending gets the idle then.
-constexpr double SilenceLongest = 10.0;
 constexpr int CommandChars = 18;
 
 // Waits dblSeconds on the monotonic clock, letting window events through and sleeping between
@@ -278,8 +271,7 @@ void SwitchOnFilament(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
     if (!InstrumentFree(st.run, io, InstrumentUse::OwnCommand))
         return; // esc: the instrument has switched everything off itself
     if (blnFault) {
-        view.ShowWarning(QStringLiteral(
-            "The filament was not turned on due to a communication error with the Orvalo"));
+        view.ShowWarning(WarnFilamentNotOn);
         return;
     }
     if (blnStopped()) {
@@ -425,11 +417,7 @@ QStringList LeaveTubeIdle(AppState& st, MainView& view, EventPump& pump, LinkIo&
         const QStringList strHeld = idle.Take();
         return strHeld.isEmpty() ? strHeld : QStringList{strHeld.last()};
     }
-    return {QStringLiteral("The Orvalo did not take the idle command: the tube may still be at "
-                           "the last point's voltages, Va %1 V, Vs %2 V, Vg %3 V, with the "
-                           "filament on. Switch the Orvalo off.")
-                .arg(NumberText(Decimals(last.dblVa, 1)), NumberText(Decimals(last.dblVs, 1)),
-                     NumberText(Decimals(last.dblVg, 2)))};
+    return {IdleNotTakenText(last.dblVa, last.dblVs, last.dblVg)};
 }
 
 } // namespace
@@ -518,9 +506,7 @@ void DoMeasurement(AppState& st, MainView& view, EventPump& pump, LinkIo& io)
     const QStringList strIdleWarnings = LeaveTubeIdle(st, view, pump, io, blnFault, last);
     held.Release();
     if (blnFault)
-        view.ShowWarning(
-            QStringLiteral("The measurement was aborted due to a communication problem with the "
-                           "Orvalo"));
+        view.ShowWarning(WarnRunAborted);
     for (const QString& strWarning : strIdleWarnings)
         view.ShowWarning(strWarning);
     // One note for the whole run, after the points are in, whatever ended it.

@@ -165,6 +165,21 @@ if("orvalo-library" IN_LIST programs)
     endif()
 endif()
 
+# The measuring program too: its usage, and a bad argument refused with status 2 before any
+# port is opened.
+if("orvalo-measure" IN_LIST programs)
+    execute_process(COMMAND "${PREFIX}/bin/orvalo-measure" --help OUTPUT_VARIABLE help
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT help MATCHES "--bias-test Va=V,Ia=MA")
+        message(FATAL_ERROR "orvalo-measure --help (${rc}):\n${help}")
+    endif()
+    execute_process(COMMAND "${PREFIX}/bin/orvalo-measure" --port /dev/null --type 9
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 2 OR NOT err MATCHES "--type 9" OR NOT out STREQUAL "")
+        message(FATAL_ERROR "orvalo-measure --type 9 (${rc}): ${out}${err}")
+    endif()
+endif()
+
 # A package build stages into DESTDIR: the same files, but no caches of the prefix's desktop
 # databases, which belong to the system's triggers.
 set(stage "${PREFIX}-stage")

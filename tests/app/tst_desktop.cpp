@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "FakeClock.h"
 #include "FakeInstrument.h"
+#include "HelpDialog.h"
 #include "ModalAnswer.h"
 #include "PlotView.h"
 #include "TestSettings.h"
@@ -279,6 +280,7 @@ private slots:
         QTest::newRow("Tube Library") << "actTubeLibrary" << QKeySequence("Ctrl+Shift+L");
         QTest::newRow("Export CSV\u2026") << "actExportCsv" << QKeySequence();
         QTest::newRow("Export Stored CSV\u2026") << "actExportStoredCsv" << QKeySequence();
+        QTest::newRow("Save Set-up\u2026") << "actSaveSetup" << QKeySequence();
         QTest::newRow("Protection\u2026") << "actProtection" << QKeySequence("Ctrl+Shift+T");
         QTest::newRow("Bias Test\u2026") << "actBiasTest" << QKeySequence("Ctrl+Shift+B");
         QTest::newRow("Curves") << "actCurves" << QKeySequence("Ctrl+Shift+V");
@@ -333,6 +335,24 @@ private slots:
         help->reject();
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(form->isVisible());
+    }
+
+    // The help names every key of the window's commands, so that a command added with a key
+    // is not left out of it.
+    void helpNamesEveryKey()
+    {
+        const QString strHelp = HelpText(QString());
+        int intKeys = 0;
+        for (const QAction* act : form->actions())
+            for (const QKeySequence& key : act->shortcuts()) {
+                ++intKeys;
+                const QString strKey = key == QKeySequence(Qt::Key_Menu)
+                                           ? QStringLiteral("Menu key")
+                                           : key.toString(QKeySequence::PortableText);
+                QVERIFY2(strHelp.contains(strKey),
+                         qPrintable(act->objectName() + QStringLiteral(": ") + strKey));
+            }
+        QVERIFY(intKeys >= 15);
     }
 
     // The help opened during a run leaves the run going: it ends with the help still open.

@@ -306,15 +306,15 @@ private slots:
         for (QAction* a : menu->actions())
             strTexts << a->text();
         // After a separator, the entries of the tool windows, the library, the CSV export, the
-        // protection and the bias test (tested with them).
+        // set-up file, the protection and the bias test (tested with them).
         QCOMPARE(strTexts,
                  (QStringList{
                      QStringLiteral("Copy Plot"), QStringLiteral("Save Plot As\u2026"), QString(),
                      QStringLiteral("Open Data\u2026"), QStringLiteral("Curve Analysis"),
                      QStringLiteral("Keep in Library\u2026"), QStringLiteral("Tube Library"),
                      QStringLiteral("Export CSV\u2026"), QStringLiteral("Export Stored CSV\u2026"),
-                     QStringLiteral("Protection\u2026"), QStringLiteral("Bias Test\u2026"),
-                     QStringLiteral("Curves")}));
+                     QStringLiteral("Save Set-up\u2026"), QStringLiteral("Protection\u2026"),
+                     QStringLiteral("Bias Test\u2026"), QStringLiteral("Curves")}));
 
         // Copy Plot: an image at twice the plot's size, and the drawing as SVG.
         menu->actions().at(0)->trigger();

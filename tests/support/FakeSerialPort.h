@@ -7,10 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 // A scripted serial port for tests without a pseudo-terminal. Every written character is
 // passed to onWrite, which may queue answer bytes with Feed(). A wait with nothing to read
-// advances the fake clock by the whole wait, so timeouts are covered without waiting.
+// advances the fake clock by the whole wait, so timeouts are covered without waiting. For a
+// listener of SetDataReady (the run session) each Feed posts one notification through post
+// (FakeTimers::Post), as the event loop would, and never calls it from inside Feed.
 class FakeSerialPort final : public SerialPort
 {
 public:
@@ -25,8 +28,28 @@ public:
     QString strRefuse; // when not empty, Open fails with this reason
     int intDiscards = 0;
     std::function<void(char)> onWrite;
+    std::function<void()> onDataReady; // the listener SetDataReady set
+    // Puts a call on the fake event loop; needed once a listener is set.
+    std::function<void(std::function<void()>)> post;
 
-    void Feed(const QByteArray& bytes) { received += bytes; }
+    void Feed(const QByteArray& bytes)
+    {
+        received += bytes;
+        NotifyLater();
+    }
+    // Tells the listener later, as readyRead does: once for all that arrived meanwhile.
+    void NotifyLater()
+    {
+        if (!onDataReady || blnNotifyPosted)
+            return;
+        Q_ASSERT(post);
+        blnNotifyPosted = true;
+        post([this] {
+            blnNotifyPosted = false;
+            if (onDataReady)
+                onDataReady();
+        });
+    }
     // Echoes every character back unchanged.
     void EchoAll()
     {
@@ -77,4 +100,8 @@ public:
         ++intDiscards;
     }
     bool IsLost() const override { return blnLost; }
+    void SetDataReady(std::function<void()> onReady) override { onDataReady = std::move(onReady); }
+
+private:
+    bool blnNotifyPosted = false;
 };

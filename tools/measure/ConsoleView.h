@@ -1,0 +1,58 @@
+#pragma once
+
+#include "AppState.h"
+#include "MainView.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+// The window as orvalo-measure has it: no widgets, every control a plain record that the
+// program's functions read and write as they do the window's, the port list on COM1. What a
+// user would see goes to the progress line instead: each point as it is measured, the warm-up's
+// countdown, every warning and notice.
+class ConsoleView final : public MainView
+{
+public:
+    // st: the state whose table the points are read from; progress: one line for standard
+    // error.
+    ConsoleView(const AppState& st, std::function<void(const QString&)> progress);
+
+    void ShowWarning(const QString& strMessage) override;
+    void ShowNotice(const QString& strMessage) override;
+    QString Text(Ctl ctl) const override;
+    void SetText(Ctl ctl, const QString& strText) override;
+    bool IsVisible(Ctl ctl) const override;
+    void SetVisible(Ctl ctl, bool blnVisible) override;
+    void SetEnabled(Ctl, bool) override {}
+    void SetChecked(Ctl ctl, bool blnChecked) override;
+    int ListIndex(Ctl ctl) const override;
+    void RepaintNow(Ctl) override {}
+    // After each point of a run: the point on the progress line.
+    void RedrawPlot() override;
+    // Nothing is asked: the data file is named on the command line.
+    QString AskSaveFileName(const QString&, const QString&) override { return {}; }
+
+    // The warnings shown so far, in their order.
+    const QStringList& Warnings() const { return strWarnings; }
+    // The points of the table told so far start again from the first (a new run).
+    void RestartPoints() { intPointsTold = 0; }
+    // Row intRow of m, just measured, on the progress line.
+    void TellPoint(const MeasMatrix& m, int intRow);
+
+private:
+    struct Control {
+        QString strText;
+        bool blnVisible = true;
+        bool blnChecked = false;
+    };
+    Control& C(Ctl ctl) { return controls[static_cast<size_t>(ctl)]; }
+    const Control& C(Ctl ctl) const { return controls[static_cast<size_t>(ctl)]; }
+
+    const AppState& st;
+    std::function<void(const QString&)> progress;
+    std::array<Control, static_cast<size_t>(Ctl::Count)> controls{};
+    QStringList strWarnings;
+    int intPointsTold = 0;
+};
