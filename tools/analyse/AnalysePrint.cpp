@@ -99,7 +99,7 @@ bool WriteAnalyseLabels(const AnalyseOptions& o, const std::vector<FileAnalysis>
     return WritePdf(
         o.strLabels,
         [&](QIODevice& file, QString& strWhy) {
-            return LabelsPdf(file, labels, *LabelSheetNamed(o.strLabelSheet), strWhy);
+            return LabelsPdf(file, labels, o.labelSheet, strWhy);
         },
         strError);
 }
