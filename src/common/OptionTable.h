@@ -51,6 +51,22 @@ QString ParseOptions(const QStringList& strArgs, const std::vector<OptionRow>& r
 std::vector<OptionRow> HeadAndRows(bool& blnHelp, bool& blnVersion, bool& blnJson,
                                    std::vector<OptionRow> rows);
 
+// A handler that reads the value through parse, which returns it (as an optional) or nullopt
+// with the error line, into out; *pblnGiven, where given, is set once the option is:
+//     {"--tolerance", true, TakeParsed(o.dblTolerance, ParseTolerance)},
+template <typename T, typename Parse>
+OptionHandler TakeParsed(T& out, Parse parse, bool* pblnGiven = nullptr)
+{
+    return [&out, parse, pblnGiven](const QString& strValue) {
+        if (pblnGiven)
+            *pblnGiven = true;
+        QString strError;
+        if (auto value = parse(strValue, strError))
+            out = *value;
+        return strError;
+    };
+}
+
 // A handler that sets blnFlag.
 OptionHandler SetFlag(bool& blnFlag);
 

@@ -123,3 +123,47 @@ std::optional<CurveRange> ParseRange(const QString& strValue, QString& strError)
         return refuse(QStringLiteral("both Va and Ia are needed"));
     return r;
 }
+
+std::optional<double> ParseTolerance(const QString& strValue, QString& strError)
+{
+    const std::optional<double> dblTolerance = ScriptNumber(strValue);
+    if (!dblTolerance || *dblTolerance <= 0) {
+        strError = QStringLiteral("--tolerance %1: a percentage above 0 is expected, for example "
+                                  "--tolerance 5")
+                       .arg(strValue);
+        return std::nullopt;
+    }
+    return dblTolerance;
+}
+
+std::optional<GroupSize> ParseGroupSize(const char* strName, const QString& strValue,
+                                        QString& strError)
+{
+    if (strValue == QLatin1String("pairs"))
+        return GroupSize::Pairs;
+    if (strValue == QLatin1String("quads"))
+        return GroupSize::Quads;
+    strError =
+        QStringLiteral("%1 %2: pairs or quads is expected").arg(QLatin1String(strName), strValue);
+    return std::nullopt;
+}
+
+std::optional<GroupMetric> ParseMetric(const QString& strValue, QString& strError)
+{
+    if (strValue == QLatin1String("point"))
+        return GroupMetric::Point;
+    if (strValue == QLatin1String("curve"))
+        return GroupMetric::Curve;
+    strError = QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
+    return std::nullopt;
+}
+
+std::optional<LabelSheet> ParseLabelSheet(const QString& strValue, QString& strError)
+{
+    const std::optional<LabelSheet> sheet = LabelSheetNamed(strValue);
+    if (!sheet)
+        strError = QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 mm) or roll62 "
+                                  "(62 mm roll, 29 mm a label) is expected")
+                       .arg(strValue);
+    return sheet;
+}

@@ -31,22 +31,8 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
     const std::vector<OptionRow> rows = {
         {"--match", false, SetFlag(o.blnMatch)},
         {"--csv", false, SetFlag(o.blnCsv)},
-        {"--point", true,
-         [&](const QString& strValue) {
-             QString strError;
-             o.point = ParsePoint(strValue, strError);
-             return strError;
-         }},
-        {"--tolerance", true,
-         [&](const QString& strValue) {
-             const std::optional<double> dblTolerance = ScriptNumber(strValue);
-             if (!dblTolerance || *dblTolerance <= 0)
-                 return QStringLiteral("--tolerance %1: a percentage above 0 is expected, for "
-                                       "example --tolerance 5")
-                     .arg(strValue);
-             o.dblTolerance = *dblTolerance;
-             return QString();
-         }},
+        {"--point", true, TakeParsed(o.point, ParsePoint)},
+        {"--tolerance", true, TakeParsed(o.dblTolerance, ParseTolerance)},
         {"--fit", true,
          [&](const QString& strValue) {
              if (strValue == QLatin1String("triode"))
@@ -106,39 +92,13 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
              return QString();
          }},
         {"--group", true,
-         [&](const QString& strValue) {
-             if (strValue == QLatin1String("pairs"))
-                 o.group = GroupSize::Pairs;
-             else if (strValue == QLatin1String("quads"))
-                 o.group = GroupSize::Quads;
-             else
-                 return QStringLiteral("--group %1: pairs or quads is expected").arg(strValue);
-             return QString();
-         }},
-        {"--metric", true,
-         [&](const QString& strValue) {
-             blnMetric = true;
-             if (strValue == QLatin1String("point"))
-                 o.metric = GroupMetric::Point;
-             else if (strValue == QLatin1String("curve"))
-                 o.metric = GroupMetric::Curve;
-             else
-                 return QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
-             return QString();
-         }},
-        {"--vg-tolerance", true,
-         [&](const QString& strValue) {
-             blnVgTolerance = true;
-             QString strError;
-             o.dblVgTolerance = ParseVgTolerance(strValue, strError).value_or(0);
-             return strError;
-         }},
-        {"--range", true,
-         [&](const QString& strValue) {
-             QString strError;
-             o.range = ParseRange(strValue, strError);
-             return strError;
-         }},
+         TakeParsed(o.group,
+                    [](const QString& strValue, QString& strError) {
+                        return ParseGroupSize("--group", strValue, strError);
+                    })},
+        {"--metric", true, TakeParsed(o.metric, ParseMetric, &blnMetric)},
+        {"--vg-tolerance", true, TakeParsed(o.dblVgTolerance, ParseVgTolerance, &blnVgTolerance)},
+        {"--range", true, TakeParsed(o.range, ParseRange)},
         {"--cathode", false, SetFlag(o.blnCathode)},
         {"--reference", true,
          [&](const QString& strValue) {
@@ -152,30 +112,10 @@ AnalyseArguments ParseAnalyseArguments(const QStringList& strArgs)
         {"--pdf", true, TakeOutput("--pdf", o.strPdf)},
         {"--certificates", true, TakeOutput("--certificates", o.strCertificates)},
         {"--labels", true, TakeOutput("--labels", o.strLabels)},
-        {"--label-sheet", true,
-         [&](const QString& strValue) {
-             blnLabelSheet = true;
-             o.strLabelSheet = strValue;
-             if (strValue != QLatin1String("a4") && strValue != QLatin1String("roll62"))
-                 return QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 mm) or "
-                                       "roll62 (62 mm roll, 29 mm a label) is expected")
-                     .arg(strValue);
-             return QString();
-         }},
+        {"--label-sheet", true, TakeParsed(o.labelSheet, ParseLabelSheet, &blnLabelSheet)},
         {"--lot-csv", true, TakeOutput("--lot-csv", o.strCsv)},
-        {"--stage", true,
-         [&](const QString& strValue) {
-             QString strError;
-             o.stage = ParseStageOption(strValue, strError);
-             return strError;
-         }},
-        {"--swing", true,
-         [&](const QString& strValue) {
-             blnSwing = true;
-             QString strError;
-             o.dblSwing = ParseSwingOption(strValue, strError).value_or(0);
-             return strError;
-         }},
+        {"--stage", true, TakeParsed(o.stage, ParseStageOption)},
+        {"--swing", true, TakeParsed(o.dblSwing, ParseSwingOption, &blnSwing)},
     };
     const OptionRules rules{true, true, QStringLiteral("unknown option \"%1\" (try --help)")};
     r.strError = ParseOptions(strArgs, HeadAndRows(o.blnHelp, o.blnVersion, o.blnJson, rows), rules,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyseSpiceOptions.h"
+#include "BoxLabels.h"
 #include "CurveDistance.h"
 #include "Grouping.h"
 #include "SmallSignal.h"
@@ -52,8 +53,8 @@ struct AnalyseOptions {
     QString strPdf;          // --pdf OUT.pdf: a printable report of the files
     QString strCertificates; // --certificates OUT.pdf: a certificate a group of --group
     QString strLabels;       // --labels OUT.pdf: a box label a file, at --point
-    QString strLabelSheet = QStringLiteral("a4"); // --label-sheet a4|roll62 of --labels
-    std::optional<StageCircuit> stage;            // --stage: a stage on each file's fitted model
+    LabelSheet labelSheet = LabelSheet::A4; // --label-sheet a4|roll62 of --labels
+    std::optional<StageCircuit> stage;      // --stage: a stage on each file's fitted model
     double dblSwing = 1; // --swing: the stage's output peak for its distortion, V
     bool blnCsv = false; // --csv: the one file's points as CSV instead of a report
     bool blnHelp = false;

@@ -88,6 +88,6 @@ bool WriteAnalyseLabels(const AnalyseOptions& o, const std::vector<FileAnalysis>
         label.qr = QFileInfo(a.strName).fileName().toUtf8();
         labels.push_back(std::move(label));
     }
-    const QByteArray pdf = LabelsPdf(labels, *LabelSheetNamed(o.strLabelSheet), strError);
+    const QByteArray pdf = LabelsPdf(labels, o.labelSheet, strError);
     return WritePdf(o.strLabels, pdf, strError);
 }

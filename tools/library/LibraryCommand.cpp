@@ -185,8 +185,8 @@ bool RunLibraryCommand(const LibraryOptions& options, const QString& strLocation
             text += part;
         }
         if (blnDone && !options.strLabels.isEmpty()) {
-            blnDone = LabelKept(*library, choice, *LabelSheetNamed(options.strLabelSheet),
-                                options.strLabels, part, strError);
+            blnDone =
+                LabelKept(*library, choice, options.labelSheet, options.strLabels, part, strError);
             text += part;
         }
         break;

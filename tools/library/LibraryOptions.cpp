@@ -1,7 +1,6 @@
 #include "LibraryOptions.h"
 
 #include "OptionTable.h"
-#include "OptionValue.h"
 #include "PointOption.h"
 
 #include <QFileInfo>
@@ -189,74 +188,21 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
                               .arg(strValue);
          }},
         {"--by", true,
-         [&](const QString& strValue) {
-             if (strValue == QLatin1String("pairs"))
-                 o.group = GroupSize::Pairs;
-             else if (strValue == QLatin1String("quads"))
-                 o.group = GroupSize::Quads;
-             else
-                 return QStringLiteral("--by %1: pairs or quads is expected").arg(strValue);
-             return QString();
-         }},
-        {"--point", true,
-         [&](const QString& strValue) {
-             QString strError;
-             o.point = ParsePoint(strValue, strError);
-             return strError;
-         }},
-        {"--tolerance", true,
-         [&](const QString& strValue) {
-             o.blnTolerance = true;
-             const std::optional<double> dblTolerance = ScriptNumber(strValue);
-             if (!dblTolerance || *dblTolerance <= 0)
-                 return QStringLiteral("--tolerance %1: a percentage above 0 is expected, for "
-                                       "example --tolerance 5")
-                     .arg(strValue);
-             o.dblTolerance = *dblTolerance;
-             return QString();
-         }},
-        {"--vg-tolerance", true,
-         [&](const QString& strValue) {
-             QString strError;
-             const std::optional<double> dblV = ParseVgTolerance(strValue, strError);
-             if (dblV) {
-                 o.dblVgTolerance = *dblV;
-                 o.blnVgTolerance = true;
-             }
-             return strError;
-         }},
-        {"--range", true,
-         [&](const QString& strValue) {
-             QString strError;
-             o.range = ParseRange(strValue, strError);
-             return strError;
-         }},
+         TakeParsed(o.group,
+                    [](const QString& strValue, QString& strError) {
+                        return ParseGroupSize("--by", strValue, strError);
+                    })},
+        {"--point", true, TakeParsed(o.point, ParsePoint)},
+        {"--tolerance", true, TakeParsed(o.dblTolerance, ParseTolerance, &o.blnTolerance)},
+        {"--vg-tolerance", true, TakeParsed(o.dblVgTolerance, ParseVgTolerance, &o.blnVgTolerance)},
+        {"--range", true, TakeParsed(o.range, ParseRange)},
         {"--allow-duplicate", false, SetFlag(o.blnAllowDuplicate)},
         {"--cathode", false, SetFlag(o.blnCathode)},
-        {"--metric", true,
-         [&](const QString& strValue) {
-             o.blnMetric = true;
-             if (strValue == QLatin1String("point"))
-                 o.metric = GroupMetric::Point;
-             else if (strValue == QLatin1String("curve"))
-                 o.metric = GroupMetric::Curve;
-             else
-                 return QStringLiteral("--metric %1: point or curve is expected").arg(strValue);
-             return QString();
-         }},
+        {"--metric", true, TakeParsed(o.metric, ParseMetric, &o.blnMetric)},
         {"--pdf", true, TakeOutput("--pdf", o.strPdf)},
         {"--certificates", true, TakeOutput("--certificates", o.strCertificates)},
         {"--labels", true, TakeOutput("--labels", o.strLabels)},
-        {"--label-sheet", true,
-         [&](const QString& strValue) {
-             o.strLabelSheet = strValue;
-             o.blnLabelSheet = true;
-             if (strValue != QLatin1String("a4") && strValue != QLatin1String("roll62"))
-                 return QStringLiteral("--label-sheet %1: a4 (3 x 8 labels of 70 x 37 mm) or "
-                                       "roll62 (62 mm roll, 29 mm a label) is expected")
-                     .arg(strValue);
-             return QString();
-         }},
+        {"--label-sheet", true, TakeParsed(o.labelSheet, ParseLabelSheet, &o.blnLabelSheet)},
     };
     // The first plain argument is the verb, the rest its operands.
     const auto takePlain = [&](const QString& strArg) {

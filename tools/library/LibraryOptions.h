@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoxLabels.h"
 #include "CurveDistance.h"
 #include "Grouping.h"
 #include "SmallSignal.h"
@@ -54,11 +55,11 @@ struct LibraryOptions {
     bool blnMetric = false;
     double dblVgTolerance = DefaultVgTolerance; // --vg-tolerance, V
     bool blnVgTolerance = false;
-    std::optional<CurveRange> range;              // --range of --metric curve
-    QString strPdf;                               // report --pdf
-    QString strCertificates;                      // report --certificates
-    QString strLabels;                            // report --labels
-    QString strLabelSheet = QStringLiteral("a4"); // --label-sheet
+    std::optional<CurveRange> range;        // --range of --metric curve
+    QString strPdf;                         // report --pdf
+    QString strCertificates;                // report --certificates
+    QString strLabels;                      // report --labels
+    LabelSheet labelSheet = LabelSheet::A4; // --label-sheet
     bool blnLabelSheet = false;
 };
 
