@@ -1,6 +1,7 @@
 #include "RunSession.h"
 
 #include "CommandString.h"
+#include "Decimals.h"
 #include "EchoProtocol.h"
 #include "InstrumentCommands.h"
 #include "LinkWarnings.h"
@@ -30,6 +31,15 @@ private:
 };
 
 const QString ZeroField = QStringLiteral("0000");
+
+BiasStep BiasStopped(const std::string& strWhy, int intCommands)
+{
+    BiasStep step;
+    step.kind = BiasStep::Kind::Failed;
+    step.strWhy = strWhy;
+    step.result.intCommands = intCommands;
+    return step;
+}
 
 } // namespace
 
@@ -90,7 +100,8 @@ bool RunSession::OpenPort(QString& strWarning)
 
 // ---- user actions
 
-bool RunSession::SwitchOnFilament(const SetupState& setup, const MeasOptions& meas)
+bool RunSession::SwitchOnFilament(const SetupState& setup, const MeasOptions& meas,
+                                  const ProtectionState& protection)
 {
     if (!InstrumentFree(Use::Command) || State() != RunIdle)
         return false;
@@ -103,15 +114,40 @@ bool RunSession::SwitchOnFilament(const SetupState& setup, const MeasOptions& me
     }
     BackInStep(io);
     blnHalted = false;
-    step = Step::FilamentOnCommand;
-    SetState(RunFilamentOn);
+    blnEscaped = false;
+    filamentSetup = setup;
+    filamentMeas = meas;
     ComposeMatrix(setup, meas, tables);
+    const long long intCode = VfCode(tables.dblMatrix(0, ColVf));
+    softCodes = protection.dblSoftStart > 0 ? SoftStartCodes(intCode, protection.dblSoftStart)
+                                            : std::vector<long long>{};
+    if (softCodes.size() < 2) {
+        // Nothing to ramp: the filament stays off or is at its code.
+        step = Step::FilamentOnCommand;
+        SetState(RunFilamentOn);
+        SendFilamentOn();
+        return true;
+    }
+    dblSoftStep = SoftStartStep(intCode, protection.dblSoftStart);
+    intSoft = 0;
+    blnSoftFault = false;
+    blnInRun = true;
+    blnHeating = true;
+    step = Step::SoftNext;
+    SetState(RunFilamentOn);
+    Enter(Step::SoftNext);
+    return true;
+}
+
+void RunSession::SendFilamentOn()
+{
+    step = Step::FilamentOnCommand;
+    ComposeMatrix(filamentSetup, filamentMeas, tables);
     dblFilamentVf = tables.dblMatrix(0, ColVf);
     const long long intCode = VfCode(dblFilamentVf);
     // The voltage in full, not cut to two places.
     emit CommandShown(FilamentPanelTexts(NumberText(dblFilamentVf), intCode));
     Send(CmdFilament + ZeroField + ZeroField + ZeroField + HexText(intCode));
-    return true;
 }
 
 void RunSession::StartFilamentOff()
@@ -141,12 +177,54 @@ bool RunSession::Abort()
             EndStoppedWait();
         return true;
     }
+    if (State() == RunFilamentOn && blnHeating) {
+        // The soft start switches the filament off when it sees the state.
+        SetState(RunIdle);
+        if (intDepth > 0)
+            PostStep([this] { EndStoppedWait(); });
+        else
+            EndStoppedWait();
+        return true;
+    }
     if (State() == RunFilamentOn && InstrumentFree(Use::Command)) {
         const Depth depth(intDepth);
         StartFilamentOff();
         return true;
     }
     return false;
+}
+
+bool RunSession::StartBiasTest(const BiasSetup& setup)
+{
+    if (!InstrumentFree(Use::Command) || State() != RunFilamentOn)
+        return false;
+    const Depth depth(intDepth);
+    bias = std::make_unique<BiasTest>(setup);
+    biasSetup = setup;
+    biasStep = bias->Start(io.clock.Now());
+    if (biasStep.kind != BiasStep::Kind::Point) {
+        emit BiasEnded(biasStep); // refused before any command
+        return true;
+    }
+    BackInStep(io);
+    blnHalted = false;
+    blnEscaped = false;
+    blnBiasStop = false;
+    intBiasCommands = 0;
+    blnInRun = true;
+    step = Step::BiasRelais;
+    emit StateChanged(State());
+    Send(RelaisCommand(setup.blnIaHigh, false, setup.blnRangeRelais));
+    return true;
+}
+
+void RunSession::StopBiasTest()
+{
+    blnBiasStop = true;
+    if (intDepth > 0)
+        PostStep([this] { EndStoppedWait(); });
+    else
+        EndStoppedWait();
 }
 
 bool RunSession::SwitchOffFilament()
@@ -252,6 +330,21 @@ void RunSession::GiveUp()
     case Step::FilamentOnCommand:
     case Step::FilamentOffCommand:
         Enter(Step::Free);
+        break;
+    case Step::SoftStep:
+    case Step::SoftWait:
+        blnInRun = false;
+        blnHeating = false;
+        Enter(Step::Free); // the instrument has switched everything off itself
+        break;
+    case Step::BiasRelais:
+    case Step::BiasWait:
+    case Step::BiasMeasure:
+    case Step::BiasResult:
+    case Step::BiasQuiet:
+    case Step::BiasIdleCommand:
+        biasStep = BiasStopped("The bias test was stopped", intBiasCommands);
+        Enter(Step::BiasEnd);
         break;
     case Step::Silence:
     case Step::IdleCommand:
@@ -408,6 +501,77 @@ void RunSession::Enter(Step next)
         emit RunEnded(strNote);
         break;
     }
+    case Step::SoftNext:
+        // Every step but the last, each followed by its wait, then the filament command.
+        if (blnEscaped) {
+            blnInRun = blnHeating = false;
+            Enter(Step::Free);
+            break;
+        }
+        if (intSoft + 1 < softCodes.size() && !blnSoftFault && State() == RunFilamentOn) {
+            const long long intCode = softCodes[intSoft++];
+            // The voltage the code stands for, cut to two places as a point's Vf is shown.
+            emit CommandShown(
+                FilamentPanelTexts(NumberText(Decimals(FilamentVolts(intCode), 2)), intCode));
+            step = Step::SoftStep;
+            Send(CmdFilament + ZeroField + ZeroField + ZeroField + HexText(intCode));
+            break;
+        }
+        blnInRun = blnHeating = false;
+        if (blnSoftFault) {
+            ShowWarnings({WarnFilamentNotOn}, Step::Free);
+            break;
+        }
+        if (State() != RunFilamentOn) { // Abort in the ramp
+            step = Step::FilamentOffCommand;
+            emit CommandShown(FilamentPanelTexts(QStringLiteral("0"), 0));
+            Send(CmdFilament + ZeroField + ZeroField + ZeroField + ZeroField);
+            break;
+        }
+        SendFilamentOn();
+        break;
+    case Step::BiasNext: {
+        if (biasStep.kind != BiasStep::Kind::Point) {
+            Enter(Step::BiasIdle);
+            break;
+        }
+        step = Step::BiasWait;
+        Wait(biasStep.dblAt - io.clock.Now());
+        break;
+    }
+    case Step::BiasFault:
+        biasStep = BiasStopped("The bias test stopped: a communication error with the Orvalo",
+                               intBiasCommands);
+        // The instrument drops a command broken off once the line has been quiet.
+        if (io.port.IsOpen())
+            io.port.DiscardInput();
+        step = Step::BiasQuiet;
+        Wait(ResyncWait);
+        break;
+    case Step::BiasIdle: {
+        if (blnEscaped) {
+            Enter(Step::BiasEnd); // an idle would switch the filament on again
+            break;
+        }
+        RunStatus idle;
+        idle.blnRangeRelais = biasSetup.blnRangeRelais;
+        idle.dblFilamentVf = biasSetup.dblVf;
+        step = Step::BiasIdleCommand;
+        emit CommandShown(IdlePanelTexts(idle));
+        Send(IdleCommand(idle));
+        break;
+    }
+    case Step::BiasEnd:
+        blnInRun = false;
+        if (!blnEscaped) {
+            // The idle leaves the filament on at the test's Vf, with its grid range.
+            run.dblFilamentVf = biasSetup.dblVf;
+            run.blnRangeRelais = biasSetup.blnRangeRelais;
+        }
+        step = Step::Free;
+        emit StateChanged(State());
+        emit BiasEnded(biasStep);
+        break;
     default:
         break;
     }
@@ -423,6 +587,10 @@ bool RunSession::StoppedBy() const
     case Step::RangeSettle:
     case Step::Silence:
         return blnEscaped;
+    case Step::SoftWait:
+        return State() != RunFilamentOn || blnEscaped;
+    case Step::BiasWait:
+        return blnBiasStop || blnEscaped || State() != RunFilamentOn;
     default:
         return false;
     }
@@ -447,6 +615,51 @@ void RunSession::OnExchangeDone()
         if (blnNow)
             strWarnings << WarnFilamentNotOff;
         ShowWarnings(strWarnings, Step::Free);
+        break;
+    case Step::SoftStep:
+        // The link's own warning now, the filament's once the ramp has ended.
+        blnSoftFault = blnNow;
+        step = Step::SoftWait;
+        if (!blnNow)
+            Wait(dblSoftStep);
+        else
+            ShowWarnings(strWarnings, Step::SoftNext);
+        break;
+    case Step::BiasRelais:
+    case Step::BiasMeasure:
+        if (step == Step::BiasMeasure && !blnNow) {
+            step = Step::BiasResult;
+            ReadResult();
+            break;
+        }
+        intBiasCommands += step == Step::BiasMeasure;
+        if (blnNow) {
+            ShowWarnings(strWarnings, Step::BiasFault);
+            break;
+        }
+        Enter(Step::BiasNext);
+        break;
+    case Step::BiasResult: {
+        ++intBiasCommands;
+        if (blnNow) {
+            ShowWarnings(strWarnings, Step::BiasFault);
+            break;
+        }
+        const ResultReading r = DecodeResult(strResult, biasSetup.blnIaHigh, false);
+        if (r.sense.blnGarbled) {
+            Enter(Step::BiasFault);
+            break;
+        }
+        const BiasReading reading{r.dblIa, r.sense.blnIaAtLimit, io.clock.Now()};
+        biasStep = bias->Next(reading);
+        emit BiasProgress(*bias, reading);
+        Enter(Step::BiasNext);
+        break;
+    }
+    case Step::BiasIdleCommand:
+        if (blnNow)
+            strWarnings << WarnNotIdle;
+        ShowWarnings(strWarnings, Step::BiasEnd);
         break;
     case Step::Relais:
         // The run goes on after a relay command that failed, once its warnings are answered.
@@ -563,6 +776,28 @@ void RunSession::OnWaitDone()
         break;
     case Step::DebugWait:
         Enter(Step::AfterMeasure);
+        break;
+    case Step::SoftWait:
+        Enter(Step::SoftNext);
+        break;
+    case Step::BiasWait: {
+        if (StoppedBy()) {
+            biasStep = BiasStopped("The bias test was stopped", intBiasCommands);
+            Enter(Step::BiasIdle);
+            break;
+        }
+        const BiasPoint& p = biasStep.point;
+        const CommandFrame frame = ComposeCommand(CmdMeasure, p.dblVa, p.dblVs, p.dblVg, p.dblVf,
+                                                  biasSetup.blnRangeRelais);
+        step = Step::BiasMeasure;
+        Send(frame.strText);
+        break;
+    }
+    case Step::BiasQuiet:
+        if (io.port.IsOpen())
+            io.port.DiscardInput();
+        io.blnOutOfStep = false;
+        Enter(Step::BiasIdle);
         break;
     case Step::RangeSettle:
         if (blnEscaped) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppState.h"
+#include "BiasTest.h"
 #include "Clock.h"
 #include "ComDevices.h"
 #include "LinkIo.h"
@@ -71,9 +72,12 @@ public:
     // warning waiting for its answer); the escape character at any time.
     bool InstrumentFree(Use use) const;
 
-    // From RunIdle: the filament command for row 0's Vf of the set-up; RunFilamentOn even
-    // when it did not go through, as the filament may be on.
-    bool SwitchOnFilament(const SetupState& setup, const MeasOptions& meas);
+    // From RunIdle: the filament command for row 0's Vf of the set-up, after the soft start
+    // when protection sets one ("40" commands rising from half the filament code; Abort during
+    // it switches the filament off); RunFilamentOn even when it did not go through, as the
+    // filament may be on.
+    bool SwitchOnFilament(const SetupState& setup, const MeasOptions& meas,
+                          const ProtectionState& protection = ProtectionState());
     // From RunFilamentOn at rest: the filament off. During a run: the run ends after the point
     // in progress (Abort).
     bool Abort();
@@ -86,10 +90,20 @@ public:
     bool Escape();
     // The warning shown last was answered.
     void AnswerWarning();
+    // From RunFilamentOn at rest: the bias test at one operating point: its relay command,
+    // the point commands BiasTest asks for at the times it asks for them, then the idle (after
+    // a fault once the line has been quiet 1.5 s; after esc nothing). A refusal of the test
+    // sends nothing and ends at once. False when the instrument is not free.
+    bool StartBiasTest(const BiasSetup& setup);
+    // Stops the bias test before its next command (then the idle goes out).
+    void StopBiasTest();
 
     RunState State() const { return static_cast<RunState>(run.intRunState); }
-    // A run is in progress (the Abort in it may already have come).
+    // A run, the soft start or the bias test is in progress (the Abort in it may already have
+    // come).
     bool InRun() const { return blnInRun; }
+    // The soft start is in progress: Abort switches the filament off through it.
+    bool Heating() const { return blnHeating; }
     // Nothing in progress, no warning waiting.
     bool AtRest() const { return step == Step::Free; }
     const RunStatus& Status() const { return run; }
@@ -118,6 +132,11 @@ signals:
     void Warning(const QString& strMessage);
     // The run is over and the session at rest.
     void RunEnded(const QString& strNote);
+    // After each reading of the bias test: the test (its countdown, its readings) and the
+    // reading.
+    void BiasProgress(const BiasTest& test, const BiasReading& reading);
+    // The bias test is over (its result, or why it stopped) and the session at rest.
+    void BiasEnded(const BiasStep& step);
 
 private:
     enum class Step {
@@ -125,6 +144,14 @@ private:
         Warnings, // waiting for the answers, then stepAfterWarnings
         FilamentOnCommand,
         FilamentOffCommand,
+        SoftStep, // a "40" command of the soft start
+        SoftWait,
+        BiasRelais,
+        BiasWait, // until the time the test asks for its next command
+        BiasMeasure,
+        BiasResult,
+        BiasQuiet,
+        BiasIdleCommand,
         Relais,
         Settle,
         WarmUp,
@@ -146,6 +173,11 @@ private:
         LeaveIdle,
         Report,
         EndRun,
+        SoftNext,
+        BiasNext,
+        BiasFault,
+        BiasIdle,
+        BiasEnd,
     };
     enum class LinkMode { None, Echo, Result };
 
@@ -178,6 +210,7 @@ private:
     void GiveUp();
     void EndStoppedWait();
     void StartFilamentOff();
+    void SendFilamentOn();
 
     LinkIo io;
     TimerFacility& timers;
@@ -226,5 +259,19 @@ private:
     double dblSilenceStart = 0;
     bool blnWarmUpShown = false;
     double dblFilamentVf = 0; // the filament command going out
+    SetupState filamentSetup; // what the filament command is composed from
+    MeasOptions filamentMeas;
+    bool blnHeating = false;
+    std::vector<long long> softCodes; // the soft start's "40" codes, the filament's own last
+    size_t intSoft = 0;
+    double dblSoftStep = 0;
+    bool blnSoftFault = false;
+
+    // The bias test in progress.
+    std::unique_ptr<BiasTest> bias;
+    BiasSetup biasSetup;
+    BiasStep biasStep;
+    int intBiasCommands = 0;
+    bool blnBiasStop = false;
     ResultReading lastReading;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BiasRun.h"
 #include "FakeClock.h"
 #include "FakePump.h"
 #include "FakeSerialPort.h"
@@ -8,9 +9,11 @@
 #include "RunControl.h"
 #include "RunSession.h"
 #include "ScriptedInstrument.h"
+#include "SimInstrument.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 // One run, the same for the blocking run control and for the run session: the set-up and what
@@ -49,8 +52,13 @@ public:
 
     bool WaitEvents(double dblSeconds, const std::function<bool()>& blnStop) override
     {
-        log << QStringLiteral("wait:%1").arg(dblSeconds);
         const double dblEnd = clock.dblNow + dblSeconds;
+        // A wait below the clock's resolution, as the rest of a wait measured again: the
+        // window's wait lasts a millisecond at least; one step of the clock is enough here.
+        if (dblSeconds > 0 && dblEnd == clock.dblNow) {
+            clock.dblNow = std::nextafter(clock.dblNow, dblEnd + 1);
+            return true;
+        }
         while (!blnStop() && clock.dblNow < dblEnd) {
             if (onEvents)
                 onEvents();
@@ -139,7 +147,7 @@ struct SessionRig {
     void Click(const TwinCase& c)
     {
         if (session.State() == RunIdle)
-            session.SwitchOnFilament(c.setup, c.meas);
+            session.SwitchOnFilament(c.setup, c.meas, c.protection);
         else
             session.StartRun(SnapshotOf(c));
         loop.Run();
@@ -166,4 +174,78 @@ inline TwinOutcome RunSessionCase(const TwinCase& c)
     rig.Click(c);
     return {rig.instrument.bytes,  rig.instrument.commands, rig.session.Tables(),
             rig.listener.warnings, rig.session.State(),     rig.session.Status().blnFilamentUnsure};
+}
+
+// The bias test on the simulated instrument behind the scripted port, each character taking
+// a millisecond; stopped after intStopAfter readings (0: never).
+struct BiasCase {
+    SimOptions sim;
+    BiasSetup setup;
+    int intStopAfter = 0;
+};
+
+struct BiasOutcome {
+    QList<ScriptedInstrument::Byte> bytes;
+    QStringList warnings;
+    BiasStep step;
+    int intReadings = 0;
+};
+
+// The simulator answers what the port is sent, keeping each character with its time.
+inline void WireSimulator(FakeSerialPort& port, FakeClock& clock, SimInstrument& sim,
+                          QList<ScriptedInstrument::Byte>& bytes)
+{
+    port.onWrite = [&](char c) {
+        bytes << ScriptedInstrument::Byte{c, clock.dblNow};
+        clock.Advance(0.001);
+        port.Feed(QByteArray::fromStdString(sim.Receive(c, clock.dblNow * 1000)));
+    };
+}
+
+inline BiasOutcome BiasBlocking(const BiasCase& c)
+{
+    FakeClock clock;
+    FakeSerialPort port{clock};
+    LinkIo io{port, clock, TwinDevices};
+    FakeView view;
+    view.C(Ctl::cboComNumber).intIndex = 0;
+    SteppingPump pump{clock};
+    SimInstrument sim(c.sim);
+    BiasOutcome out;
+    WireSimulator(port, clock, sim, out.bytes);
+    BiasRunHooks hooks;
+    hooks.onReading = [&](const BiasTest&, const BiasReading&) { ++out.intReadings; };
+    hooks.blnStop = [&] { return c.intStopAfter > 0 && out.intReadings >= c.intStopAfter; };
+    out.step = RunBiasTest(c.setup, RunStatus{}, view, io, pump, hooks);
+    out.warnings = view.warnings;
+    return out;
+}
+
+inline BiasOutcome BiasSession(const BiasCase& c)
+{
+    SessionRig rig;
+    SimInstrument sim(c.sim);
+    BiasOutcome out;
+    // The filament on first, then the test's own characters from the same clock.
+    rig.session.SwitchOnFilament(SetupState(), MeasOptions());
+    rig.loop.Run();
+    rig.clock.dblNow = FakeClock().dblNow;
+    WireSimulator(rig.port, rig.clock, sim, out.bytes);
+    QObject::connect(&rig.session, &RunSession::BiasProgress,
+                     [&](const BiasTest&, const BiasReading&) {
+                         if (++out.intReadings == c.intStopAfter)
+                             rig.session.StopBiasTest();
+                     });
+    bool blnEnded = false;
+    QObject::connect(&rig.session, &RunSession::BiasEnded, [&](const BiasStep& step) {
+        out.step = step;
+        blnEnded = true;
+    });
+    rig.listener.warnings.clear();
+    rig.session.StartBiasTest(c.setup);
+    rig.loop.Run();
+    out.warnings = rig.listener.warnings;
+    if (!blnEnded)
+        out.step.strWhy = "never ended";
+    return out;
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 Q_DECLARE_METATYPE(TwinCase)
+Q_DECLARE_METATYPE(BiasCase)
 
 namespace
 {
@@ -84,6 +85,7 @@ TwinCase RandomCase(unsigned intSeed)
     p.dblWarmUp = Chance(0.2) ? Pick(1, 8) : 0;
     p.blnAutoRange = Chance(0.4);
     p.blnSafeIdle = !Chance(0.15);
+    p.dblSoftStart = Chance(0.2) ? Between(0.5, 6) : 0;
     c.dblStartAfter = Chance(0.5) ? Pick(0, 10) * 0.5 : 0;
     // The readings: mostly low currents, some at the converter's limits or garbled.
     const unsigned intResults = static_cast<unsigned>(rng());
@@ -200,6 +202,22 @@ private slots:
         QTest::newRow("no idle") << [] {
             TwinCase c = Plain();
             c.protection.blnSafeIdle = false;
+            return c;
+        }();
+        for (double dblSoft : {3.0, 2.5, 0.5}) {
+            TwinCase c = Plain();
+            c.protection.dblSoftStart = dblSoft;
+            c.protection.dblWarmUp = 4;
+            QTest::newRow(qPrintable(QStringLiteral("soft start %1 s").arg(dblSoft))) << c;
+        }
+        QTest::newRow("soft start, no echo in the ramp") << [] {
+            TwinCase c = Faulty(Plain(), I::NoEcho, 1, 3);
+            c.protection.dblSoftStart = 3;
+            return c;
+        }();
+        QTest::newRow("soft start, wrong echo of the filament command") << [] {
+            TwinCase c = Faulty(Plain(), I::WrongEcho, 3, 16);
+            c.protection.dblSoftStart = 3;
             return c;
         }();
         QTest::newRow("warm-up") << [] {
@@ -603,6 +621,115 @@ private slots:
                  (QStringList{"Error, Orvalo echoed the wrong character",
                               "The measurement was aborted due to a communication problem with "
                               "the Orvalo"}));
+    }
+
+    // The bias test through the session: the same characters at the same times as the
+    // blocking test, the same result or reason, the same warnings.
+    void BiasSameAsBlocking_data()
+    {
+        QTest::addColumn<BiasCase>("twin");
+        const auto Case = [](const char* strTube, double dblVa, double dblIa, double dblVs,
+                             bool blnWide, bool blnHigh, double dblPaMax) {
+            BiasCase c;
+            c.sim.strTube = strTube;
+            c.setup.dblVa = dblVa;
+            c.setup.dblIa = dblIa;
+            c.setup.dblVs = dblVs;
+            c.setup.dblVf = 6.3;
+            c.setup.blnRangeRelais = blnWide;
+            c.setup.blnIaHigh = blnHigh;
+            c.setup.dblPaMax = dblPaMax;
+            return c;
+        };
+        QTest::newRow("12AU7") << Case("12AU7", 250, 10.5, 0, false, false, 5.5);
+        QTest::newRow("EL34") << Case("EL34", 250, 70, 250, true, true, 25);
+        QTest::newRow("refused") << Case("EL34", 250, 60, 250, true, true, 10);
+        BiasCase lost = Case("12AU7", 250, 10.5, 0, false, false, 5.5);
+        lost.sim.intLoseEchoCommand = 6;
+        lost.sim.intLoseEchoChar = 5;
+        QTest::newRow("echo lost") << lost;
+        BiasCase relais = lost;
+        relais.sim.intLoseEchoCommand = 1;
+        QTest::newRow("relay echo lost") << relais;
+        BiasCase garbled = Case("12AU7", 250, 10.5, 0, false, false, 5.5);
+        garbled.sim.intGarbleResultCommand = 4;
+        QTest::newRow("garbled result") << garbled;
+        BiasCase idle = Case("12AU7", 250, 10.5, 0, false, false, 5.5);
+        idle.intStopAfter = 3;
+        idle.sim.intNoEchoCommand = 5;
+        idle.sim.intNoEchoChar = 2;
+        QTest::newRow("stopped, idle without echo") << idle;
+        BiasCase stopped = Case("12AU7", 250, 10.5, 0, false, false, 5.5);
+        stopped.intStopAfter = 8;
+        QTest::newRow("stopped") << stopped;
+        for (unsigned intSeed = 1; intSeed <= 12; ++intSeed) {
+            BiasCase c = Case(intSeed % 2 ? "12AU7" : "EL34", 250, intSeed % 2 ? 8 : 50,
+                              intSeed % 2 ? 0 : 250, intSeed % 2 == 0, intSeed % 2 == 0, 30);
+            c.sim.intSeed = intSeed;
+            c.sim.dblNoise = 1.5;
+            c.sim.dblTolerancePct = 10;
+            QTest::newRow(qPrintable(QStringLiteral("noisy %1").arg(intSeed))) << c;
+        }
+    }
+    void BiasSameAsBlocking()
+    {
+        QFETCH(BiasCase, twin);
+        const BiasOutcome old = BiasBlocking(twin);
+        const BiasOutcome now = BiasSession(twin);
+        QCOMPARE(old.bytes.isEmpty(), QByteArray(QTest::currentDataTag()) == "refused");
+        QCOMPARE(now.bytes.size(), old.bytes.size());
+        for (qsizetype n = 0; n < old.bytes.size(); ++n) {
+            QCOMPARE(now.bytes[n].c, old.bytes[n].c);
+            QVERIFY(std::fabs(now.bytes[n].dblAt - old.bytes[n].dblAt) < 1e-9);
+        }
+        QCOMPARE(now.warnings, old.warnings);
+        QCOMPARE(now.intReadings, old.intReadings);
+        QCOMPARE(now.step.kind, old.step.kind);
+        QCOMPARE(now.step.strWhy, old.step.strWhy);
+        QCOMPARE(BiasResultText(now.step.result), BiasResultText(old.step.result));
+        QCOMPARE(now.step.result.intCommands, old.step.result.intCommands);
+    }
+
+    // Abort during the soft start switches the filament off at once, through the ramp; esc
+    // leaves it to the instrument, which is off; meanwhile only they are taken.
+    void SoftStartStops_data()
+    {
+        QTest::addColumn<bool>("blnEsc");
+        QTest::addColumn<QStringList>("wire");
+        QTest::addColumn<int>("intState");
+        QTest::newRow("abort") << false
+                               << QStringList{"400000000000000035", "400000000000000046",
+                                              "400000000000000000"}
+                               << int(RunIdle);
+        QTest::newRow("esc") << true << QStringList{"400000000000000035", "400000000000000046", "'"}
+                             << int(RunIdle);
+    }
+    void SoftStartStops()
+    {
+        QFETCH(bool, blnEsc);
+        QFETCH(QStringList, wire);
+        QFETCH(int, intState);
+        SessionRig rig;
+        TwinCase c = Plain();
+        c.protection.dblSoftStart = 3;
+        QVERIFY(rig.session.SwitchOnFilament(c.setup, c.meas, c.protection));
+        rig.loop.RunUntil(1001.5); // in the wait after the second step
+        QVERIFY(rig.session.InRun() && rig.session.Heating());
+        QCOMPARE(rig.session.State(), RunFilamentOn);
+        QVERIFY(!rig.session.StartRun(SessionRig::SnapshotOf(c)));
+        QVERIFY(!rig.session.StartBiasTest(BiasSetup()));
+        QVERIFY(blnEsc ? rig.session.Escape() : rig.session.Abort());
+        rig.loop.Run();
+        QStringList got;
+        for (const auto& cmd : rig.instrument.commands)
+            got << QString::fromLatin1(cmd.text);
+        for (int n = 0; n < rig.instrument.intEscapes; ++n)
+            got << "'";
+        QCOMPARE(got, wire);
+        QCOMPARE(rig.instrument.bytes.last().dblAt, 1001.5); // at once
+        QCOMPARE(rig.session.State(), intState);
+        QVERIFY(!rig.session.InRun() && !rig.session.Heating() && rig.session.AtRest());
+        QVERIFY(rig.listener.warnings.isEmpty());
     }
 };
 

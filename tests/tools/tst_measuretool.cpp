@@ -115,6 +115,7 @@ private slots:
     void SignalLeavesTubeIdle();
     void BadInput_data();
     void BadInput();
+    void BiasTest_data();
     void BiasTest();
 
 private:
@@ -408,20 +409,43 @@ void TstMeasureTool::BadInput()
     QCOMPARE(Received(*server), QStringList());
 }
 
-// --bias-test Va=250,Ia=10 on the 12AU7: Ia within 1 % of the target, the model's current at
-// the grid voltage found within 3 % of it and gm within 10 % of the model's slope there; the
-// idle and the filament off after it.
+// --bias-test Va=250,Ia=10 on the 12AU7, its result as text and as JSON: Ia within 1 % of the
+// target, the model's current at the grid voltage found within 3 % of it and gm within 10 % of
+// the model's slope there; the idle and the filament off after it.
+void TstMeasureTool::BiasTest_data()
+{
+    QTest::addColumn<bool>("blnJson");
+    QTest::newRow("text") << false;
+    QTest::newRow("JSON") << true;
+}
+
 void TstMeasureTool::BiasTest()
 {
+    QFETCH(bool, blnJson);
     server = StartSim(Tube("12AU7"));
     QVERIFY(server);
-    const ProgramRun r =
-        RunProgram(Program, {"--port", Device(*server), "--type", "3", "--const1", "250",
-                             "--const2", "6.3", "--bias-test", "Va=250,Ia=10", "--json"});
+    QStringList args = {"--port", Device(*server), "--type", "3",           "--const1",
+                        "250",    "--const2",      "6.3",    "--bias-test", "Va=250,Ia=10"};
+    if (blnJson)
+        args << "--json";
+    const ProgramRun r = RunProgram(Program, args);
     QVERIFY2(r.intExit == 0, r.err.constData());
-    const QJsonObject bias = JsonOf(r.out).value("bias_test").toObject();
-    const double dblIa = bias.value("Ia_mA").toDouble(), dblVg = bias.value("Vg_V").toDouble(),
-                 dblGm = bias.value("gm_mA_per_V").toDouble();
+    double dblIa = 0, dblVg = 0, dblGm = 0;
+    if (blnJson) {
+        const QJsonObject bias = JsonOf(r.out).value("bias_test").toObject();
+        dblIa = bias.value("Ia_mA").toDouble();
+        dblVg = bias.value("Vg_V").toDouble();
+        dblGm = bias.value("gm_mA_per_V").toDouble();
+    } else {
+        // "Vg -3.12 V at Ia 9.98 mA: gm 2.31 mA/V, ra ...", one line.
+        static const QRegularExpression rx(
+            "^Vg (-?[0-9.]+) V at Ia ([0-9.]+) mA: gm ([0-9.]+) mA/V, ra .*\\n$");
+        const QRegularExpressionMatch m = rx.match(QString::fromUtf8(r.out));
+        QVERIFY2(m.hasMatch(), r.out.constData());
+        dblVg = m.captured(1).toDouble();
+        dblIa = m.captured(2).toDouble();
+        dblGm = m.captured(3).toDouble();
+    }
     QVERIFY2(std::abs(dblIa - 10) <= 0.1, r.out.constData());
     const TubeParams* tube = FindTube("12AU7");
     QVERIFY(tube);

@@ -124,13 +124,13 @@ namespace
 // measured, then the filament off.
 MeasureEnd MeasureOnSession(AppState& st, const QString& strDevice, ConsoleView& view)
 {
+    MeasureEnd end;
+    QEventLoop rest; // ends each time the session comes to rest
     MonotonicClock clock;
     QtSerialPort port;
     QtTimerFacility timers;
     RunSession session(port, timers, clock);
     session.SelectPort({strDevice}, 0);
-    MeasureEnd end;
-    QEventLoop rest; // ends each time the session comes to rest
     QObject::connect(&session, &RunSession::Warning, [&](const QString& strWarning) {
         view.ShowWarning(strWarning);
         session.AnswerWarning();
