@@ -206,6 +206,9 @@ private slots:
             << QStringList{"list", "--colour"} << "unknown option --colour (see --help)";
         QTest::newRow("option without value")
             << QStringList{"list", "--type"} << "--type needs a value";
+        QTest::newRow("empty library location")
+            << QStringList{"list", "--library="}
+            << "--library needs a file or a postgresql:// location";
         QTest::newRow("add without type")
             << QStringList{"add", a} << "add needs --type TYPE (the tube type, e.g. --type EL34)";
         QTest::newRow("add with an empty type")
