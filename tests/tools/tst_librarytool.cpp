@@ -38,11 +38,7 @@ class TestLibraryTool : public QObject
     ProgramRun Library(const QStringList& strArgs)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), strHome);
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.remove(QStringLiteral("ORVALO_LIBRARY"));
+        QProcessEnvironment env = EnvironmentAtHome(strHome);
         if (!strEnvLibrary.isEmpty())
             env.insert(QStringLiteral("ORVALO_LIBRARY"), strEnvLibrary);
         p.setProcessEnvironment(env);
