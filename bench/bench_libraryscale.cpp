@@ -245,6 +245,18 @@ void Stock(const QString& strFolder, const QString& strLocation, const QString& 
         Print(qPrintable(QStringLiteral("group by %1 (%2 groups)").arg(strBy).arg(Groups(group))),
               group, "<= 1 GB, <= 30 s on SQLite");
     }
+    // By whole curves over a window: each tube's family fetched again for each pass of the
+    // sampling, only its signature kept.
+    const Measured curves = RunLibrary(
+        strFolder,
+        strLib + QStringList{QStringLiteral("group"), QStringLiteral("--type"),
+                             QStringLiteral("12au7"), QStringLiteral("--by"),
+                             QStringLiteral("pairs"), QStringLiteral("--point"),
+                             QStringLiteral("Va=250,Vg=-8"), QStringLiteral("--metric"),
+                             QStringLiteral("curve"), QStringLiteral("--range"),
+                             QStringLiteral("Va=100..300,Ia=2..12"), QStringLiteral("--json")});
+    Print(qPrintable(QStringLiteral("group by pairs, curves (%1 groups)").arg(Groups(curves))),
+          curves, "memory flat with the tubes");
     // The printed report draws a page a tube, each from its family fetched for its page.
     const Measured report = RunLibrary(
         strFolder, strLib + QStringList{QStringLiteral("report"), QStringLiteral("--pdf"),

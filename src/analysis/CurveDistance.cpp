@@ -113,32 +113,70 @@ bool NarrowToFamily(const CurveFamily& f, Current current, double& dblVaLow, dou
 
 } // namespace
 
-bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
-                     CurveSamples& samples, std::string& strError)
+LotSampler::LotSampler(Current current, const std::optional<CurveRange>& range)
+    : current(current), range(range)
+{
+    dblVaLow = range ? range->dblVaLow : -std::numeric_limits<double>::infinity();
+    dblVaHigh = range ? range->dblVaHigh : std::numeric_limits<double>::infinity();
+}
+
+bool LotSampler::Narrow(const CurveFamily& f, std::string& strError)
+{
+    if (!NarrowToFamily(f, current, dblVaLow, dblVaHigh, strError))
+        return false;
+    if (range)
+        dblRes = std::max(dblRes, CurrentResolution(f, current));
+    ++intFamilies;
+    return true;
+}
+
+bool LotSampler::Spanned(std::string& strError)
+{
+    if (intFamilies == 0 || !(dblVaHigh >= dblVaLow)) {
+        strError = range ? "The curves of the lot share no anode voltage within Va " +
+                               FormatNumber(range->dblVaLow) + " to " +
+                               FormatNumber(range->dblVaHigh) + " V"
+                         : "The curves of the lot share no range of anode voltage";
+        return false;
+    }
+    if (range)
+        return true;
+    dblVa.clear();
+    for (int k = 0; k < SampleCount; ++k)
+        dblVa.push_back(dblVaLow + (dblVaHigh - dblVaLow) * k / (SampleCount - 1));
+    dblTop.assign(dblVa.size(), std::numeric_limits<double>::infinity());
+    return true;
+}
+
+void LotSampler::Top(const CurveFamily& f)
+{
+    const FamilyGrid grid(f, current);
+    for (size_t k = 0; k < dblVa.size(); ++k)
+        dblTop[k] = std::min(dblTop[k], LargestCurrent(grid, AnodeSwept(f), dblVa[k]));
+}
+
+bool LotSampler::Samples(CurveSamples& samples, std::string& strError) const
 {
     samples = CurveSamples{};
     samples.current = current;
-    double dblVaLow = -std::numeric_limits<double>::infinity();
-    double dblVaHigh = std::numeric_limits<double>::infinity();
-    for (const CurveFamily* f : lot) {
-        if (!NarrowToFamily(*f, current, dblVaLow, dblVaHigh, strError))
+    if (range) {
+        samples.blnKeepOffset = true;
+        // Near cut-off the grid voltage of a current is poorly defined: currents within three
+        // resolution steps of 0 are left out.
+        const double dblILow = std::max(range->dblILow, 3 * dblRes);
+        if (!(dblILow <= range->dblIHigh)) {
+            strError = "The window's currents, " + FormatNumber(range->dblILow) + " to " +
+                       FormatNumber(range->dblIHigh) +
+                       " mA, lie within three resolution steps of 0";
             return false;
-    }
-    if (lot.empty() || !(dblVaHigh >= dblVaLow)) {
-        strError = "The curves of the lot share no range of anode voltage";
-        return false;
-    }
-    std::vector<FamilyGrid> grids;
-    for (const CurveFamily* f : lot)
-        grids.emplace_back(*f, current);
-    std::vector<double> dblVa, dblTop;
-    for (int k = 0; k < SampleCount; ++k) {
-        const double va = dblVaLow + (dblVaHigh - dblVaLow) * k / (SampleCount - 1);
-        double dblLeast = std::numeric_limits<double>::infinity();
-        for (size_t f = 0; f < lot.size(); ++f)
-            dblLeast = std::min(dblLeast, LargestCurrent(grids[f], AnodeSwept(*lot[f]), va));
-        dblVa.push_back(va);
-        dblTop.push_back(dblLeast);
+        }
+        for (int k = 0; k < SampleCount; ++k)
+            for (int j = 0; j < SampleCount; ++j) {
+                samples.dblVa.push_back(dblVaLow + (dblVaHigh - dblVaLow) * k / (SampleCount - 1));
+                samples.dblI.push_back(dblILow +
+                                       (range->dblIHigh - dblILow) * j / (SampleCount - 1));
+            }
+        return true;
     }
     const double dblOverall = *std::max_element(dblTop.begin(), dblTop.end());
     for (size_t k = 0; k < dblVa.size(); ++k) {
@@ -156,38 +194,37 @@ bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current
     return true;
 }
 
+namespace
+{
+
+bool SamplesOf(const std::vector<const CurveFamily*>& lot, LotSampler& sampler,
+               CurveSamples& samples, std::string& strError)
+{
+    for (const CurveFamily* f : lot)
+        if (!sampler.Narrow(*f, strError))
+            return false;
+    if (!sampler.Spanned(strError))
+        return false;
+    if (sampler.NeedsTops())
+        for (const CurveFamily* f : lot)
+            sampler.Top(*f);
+    return sampler.Samples(samples, strError);
+}
+
+} // namespace
+
+bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
+                     CurveSamples& samples, std::string& strError)
+{
+    LotSampler sampler(current);
+    return SamplesOf(lot, sampler, samples, strError);
+}
+
 bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
                      const CurveRange& range, CurveSamples& samples, std::string& strError)
 {
-    samples = CurveSamples{};
-    samples.current = current;
-    samples.blnKeepOffset = true;
-    double dblVaLow = range.dblVaLow, dblVaHigh = range.dblVaHigh;
-    double dblRes = 0;
-    for (const CurveFamily* f : lot) {
-        if (!NarrowToFamily(*f, current, dblVaLow, dblVaHigh, strError))
-            return false;
-        dblRes = std::max(dblRes, CurrentResolution(*f, current));
-    }
-    if (lot.empty() || !(dblVaHigh >= dblVaLow)) {
-        strError = "The curves of the lot share no anode voltage within Va " +
-                   FormatNumber(range.dblVaLow) + " to " + FormatNumber(range.dblVaHigh) + " V";
-        return false;
-    }
-    // Near cut-off the grid voltage of a current is poorly defined: currents within three
-    // resolution steps of 0 are left out.
-    const double dblILow = std::max(range.dblILow, 3 * dblRes);
-    if (!(dblILow <= range.dblIHigh)) {
-        strError = "The window's currents, " + FormatNumber(range.dblILow) + " to " +
-                   FormatNumber(range.dblIHigh) + " mA, lie within three resolution steps of 0";
-        return false;
-    }
-    for (int k = 0; k < SampleCount; ++k)
-        for (int j = 0; j < SampleCount; ++j) {
-            samples.dblVa.push_back(dblVaLow + (dblVaHigh - dblVaLow) * k / (SampleCount - 1));
-            samples.dblI.push_back(dblILow + (range.dblIHigh - dblILow) * j / (SampleCount - 1));
-        }
-    return true;
+    LotSampler sampler(current, range);
+    return SamplesOf(lot, sampler, samples, strError);
 }
 
 std::vector<double> CurveSignature(const CurveFamily& family, const CurveSamples& samples)

@@ -3,6 +3,7 @@
 #include "CurveFamily.h"
 #include "FamilyGrid.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,31 @@ struct CurveRange {
 // shares no measured anode voltage within the window.
 bool LotCurveSamples(const std::vector<const CurveFamily*>& lot, Current current,
                      const CurveRange& range, CurveSamples& samples, std::string& strError);
+
+// The same sample points found a family at a time, for a lot read in passes rather than held
+// whole: each family given to Narrow in the lot's order, then Spanned, then where NeedsTops()
+// each family again to Top, then Samples. Without a range, the whole curves'.
+class LotSampler
+{
+public:
+    explicit LotSampler(Current current, const std::optional<CurveRange>& range = std::nullopt);
+    // False with the message naming a family the distance cannot compare.
+    bool Narrow(const CurveFamily& family, std::string& strError);
+    // False where the lot shares no anode voltage.
+    bool Spanned(std::string& strError);
+    bool NeedsTops() const { return !range; }
+    void Top(const CurveFamily& family);
+    // False where the lot shares no current to sample.
+    bool Samples(CurveSamples& samples, std::string& strError) const;
+
+private:
+    Current current;
+    std::optional<CurveRange> range;
+    size_t intFamilies = 0;
+    double dblVaLow = 0, dblVaHigh = 0;
+    double dblRes = 0;                 // mA, the coarsest family's current resolution
+    std::vector<double> dblVa, dblTop; // whole curves: the sample voltages, least largest current
+};
 
 // The grid voltage giving each sample's current at its anode voltage, NaN where the family
 // does not reach it; where the samples keep the offset, followed by the same voltages

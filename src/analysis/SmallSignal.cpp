@@ -206,7 +206,8 @@ void SetVoltage(Parameters& p, Electrode e, double v)
 }
 
 // gm, ra and mu from the reading: the slope across the curves or along them, whichever is
-// the grid's; a slope that could not be read (one curve, or one point) is an error, and so is
+// the grid's; a slope that could not be read (one curve, or one point) is an error, except ra
+// of an Ia(Vg) family of one curve, which is then left unknown (NaN); so is
 // a current not above the resolution dblRes (cut-off). The resolution widens each spread; ra
 // is a bound where the current moves by fewer than three steps over the interval it is read
 // from.
@@ -241,6 +242,12 @@ bool ReadSmallSignal(Layout layout, const FamilyGrid& grid, double x, double s, 
                    ", " + Named(grid.Stepped(), s) + " is not above the current resolution " +
                    FormatFixed(dblRes, 4) + " mA; gm, ra and mu cannot be read there";
         return false;
+    }
+    if (std::isnan(r.dblDs) && layout == Layout::GridSwept) {
+        // One curve of Ia against Vg (a bias test's readings): gm along it, ra not known.
+        out.dblGm = r.dblDx;
+        out.dblSpreadGm = r.dblSpreadDx + dblSlopeResX;
+        return true;
     }
     if (std::isnan(r.dblDs)) {
         strError = std::string(layout == Layout::AnodeSwept ? "gm" : "ra") +

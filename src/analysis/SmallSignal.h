@@ -10,8 +10,9 @@
 // Along a curve the current is read from the quadratic through the three measured points
 // nearest the point that enclose it; across the curves the readings of the curves that reach
 // the point are interpolated (quadratic through three where there are three). Ia(Va) families
-// (curves per Vg) and Ia(Vg) families (curves per Va, or per Va = Vs) give gm, ra and mu; an
-// Ia(Vf) family gives the emission slope dIa/dVf.
+// (curves per Vg) and Ia(Vg) families (curves per Va, or per Va = Vs) give gm, ra and mu (an
+// Ia(Vg) family of one curve gm alone, ra and mu NaN); an Ia(Vf) family gives the emission
+// slope dIa/dVf.
 
 // Two of Va, Vg and Ia fix the point; for an Ia(Vf) family, Vf and Vg (Vg may be left out when
 // the family has one curve). Vs and Vf are those measured. A Va or Vg within one set-point step

@@ -185,6 +185,7 @@ void Form1::WireEvents()
     keys.library = [this] { ShowLibrary(); };
     keys.protection = [this] { ShowProtectionDialog(); };
     keys.biasTest = [this] { ShowBiasTest(); };
+    keys.lotSession = [this] { ShowLotSession(); };
     keys.exportCsv = [this] {
         ExportCsv(st.tables.dblMatrix, QStringLiteral("the measurement"), *this);
     };
@@ -585,7 +586,7 @@ QMenu* Form1::ShowPlotMenu(QPoint ptLocal)
                          {commands.openData, commands.analysis, commands.keepInLibrary,
                           commands.library, commands.exportCsv, commands.exportStoredCsv,
                           commands.saveSetup, commands.protection, commands.biasTest,
-                          commands.curves});
+                          commands.lotSession, commands.curves});
 }
 
 void Form1::OpenDataFile(const QString& strPath)

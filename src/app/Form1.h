@@ -25,6 +25,10 @@ class AnalysisWindow;
 class CurvesWindow;
 class LibrarySession;
 class LibraryWindow;
+class LotSessionWindow;
+struct LotMeasureHooks;
+struct LotMeasured;
+struct LotRecipe;
 class PlotPicture;
 class RepaintPacer;
 class QDialog;
@@ -106,6 +110,12 @@ public:
     QDialog* ShowBiasTest();
     // The test on the instrument when it is free and the filament on; otherwise why not.
     BiasStep RunBiasTestHere(BiasSetup setup, const BiasRunHooks& hooks);
+    // "Lot Session…" (Form1Lot.cpp): a lot measured a tube a key, kept and grouped as it goes;
+    // the window is created when first shown and offers a saved session then.
+    LotSessionWindow* ShowLotSession();
+    // One tube of a lot as the recipe says: the filament on if it is off, its warm-up, the bias
+    // test (or a run of the window's set-up), then the filament off for the next tube.
+    LotMeasured MeasureLotTube(const LotRecipe& recipe, const LotMeasureHooks& hooks);
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
     void ApplyPortDevices(const ComDevices& strDevices);
 
@@ -186,6 +196,7 @@ private:
     QString strLibraryOption;
     std::unique_ptr<LibrarySession> librarySession;
     LibraryWindow* libraryWindow = nullptr;
+    LotSessionWindow* lotWindow = nullptr;
     QString strOpenedPath;       // the data file opened last, for Keep in Library
     bool blnOpenedLast = false;  // a file was opened after the last finished run
     bool blnFitToScreen = false; // shown by ShowWindow: kept within the screen's free area

@@ -88,10 +88,10 @@ bool ReadTubes(const std::vector<KeptMeasurement>& tubes, const KeptChoice& c,
 }
 
 bool Grouping(const std::vector<TubeReading>& results, const KeptChoice& c, LotGrouping& grouping,
-              QString& strError)
+              QString& strError, const LotFamily& family = {})
 {
     std::vector<LotTube> lot;
-    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError, c.range))
+    if (!LotOfReadings(ReadingsOf(results), c.blnCathode, c.metric, lot, strError, c.range, family))
         return false;
     grouping = GroupLot(lot, *c.group, c.dblTolerance, c.metric, c.dblVgTolerance);
     return true;
@@ -168,8 +168,7 @@ bool SortKept(Library& library, const KeptChoice& c, KeptLot& lot, QString& strE
            Grouping(lot.results, c, lot.grouping, strError);
 }
 
-// A tube fetched and read at a time, each kept without its bytes and its families unless the
-// grouping matches on the curves.
+// A tube fetched and read at a time, each kept without its bytes and its families.
 bool AnalyseKeptLean(Library& library, const KeptChoice& c, std::vector<KeptMeasurement>& tubes,
                      std::vector<TubeReading>& results, QString& strError)
 {
@@ -178,7 +177,6 @@ bool AnalyseKeptLean(Library& library, const KeptChoice& c, std::vector<KeptMeas
     std::vector<qint64> intIds;
     if (!ChosenIds(library, c, intIds, strError))
         return false;
-    const bool blnCurves = c.group && c.metric == GroupMetric::Curve;
     for (qint64 intId : intIds) {
         KeptMeasurement t;
         TubeReading a;
@@ -186,27 +184,40 @@ bool AnalyseKeptLean(Library& library, const KeptChoice& c, std::vector<KeptMeas
             return false;
         t.bytes.clear();
         t.bytes.squeeze();
-        if (!blnCurves) {
-            a.family = {};
-            a.measured = {};
-        }
+        a.family = {};
+        a.measured = {};
         tubes.push_back(std::move(t));
         results.push_back(std::move(a));
     }
     return true;
 }
 
+namespace
+{
+
+// The grouping of tubes kept lean: the curve metric fetches each family again for each of its
+// passes, read as measured as ReadKept reads it.
+bool GroupingLean(Library& library, const std::vector<KeptMeasurement>& tubes,
+                  const std::vector<TubeReading>& results, const KeptChoice& c,
+                  LotGrouping& grouping, QString& strError)
+{
+    return Grouping(results, c, grouping, strError,
+                    [&](size_t k, CurveFamily& family, QString& strWhy) {
+                        if (!FetchKeptFamily(library, tubes[k], family, strWhy))
+                            return false;
+                        UseAppliedVoltages(family);
+                        family.strSource = results[k].strName.toStdString();
+                        return true;
+                    });
+}
+
+} // namespace
+
 bool SortKeptLean(Library& library, const KeptChoice& c, KeptLot& lot, QString& strError)
 {
     lot = {};
-    if (!AnalyseKeptLean(library, c, lot.tubes, lot.results, strError) ||
-        !Grouping(lot.results, c, lot.grouping, strError))
-        return false;
-    for (TubeReading& r : lot.results) {
-        r.family = {};
-        r.measured = {};
-    }
-    return true;
+    return AnalyseKeptLean(library, c, lot.tubes, lot.results, strError) &&
+           GroupingLean(library, lot.tubes, lot.results, c, lot.grouping, strError);
 }
 
 bool FetchKeptFamily(Library& library, const KeptMeasurement& tube, CurveFamily& family,
@@ -232,7 +243,8 @@ bool GroupKept(Library& library, const KeptChoice& c, bool blnJson, QByteArray& 
             ids.append(intId);
         names = std::move(points.strNames);
     } else {
-        if (!SortKept(library, c, lot, strError))
+        // The curves fetched for each pass of the sampling: a family held at a time.
+        if (!SortKeptLean(library, c, lot, strError))
             return false;
         for (size_t k = 0; k < lot.tubes.size(); ++k) {
             ids.append(lot.tubes[k].intId);
@@ -269,7 +281,7 @@ bool ReportKept(Library& library, const KeptChoice& c, const QString& strPdf, QB
     bool blnLot = false;
     if (c.group) {
         LotGrouping grouping;
-        if (!Grouping(results, c, grouping, strError))
+        if (!GroupingLean(library, tubes, results, c, grouping, strError))
             return false;
         lot = GroupingLot(grouping, *c.group, c.dblTolerance, c.dblVgTolerance, *c.point,
                           c.blnCathode, names);

@@ -33,7 +33,7 @@ bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QSt
 
 bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode,
                    GroupMetric metric, std::vector<LotTube>& lot, QString& strError,
-                   const std::optional<CurveRange>& range)
+                   const std::optional<CurveRange>& range, const LotFamily& family)
 {
     lot.clear();
     for (const TubeReading* t : tubes) {
@@ -59,22 +59,43 @@ bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode
     }
     if (metric != GroupMetric::Curve)
         return true;
-    std::vector<const CurveFamily*> families;
-    std::vector<CurveFamily> named(tubes.size());
-    for (size_t k = 0; k < tubes.size(); ++k) {
-        named[k] = tubes[k]->measured;
-        named[k].strSource = tubes[k]->strName.toStdString();
-        families.push_back(&named[k]);
-    }
-    CurveSamples samples;
+    const LotFamily read = family ? family : [&](size_t k, CurveFamily& f, QString&) {
+        f = tubes[k]->measured;
+        f.strSource = tubes[k]->strName.toStdString();
+        return true;
+    };
+    // The sample points from every family (a second pass for the whole curves' currents),
+    // then each tube's signature at them.
+    LotSampler sampler(blnCathode ? Current::Ik : Current::Ia, range);
     std::string strWhy;
-    const Current current = blnCathode ? Current::Ik : Current::Ia;
-    if (!(range ? LotCurveSamples(families, current, *range, samples, strWhy)
-                : LotCurveSamples(families, current, samples, strWhy))) {
+    CurveFamily f;
+    for (size_t k = 0; k < tubes.size(); ++k) {
+        if (!read(k, f, strError))
+            return false;
+        if (!sampler.Narrow(f, strWhy)) {
+            strError = QString::fromStdString(strWhy);
+            return false;
+        }
+    }
+    if (!sampler.Spanned(strWhy)) {
         strError = QString::fromStdString(strWhy);
         return false;
     }
-    for (size_t k = 0; k < tubes.size(); ++k)
-        lot[k].dblCurve = CurveSignature(named[k], samples);
+    if (sampler.NeedsTops())
+        for (size_t k = 0; k < tubes.size(); ++k) {
+            if (!read(k, f, strError))
+                return false;
+            sampler.Top(f);
+        }
+    CurveSamples samples;
+    if (!sampler.Samples(samples, strWhy)) {
+        strError = QString::fromStdString(strWhy);
+        return false;
+    }
+    for (size_t k = 0; k < tubes.size(); ++k) {
+        if (!read(k, f, strError))
+            return false;
+        lot[k].dblCurve = CurveSignature(f, samples);
+    }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,13 +39,20 @@ void UseAppliedVoltages(CurveFamily& family);
 // "NAME: The operating point ...", when the family cannot be read at the point.
 bool ReadTube(TubeReading& tube, const std::optional<OperatingPoint>& point, QString& strError);
 
+// Tube k's family as measured, its strSource naming the tube; false with one line. Read once
+// a pass of the curve metric, in the lot's order.
+using LotFamily = std::function<bool(size_t intTube, CurveFamily& family, QString& strError)>;
+
 // The lot as the grouping reads it: each tube's current and gm at the point (Ia, or Ia + Is
 // with blnCathode), at a current its grid voltage there, and for the curve metric its curve
 // signature (over the window range where one is given). False with one line naming the tube
-// that cannot be matched.
+// that cannot be matched. The curve metric reads the tubes' measured families, or with family
+// each family through it, a tube at a time in two or three passes: a lot kept without its
+// families holds one at a time.
 bool LotOfReadings(const std::vector<const TubeReading*>& tubes, bool blnCathode,
                    GroupMetric metric, std::vector<LotTube>& lot, QString& strError,
-                   const std::optional<CurveRange>& range = std::nullopt);
+                   const std::optional<CurveRange>& range = std::nullopt,
+                   const LotFamily& family = {});
 
 // The tubes of a list of readings (or of results that are readings), for LotOfReadings.
 template <class Reading>

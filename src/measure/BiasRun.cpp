@@ -67,9 +67,12 @@ BiasStep RunBiasTest(const BiasSetup& setup, const RunStatus& run, MainView& vie
             break;
         }
         const BiasReading reading{r.dblIa, r.sense.blnIaAtLimit, io.clock.Now()};
+        const BiasPoint point = step.point;
         step = test.Next(reading);
         if (hooks.onReading)
             hooks.onReading(test, reading);
+        if (hooks.onRecord)
+            hooks.onRecord(BiasRecord{point, reading, r.dblIs, r.sense.blnIsAtLimit});
     }
     if (blnFault) {
         step = Stopped("The bias test stopped: a communication error with the Orvalo", intCommands);

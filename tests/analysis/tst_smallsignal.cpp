@@ -462,6 +462,29 @@ private slots:
                                 "measured there"));
     }
 
+    // One Ia(Vg) curve (a bias test kept): gm along it as the model gives it, at a grid
+    // voltage and at a current, and ra and mu not known rather than guessed.
+    void OneGridCurve_data()
+    {
+        QTest::addColumn<OperatingPoint>("point");
+        QTest::newRow("at a grid voltage") << VaVg(250, -1.9);
+        OperatingPoint atCurrent;
+        atCurrent.dblVa = 250;
+        atCurrent.dblIa = KorenTriode().At(250, -1.9).ia;
+        QTest::newRow("at a current") << atCurrent;
+    }
+    void OneGridCurve()
+    {
+        QFETCH(OperatingPoint, point);
+        const CurveFamily f = KorenFamily(false, {250}, {-2.2, -2.0, -1.8, -1.6});
+        const Parameters p = ParametersAt(f, point);
+        QVERIFY2(p.strError.empty(), p.strError.c_str());
+        QVERIFY(std::abs(p.dblVg - -1.9) < 0.005);
+        CompareRelative(p.anode.dblGm, KorenTriode().At(250, -1.9).dVg, 0.01, "gm");
+        QVERIFY(std::isnan(p.anode.dblRa) && std::isnan(p.anode.dblMu));
+        QCOMPARE(RaMuOf(p.anode).ra.kind, Told::Kind::Unknown);
+    }
+
     // Ia(Vf): the emission slope, against a smooth model Ia = 5 (1 + tanh(Vf - 4)).
     void EmissionSlope()
     {

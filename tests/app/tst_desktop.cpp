@@ -116,6 +116,7 @@ private slots:
             {"actSerialPorts", QKeySequence("Ctrl+Shift+P")},
             {"actProtection", QKeySequence("Ctrl+Shift+T")},
             {"actBiasTest", QKeySequence("Ctrl+Shift+B")},
+            {"actLotSession", QKeySequence("Ctrl+Shift+G")},
             {"actQuit", QKeySequence("Ctrl+Q")},
             {"actHelp", QKeySequence("F1")},
             {"actContextMenu", QKeySequence(Qt::Key_Menu)},
@@ -283,6 +284,7 @@ private slots:
         QTest::newRow("Save Set-up\u2026") << "actSaveSetup" << QKeySequence();
         QTest::newRow("Protection\u2026") << "actProtection" << QKeySequence("Ctrl+Shift+T");
         QTest::newRow("Bias Test\u2026") << "actBiasTest" << QKeySequence("Ctrl+Shift+B");
+        QTest::newRow("Lot Session\u2026") << "actLotSession" << QKeySequence("Ctrl+Shift+G");
         QTest::newRow("Curves") << "actCurves" << QKeySequence("Ctrl+Shift+V");
     }
     void plotMenuShowsTheKeys()

@@ -306,7 +306,7 @@ private slots:
         for (QAction* a : menu->actions())
             strTexts << a->text();
         // After a separator, the entries of the tool windows, the library, the CSV export, the
-        // set-up file, the protection and the bias test (tested with them).
+        // set-up file, the protection, the bias test and the lot session (tested with them).
         QCOMPARE(strTexts,
                  (QStringList{
                      QStringLiteral("Copy Plot"), QStringLiteral("Save Plot As\u2026"), QString(),
@@ -314,7 +314,8 @@ private slots:
                      QStringLiteral("Keep in Library\u2026"), QStringLiteral("Tube Library"),
                      QStringLiteral("Export CSV\u2026"), QStringLiteral("Export Stored CSV\u2026"),
                      QStringLiteral("Save Set-up\u2026"), QStringLiteral("Protection\u2026"),
-                     QStringLiteral("Bias Test\u2026"), QStringLiteral("Curves")}));
+                     QStringLiteral("Bias Test\u2026"), QStringLiteral("Lot Session\u2026"),
+                     QStringLiteral("Curves")}));
 
         // Copy Plot: an image at twice the plot's size, and the drawing as SVG.
         menu->actions().at(0)->trigger();

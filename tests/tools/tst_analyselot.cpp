@@ -306,6 +306,33 @@ private slots:
         }
     }
 
+    // Files kept without their families (no output but the lot's reads them) are read again for
+    // each pass of the curve metric: the same groups and distances as from the families held
+    // for --pdf, over the whole curves and over a window.
+    void CurveMetricReadAgain_data()
+    {
+        QTest::addColumn<QStringList>("strExtra");
+        QTest::newRow("whole curves") << QStringList{"--metric", "curve"};
+        QTest::newRow("window") << QStringList{"--metric", "curve", "--range",
+                                               "Va=150..300,Ia=0.5..2"};
+    }
+    void CurveMetricReadAgain()
+    {
+        QFETCH(QStringList, strExtra);
+        const QStringList strArgs = QStringList{"--group", "pairs",        "--tolerance", "14",
+                                                "--point", "Va=250,Vg=-1", "--json"} +
+                                    strExtra + strLot;
+        const ProgramRun lean = Analyse(strArgs);
+        const ProgramRun held =
+            Analyse(QStringList{"--pdf", dir.filePath(QStringLiteral("held.pdf"))} + strArgs);
+        QVERIFY2(lean.intExit == 0 && held.intExit == 0, lean.err + held.err);
+        const QJsonArray groups = JsonOf(lean, "group").value("groups").toArray();
+        QCOMPARE(groups.size(), 2);
+        for (const QJsonValue& v : groups)
+            QVERIFY(v.toObject().value("curve_rms_V").toDouble() > 0);
+        QCOMPARE(lean.out, held.out);
+    }
+
     // At a current: each tube at the grid voltage that gives it, against the closed form; the
     // groups within 5 % of gm and --vg-tolerance of Vg. A and B alike 60 mV apart, C and D (30 %
     // more current, so 20 % more gm at it) 40 mV apart, E like A but 300 mV away.
@@ -604,13 +631,15 @@ private slots:
             QVERIFY2(page->contains(QStringLiteral("Va 250 V, Vs 0 V, Vf 12.6 V, Vg -1 V")),
                      qPrintable(*page));
             QVERIFY(page->contains(QStringLiteral("Matched within 5 %: Ia ")));
+            // The pair's curves, its files read again for its page.
+            QVERIFY(page->contains(QStringLiteral("Anode voltage Va (V)")));
         }
         QVERIFY(!certificates.join(QString()).contains(QStringLiteral("\nt3 ")));
         const QStringList labels = text(strLabels);
         QCOMPARE(labels.size() - 1, 5); // a page a file, the text ends with a form feed
-        QVERIFY2(labels[2].contains(QRegularExpression(
-                     QStringLiteral("^t3\\nIa [0-9.]+ mA at Vg -1 V\\nVa 250 V, Vs 0 V\\ngm [0-9.]+ "
-                                    "mA/V\\nUnmatched \\d{4}-\\d\\d-\\d\\d"))),
+        QVERIFY2(labels[2].contains(QRegularExpression(QStringLiteral(
+                     "^t3\\nIa [0-9.]+ mA at Vg -1 V\\nVa 250 V, Vs 0 V\\ngm [0-9.]+ "
+                     "mA/V\\nUnmatched \\d{4}-\\d\\d-\\d\\d"))),
                  qPrintable(labels[2]));
         QVERIFY(labels[0].contains(QStringLiteral("Pair ")));
     }

@@ -115,6 +115,48 @@ private slots:
         QVERIFY2(q.out.contains("2 (L-02), 5 (L-05), 4 (L-04), 1 (L-01)"), q.out.constData());
     }
 
+    // The curve metric fetches each kept tube's family again for each pass, holding one at a
+    // time: the same pairs and distances as orvalo-analyse finds with the same files' families
+    // held (for --pdf), over the whole curves and over a window.
+    void CurveMetricAsFiles_data()
+    {
+        QTest::addColumn<QStringList>("strExtra");
+        QTest::newRow("whole curves") << QStringList{"--metric", "curve"};
+        QTest::newRow("window") << QStringList{"--metric", "curve", "--range",
+                                               "Va=150..300,Ia=0.5..2"};
+    }
+    void CurveMetricAsFiles()
+    {
+        QFETCH(QStringList, strExtra);
+        const QStringList strPoint{"--tolerance", "14", "--point", "Va=250,Vg=-1", "--json"};
+        const ProgramRun kept = LibraryRun(
+            QStringList{"--library", strLibrary, "group", "--type", "12ax7", "--by", "pairs"} +
+            strPoint + strExtra);
+        QStringList strFiles;
+        for (int k = 1; k <= 5; ++k)
+            strFiles << dir.filePath(QStringLiteral("t%1.ovd").arg(k));
+        const ProgramRun files = RunProgram(
+            QStringLiteral(ORVALO_ANALYSE),
+            QStringList{"--group", "pairs", "--pdf", dir.filePath(QStringLiteral("held.pdf"))} +
+                strPoint + strExtra + strFiles);
+        QVERIFY2(kept.intExit == 0 && files.intExit == 0, kept.err + files.err);
+        const QJsonArray a =
+            QJsonDocument::fromJson(kept.out).object()["group"].toObject()["groups"].toArray();
+        const QJsonArray b =
+            QJsonDocument::fromJson(files.out).object()["group"].toObject()["groups"].toArray();
+        QCOMPARE(a.size(), 2);
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype g = 0; g < a.size(); ++g) {
+            QJsonArray ids;
+            for (const QJsonValue& f : b[g].toObject()["files"].toArray())
+                ids.append(static_cast<int>(strFiles.indexOf(f.toString())) + 1);
+            QCOMPARE(a[g].toObject()["ids"].toArray(), ids);
+            QVERIFY(a[g].toObject()["curve_rms_V"].toDouble() > 0);
+            QCOMPARE(a[g].toObject()["curve_rms_V"].toDouble(),
+                     b[g].toObject()["curve_rms_V"].toDouble());
+        }
+    }
+
     // A measurement kept twice (--allow-duplicate) is never paired with itself, whether the
     // tubes are chosen by type or by id: without that, it and its twin would be the closest
     // pair (0 %).

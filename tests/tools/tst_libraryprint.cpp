@@ -179,6 +179,8 @@ private slots:
             QVERIFY(s.contains(QStringLiteral("Va 250 V, Vs 250 V, Vf 6.3 V, Vg -20 V")));
             QVERIFY(s.contains(QStringLiteral("2027-01-0")));
             QVERIFY(s.contains(QStringLiteral("EL-01 (id 1)")));
+            // The pair's curves, from its families fetched for its page.
+            QVERIFY(s.contains(QStringLiteral("Anode voltage Va (V)")));
             for (const QJsonValue id : groups[g].toObject()["ids"].toArray()) {
                 const int intTube = id.toInt();
                 // "EL-03 -20.01 41.23 5.432 104.1 103.2 good": Vg as the instrument applies

@@ -115,6 +115,7 @@ private slots:
     void SignalLeavesTubeIdle();
     void BadInput_data();
     void BadInput();
+    void BiasTest_data();
     void BiasTest();
 
 private:
@@ -126,13 +127,13 @@ private:
         QStringList strWarnings;
         QString strSetup;
     };
-    WindowRun RunInWindow();
+    WindowRun RunInWindow(double dblSoftStart);
 
     QTemporaryDir dir;
     std::unique_ptr<SimServer> server;
 };
 
-TstMeasureTool::WindowRun TstMeasureTool::RunInWindow()
+TstMeasureTool::WindowRun TstMeasureTool::RunInWindow(double dblSoftStart)
 {
     WindowRun run;
     std::unique_ptr<SimServer> sim = StartSim(Tube("12AU7"));
@@ -160,20 +161,34 @@ TstMeasureTool::WindowRun TstMeasureTool::RunInWindow()
     type(Ctl::txtDelay, "0");
     ProtectionState protection = form.State().protection;
     protection.dblPaMax = PaMax;
+    protection.dblSoftStart = dblSoftStart;
     form.ApplyProtection(protection);
 
     run.strSetup = dir.filePath(QStringLiteral("window.json"));
     form.strSavePath = run.strSetup;
     form.findChild<QAction*>(QStringLiteral("actSaveSetup"))->trigger();
 
-    const auto click = [&form](Ctl ctl) { QTest::mouseClick(form.Widget(ctl), Qt::LeftButton); };
-    click(Ctl::cmdMeasStart); // filament on
-    click(Ctl::cmdMeasStart); // the run, inside the click
+    // Each click, then until the start button offers the next step: at once where the click
+    // itself waits for the instrument, later where the window waits in its event loop.
+    const auto click = [&form](Ctl ctl, const char* strNext) {
+        QTest::mouseClick(form.Widget(ctl), Qt::LeftButton);
+        const QWidget* start = form.Widget(Ctl::cmdMeasStart);
+        return QTest::qWaitFor(
+            [&] {
+                return start->isVisibleTo(&form) && start->isEnabled() &&
+                       form.Text(Ctl::cmdMeasStart) == QLatin1String(strNext);
+            },
+            30000);
+    };
+    if (!click(Ctl::cmdMeasStart, "Measure Curve") || // filament on
+        !click(Ctl::cmdMeasStart, "Measure Curve"))   // the run
+        return run;
     run.strWarnings = form.warnings;
     const QString strFile = dir.filePath(QStringLiteral("window.ovd"));
     form.strSavePath = strFile;
-    click(Ctl::cmdSave);
-    click(Ctl::cmdMeasStop); // filament off
+    QTest::mouseClick(form.Widget(Ctl::cmdSave), Qt::LeftButton);
+    if (!click(Ctl::cmdMeasStop, "Turn on Filament")) // filament off
+        return run;
     run.file = ReadAll(strFile);
     run.strWire = Received(*sim);
     form.close();
@@ -181,24 +196,32 @@ TstMeasureTool::WindowRun TstMeasureTool::RunInWindow()
     return run;
 }
 
-// The tool's run of the window's set-up, given as fields or as the file Save Set-up… wrote:
-// command for command the window's wire (filament, relays, points, the curve cut at Pa max,
-// the idle, the filament off), the window's data file byte for byte, the window's note.
+// The tool's run of the window's set-up, given as fields or as the file Save Set-up… wrote,
+// with and without a soft start: command for command the window's wire (the soft start, the
+// filament, relays, points, the curve cut at Pa max, the idle, the filament off), the window's
+// data file byte for byte, the window's note.
 void TstMeasureTool::SameAsTheWindow_data()
 {
     QTest::addColumn<bool>("blnSetupFile");
-    QTest::newRow("fields") << false;
-    QTest::newRow("set-up file") << true;
+    QTest::addColumn<double>("dblSoftStart");
+    QTest::newRow("fields") << false << 0.0;
+    QTest::newRow("set-up file") << true << 0.0;
+    QTest::newRow("fields with a soft start") << false << 2.0;
+    QTest::newRow("set-up file with a soft start") << true << 2.0;
 }
 
 void TstMeasureTool::SameAsTheWindow()
 {
     QFETCH(bool, blnSetupFile);
-    const WindowRun window = RunInWindow();
+    QFETCH(double, dblSoftStart);
+    const WindowRun window = RunInWindow(dblSoftStart);
     QVERIFY(!window.strWire.isEmpty());
     QVERIFY2(window.strWarnings.size() == 1 && window.strWarnings[0].contains("Pa max"),
              qPrintable(window.strWarnings.join(" | ")));
-    QCOMPARE(window.strWire.first(), QStringLiteral("40000000000000006A"));
+    // The filament's command, after the soft start's rising "40" commands.
+    QCOMPARE(window.strWire.filter(QRegularExpression("^40")).size(), dblSoftStart > 0 ? 4 : 2);
+    QCOMPARE(window.strWire.filter(QRegularExpression("^40")).at(dblSoftStart > 0 ? 2 : 0),
+             QStringLiteral("40000000000000006A"));
     QCOMPARE(window.strWire.last(), QStringLiteral("400000000000000000"));
     QCOMPARE(window.strWire.filter(QRegularExpression("^10")).size(), 9);
 
@@ -209,7 +232,8 @@ void TstMeasureTool::SameAsTheWindow()
     if (blnSetupFile)
         args << "--setup" << window.strSetup;
     else
-        args << SetupFields << "--pa-max" << QString::number(PaMax);
+        args << SetupFields << "--pa-max" << QString::number(PaMax) << "--soft-start"
+             << QString::number(dblSoftStart);
     const ProgramRun r = RunProgram(Program, args);
     QVERIFY2(r.intExit == 0, r.err.constData());
     QCOMPARE(Received(*server), window.strWire);
@@ -408,20 +432,43 @@ void TstMeasureTool::BadInput()
     QCOMPARE(Received(*server), QStringList());
 }
 
-// --bias-test Va=250,Ia=10 on the 12AU7: Ia within 1 % of the target, the model's current at
-// the grid voltage found within 3 % of it and gm within 10 % of the model's slope there; the
-// idle and the filament off after it.
+// --bias-test Va=250,Ia=10 on the 12AU7, its result as text and as JSON: Ia within 1 % of the
+// target, the model's current at the grid voltage found within 3 % of it and gm within 10 % of
+// the model's slope there; the idle and the filament off after it.
+void TstMeasureTool::BiasTest_data()
+{
+    QTest::addColumn<bool>("blnJson");
+    QTest::newRow("text") << false;
+    QTest::newRow("JSON") << true;
+}
+
 void TstMeasureTool::BiasTest()
 {
+    QFETCH(bool, blnJson);
     server = StartSim(Tube("12AU7"));
     QVERIFY(server);
-    const ProgramRun r =
-        RunProgram(Program, {"--port", Device(*server), "--type", "3", "--const1", "250",
-                             "--const2", "6.3", "--bias-test", "Va=250,Ia=10", "--json"});
+    QStringList args = {"--port", Device(*server), "--type", "3",           "--const1",
+                        "250",    "--const2",      "6.3",    "--bias-test", "Va=250,Ia=10"};
+    if (blnJson)
+        args << "--json";
+    const ProgramRun r = RunProgram(Program, args);
     QVERIFY2(r.intExit == 0, r.err.constData());
-    const QJsonObject bias = JsonOf(r.out).value("bias_test").toObject();
-    const double dblIa = bias.value("Ia_mA").toDouble(), dblVg = bias.value("Vg_V").toDouble(),
-                 dblGm = bias.value("gm_mA_per_V").toDouble();
+    double dblIa = 0, dblVg = 0, dblGm = 0;
+    if (blnJson) {
+        const QJsonObject bias = JsonOf(r.out).value("bias_test").toObject();
+        dblIa = bias.value("Ia_mA").toDouble();
+        dblVg = bias.value("Vg_V").toDouble();
+        dblGm = bias.value("gm_mA_per_V").toDouble();
+    } else {
+        // "Vg -3.12 V at Ia 9.98 mA: gm 2.31 mA/V, ra ...", one line.
+        static const QRegularExpression rx(
+            "^Vg (-?[0-9.]+) V at Ia ([0-9.]+) mA: gm ([0-9.]+) mA/V, ra .*\\n$");
+        const QRegularExpressionMatch m = rx.match(QString::fromUtf8(r.out));
+        QVERIFY2(m.hasMatch(), r.out.constData());
+        dblVg = m.captured(1).toDouble();
+        dblIa = m.captured(2).toDouble();
+        dblGm = m.captured(3).toDouble();
+    }
     QVERIFY2(std::abs(dblIa - 10) <= 0.1, r.out.constData());
     const TubeParams* tube = FindTube("12AU7");
     QVERIFY(tube);

@@ -283,8 +283,16 @@ bool LotReport(const AnalyseOptions& options, const std::vector<FileAnalysis>& r
     QString strText;
     if (options.group) {
         std::vector<LotTube> lot;
+        // Files kept without their families are read again for each pass of the curve metric.
+        const LotFamily read = [&](size_t k, CurveFamily& family, QString& strWhy) {
+            if (!ReadFileFamily(results[k].strName, family, strWhy))
+                return false;
+            UseAppliedVoltages(family);
+            family.strSource = results[k].strName.toStdString();
+            return true;
+        };
         if (!LotOfReadings(ReadingsOf(results), options.blnCathode, options.metric, lot, strError,
-                           options.range))
+                           options.range, KeepsFamilies(options) ? LotFamily() : read))
             return false;
         grouping = GroupLot(lot, *options.group, options.dblTolerance, options.metric,
                             options.dblVgTolerance);

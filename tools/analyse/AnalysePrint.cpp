@@ -42,17 +42,21 @@ bool WriteAnalyseCertificates(const AnalyseOptions& o, const std::vector<FileAna
         return false;
     }
     const bool blnAtCurrent = o.point && o.point->dblIa.has_value();
-    std::vector<Certificate> certificates;
-    for (size_t g = 0; g < lot.grouping.groups.size(); ++g) {
+    // Each group's certificate made as its page is drawn, from its files' families (read again
+    // where the lot was kept without them).
+    const auto page = [&](size_t g, Certificate& cert, QString& strWhy) {
         const TubeGroup& group = lot.grouping.groups[g];
-        Certificate cert;
         cert.strGroup = GroupName(*o.group, g);
         cert.blnByCurrent = blnAtCurrent;
         std::vector<QDate> days;
         for (int m : group.intMembers) {
             const FileAnalysis& a = results[static_cast<size_t>(m)];
-            cert.tubes.push_back(
-                CertifiedTube(FileLabel(a.strName), a.family, a.parameters, o.blnCathode));
+            CurveFamily family;
+            if (a.family.curves.empty() && !ReadFileFamily(a.strName, family, strWhy))
+                return false;
+            cert.tubes.push_back(CertifiedTube(FileLabel(a.strName),
+                                               a.family.curves.empty() ? family : a.family,
+                                               a.parameters, o.blnCathode));
             days.push_back(FileDate(a.strName));
         }
         cert.strDate = DateSpan(days);
@@ -63,10 +67,14 @@ bool WriteAnalyseCertificates(const AnalyseOptions& o, const std::vector<FileAna
                                   o.dblVgTolerance, o.blnCathode);
         // Files are grouped without a reference (--group and --reference are two reports).
         cert.strReference = QStringLiteral("none, so no percentages or verdicts");
-        certificates.push_back(std::move(cert));
-    }
-    const QByteArray pdf = CertificatesPdf(certificates, strError);
-    return WritePdf(o.strCertificates, pdf, strError);
+        return true;
+    };
+    return WritePdf(
+        o.strCertificates,
+        [&](QIODevice& file, QString& strWhy) {
+            return CertificatesPdf(file, lot.grouping.groups.size(), page, strWhy);
+        },
+        strError);
 }
 
 bool WriteAnalyseLabels(const AnalyseOptions& o, const std::vector<FileAnalysis>& results,
@@ -88,6 +96,10 @@ bool WriteAnalyseLabels(const AnalyseOptions& o, const std::vector<FileAnalysis>
         label.qr = QFileInfo(a.strName).fileName().toUtf8();
         labels.push_back(std::move(label));
     }
-    const QByteArray pdf = LabelsPdf(labels, o.labelSheet, strError);
-    return WritePdf(o.strLabels, pdf, strError);
+    return WritePdf(
+        o.strLabels,
+        [&](QIODevice& file, QString& strWhy) {
+            return LabelsPdf(file, labels, o.labelSheet, strWhy);
+        },
+        strError);
 }

@@ -1,6 +1,7 @@
 #include "AnalyseReport.h"
 
 #include "AnalyseFit.h"
+#include "AnalyseLot.h"
 #include "AnalyseStage.h"
 #include "CurveFile.h"
 #include "FamilyGrid.h"
@@ -72,27 +73,47 @@ QString SmallSignalText(const SmallSignal& s, bool blnEmission)
 
 } // namespace
 
+bool ReadFileFamily(const QString& strFile, CurveFamily& family, QString& strError,
+                    uint64_t* intIdentity)
+{
+    QByteArray bytes;
+    QString strReason;
+    if (!ReadWholeFile(strFile, bytes, strReason)) {
+        strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, strReason);
+        return false;
+    }
+    if (intIdentity)
+        *intIdentity = MeasurementIdentity(bytes);
+    std::string strWhy;
+    if (!ReadCurveFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                       strFile.toStdString(), family, strWhy)) {
+        strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
+        return false;
+    }
+    return true;
+}
+
+bool KeepsFamilies(const AnalyseOptions& o)
+{
+    // The report per file, the PDF's pages, the reference's readings, --match, --fit and --csv
+    // read them (the curve metric reads the files again for its passes).
+    return !WantsLotReport(o) || !o.strPdf.isEmpty() || !o.strReference.isEmpty() || o.blnMatch ||
+           o.fit || o.blnCsv;
+}
+
 bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& results,
                   QString& strError)
 {
     results.clear();
+    const bool blnKeep = KeepsFamilies(options);
     for (const QString& strFile : options.strFiles) {
         FileAnalysis a;
         a.strName = strFile;
-        QByteArray bytes;
-        QString strReason;
-        if (!ReadWholeFile(strFile, bytes, strReason)) {
-            strError = QStringLiteral("%1: cannot be read: %2").arg(strFile, strReason);
-            return false;
-        }
         // The same file twice, a link and its target, two copies: one measurement.
-        a.intIdentity = MeasurementIdentity(bytes);
-        std::string strWhy;
-        if (!ReadCurveFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                           strFile.toStdString(), a.family, strWhy)) {
-            strError = QStringLiteral("%1: %2").arg(strFile, Text(strWhy));
+        uint64_t intIdentity = 0;
+        if (!ReadFileFamily(strFile, a.family, strError, &intIdentity))
             return false;
-        }
+        a.intIdentity = intIdentity;
         // As measured, and at the point.
         if (!ReadTube(a, options.point, strError))
             return false;
@@ -133,6 +154,10 @@ bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& resu
                     return false;
                 }
             }
+        }
+        if (!blnKeep) {
+            a.family = {};
+            a.measured = {};
         }
         results.push_back(std::move(a));
     }

@@ -31,6 +31,15 @@ struct FileAnalysis : TubeReading {
     StageResult stage;
 };
 
+// The family the data file at strFile holds, and the identity of its bytes
+// (MeasurementIdentity) where intIdentity is given; false with one line "FILE: ...".
+bool ReadFileFamily(const QString& strFile, CurveFamily& family, QString& strError,
+                    uint64_t* intIdentity = nullptr);
+// Whether anything the options ask for reads the files' families after AnalyseFiles: else it
+// keeps each file without them (a lot of many files in little memory), and a certificate
+// reads its group's files again as its page is drawn.
+bool KeepsFamilies(const AnalyseOptions& options);
+
 // Reads every file and computes what the options ask for. False with one line ("FILE: line 3:
 // ...", "FILE: The operating point ...") at the first file that cannot be read or analysed.
 bool AnalyseFiles(const AnalyseOptions& options, std::vector<FileAnalysis>& results,
