@@ -168,14 +168,27 @@ TstMeasureTool::WindowRun TstMeasureTool::RunInWindow(double dblSoftStart)
     form.strSavePath = run.strSetup;
     form.findChild<QAction*>(QStringLiteral("actSaveSetup"))->trigger();
 
-    const auto click = [&form](Ctl ctl) { QTest::mouseClick(form.Widget(ctl), Qt::LeftButton); };
-    click(Ctl::cmdMeasStart); // filament on
-    click(Ctl::cmdMeasStart); // the run, inside the click
+    // Each click, then until the start button offers the next step: at once where the click
+    // itself waits for the instrument, later where the window waits in its event loop.
+    const auto click = [&form](Ctl ctl, const char* strNext) {
+        QTest::mouseClick(form.Widget(ctl), Qt::LeftButton);
+        const QWidget* start = form.Widget(Ctl::cmdMeasStart);
+        return QTest::qWaitFor(
+            [&] {
+                return start->isVisibleTo(&form) && start->isEnabled() &&
+                       form.Text(Ctl::cmdMeasStart) == QLatin1String(strNext);
+            },
+            30000);
+    };
+    if (!click(Ctl::cmdMeasStart, "Measure Curve") || // filament on
+        !click(Ctl::cmdMeasStart, "Measure Curve"))   // the run
+        return run;
     run.strWarnings = form.warnings;
     const QString strFile = dir.filePath(QStringLiteral("window.ovd"));
     form.strSavePath = strFile;
-    click(Ctl::cmdSave);
-    click(Ctl::cmdMeasStop); // filament off
+    QTest::mouseClick(form.Widget(Ctl::cmdSave), Qt::LeftButton);
+    if (!click(Ctl::cmdMeasStop, "Turn on Filament")) // filament off
+        return run;
     run.file = ReadAll(strFile);
     run.strWire = Received(*sim);
     form.close();
