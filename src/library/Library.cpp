@@ -167,6 +167,19 @@ QDateTime MeasuredTime(const QString& s)
     return QDateTime::fromString(s, Qt::ISODate).toUTC();
 }
 
+// Whether a tube is one a listing returns (ListFilter, its type and text trimmed): the type
+// whole in any case, the text anywhere in the type, the label or the note.
+bool Matches(const ListFilter& filter, const QString& strType, const QString& strLabel,
+             const QString& strNote)
+{
+    if (!filter.strType.isEmpty() && strType.compare(filter.strType, Qt::CaseInsensitive) != 0)
+        return false;
+    const QString& strText = filter.strText;
+    return strText.isEmpty() || strType.contains(strText, Qt::CaseInsensitive) ||
+           strLabel.contains(strText, Qt::CaseInsensitive) ||
+           strNote.contains(strText, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 Library::Library(QSqlDatabase database, SqlDialect d, const QString& strLocationShown)
@@ -616,19 +629,14 @@ bool Library::ListOnce(const ListFilter& filter, std::vector<KeptSummary>& tubes
         strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
     }
-    const QString strType = filter.strType.trimmed();
-    const QString strText = filter.strText.trimmed();
+    const ListFilter wanted{filter.strType.trimmed(), filter.strText.trimmed()};
     std::vector<KeptSummary> read;
     while (q.next()) {
         KeptSummary t;
         t.strType = q.value(1).toString();
-        if (!strType.isEmpty() && t.strType.compare(strType, Qt::CaseInsensitive) != 0)
-            continue;
         t.strLabel = q.value(2).toString();
         t.strNote = q.value(3).toString();
-        if (!strText.isEmpty() && !t.strType.contains(strText, Qt::CaseInsensitive) &&
-            !t.strLabel.contains(strText, Qt::CaseInsensitive) &&
-            !t.strNote.contains(strText, Qt::CaseInsensitive))
+        if (!Matches(wanted, t.strType, t.strLabel, t.strNote))
             continue;
         t.intId = q.value(0).toLongLong();
         t.measured = MeasuredTime(q.value(4).toString());
@@ -649,8 +657,7 @@ bool Library::ListOnce(const ListFilter& filter, std::vector<KeptSummary>& tubes
 bool Library::EachTube(const ListFilter& filter, const TubeVisit& visit, QString& strError)
 {
     constexpr int intBatch = 200;
-    const QString strType = filter.strType.trimmed();
-    const QString strText = filter.strText.trimmed();
+    const ListFilter wanted{filter.strType.trimmed(), filter.strText.trimmed()};
     const auto failed = [&](const QSqlQuery& q) {
         strError = QStringLiteral("cannot read %1: %2").arg(strShown, ErrorText(q.lastError()));
         return false;
@@ -679,13 +686,9 @@ bool Library::EachTube(const ListFilter& filter, const TubeVisit& visit, QString
                 // Matched as List matches: the type whole in any case, the text anywhere.
                 KeptMeasurement t;
                 t.strType = q.value(1).toString();
-                if (!strType.isEmpty() && t.strType.compare(strType, Qt::CaseInsensitive) != 0)
-                    continue;
                 t.strLabel = q.value(2).toString();
                 t.strNote = q.value(3).toString();
-                if (!strText.isEmpty() && !t.strType.contains(strText, Qt::CaseInsensitive) &&
-                    !t.strLabel.contains(strText, Qt::CaseInsensitive) &&
-                    !t.strNote.contains(strText, Qt::CaseInsensitive))
+                if (!Matches(wanted, t.strType, t.strLabel, t.strNote))
                     continue;
                 t.intId = intLast;
                 t.measured = MeasuredTime(q.value(4).toString());

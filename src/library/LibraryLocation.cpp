@@ -167,3 +167,13 @@ QString ReadLibrarySetting(const QString& strSettingsFile)
     const QSettings settings(strSettingsFile, QSettings::IniFormat);
     return settings.value(QLatin1String(strLibrarySettingKey)).toString();
 }
+
+OptionHandler TakeLibraryOption(QString& strOut)
+{
+    return [&strOut](const QString& strValue) {
+        strOut = strValue;
+        return strValue.isEmpty()
+                   ? QStringLiteral("--library needs a file or a postgresql:// location")
+                   : QString();
+    };
+}

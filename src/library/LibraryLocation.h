@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OptionTable.h"
+
 #include <QString>
 
 // Where the library is: a file path (SQLite) or postgresql://user[:password]@host[:port]/dbname
@@ -19,6 +21,10 @@ struct LibraryLocation {
 
 // The location's parts; false with the reason (the password masked) when it cannot be one.
 bool ParseLibraryLocation(const QString& strLocation, LibraryLocation& location, QString& strError);
+
+// A handler of the programs' --library option: keeps the location in strOut; refuses an empty
+// one.
+OptionHandler TakeLibraryOption(QString& strOut);
 
 // The location as messages and windows show it: a password replaced by "***".
 QString MaskedLocation(const QString& strLocation);

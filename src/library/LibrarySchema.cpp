@@ -54,18 +54,20 @@ bool ForEachTubeData(QSqlDatabase& db,
     }
 }
 
-// Every kept tube's bytes compressed, where they were kept as they are.
-bool PackData(QSqlDatabase& db, QString& strError)
+// Sets a column of every kept tube to what value makes of its stored data: strUpdate is
+// "UPDATE tubes SET column = ? WHERE id = ?".
+bool UpdateEachTube(QSqlDatabase& db, const QString& strUpdate,
+                    const std::function<QVariant(const QByteArray&)>& value, QString& strError)
 {
     QSqlQuery update(db);
-    if (!update.prepare(QStringLiteral("UPDATE tubes SET data = ? WHERE id = ?"))) {
+    if (!update.prepare(strUpdate)) {
         strError = update.lastError().text().simplified();
         return false;
     }
     return ForEachTubeData(
         db,
         [&](qint64 intId, const QByteArray& data, QString& strWhy) {
-            update.addBindValue(PackedBytes(data));
+            update.addBindValue(value(data));
             update.addBindValue(intId);
             if (update.exec())
                 return true;
@@ -75,24 +77,20 @@ bool PackData(QSqlDatabase& db, QString& strError)
         strError);
 }
 
+// Every kept tube's bytes compressed, where they were kept as they are.
+bool PackData(QSqlDatabase& db, QString& strError)
+{
+    return UpdateEachTube(
+        db, QStringLiteral("UPDATE tubes SET data = ? WHERE id = ?"),
+        [](const QByteArray& data) { return QVariant(PackedBytes(data)); }, strError);
+}
+
 // Every kept tube gets the hash of its bytes, by which the same bytes are not kept twice.
 bool FillContentHashes(QSqlDatabase& db, QString& strError)
 {
-    QSqlQuery update(db);
-    if (!update.prepare(QStringLiteral("UPDATE tubes SET data_sha256 = ? WHERE id = ?"))) {
-        strError = update.lastError().text().simplified();
-        return false;
-    }
-    return ForEachTubeData(
-        db,
-        [&](qint64 intId, const QByteArray& data, QString& strWhy) {
-            update.addBindValue(QString::fromLatin1(ContentHash(data)));
-            update.addBindValue(intId);
-            if (update.exec())
-                return true;
-            strWhy = update.lastError().text().simplified();
-            return false;
-        },
+    return UpdateEachTube(
+        db, QStringLiteral("UPDATE tubes SET data_sha256 = ? WHERE id = ?"),
+        [](const QByteArray& data) { return QVariant(QString::fromLatin1(ContentHash(data))); },
         strError);
 }
 

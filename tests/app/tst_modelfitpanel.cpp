@@ -6,6 +6,7 @@
 #include "ModelFixtures.h"
 #include "SpiceExport.h"
 #include "StagePanel.h"
+#include "TypeField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,14 +80,6 @@ QLineEdit* Field(ModelFitPanel& panel, const char* strName)
     return panel.findChild<QLineEdit*>(QString::fromLatin1(strName));
 }
 
-void Type(QLineEdit* txt, const QString& strText)
-{
-    txt->setFocus();
-    txt->selectAll();
-    QTest::keyClicks(txt, strText);
-    QTest::keyClick(txt, Qt::Key_Return);
-}
-
 } // namespace
 
 class TstModelFitPanel : public QObject
@@ -149,14 +142,14 @@ void TstModelFitPanel::fitThenShowThenEdit()
     QVERIFY(std::fabs(last.dblIa / dblTrue - 1) < 1e-3);
 
     // MU edited by hand: the curves follow, the errors are those of the edited model.
-    Type(Field(panel, "txtMU"), QLocale().toString(2 * Tube.dblMu));
+    TypeAndEnter(Field(panel, "txtMU"), QLocale().toString(2 * Tube.dblMu));
     QCOMPARE(changed.count(), 3);
     QVERIFY(std::fabs(panel.Params()->dblMu - 2 * Tube.dblMu) < 1e-9);
     QVERIFY(panel.Overlay()[0].points.back().dblIa < 0.9 * dblTrue);
     QVERIFY2(panel.ErrorText().startsWith("Edited: Ia RMS "), qPrintable(panel.ErrorText()));
     QVERIFY(!panel.ErrorText().contains("Standard errors")); // an edited model has none
     // A value that is not a positive number is refused and changes nothing.
-    Type(Field(panel, "txtEX"), "-1");
+    TypeAndEnter(Field(panel, "txtEX"), "-1");
     QCOMPARE(panel.Message(), QString("EX must be a number above zero."));
     QCOMPARE(changed.count(), 3);
     QVERIFY(panel.Params()->dblEx > 0);
@@ -316,7 +309,7 @@ void TstModelFitPanel::secondTriodeModel()
     QVERIFY(QString::fromStdString(SpiceModelText(*panel.SpiceInfo(), SpiceDialect::Ngspice))
                 .contains(": Dempwolf-Zoelzer triode model"));
     // Edited by hand under its own names: G doubled doubles the current.
-    Type(Field(panel, "txtKG1"), QLocale().toString(2 * panel.Params()->dblG, 'g', 8));
+    TypeAndEnter(Field(panel, "txtKG1"), QLocale().toString(2 * panel.Params()->dblG, 'g', 8));
     QVERIFY(std::fabs(panel.Overlay()[0].points.back().dblIa / last.dblIa - 2) < 0.01);
     // Koren's triode asked for again: its labels come back.
     cboModel->setCurrentIndex(0);
@@ -431,7 +424,7 @@ void TstModelFitPanel::hugeModelKeepsNumbersShort()
     QTest::mouseClick(panel.findChild<QPushButton*>("cmdFit"), Qt::LeftButton);
     QVERIFY2(panel.Result().blnConverged, qPrintable(panel.Message()));
     const int intWidth = panel.sizeHint().width();
-    Type(Field(panel, "txtEX"), strEX);
+    TypeAndEnter(Field(panel, "txtEX"), strEX);
     QVERIFY2(panel.ErrorText().startsWith(blnFinite
                                               ? QStringLiteral("Edited: Ia RMS ")
                                               : QString::fromUtf8("Edited: Ia RMS \u2013 mA")),

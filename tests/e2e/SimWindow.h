@@ -7,6 +7,7 @@
 #include "QtSerialPort.h"
 #include "SimServer.h"
 #include "TestWindow.h"
+#include "TypeField.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -34,10 +35,7 @@ struct SimWindow {
     {
         auto* edit = qobject_cast<QLineEdit*>(form->Widget(ctl));
         QVERIFY(edit);
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, strText);
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeAndEnter(edit, strText);
     }
     void Click(Ctl ctl) { QTest::mouseClick(form->Widget(ctl), Qt::LeftButton); }
     // The window closed and the simulator stopped, its transcript printed after a failure.

@@ -9,6 +9,7 @@
 #include "RepaintPacer.h"
 #include "SimServer.h"
 #include "TestWindow.h"
+#include "TypeField.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -68,10 +69,7 @@ class TstE2eCurves : public QObject
     {
         auto* edit = qobject_cast<QLineEdit*>(form->Widget(ctl));
         QVERIFY(edit);
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, strText);
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeAndEnter(edit, strText);
     }
 
     // Filament on, then one run of two curves over Vg -10 .. -2 V, with or without the window.

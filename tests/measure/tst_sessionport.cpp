@@ -112,7 +112,7 @@ private slots:
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&] { intTicksInRun += session.InRun(); });
         ticker.start(0);
-        QTimer::singleShot(20000, &loop, [&] { loop.exit(1); });
+        QTimer::singleShot(60000, &loop, [&] { loop.exit(1); }); // a session that never rests
         const AppState setup = Setup();
         QVERIFY(session.SwitchOnFilament(setup.setup, setup.meas));
         QCOMPARE(loop.exec(), 0);
@@ -135,6 +135,58 @@ private slots:
         QCOMPARE(session.State(), RunFilamentOn);
         server->Stop();
         oldServer->Stop();
+    }
+
+    // The instrument goes away in the middle of a run (its terminal closed): the port's loss
+    // ends the wait for the character at once, the run ends with the fault's warnings, and the
+    // idle that can no longer be sent names the voltages the tube may still be at.
+    void DeviceGoneDuringRun()
+    {
+        if (!SimServer::Available())
+            QSKIP("no pseudo-terminals here");
+        SimOptions options;
+        options.blnPace9600 = true;
+        std::string strError;
+        auto server = StartFreeSimServer(options, SimServer::Config{false, -1}, strError);
+        QVERIFY2(server, strError.c_str());
+        MonotonicClock clock;
+        QtSerialPort port;
+        QtTimerFacility timers;
+        RunSession session(port, timers, clock);
+        session.SelectPort({QString::fromStdString(server->DevicePath())}, 0);
+        QStringList warnings;
+        QEventLoop loop;
+        connect(&session, &RunSession::Warning, [&](const QString& strWarning) {
+            warnings << strWarning;
+            session.AnswerWarning();
+        });
+        connect(&session, &RunSession::StateChanged, [&](RunState) {
+            if (session.AtRest())
+                loop.quit();
+        });
+        int intPoints = 0;
+        connect(&session, &RunSession::PointMeasured, [&](int, const ResultReading&) {
+            if (++intPoints == 2)
+                server->Stop(); // gone in the middle of the third point
+        });
+        QTimer::singleShot(60000, &loop, [&] { loop.exit(1); }); // a session that never rests
+        const AppState setup = Setup();
+        QVERIFY(session.SwitchOnFilament(setup.setup, setup.meas));
+        QCOMPARE(loop.exec(), 0);
+        RunSnapshot snapshot;
+        snapshot.setup = setup.setup;
+        snapshot.meas = setup.meas;
+        snapshot.protection = setup.protection;
+        QVERIFY(session.StartRun(snapshot));
+        QCOMPARE(loop.exec(), 0);
+        QVERIFY2(warnings.size() >= 3, qPrintable(warnings.join("\n")));
+        QVERIFY2(warnings[0].startsWith("Error, "), qPrintable(warnings[0]));
+        QVERIFY(warnings.contains(
+            "The measurement was aborted due to a communication problem with the Orvalo"));
+        QVERIFY2(warnings.last().startsWith("The Orvalo did not take the idle command"),
+                 qPrintable(warnings.last()));
+        QCOMPARE(intPoints, 2);
+        QVERIFY(!session.InRun());
     }
 };
 

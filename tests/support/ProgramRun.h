@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 #include <csignal>
 #include <sys/resource.h>
@@ -40,4 +42,17 @@ inline ProgramRun RunProgram(const QString& strProgram, const QStringList& strAr
         });
     p.start(strProgram, strArgs);
     return WaitProgram(p);
+}
+
+// This run's environment with HOME at strHome and none of the user's folders or library
+// (XDG_DATA_HOME, XDG_CONFIG_HOME, ORVALO_LIBRARY): a program started in it finds only what the
+// test puts there.
+inline QProcessEnvironment EnvironmentAtHome(const QString& strHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), strHome);
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("ORVALO_LIBRARY"));
+    return env;
 }

@@ -29,6 +29,12 @@ ProgramRun Analyse(const QStringList& strArgs)
     return RunProgram(QStringLiteral(ORVALO_ANALYSE), strArgs);
 }
 
+// The first file's object of a --json report.
+QJsonObject FirstFile(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object().value("files").toArray()[0].toObject();
+}
+
 } // namespace
 
 class TstAnalyseFit : public QObject
@@ -84,8 +90,7 @@ private slots:
                                      strDialect + QStringList{strTube});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
-        const QJsonObject file =
-            QJsonDocument::fromJson(r.out).object().value("files").toArray()[0].toObject();
+        const QJsonObject file = FirstFile(r.out);
         const QJsonObject fit = file.value("fit").toObject();
         QStringList keys = fit.keys();
         keys.sort();
@@ -240,13 +245,7 @@ private slots:
         const ProgramRun r = Analyse({"--json", "--fit", "best", "--spice", strOut, strFile});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
-        const QJsonObject fit = QJsonDocument::fromJson(r.out)
-                                    .object()
-                                    .value("files")
-                                    .toArray()[0]
-                                    .toObject()
-                                    .value("fit")
-                                    .toObject();
+        const QJsonObject fit = FirstFile(r.out).value("fit").toObject();
         QCOMPARE(fit.value("model").toString(), strChosen);
         const QJsonObject held = fit.value("holdout").toObject();
         QCOMPARE(held.value("chosen").toString(), strChosen);
@@ -286,8 +285,7 @@ private slots:
                                       "--stage", "Bplus=300,Ra=2k,Vg=-1", strFile});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
-        const QJsonObject file =
-            QJsonDocument::fromJson(r.out).object().value("files").toArray()[0].toObject();
+        const QJsonObject file = FirstFile(r.out);
         const QJsonObject fit = file.value("fit").toObject();
         QCOMPARE(fit.value("plausible").toBool(), true);
         const QJsonObject at = fit.value("at_point").toObject();
@@ -378,13 +376,7 @@ private slots:
         r = Analyse({"--json", "--fit", "triode", "--spice", strOut, "--force", strScreened});
         QCOMPARE(r.intExit, 0);
         QVERIFY(QFileInfo::exists(strOut));
-        QJsonObject fit = QJsonDocument::fromJson(r.out)
-                              .object()
-                              .value("files")
-                              .toArray()[0]
-                              .toObject()
-                              .value("fit")
-                              .toObject();
+        QJsonObject fit = FirstFile(r.out).value("fit").toObject();
         QCOMPARE(fit.value("plausible").toBool(), false);
         QCOMPARE(fit.value("notes").toArray().first().toString(),
                  QString("the family looks like a pentode's: fit it as a pentode"));
@@ -393,13 +385,7 @@ private slots:
                      "--caps", "Cgk=1.6p,Cga=1.7p,Cak=0.46pF", strTube});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.intExit, 0);
-        fit = QJsonDocument::fromJson(r.out)
-                  .object()
-                  .value("files")
-                  .toArray()[0]
-                  .toObject()
-                  .value("fit")
-                  .toObject();
+        fit = FirstFile(r.out).value("fit").toObject();
         QCOMPARE(fit.value("plausible").toBool(), true);
         QCOMPARE(fit.value("notes").toArray().size(), 0);
         const QJsonObject at = fit.value("at_point").toObject();

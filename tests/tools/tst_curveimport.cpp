@@ -25,12 +25,7 @@ ProgramRun Analyse(const QStringList& strArgs)
 ProgramRun LibraryTool(const QString& strHome, const QStringList& strArgs)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), strHome);
-    env.remove(QStringLiteral("XDG_DATA_HOME"));
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    env.remove(QStringLiteral("ORVALO_LIBRARY"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(EnvironmentAtHome(strHome));
     p.start(QStringLiteral(ORVALO_LIBRARY_PROGRAM), strArgs);
     return WaitProgram(p);
 }

@@ -38,11 +38,7 @@ class TestLibraryTool : public QObject
     ProgramRun Library(const QStringList& strArgs)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), strHome);
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.remove(QStringLiteral("ORVALO_LIBRARY"));
+        QProcessEnvironment env = EnvironmentAtHome(strHome);
         if (!strEnvLibrary.isEmpty())
             env.insert(QStringLiteral("ORVALO_LIBRARY"), strEnvLibrary);
         p.setProcessEnvironment(env);
@@ -206,6 +202,9 @@ private slots:
             << QStringList{"list", "--colour"} << "unknown option --colour (see --help)";
         QTest::newRow("option without value")
             << QStringList{"list", "--type"} << "--type needs a value";
+        QTest::newRow("empty library location")
+            << QStringList{"list", "--library="}
+            << "--library needs a file or a postgresql:// location";
         QTest::newRow("add without type")
             << QStringList{"add", a} << "add needs --type TYPE (the tube type, e.g. --type EL34)";
         QTest::newRow("add with an empty type")

@@ -127,13 +127,13 @@ private:
         QStringList strWarnings;
         QString strSetup;
     };
-    WindowRun RunInWindow();
+    WindowRun RunInWindow(double dblSoftStart);
 
     QTemporaryDir dir;
     std::unique_ptr<SimServer> server;
 };
 
-TstMeasureTool::WindowRun TstMeasureTool::RunInWindow()
+TstMeasureTool::WindowRun TstMeasureTool::RunInWindow(double dblSoftStart)
 {
     WindowRun run;
     std::unique_ptr<SimServer> sim = StartSim(Tube("12AU7"));
@@ -161,20 +161,34 @@ TstMeasureTool::WindowRun TstMeasureTool::RunInWindow()
     type(Ctl::txtDelay, "0");
     ProtectionState protection = form.State().protection;
     protection.dblPaMax = PaMax;
+    protection.dblSoftStart = dblSoftStart;
     form.ApplyProtection(protection);
 
     run.strSetup = dir.filePath(QStringLiteral("window.json"));
     form.strSavePath = run.strSetup;
     form.findChild<QAction*>(QStringLiteral("actSaveSetup"))->trigger();
 
-    const auto click = [&form](Ctl ctl) { QTest::mouseClick(form.Widget(ctl), Qt::LeftButton); };
-    click(Ctl::cmdMeasStart); // filament on
-    click(Ctl::cmdMeasStart); // the run, inside the click
+    // Each click, then until the start button offers the next step: at once where the click
+    // itself waits for the instrument, later where the window waits in its event loop.
+    const auto click = [&form](Ctl ctl, const char* strNext) {
+        QTest::mouseClick(form.Widget(ctl), Qt::LeftButton);
+        const QWidget* start = form.Widget(Ctl::cmdMeasStart);
+        return QTest::qWaitFor(
+            [&] {
+                return start->isVisibleTo(&form) && start->isEnabled() &&
+                       form.Text(Ctl::cmdMeasStart) == QLatin1String(strNext);
+            },
+            30000);
+    };
+    if (!click(Ctl::cmdMeasStart, "Measure Curve") || // filament on
+        !click(Ctl::cmdMeasStart, "Measure Curve"))   // the run
+        return run;
     run.strWarnings = form.warnings;
     const QString strFile = dir.filePath(QStringLiteral("window.ovd"));
     form.strSavePath = strFile;
-    click(Ctl::cmdSave);
-    click(Ctl::cmdMeasStop); // filament off
+    QTest::mouseClick(form.Widget(Ctl::cmdSave), Qt::LeftButton);
+    if (!click(Ctl::cmdMeasStop, "Turn on Filament")) // filament off
+        return run;
     run.file = ReadAll(strFile);
     run.strWire = Received(*sim);
     form.close();
@@ -182,24 +196,32 @@ TstMeasureTool::WindowRun TstMeasureTool::RunInWindow()
     return run;
 }
 
-// The tool's run of the window's set-up, given as fields or as the file Save Set-up… wrote:
-// command for command the window's wire (filament, relays, points, the curve cut at Pa max,
-// the idle, the filament off), the window's data file byte for byte, the window's note.
+// The tool's run of the window's set-up, given as fields or as the file Save Set-up… wrote,
+// with and without a soft start: command for command the window's wire (the soft start, the
+// filament, relays, points, the curve cut at Pa max, the idle, the filament off), the window's
+// data file byte for byte, the window's note.
 void TstMeasureTool::SameAsTheWindow_data()
 {
     QTest::addColumn<bool>("blnSetupFile");
-    QTest::newRow("fields") << false;
-    QTest::newRow("set-up file") << true;
+    QTest::addColumn<double>("dblSoftStart");
+    QTest::newRow("fields") << false << 0.0;
+    QTest::newRow("set-up file") << true << 0.0;
+    QTest::newRow("fields with a soft start") << false << 2.0;
+    QTest::newRow("set-up file with a soft start") << true << 2.0;
 }
 
 void TstMeasureTool::SameAsTheWindow()
 {
     QFETCH(bool, blnSetupFile);
-    const WindowRun window = RunInWindow();
+    QFETCH(double, dblSoftStart);
+    const WindowRun window = RunInWindow(dblSoftStart);
     QVERIFY(!window.strWire.isEmpty());
     QVERIFY2(window.strWarnings.size() == 1 && window.strWarnings[0].contains("Pa max"),
              qPrintable(window.strWarnings.join(" | ")));
-    QCOMPARE(window.strWire.first(), QStringLiteral("40000000000000006A"));
+    // The filament's command, after the soft start's rising "40" commands.
+    QCOMPARE(window.strWire.filter(QRegularExpression("^40")).size(), dblSoftStart > 0 ? 4 : 2);
+    QCOMPARE(window.strWire.filter(QRegularExpression("^40")).at(dblSoftStart > 0 ? 2 : 0),
+             QStringLiteral("40000000000000006A"));
     QCOMPARE(window.strWire.last(), QStringLiteral("400000000000000000"));
     QCOMPARE(window.strWire.filter(QRegularExpression("^10")).size(), 9);
 
@@ -210,7 +232,8 @@ void TstMeasureTool::SameAsTheWindow()
     if (blnSetupFile)
         args << "--setup" << window.strSetup;
     else
-        args << SetupFields << "--pa-max" << QString::number(PaMax);
+        args << SetupFields << "--pa-max" << QString::number(PaMax) << "--soft-start"
+             << QString::number(dblSoftStart);
     const ProgramRun r = RunProgram(Program, args);
     QVERIFY2(r.intExit == 0, r.err.constData());
     QCOMPARE(Received(*server), window.strWire);

@@ -1,5 +1,6 @@
 #include "LibraryOptions.h"
 
+#include "LibraryLocation.h"
 #include "OptionTable.h"
 #include "PointOption.h"
 
@@ -169,13 +170,7 @@ LibraryArguments ParseLibraryArguments(const QStringList& strArgs)
         };
     };
     const std::vector<OptionRow> rows = {
-        {"--library", true,
-         [&](const QString& strValue) {
-             o.strLibrary = strValue;
-             return strValue.isEmpty()
-                        ? QStringLiteral("--library needs a file or a postgresql:// location")
-                        : QString();
-         }},
+        {"--library", true, TakeLibraryOption(o.strLibrary)},
         {"--type", true, text(o.strType, o.blnType)},
         {"--label", true, text(o.strLabel, o.blnLabel)},
         {"--note", true, text(o.strNote, o.blnNote)},

@@ -4,10 +4,7 @@
 
 #include <utility>
 
-ConsoleView::ConsoleView(const AppState& state, std::function<void(const QString&)> tell)
-    : st(state), progress(std::move(tell))
-{
-}
+ConsoleView::ConsoleView(std::function<void(const QString&)> tell) : progress(std::move(tell)) {}
 
 void ConsoleView::ShowWarning(const QString& strMessage)
 {
@@ -27,10 +24,6 @@ QString ConsoleView::Text(Ctl ctl) const
 
 void ConsoleView::SetText(Ctl ctl, const QString& strText)
 {
-    // The countdown of the warm-up, as the window's label shows it.
-    if (ctl == Ctl::lblInProgress && strText != C(ctl).strText &&
-        strText.startsWith(QLatin1String("Wait ")))
-        progress(QStringLiteral("warm-up: %1").arg(strText));
     C(ctl).strText = strText;
 }
 
@@ -49,19 +42,9 @@ void ConsoleView::SetChecked(Ctl ctl, bool blnChecked)
     C(ctl).blnChecked = blnChecked;
 }
 
-int ConsoleView::ListIndex(Ctl ctl) const
+int ConsoleView::ListIndex(Ctl) const
 {
-    // The port list: COM1, whose device is the one given with --port.
-    return ctl == Ctl::cboComNumber ? 0 : -1;
-}
-
-void ConsoleView::RedrawPlot()
-{
-    if (st.run.intRunState != RunMeasuring && !st.run.blnInRun)
-        return;
-    const MeasMatrix& m = st.tables.dblMatrix;
-    for (; intPointsTold < MeasMatrix::Rows && m.Curve(intPointsTold) > 0; ++intPointsTold)
-        TellPoint(m, intPointsTold);
+    return -1;
 }
 
 void ConsoleView::TellPoint(const MeasMatrix& m, int k)

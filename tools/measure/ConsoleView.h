@@ -9,15 +9,13 @@
 #include <functional>
 
 // The window as orvalo-measure has it: no widgets, every control a plain record that the
-// program's functions read and write as they do the window's, the port list on COM1. What a
-// user would see goes to the progress line instead: each point as it is measured, the warm-up's
-// countdown, every warning and notice.
+// set-up's functions read and write as they do the window's. What a user would see goes to the
+// progress line instead: each point as it is measured, every warning and notice.
 class ConsoleView final : public MainView
 {
 public:
-    // st: the state whose table the points are read from; progress: one line for standard
-    // error.
-    ConsoleView(const AppState& st, std::function<void(const QString&)> progress);
+    // progress: one line for standard error.
+    explicit ConsoleView(std::function<void(const QString&)> progress);
 
     void ShowWarning(const QString& strMessage) override;
     void ShowNotice(const QString& strMessage) override;
@@ -29,15 +27,12 @@ public:
     void SetChecked(Ctl ctl, bool blnChecked) override;
     int ListIndex(Ctl ctl) const override;
     void RepaintNow(Ctl) override {}
-    // After each point of a run: the point on the progress line.
-    void RedrawPlot() override;
+    void RedrawPlot() override {}
     // Nothing is asked: the data file is named on the command line.
     QString AskSaveFileName(const QString&, const QString&) override { return {}; }
 
     // The warnings shown so far, in their order.
     const QStringList& Warnings() const { return strWarnings; }
-    // The points of the table told so far start again from the first (a new run).
-    void RestartPoints() { intPointsTold = 0; }
     // Row intRow of m, just measured, on the progress line.
     void TellPoint(const MeasMatrix& m, int intRow);
 
@@ -50,9 +45,7 @@ private:
     Control& C(Ctl ctl) { return controls[static_cast<size_t>(ctl)]; }
     const Control& C(Ctl ctl) const { return controls[static_cast<size_t>(ctl)]; }
 
-    const AppState& st;
     std::function<void(const QString&)> progress;
     std::array<Control, static_cast<size_t>(Ctl::Count)> controls{};
     QStringList strWarnings;
-    int intPointsTold = 0;
 };

@@ -116,7 +116,7 @@ MeasureOutcome RunMeasureCommand(MeasureOptions o, const QString& strProgramVers
         return Refuse(strError);
 
     AppState st;
-    ConsoleView view(st, tell);
+    ConsoleView view(tell);
     StartAxes(st.axes, view);
     if (const QString strWhy = ApplySetupFile(st, view, o.setup); !strWhy.isEmpty())
         return Refuse(QStringLiteral("the set-up is refused: %1").arg(strWhy));

@@ -10,9 +10,7 @@
 // switched on as Turn on Filament does (with the soft start), the run or the bias test, the
 // idle the run ends with, then the filament off. SIGINT, SIGTERM and SIGHUP end the run as
 // Abort does (the point in progress is finished, then the idle and the filament off).
-// The run goes through the run session on the application's event loop. The session has no
-// soft start and no bias test yet: with a soft start the run, and the bias test always, go
-// through the run control and RunBiasTest, waiting in local event loops, as the window's do.
+// Everything goes through the run session on the application's event loop.
 
 struct MeasureEnd {
     int intSignal = 0;          // the signal that ended it, 0 for none
