@@ -179,7 +179,8 @@ private:
         BiasIdle,
         BiasEnd,
     };
-    enum class LinkMode { None, Echo, Result };
+    // Ending: the exchange failed or ended before its first character; its end is posted.
+    enum class LinkMode { None, Echo, Result, Ending };
 
     // Moves to a step and starts what it does.
     void Enter(Step next);
