@@ -429,6 +429,8 @@ void LotSessionWindow::StartSession()
     Library* library = OpenLibrary();
     if (!library)
         return;
+    if (!LabelIsFree(*library, recipe.strType, strFirst))
+        return;
     LotTable fresh;
     if (recipe.intReference > 0) {
         if (!fresh.ReadReference(*library, recipe, strError)) {
@@ -462,6 +464,34 @@ void LotSessionWindow::StartSession()
     lblProgress->setText(QStringLiteral("Put the first tube in and press Space."));
     ShowLot();
     ShowState();
+}
+
+bool LotSessionWindow::LabelIsFree(Library& library, const QString& strType,
+                                   const QString& strLabel)
+{
+    ListFilter filter;
+    filter.strType = strType;
+    filter.strText = strLabel;
+    std::vector<KeptSummary> tubes;
+    QString strError;
+    if (!library.List(filter, tubes, strError))
+        return true; // the keeping itself says what is wrong with the library
+    for (const KeptSummary& t : tubes) {
+        if (t.strLabel != strLabel)
+            continue;
+        QMessageBox box(QMessageBox::Question, windowTitle(),
+                        QStringLiteral("A %1 labelled %2 is kept already (tube %3). Start the "
+                                       "lot with this label all the same?")
+                            .arg(strType, strLabel)
+                            .arg(t.intId),
+                        QMessageBox::NoButton, this);
+        QPushButton* cmdAnyway =
+            box.addButton(QStringLiteral("Start Anyway"), QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+        box.exec();
+        return box.clickedButton() == cmdAnyway;
+    }
+    return true;
 }
 
 void LotSessionWindow::SaveSession()
@@ -619,13 +649,17 @@ void LotSessionWindow::ShowLot()
     QStringList strUnmatched;
     for (int i : g.intUnmatched)
         strUnmatched << rows[static_cast<size_t>(i)].strLabel;
-    lblGrouping->setText(
-        rows.empty()
-            ? QString()
-            : QStringLiteral("%1 %2s: %3. Unmatched: %4.")
-                  .arg(g.groups.size())
-                  .arg(strSize, strGroups.isEmpty() ? QStringLiteral("none") : strGroups.join(", "),
-                       strUnmatched.isEmpty() ? QStringLiteral("none") : strUnmatched.join(", ")));
+    QString strText;
+    if (!rows.empty()) {
+        strText = QStringLiteral("%1s: %2.")
+                      .arg(strSize == QLatin1String("quad") ? QStringLiteral("Quad")
+                                                            : QStringLiteral("Pair"),
+                           strGroups.isEmpty() ? QStringLiteral("none within the tolerances")
+                                               : strGroups.join(QStringLiteral(", ")));
+        if (!strUnmatched.isEmpty())
+            strText += QStringLiteral(" Unmatched: %1.").arg(strUnmatched.join(", "));
+    }
+    lblGrouping->setText(strText);
 }
 
 void LotSessionWindow::ShowState()

@@ -8,6 +8,7 @@
 #include "QtSerialPort.h"
 #include "SimServer.h"
 #include "TestWindow.h"
+#include "TypeField.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,19 @@ namespace
 
 const QString WarnAborted =
     QStringLiteral("The measurement was aborted due to a communication problem with the Orvalo");
+
+// The one tube kept in the library at strStore: its listing and what is kept of it.
+void OnlyKeptTube(const QString& strStore, KeptSummary& listed, KeptMeasurement& kept)
+{
+    QString strError;
+    std::unique_ptr<Library> library = Library::Open(strStore, strError);
+    QVERIFY2(library, qPrintable(strError));
+    std::vector<KeptSummary> tubes;
+    QVERIFY(library->List({}, tubes, strError));
+    QCOMPARE(tubes.size(), size_t(1));
+    listed = tubes[0];
+    QVERIFY2(library->Fetch(listed.intId, kept, strError), qPrintable(strError));
+}
 
 // The shared test window, checking after every drawing that picScreen shows what a full
 // DrawPicture of the state paints, though the window draws only what a new point adds.
@@ -217,10 +231,7 @@ void TstE2eRun::Type(Ctl ctl, const QString& strText)
 {
     auto* edit = qobject_cast<QLineEdit*>(W(ctl));
     QVERIFY(edit);
-    edit->setFocus(Qt::TabFocusReason);
-    edit->selectAll();
-    QTest::keyClicks(edit, strText);
-    QTest::keyClick(edit, Qt::Key_Return);
+    TypeAndEnter(edit, strText);
 }
 
 void TstE2eRun::During(std::function<bool()> when, std::function<void()> action)
@@ -631,17 +642,14 @@ void TstE2eRun::KeepEveryFinishedRun()
     Click(Ctl::cmdMeasStart);
     QVERIFY(Pending() > 0);
 
-    QString strError;
-    std::unique_ptr<Library> library = Library::Open(strStore, strError);
-    QVERIFY2(library, qPrintable(strError));
-    std::vector<KeptSummary> tubes;
-    QVERIFY(library->List({}, tubes, strError));
-    QCOMPARE(tubes.size(), size_t(1));
+    KeptSummary listed;
     KeptMeasurement kept;
-    QVERIFY(library->Fetch(tubes[0].intId, kept, strError));
+    OnlyKeptTube(strStore, listed, kept);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(kept.strType, QStringLiteral("EL34"));
     QCOMPARE(kept.strLabel, QStringLiteral("EL34-07"));
-    QCOMPARE(tubes[0].intPoints, 20);
+    QCOMPARE(listed.intPoints, 20);
     QVERIFY(kept.flags == flags);
     QVERIFY(kept.setup.has_value());
     QCOMPARE(kept.setup->intMeasType, 2);
@@ -690,14 +698,11 @@ void TstE2eRun::ChangesDuringRunApplyNext()
     }
     QCOMPARE(st.tables.dblMatrix(3, ColVg), -2.0);
 
-    QString strError;
-    std::unique_ptr<Library> library = Library::Open(strStore, strError);
-    QVERIFY2(library, qPrintable(strError));
-    std::vector<KeptSummary> tubes;
-    QVERIFY(library->List({}, tubes, strError));
-    QCOMPARE(tubes.size(), size_t(1));
+    KeptSummary listed;
     KeptMeasurement kept;
-    QVERIFY(library->Fetch(tubes[0].intId, kept, strError));
+    OnlyKeptTube(strStore, listed, kept);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(kept.setup.has_value());
     QCOMPARE(kept.setup->dblVar1Stop, -2.0);
     QVERIFY(!kept.setup->blnIa20mA);

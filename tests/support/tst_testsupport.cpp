@@ -112,6 +112,60 @@ private slots:
         QCOMPARE(dialog.selectedFiles(), QStringList{strPath});
     }
 
+    // A name given without an ending is taken as the dialog shows it, with the ending it adds;
+    // its question about the file there is answered by a WhenModal over the dialog, and after
+    // "No" the dialog stays open for another name.
+    void fileDialogAsksOverItself_data()
+    {
+        QTest::addColumn<QString>("strAnswer");
+        QTest::addColumn<bool>("blnClosed");
+        QTest::newRow("replaced") << "Yes" << true;
+        QTest::newRow("kept") << "No" << false;
+    }
+    void fileDialogAsksOverItself()
+    {
+        QFETCH(QString, strAnswer);
+        QFETCH(bool, blnClosed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile existing(dir.filePath(QStringLiteral("kept.ovd")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+
+        QWidget owner;
+        owner.show();
+        QFileDialog dialog(&owner, QStringLiteral("Save Data"), dir.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("ovd"));
+        QString strQuestion;
+        bool blnSeenClosed = !blnClosed;
+        WhenModal(this, [&](QDialog* d) {
+            auto* fd = qobject_cast<QFileDialog*>(d);
+            QVERIFY(fd);
+            WhenModal(
+                this,
+                [&](QDialog* box) {
+                    auto* msg = qobject_cast<QMessageBox*>(box);
+                    QVERIFY(msg);
+                    strQuestion = msg->text();
+                    QVERIFY(ClickButton(box, strAnswer));
+                },
+                fd);
+            // Events go on while the dialog is still the one open: the answer waits for the box.
+            QTest::qWait(20);
+            blnSeenClosed = ChooseInFileDialog(fd, dir.filePath(QStringLiteral("kept")),
+                                               dir.filePath(QStringLiteral("kept.ovd")));
+            if (!blnSeenClosed)
+                fd->reject();
+        });
+        QCOMPARE(dialog.exec(), int(blnClosed ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(blnSeenClosed, blnClosed);
+        QVERIFY2(strQuestion.contains(QStringLiteral("kept.ovd")), qPrintable(strQuestion));
+        if (blnClosed)
+            QCOMPARE(dialog.selectedFiles(), QStringList{dir.filePath(QStringLiteral("kept.ovd"))});
+    }
+
     // The child fails, names the box, and goes on past it rather than waiting for CTest.
     void leftOpenFailsTheTest_data()
     {

@@ -1,6 +1,7 @@
 #include "MeasureOptions.h"
 
 #include "FileIo.h"
+#include "LibraryLocation.h"
 #include "MeasTypeTable.h"
 #include "OptionTable.h"
 #include "OptionValue.h"
@@ -229,13 +230,7 @@ MeasureArguments ParseMeasureArguments(const QStringList& strArgs)
         {"--delay", true,
          given(o.blnDelay, [&](const QString& v) { return TakeDelay(v, o.setup); })},
         {"--out", true, TakeOutput("--out", o.strOut)},
-        {"--library", true,
-         [&](const QString& strValue) {
-             o.strLibrary = strValue;
-             return strValue.isEmpty()
-                        ? QStringLiteral("--library needs a file or a postgresql:// location")
-                        : QString();
-         }},
+        {"--library", true, TakeLibraryOption(o.strLibrary)},
         {"--keep", true,
          given(o.blnKeep,
                [&](const QString& v) {
