@@ -68,6 +68,9 @@ private:
     void ChooseRecipe(int intIndex);
     void FillRecipeList(const QString& strCurrent);
     void Resume(LotSession saved);
+    // True unless a tube of the type is kept with the label already and the user keeps
+    // out of it.
+    bool LabelIsFree(Library& library, const QString& strType, const QString& strLabel);
     void SaveSession();
     void ShowLot();
     void ShowTube(const LotRow& row, const std::optional<LotBiasFigures>& bias);

@@ -905,9 +905,12 @@ void RunSession::Send(const QString& strText)
     strCommand = strText.left(CommandLength);
     link = LinkMode::Echo;
     const int intThis = ++intExchange;
+    // An exchange that ends before it waits for anything ends once the event loop is back, as
+    // every other does; nothing that arrives meanwhile is taken for its echo.
     const auto EndLater = [this, intThis](bool blnFaultNow, const QString& strWhy) {
+        link = LinkMode::Ending;
         PostStep([this, intThis, blnFaultNow, strWhy] {
-            if (intThis == intExchange && link == LinkMode::Echo)
+            if (intThis == intExchange && link == LinkMode::Ending)
                 EndExchange(blnFaultNow, strWhy);
         });
     };
@@ -970,13 +973,13 @@ void RunSession::ReadResult()
 void RunSession::OnDataReady()
 {
     const Depth depth(intDepth);
-    if (link != LinkMode::None)
+    if (link == LinkMode::Echo || link == LinkMode::Result)
         TakeAvailable();
 }
 
 void RunSession::TakeAvailable()
 {
-    while (link != LinkMode::None && !blnHalted) {
+    while ((link == LinkMode::Echo || link == LinkMode::Result) && !blnHalted) {
         if (io.port.InBufferCount() <= 0) {
             if (!io.port.IsOpen() || io.port.IsLost())
                 FailWait();
@@ -999,7 +1002,8 @@ void RunSession::TakeAvailable()
         }
         strEcho += QChar::fromLatin1(c);
         emit EchoGrew(strSent, strEcho);
-        if (c != static_cast<char>(strCommand.at(intChar).toLatin1())) {
+        if (intChar >= strCommand.size() ||
+            c != static_cast<char>(strCommand.at(intChar).toLatin1())) {
             io.blnOutOfStep = true;
             EndExchange(true, WarnWrongEcho);
             return;
@@ -1051,8 +1055,8 @@ void RunSession::Wait(double dblSeconds)
 void RunSession::OnTimer()
 {
     const Depth depth(intDepth);
-    if (blnHalted && link != LinkMode::None)
-        return; // given up by the escape character's own call
+    if (link == LinkMode::Ending || (blnHalted && link != LinkMode::None))
+        return; // its end is posted, or esc's own call gives it up
     if (link != LinkMode::None) {
         if (io.port.InBufferCount() > 0) {
             TakeAvailable();

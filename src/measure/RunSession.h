@@ -79,7 +79,7 @@ public:
     bool SwitchOnFilament(const SetupState& setup, const MeasOptions& meas,
                           const ProtectionState& protection = ProtectionState());
     // From RunFilamentOn at rest: the filament off. During a run: the run ends after the point
-    // in progress (Abort).
+    // in progress, then the idle. During the soft start: the filament off through the ramp.
     bool Abort();
     // From RunFilamentOn at rest: the filament off, as Abort does there.
     bool SwitchOffFilament();
@@ -179,7 +179,8 @@ private:
         BiasIdle,
         BiasEnd,
     };
-    enum class LinkMode { None, Echo, Result };
+    // Ending: the exchange failed or ended before its first character; its end is posted.
+    enum class LinkMode { None, Echo, Result, Ending };
 
     // Moves to a step and starts what it does.
     void Enter(Step next);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -87,7 +88,7 @@ class TstE2eLot : public QObject, private SimWindow
         QVERIFY2(lot->Session()->tubes.size() == intBefore + 1,
                  qPrintable(lot->findChild<QLabel*>("lblLotProgress")->text() + " | " +
                             form->warnings.join(" | ")));
-        QCOMPARE(form->warnings, QStringList());
+        QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join(" | ")));
     }
     // The grouping is the best one: as many pairs within the recipe's tolerances as the rows'
     // own figures allow, found here by trying every way of pairing them.
@@ -155,6 +156,7 @@ private slots:
         options.intSeed = FirstSeed;
         options.blnLot = true;
         Start(options);
+        QFile::remove(DefaultSessionPath()); // each test its own lot
     }
     void cleanup() { Stop(); }
 
@@ -252,6 +254,50 @@ private slots:
         MeasureByKey(lot); // the lot's fifth tube: the fourth was undone
         CheckTable(lot, {0, 1, 2, 4}, 4);
         QCOMPARE(lot->Session()->tubes.back().strLabel, QStringLiteral("A-004"));
+    }
+
+    // A recipe of runs: each tube a family of the window's set-up after the recipe's warm-up,
+    // kept with its set-up, and read at the point from its curves.
+    void sortsByRuns()
+    {
+        // The first type: Ia against Vg, a curve per Va.
+        Type(Ctl::txtMeasStart, "-12");
+        Type(Ctl::txtMeasStop, "-4");
+        Type(Ctl::txtMeasNintv, "8");
+        Type(Ctl::txtVar2, "200 250 300");
+        Type(Ctl::txtConst2, "6.3");
+        Type(Ctl::txtDelay, "0");
+        Click(Ctl::chkIa20mA); // up to 30 mA at Va 300 V, Vg -4 V
+        QVERIFY2(form->warnings.isEmpty(), qPrintable(form->warnings.join(" | ")));
+        LotSessionWindow* lot = OpenLot();
+        QVERIFY(lot);
+        Fill(lot, "txtLotType", "12AU7");
+        Fill(lot, "txtLotVa", "250");
+        Fill(lot, "txtLotIa", "10");
+        Fill(lot, "txtLotWarmUp", "15");
+        Fill(lot, "txtLotFirstLabel", "R-1");
+        lot->findChild<QComboBox*>("cboLotMeasure")->setCurrentIndex(1);
+        QTest::mouseClick(lot->findChild<QPushButton*>("cmdLotStart"), Qt::LeftButton);
+        QVERIFY(lot->Session());
+        QCOMPARE(form->State().protection.dblWarmUp, 15.0);
+        for (int n = 0; n < 2; ++n) {
+            MeasureByKey(lot);
+            const LotRow& row = lot->Table().Rows()[size_t(n)];
+            QVERIFY2(row.blnRead, qPrintable(row.strWhy));
+            const Truth truth = TubeTruth(n);
+            QVERIFY2(std::abs(row.parameters.dblVg - truth.dblVg) < 0.3,
+                     qPrintable(QStringLiteral("Vg %1, the model's %2")
+                                    .arg(row.parameters.dblVg)
+                                    .arg(truth.dblVg)));
+            QCOMPARE(form->State().run.intRunState, static_cast<int16_t>(RunIdle));
+        }
+        QString strError;
+        KeptMeasurement kept;
+        QVERIFY(form->LibraryUse().Get(strError)->Fetch(lot->Session()->tubes[1].intId, kept,
+                                                        strError));
+        QCOMPARE(kept.strLabel, QStringLiteral("R-2"));
+        QVERIFY(kept.setup);
+        QCOMPARE(kept.setup->dblVar2, (std::vector<double>{200, 250, 300}));
     }
 };
 

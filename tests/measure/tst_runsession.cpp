@@ -1,5 +1,6 @@
 #include "TwinRuns.h"
 
+#include "InstrumentCommands.h"
 #include "MeasTypeTable.h"
 
 #include <QTest>
@@ -729,6 +730,91 @@ private slots:
         QCOMPARE(rig.instrument.bytes.last().dblAt, 1001.5); // at once
         QCOMPARE(rig.session.State(), intState);
         QVERIFY(!rig.session.InRun() && !rig.session.Heating() && rig.session.AtRest());
+        QVERIFY(rig.listener.warnings.isEmpty());
+    }
+
+    // The bias test stopped, or given up by esc in the middle of a result wait: Stop sends the
+    // idle after the reading in progress; esc goes out at once and nothing follows it; Abort
+    // and the other commands are refused meanwhile.
+    void BiasStops_data()
+    {
+        QTest::addColumn<bool>("blnEsc");
+        QTest::newRow("stop") << false;
+        QTest::newRow("esc in a result wait") << true;
+    }
+    void BiasStops()
+    {
+        QFETCH(bool, blnEsc);
+        SessionRig rig;
+        rig.Click(Plain()); // filament on
+        SimOptions options;
+        options.strTube = "12AU7";
+        SimInstrument sim(options);
+        QList<ScriptedInstrument::Byte> bytes;
+        // The fourth point command's result comes 5 s late.
+        std::unique_ptr<SessionTimer> late;
+        std::string strLate;
+        late = rig.loop.NewTimer([&] { rig.port.Feed(QByteArray::fromStdString(strLate)); });
+        int intCommands = 0;
+        rig.port.onWrite = [&](char c) {
+            bytes << ScriptedInstrument::Byte{c, rig.clock.dblNow};
+            std::string strBack = sim.Receive(c, rig.clock.dblNow * 1000);
+            if (strBack.size() > 1 && ++intCommands == 4) {
+                rig.port.Feed(QByteArray::fromStdString(strBack.substr(0, 1)));
+                strLate = strBack.substr(1);
+                late->Start(5);
+                return;
+            }
+            rig.port.Feed(QByteArray::fromStdString(strBack));
+        };
+        int intReadings = 0;
+        BiasStep ended;
+        int intEnded = 0;
+        QObject::connect(&rig.session, &RunSession::BiasProgress,
+                         [&](const BiasTest&, const BiasReading&) {
+                             if (++intReadings == 3 && !blnEsc)
+                                 rig.session.StopBiasTest();
+                         });
+        QObject::connect(&rig.session, &RunSession::BiasEnded, [&](const BiasStep& step) {
+            ended = step;
+            ++intEnded;
+        });
+        BiasSetup setup;
+        setup.dblVa = 250;
+        setup.dblIa = 10.5;
+        setup.dblVf = 6.3;
+        setup.dblPaMax = 5.5;
+        QVERIFY(rig.session.StartBiasTest(setup));
+        QVERIFY(rig.session.InRun());
+        QVERIFY(!rig.session.Abort());
+        QVERIFY(!rig.session.StartRun(SessionRig::SnapshotOf(Plain())));
+        QVERIFY(!rig.session.StartBiasTest(setup));
+        if (blnEsc) {
+            rig.loop.Run([&] { return intCommands == 4; });
+            rig.loop.RunUntil(rig.clock.dblNow + 1);
+            QVERIFY(rig.session.Escape());
+            QCOMPARE(bytes.last().c, '\'');
+        }
+        rig.loop.Run();
+        QCOMPARE(intEnded, 1);
+        QCOMPARE(ended.kind, BiasStep::Kind::Failed);
+        QCOMPARE(ended.strWhy, std::string("The bias test was stopped"));
+        QVERIFY(rig.session.AtRest() && !rig.session.InRun());
+        QStringList received;
+        for (const SimCommandRecord& r : sim.Commands())
+            received << QString::fromStdString(r.strReceived);
+        if (blnEsc) {
+            QCOMPARE(bytes.last().c, '\''); // nothing after it, not the idle
+            QCOMPARE(rig.session.State(), RunIdle);
+            QCOMPARE(intReadings, 3);
+        } else {
+            RunStatus idle;
+            idle.dblFilamentVf = 6.3;
+            idle.blnRangeRelais = setup.blnRangeRelais;
+            QCOMPARE(received.last(), IdleCommand(idle));
+            QCOMPARE(received.size(), 1 + 3 + 1); // relays, three points, the idle
+            QCOMPARE(rig.session.State(), RunFilamentOn);
+        }
         QVERIFY(rig.listener.warnings.isEmpty());
     }
 };
