@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -56,8 +57,9 @@ QString BiasResultLines(const BiasResult& r)
     return lines.join(QLatin1Char('\n'));
 }
 
-BiasTestDialog::BiasTestDialog(double dblVa, double dblVf, Runner run, QWidget* parent)
-    : QDialog(parent), runner(std::move(run))
+BiasTestDialog::BiasTestDialog(double dblVa, double dblVf, Runner run, Stopper stop,
+                               QWidget* parent)
+    : QDialog(parent), runner(std::move(run)), stopper(std::move(stop))
 {
     setObjectName(QStringLiteral("dlgBiasTest"));
     setWindowTitle(QString::fromUtf8("Bias Test"));
@@ -100,7 +102,7 @@ BiasTestDialog::BiasTestDialog(double dblVa, double dblVf, Runner run, QWidget* 
     buttons->addStretch();
     buttons->addWidget(cmdClose);
     connect(cmdStart, &QPushButton::clicked, this, [this] { StartTest(); });
-    connect(cmdStop, &QPushButton::clicked, this, [this] { blnStopAsked = true; });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { AskStop(); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -125,22 +127,44 @@ void BiasTestDialog::StartTest()
         return;
     }
     blnRunning = true;
-    blnStopAsked = false;
     cmdStart->setEnabled(false);
     cmdStop->setEnabled(true);
     lblProgress->setText(QStringLiteral("Regulating Vg\u2026"));
-    BiasRunHooks hooks;
-    hooks.onReading = [this](const BiasTest& test, const BiasReading& reading) {
-        ShowReading(test, reading);
+    BiasHandlers handlers;
+    QPointer<BiasTestDialog> self(this);
+    handlers.onReading = [self](const BiasTest& test, const BiasReading& reading) {
+        if (self)
+            self->ShowReading(test, reading);
     };
-    hooks.blnStop = [this] { return blnStopAsked; };
-    const BiasStep step = runner(setup, hooks);
+    handlers.onEnd = [self](const BiasStep& step) {
+        if (self)
+            self->Ended(step);
+    };
+    std::string strWhy;
+    if (!runner(setup, handlers, strWhy)) {
+        BiasStep refused;
+        refused.kind = BiasStep::Kind::Failed;
+        refused.strWhy = strWhy;
+        Ended(refused);
+    }
+}
+
+void BiasTestDialog::Ended(const BiasStep& step)
+{
     blnRunning = false;
     cmdStart->setEnabled(true);
     cmdStop->setEnabled(false);
     ShowStep(step);
-    if (blnCloseAsked)
+    if (blnCloseAsked) {
+        blnCloseAsked = false;
         QDialog::reject();
+    }
+}
+
+void BiasTestDialog::AskStop()
+{
+    if (blnRunning && stopper)
+        stopper();
 }
 
 void BiasTestDialog::ShowReading(const BiasTest& test, const BiasReading& reading)
@@ -168,9 +192,9 @@ void BiasTestDialog::ShowStep(const BiasStep& step)
 void BiasTestDialog::reject()
 {
     if (blnRunning) {
-        // The test returns after its next reading and sends the idle; the dialog closes then.
-        blnStopAsked = true;
+        // The test stops before its next command and sends the idle; the dialog closes then.
         blnCloseAsked = true;
+        AskStop();
         return;
     }
     blnCloseAsked = false;
@@ -180,8 +204,8 @@ void BiasTestDialog::reject()
 void BiasTestDialog::done(int intResult)
 {
     if (blnRunning) {
-        blnStopAsked = true;
         blnCloseAsked = true;
+        AskStop();
         return;
     }
     QDialog::done(intResult);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BiasRun.h"
+#include "RunSession.h"
 
 #include <QDialog>
 #include <functional>
@@ -16,16 +17,21 @@ class BiasTestDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Runs the test on the target's Va, Ia and Vs (the window adds the rest) with the hooks.
-    using Runner = std::function<BiasStep(const BiasSetup&, const BiasRunHooks&)>;
+    // Starts the test on the target's Va, Ia and Vs (the window adds the rest), told its
+    // readings and its end through the handlers; false with why not when it cannot start.
+    using Runner = std::function<bool(const BiasSetup&, BiasHandlers, std::string& strWhy)>;
+    // Stops the test in progress before its next command.
+    using Stopper = std::function<void()>;
 
-    BiasTestDialog(double dblVa, double dblVf, Runner runner, QWidget* parent = nullptr);
+    BiasTestDialog(double dblVa, double dblVf, Runner runner, Stopper stopper,
+                   QWidget* parent = nullptr);
 
-    // Start: the fields read, the test run until it ends; the result or why it stopped shown.
+    // Start: the fields read and the test started; the dialog shows its progress and, when it
+    // has ended, the result or why it stopped. Returns at once.
     void StartTest();
     bool Running() const { return blnRunning; }
-    // Closing while the test runs stops it first, however it is asked for: the dialog is not
-    // hidden or deleted while the test's wait runs inside it.
+    // Closing while the test runs stops it first, however it is asked for: the dialog closes
+    // once the test has ended (its idle sent).
     void reject() override;
     void done(int intResult) override;
 
@@ -33,7 +39,11 @@ private:
     void ShowReading(const BiasTest& test, const BiasReading& reading);
     void ShowStep(const BiasStep& step);
 
+    void Ended(const BiasStep& step);
+    void AskStop();
+
     Runner runner;
+    Stopper stopper;
     QLineEdit* txtVa = nullptr;
     QLineEdit* txtIa = nullptr;
     QLineEdit* txtVs = nullptr;
@@ -42,7 +52,6 @@ private:
     QPushButton* cmdStart = nullptr;
     QPushButton* cmdStop = nullptr;
     bool blnRunning = false;
-    bool blnStopAsked = false;
     bool blnCloseAsked = false;
 };
 

@@ -73,6 +73,7 @@ Form1::Form1(std::unique_ptr<SerialPort> serialPort, const ComDevices& strDevice
     pacer = std::make_unique<RepaintPacer>(this, clock);
     pump.HoldRepaints(pacer.get());
     setWindowIcon(OrvaloIcon());
+    WireSession();
     WireEvents();
     new CursorReadout(ui->picScreen, [this](QPointF pt) {
         return CursorReadoutText(st, *this, pt, ui->picScreen->size());
@@ -102,35 +103,26 @@ void Form1::WireEvents()
 {
     connect(ui->cboMeasType, &QComboBox::currentIndexChanged, this, [this] {
         cboMeasType_Click(st, *this);
-        NoteChangeDuringRun(st, *this);
+        NoteEdited();
     });
 
     for (Ctl ctl : EntryFields())
         Widget(ctl)->installEventFilter(this);
 
-    // A close that came while the handler talked to the instrument goes ahead once it returns.
+    // The buttons ask the run session and return at once; what it does comes back through its
+    // signals (Form1Session.cpp).
     connect(ui->cmdMeasStart, &QPushButton::clicked, this, [this] {
-        // A run hides the start button, which passes the focus on to Abort; the focus comes
-        // back when the run ends, so that the next Space does not switch the filament off.
-        QWidget* start = ui->cmdMeasStart;
-        const bool blnRun = st.run.intRunState == RunFilamentOn &&
-                            InstrumentFree(st.run, io, InstrumentUse::Command);
-        const bool blnFocused = focusWidget() == start;
-        cmdMeasStart_Click(st, *this, Pump(), io);
-        if (blnRun)
-            KeepFinishedRun();
-        if (blnRun && blnFocused && start->isVisible() && start->isEnabled() &&
-            (focusWidget() == nullptr || focusWidget() == ui->cmdMeasStop))
-            start->setFocus(Qt::OtherFocusReason);
-        CloseIfAsked();
+        StartClicked();
+        AfterInstrumentClick();
     });
     connect(ui->cmdMeasStop, &QPushButton::clicked, this, [this] {
-        cmdMeasStop_Click(st, *this, Pump(), io);
-        CloseIfAsked();
+        session->Abort();
+        AfterInstrumentClick();
     });
     connect(ui->cmdEsc, &QPushButton::clicked, this, [this] {
-        cmdEsc_Click(st, *this, Pump(), io);
-        CloseIfAsked();
+        session->SelectPort(io.strDevices, ListIndex(Ctl::cboComNumber));
+        session->Escape();
+        AfterInstrumentClick();
     });
 
     connect(ui->cmdPreset1, &QPushButton::clicked, this,
@@ -156,7 +148,7 @@ void Form1::WireEvents()
         connect(qobject_cast<QCheckBox*>(Widget(ctl)), &QCheckBox::toggled, this,
                 [this, blnOption](bool blnChecked) {
                     st.meas.*blnOption = blnChecked;
-                    NoteChangeDuringRun(st, *this);
+                    NoteEdited();
                 });
     }
     connect(ui->picScreen, &PlotView::clicked, this, [this] { RedrawPlot(); });
@@ -211,7 +203,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched) {
                     CommitField(st, *this, static_cast<Ctl>(i));
-                    NoteChangeDuringRun(st, *this);
+                    NoteEdited();
                 }
         }
     } else if (event->type() == QEvent::FocusOut) {
@@ -222,7 +214,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             for (int i = 0; i < static_cast<int>(Ctl::Count); ++i)
                 if (widgets[static_cast<size_t>(i)] == watched) {
                     CommitField(st, *this, static_cast<Ctl>(i));
-                    NoteChangeDuringRun(st, *this);
+                    NoteEdited();
                 }
         }
     }
@@ -268,13 +260,16 @@ void Form1::closeEvent(QCloseEvent* event)
         event->accept(); // asked and unloaded already
         return;
     }
-    if (!InstrumentFree(st.run, io, InstrumentUse::Command)) {
-        // A handler is talking to the instrument (a run, or an exchange whose warning box is
-        // open): a run ends like Abort, a soft start switches the filament off, and the window
-        // closes once the handler has returned, so that nothing is sent on a closed port.
+    if (!session->AtRest() || io.blnExchange) {
+        // The instrument is busy (a run, the soft start, the bias test, a command whose
+        // warning is open): a run ends like Abort, a soft start switches the filament off, a
+        // bias test stops, and the window closes once the session is at rest, so that nothing
+        // is sent on a closed port.
         event->ignore();
         blnCloseAfterRun = true;
-        StopForClose(st.run, *this, Pump());
+        if (session->State() == RunMeasuring || session->Heating())
+            session->Abort();
+        session->StopBiasTest();
         return;
     }
     if (blnEndOnSignal) {
@@ -306,10 +301,10 @@ void Form1::EndOnDisplayLost()
 {
     // The program ends once this returns: no event loop runs again and no box can be shown.
     blnEndOnSignal = true;
-    if (InstrumentFree(st.run, io, InstrumentUse::Command))
+    if (session->AtRest() && !io.blnExchange)
         SwitchOffAndClose(st, *this, Pump(), io);
-    else if (FilamentIsOn(st.run) && InstrumentFree(st.run, io, InstrumentUse::Escape))
-        cmdEsc_Click(st, *this, Pump(), io); // a run that will not get back to its loop
+    else if (FilamentIsOn(st.run))
+        session->Escape(); // a run that will not get back to its event loop
     port->Close();
 }
 

@@ -8,8 +8,10 @@
 #include "CurvesSources.h"
 #include "EventPump.h"
 #include "LinkIo.h"
+#include "LotSessionMeasure.h"
 #include "MainView.h"
 #include "PlotExport.h"
+#include "RunSession.h"
 #include "SerialPort.h"
 #include "Shortcuts.h"
 #include "WindowEventPump.h"
@@ -29,6 +31,7 @@ class LotSessionWindow;
 struct LotMeasureHooks;
 struct LotMeasured;
 struct LotRecipe;
+struct LotTubeRun;
 class PlotPicture;
 class RepaintPacer;
 class QDialog;
@@ -70,8 +73,11 @@ public:
 
     AppState& State() { return st; }
     SerialPort& Port() { return *port; }
-    // The pump the run waits through; a benchmark wraps it to time the event processing.
+    // The pump the exchanges outside the run session wait through (closing, the end on a
+    // signal); a benchmark wraps it to time the event processing.
     virtual EventPump& Pump() { return pump; }
+    // The instrument as the window drives it: filament, runs, the bias test (Form1Session.cpp).
+    RunSession& Session() { return *session; }
     QWidget* Widget(Ctl ctl) const { return widgets[static_cast<size_t>(ctl)]; }
 
     // MainView
@@ -108,14 +114,19 @@ public:
     // "Bias Test…" (Form1Bias.cpp): the test at one operating point in a dialog, the window's
     // Vf field, port, pump and protection; returned for tests.
     QDialog* ShowBiasTest();
-    // The test on the instrument when it is free and the filament on; otherwise why not.
-    BiasStep RunBiasTestHere(BiasSetup setup, const BiasRunHooks& hooks);
+    // The test on the instrument when it is free and the filament on: false with why not in
+    // strWhy; otherwise onReading after each reading and onEnd once, when the session is at
+    // rest again (a refusal of the test itself comes through onEnd at once).
+    bool StartBiasTestHere(BiasSetup setup, BiasHandlers handlers, std::string& strWhy);
+    // Stops the bias test in progress before its next command.
+    void StopBiasTestHere();
     // "Lot Session…" (Form1Lot.cpp): a lot measured a tube a key, kept and grouped as it goes;
     // the window is created when first shown and offers a saved session then.
     LotSessionWindow* ShowLotSession();
     // One tube of a lot as the recipe says: the filament on if it is off, its warm-up, the bias
-    // test (or a run of the window's set-up), then the filament off for the next tube.
-    LotMeasured MeasureLotTube(const LotRecipe& recipe, const LotMeasureHooks& hooks);
+    // test (or a run of the window's set-up), then the filament off for the next tube; onDone
+    // once, when the instrument is at rest again. Returns at once.
+    void StartLotTube(const LotRecipe& recipe, LotMeasureHooks hooks, LotMeasureDone onDone);
     // Puts strDevices behind COM1..COM4 and keeps the entries that changed in the settings.
     void ApplyPortDevices(const ComDevices& strDevices);
 
@@ -157,6 +168,12 @@ signals:
     void tablesChanged();
 
 protected:
+    // A warning of the run session: a box that does not block; the session goes on once it
+    // is closed (answered). With the end on a signal it goes to standard error.
+    virtual void ShowSessionWarning(const QString& strMessage);
+    // After a click on the start, Abort or esc button has asked the session (a test window
+    // waits there for the session to come to rest).
+    virtual void AfterInstrumentClick() {}
     // The Keep in Library dialog, run modally; true when Keep was pressed.
     virtual bool AskKeep(QDialog& dialog);
     void closeEvent(QCloseEvent* event) override;
@@ -165,10 +182,25 @@ protected:
 
 private:
     void WireEvents();
+    void WireSession();
+    // The start button: the filament on, or a run.
+    void StartClicked();
+    // The window's mirror of the session's run status and the button rules for it.
+    void MirrorSession();
+    // After a change of the state the run reads: the note of a change during a run, and the
+    // delay and the debug box passed on at once.
+    void NoteEdited();
     // Copies what the check boxes and the stepping variable's caption say into the state.
     void MirrorOptions();
     void AddShowInCurves(); // "Show in Curves" among the Tube Library window's commands
     void CloseIfAsked();
+    // The lot's tube in progress, one step further (Form1Lot.cpp): after its start, when the
+    // session has come to rest, after a second of the warm-up, after the bias test.
+    void LotTubeNext();
+    // Stops the lot's tube in progress: a run ends as with Abort, the bias test or the
+    // warm-up stops, then the filament goes off.
+    void StopLotTube();
+    bool LotTubeAwaitsRest() const; // the lot's tube goes on once the session is at rest
     void PlaceOnScreen();
     // The remembered folder a file dialog starts in, and keeping the one a path was chosen in;
     // without settings the fallback, and nothing kept.
@@ -181,6 +213,13 @@ private:
     std::unique_ptr<SerialPort> port;
     LinkIo io;
     WindowEventPump pump;
+    QtTimerFacility timers;
+    std::unique_ptr<RunSession> session; // after port, clock and timers, which it uses
+    BiasHandlers biasHandlers;           // of the bias test in progress
+    QString strInProgress;               // lblInProgress's caption while the warm-up counts
+    bool blnWarmUpShown = false;
+    bool blnStartFocused = false; // the start button had the focus when the run started
+    std::shared_ptr<LotTubeRun> lotTube;       // the lot's tube in progress (Form1Lot.cpp)
     std::unique_ptr<PlotPicture> plot;
     std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
     WindowActions commands; // the keys' actions, also the entries of the window's menus

@@ -22,3 +22,6 @@ struct LotMeasured {
     KeptMeasurement kept;               // bytes, set-up, flags, date, note; no type or label yet
     std::optional<LotBiasFigures> bias; // a bias test's own figures
 };
+
+// Told once what the measurement of a tube came to, when the instrument is at rest again.
+using LotMeasureDone = std::function<void(const LotMeasured&)>;

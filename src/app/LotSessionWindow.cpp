@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -393,8 +394,24 @@ void LotSessionWindow::MeasureNext()
     LotMeasureHooks hooks;
     hooks.onProgress = [this](const QString& str) { lblProgress->setText(str); };
     hooks.blnStop = [this] { return blnStopAsked; };
-    LotMeasured m = seams.measure ? seams.measure(session->recipe, hooks) : LotMeasured{};
+    if (!seams.measure) {
+        MeasureEnded(LotMeasured{});
+        return;
+    }
+    QPointer<LotSessionWindow> self(this);
+    seams.measure(session->recipe, hooks, [self](const LotMeasured& m) {
+        if (self)
+            self->MeasureEnded(m);
+    });
+}
+
+void LotSessionWindow::MeasureEnded(LotMeasured m)
+{
     blnMeasuring = false;
+    if (!session) {
+        ShowState();
+        return;
+    }
 
     if (!m.blnDone) {
         lblResult->setText(QStringLiteral("Not measured"));
@@ -561,8 +578,7 @@ void LotSessionWindow::ShowState()
 
 void LotSessionWindow::closeEvent(QCloseEvent* event)
 {
-    // The measurement waits inside this window's handler: it stops first, and the window
-    // closes once it has.
+    // A measurement in progress stops first, and the window closes once it has.
     if (blnMeasuring) {
         blnStopAsked = true;
         blnCloseAsked = true;

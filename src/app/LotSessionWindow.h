@@ -30,9 +30,11 @@ public:
     struct Seams {
         // The window's tube library, opened when first used; null with why.
         std::function<Library*(QString&)> library;
-        // Measures the tube in the socket as the recipe says.
-        std::function<LotMeasured(const LotRecipe&, const LotMeasureHooks&)> measure;
-        // Ends a run of the window's set-up at once (Stop during a family's run).
+        // Starts measuring the tube in the socket as the recipe says; done is told once what
+        // it came to (it may be told before measure returns).
+        std::function<void(const LotRecipe&, const LotMeasureHooks&, LotMeasureDone done)>
+            measure;
+        // Stops the measurement in progress at once (a family's run ends as with Abort).
         std::function<void()> abortRun;
         // The recipe's protection made the window's (as Protection… would).
         std::function<void(const ProtectionState&)> applyProtection;
@@ -50,6 +52,8 @@ public:
     bool RecipeFromFields(LotRecipe& recipe, QString& strError) const;
     void StartSession();
     void MeasureNext();
+    // The tube's measurement came to m: kept and shown, or why not.
+    void MeasureEnded(LotMeasured m);
     void UndoLast();
     void EndSession();
     void SaveRecipe();

@@ -146,19 +146,19 @@ bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use)
     return false;
 }
 
-void SetRunState(RunStatus& run, MainView& view, EventPump& pump, RunState state)
+void ApplyRunButtons(const RunStatus& run, MainView& view)
 {
-    run.intRunState = state;
-    switch (state) {
+    switch (run.intRunState) {
     case RunIdle:
     case RunFilamentOn:
-        view.SetText(Ctl::cmdMeasStart, state == RunIdle ? QStringLiteral("Turn on Filament")
-                                                         : QStringLiteral("Measure Curve"));
+        view.SetText(Ctl::cmdMeasStart, run.intRunState == RunIdle
+                                            ? QStringLiteral("Turn on Filament")
+                                            : QStringLiteral("Measure Curve"));
         view.SetVisible(Ctl::cmdMeasStart, true);
         view.SetEnabled(Ctl::cmdMeasStart, !run.blnInRun);
         // During the soft start Abort switches the filament off, through the ramp.
         view.SetEnabled(Ctl::cmdMeasStop,
-                        !run.blnInRun || (run.blnHeating && state == RunFilamentOn));
+                        !run.blnInRun || (run.blnHeating && run.intRunState == RunFilamentOn));
         view.SetVisible(Ctl::lblInProgress, false);
         break;
     case RunMeasuring:
@@ -169,6 +169,12 @@ void SetRunState(RunStatus& run, MainView& view, EventPump& pump, RunState state
         view.SetVisible(Ctl::lblInProgress, true);
         break;
     }
+}
+
+void SetRunState(RunStatus& run, MainView& view, EventPump& pump, RunState state)
+{
+    run.intRunState = state;
+    ApplyRunButtons(run, view);
     pump.WakeWaits();
 }
 

@@ -27,6 +27,8 @@ bool InstrumentFree(const RunStatus& run, const LinkIo& io, InstrumentUse use);
 // start or a second Abort would address the instrument between the commands of the point in
 // progress; the loop applies the rules again when it returns.
 void SetRunState(RunStatus& run, MainView& view, EventPump& pump, RunState state);
+// The button rules for the run status as it is (the run session's listener applies them).
+void ApplyRunButtons(const RunStatus& run, MainView& view);
 
 // Closing the window (or the application quitting) while a run or the soft start is on the
 // stack: a run ends as with Abort, the soft start switches the filament off.

@@ -651,8 +651,10 @@ void RunSession::OnExchangeDone()
             break;
         }
         const BiasReading reading{r.dblIa, r.sense.blnIaAtLimit, io.clock.Now()};
+        const BiasPoint point = biasStep.point;
         biasStep = bias->Next(reading);
         emit BiasProgress(*bias, reading);
+        emit BiasRecorded(BiasRecord{point, reading, r.dblIs, r.sense.blnIsAtLimit});
         Enter(Step::BiasNext);
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppState.h"
+#include "BiasRun.h"
 #include "BiasTest.h"
 #include "Clock.h"
 #include "ComDevices.h"
@@ -18,6 +19,13 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// What a listener of one bias test is told: each reading, then the end.
+struct BiasHandlers {
+    std::function<void(const BiasTest&, const BiasReading&)> onReading;
+    std::function<void(const BiasRecord&)> onRecord;
+    std::function<void(const BiasStep&)> onEnd;
+};
 
 // The instrument as an object that is told what to do and says what it did: filament on and
 // off, a run over the measurement table and the escape character, driven from the port's
@@ -135,6 +143,9 @@ signals:
     // After each reading of the bias test: the test (its countdown, its readings) and the
     // reading.
     void BiasProgress(const BiasTest& test, const BiasReading& reading);
+    // After each reading of the bias test too: the reading with the point command it answers
+    // and the screen current, for a listener that keeps the test's readings.
+    void BiasRecorded(const BiasRecord& record);
     // The bias test is over (its result, or why it stopped) and the session at rest.
     void BiasEnded(const BiasStep& step);
 

@@ -32,14 +32,16 @@ class TstLotWindow : public QObject
     {
         LotSessionWindow::Seams s;
         s.library = [this](QString&) { return library.get(); };
-        s.measure = [this](const LotRecipe& recipe, const LotMeasureHooks& hooks) {
+        s.measure = [this](const LotRecipe& recipe, const LotMeasureHooks& hooks,
+                           const LotMeasureDone& done) {
             ++intMeasured;
             LotMeasured m;
             if (during)
                 during(hooks);
             if (hooks.blnStop && hooks.blnStop()) {
                 m.strWhy = QStringLiteral("The bias test was stopped");
-                return m;
+                done(m);
+                return;
             }
             const double dblK = dblPerveances.front();
             dblPerveances.pop_front();
@@ -47,7 +49,7 @@ class TstLotWindow : public QObject
             m.blnDone = BiasTestFile(BiasReadings(dblK, 17, recipe.dblVa, recipe.dblIa),
                                      m.kept.bytes, m.kept.flags, strError);
             m.kept.measured = QDateTime::currentDateTimeUtc();
-            return m;
+            done(m);
         };
         s.strRecipePath = dir->filePath(QStringLiteral("lot-recipes.json"));
         s.strSessionPath = dir->filePath(QStringLiteral("lot-session.json"));

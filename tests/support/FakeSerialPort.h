@@ -4,20 +4,26 @@
 #include "SerialPort.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // A scripted serial port for tests without a pseudo-terminal. Every written character is
 // passed to onWrite, which may queue answer bytes with Feed(). A wait with nothing to read
 // advances the fake clock by the whole wait, so timeouts are covered without waiting. For a
 // listener of SetDataReady (the run session) each Feed posts one notification through post
-// (FakeTimers::Post), as the event loop would, and never calls it from inside Feed.
+// (FakeTimers::Post, or the application's event loop without one), as the event loop would,
+// and never calls it from inside Feed.
 class FakeSerialPort final : public SerialPort
 {
 public:
     explicit FakeSerialPort(FakeClock& clock) : clock(clock) {}
+    ~FakeSerialPort() override { *alive = false; }
+    FakeSerialPort(const FakeSerialPort&) = delete;
+    FakeSerialPort& operator=(const FakeSerialPort&) = delete;
 
     FakeClock& clock;
     QByteArray written;  // every character written, in order
@@ -42,13 +48,19 @@ public:
     {
         if (!onDataReady || blnNotifyPosted)
             return;
-        Q_ASSERT(post);
         blnNotifyPosted = true;
-        post([this] {
+        auto notify = [this, alive = alive] {
+            if (!*alive)
+                return; // the port went first
             blnNotifyPosted = false;
             if (onDataReady)
                 onDataReady();
-        });
+        };
+        // On the fake loop when there is one, else on the application's event loop.
+        if (post)
+            post(notify);
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), notify, Qt::QueuedConnection);
     }
     // Echoes every character back unchanged.
     void EchoAll()
@@ -104,4 +116,5 @@ public:
 
 private:
     bool blnNotifyPosted = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

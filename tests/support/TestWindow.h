@@ -2,6 +2,8 @@
 
 #include "Form1.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdio>
@@ -13,7 +15,10 @@
 // dialog answers strSavePath after noting what it was asked, the plot's save dialog
 // plotAnswer, the dialog that opens a data file strOpenPath. The plot's drawings and the run's
 // event processing are counted and timed. With blnRealDialogs the three file dialogs are the
-// window's own (a test answers them itself), still counted.
+// window's own (a test answers them itself), still counted. A click on the start, Abort or esc
+// button returns once the run session is at rest again (the events meanwhile processed as the
+// program's own loop would), unless blnWaitForSession is cleared or the click came while such a
+// wait runs: a test reads what the click did as it did when the run blocked its handler.
 class TestWindow : public Form1
 {
 public:
@@ -32,6 +37,7 @@ public:
     QString strOpenPath;
     int intOpenAsked = 0;
     bool blnRealDialogs = false;
+    bool blnWaitForSession = true;
     int intDraws = 0;
     double dblDrawSeconds = 0;
 
@@ -78,11 +84,31 @@ public:
         dblDrawSeconds += static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     }
 
+    // The session's warnings as the window's: recorded (and shown, with blnRealWarnings), then
+    // answered.
+    void ShowSessionWarning(const QString& strMessage) override
+    {
+        ShowWarning(strMessage);
+        Session().AnswerWarning();
+    }
+    void AfterInstrumentClick() override
+    {
+        if (!blnWaitForSession || intWaiting > 0)
+            return;
+        ++intWaiting;
+        const QDeadlineTimer deadline(600000);
+        while (!Session().AtRest() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(); // what the end of the run queued
+        --intWaiting;
+    }
+
     EventPump& Pump() override { return timedPump; }
     // Seconds spent in the once-per-point event processing of runs.
     double EventsSeconds() const { return timedPump.dblSeconds; }
 
 private:
+    int intWaiting = 0;
     // The window's own pump, with its event processing timed.
     class TimedPump : public EventPump
     {
