@@ -187,6 +187,9 @@ private:
     void StartClicked();
     // The window's mirror of the session's run status and the button rules for it.
     void MirrorSession();
+    // The run's table and row senses from the session into the ones the plot and Save Data
+    // read.
+    void TakeSessionTables();
     // After a change of the state the run reads: the note of a change during a run, and the
     // delay and the debug box passed on at once.
     void NoteEdited();
@@ -218,8 +221,8 @@ private:
     BiasHandlers biasHandlers;           // of the bias test in progress
     QString strInProgress;               // lblInProgress's caption while the warm-up counts
     bool blnWarmUpShown = false;
-    bool blnStartFocused = false; // the start button had the focus when the run started
-    std::shared_ptr<LotTubeRun> lotTube;       // the lot's tube in progress (Form1Lot.cpp)
+    bool blnStartFocused = false;        // the start button had the focus when the run started
+    std::shared_ptr<LotTubeRun> lotTube; // the lot's tube in progress (Form1Lot.cpp)
     std::unique_ptr<PlotPicture> plot;
     std::unique_ptr<RepaintPacer> pacer; // after clock, which it reads
     WindowActions commands; // the keys' actions, also the entries of the window's menus

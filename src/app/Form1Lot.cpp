@@ -108,8 +108,7 @@ void Form1::LotTubeNext()
             session->SelectPort(io.strDevices, ListIndex(Ctl::cboComNumber));
             session->SetLiveOptions(st.setup.dblDelay, st.meas.blnDebug);
             awaitRest();
-            if (session->SwitchOnFilament(st.setup, st.meas, st.protection) &&
-                !session->AtRest())
+            if (session->SwitchOnFilament(st.setup, st.meas, st.protection) && !session->AtRest())
                 return;
             t->blnAwaitRest = false;
         }
@@ -127,8 +126,11 @@ void Form1::LotTubeNext()
             TakeRunSnapshot(st);
             session->SetLiveOptions(st.setup.dblDelay, st.meas.blnDebug);
             awaitRest();
-            if (session->StartRun(st.snapshot) && !session->AtRest())
-                return;
+            if (session->StartRun(st.snapshot)) {
+                TakeSessionTables();
+                if (!session->AtRest())
+                    return;
+            }
             t->blnAwaitRest = false;
             LotTubeNext();
             return;
@@ -169,8 +171,8 @@ void Form1::LotTubeNext()
         };
         handlers.onRecord = [t](const BiasRecord& r) {
             t->readings.push_back({r.point.dblVa, r.point.dblVs, r.point.dblVg, r.point.dblVf,
-                                   r.reading.dblIa, r.dblIs, r.reading.blnClipped,
-                                   r.blnIsClipped, r.reading.dblTime});
+                                   r.reading.dblIa, r.dblIs, r.reading.blnClipped, r.blnIsClipped,
+                                   r.reading.dblTime});
         };
         handlers.onEnd = [this, t](const BiasStep& step) {
             t->bias = step;

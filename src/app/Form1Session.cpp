@@ -46,8 +46,7 @@ void Form1::WireSession()
     connect(s, &RunSession::ResultRead, this,
             [this](int, const ResultReading& reading) { ShowResult(*this, reading); });
     connect(s, &RunSession::PointMeasured, this, [this](int, const ResultReading&) {
-        st.tables.dblMatrix = session->Tables().dblMatrix;
-        st.tables.rowSense = session->Tables().rowSense;
+        TakeSessionTables();
         RedrawPlot();
     });
     connect(s, &RunSession::RangeSwitched, this, [this](bool blnIaHigh, bool blnIsHigh) {
@@ -75,10 +74,9 @@ void Form1::WireSession()
     connect(s, &RunSession::Warning, this,
             [this](const QString& strMessage) { ShowSessionWarning(strMessage); });
     connect(s, &RunSession::RunEnded, this, [this](const QString& strNote) {
-        // The table as the run left it: the curves it cut short end at their last point.
-        st.tables.dblMatrix = session->Tables().dblMatrix;
-        st.tables.rowSense = session->Tables().rowSense;
-        RedrawPlot();
+        // The table as the run left it: the curves it cut short end at their last point (the
+        // picture shows that when it is next drawn, as the last point drew it).
+        TakeSessionTables();
         if (!strNote.isEmpty())
             ShowSessionWarning(strNote); // nothing waits for its answer
         // A run hides the start button, which passes the focus on to Abort; the focus comes
@@ -147,7 +145,14 @@ void Form1::StartClicked()
     TakeRunSnapshot(st);
     blnStartFocused = focusWidget() == ui->cmdMeasStart;
     blnWarmUpShown = false;
-    session->StartRun(st.snapshot);
+    if (session->StartRun(st.snapshot))
+        TakeSessionTables(); // the planned table, as Save Data and the plot read it
+}
+
+void Form1::TakeSessionTables()
+{
+    st.tables.dblMatrix = session->Tables().dblMatrix;
+    st.tables.rowSense = session->Tables().rowSense;
 }
 
 void Form1::ShowSessionWarning(const QString& strMessage)

@@ -32,8 +32,7 @@ public:
         std::function<Library*(QString&)> library;
         // Starts measuring the tube in the socket as the recipe says; done is told once what
         // it came to (it may be told before measure returns).
-        std::function<void(const LotRecipe&, const LotMeasureHooks&, LotMeasureDone done)>
-            measure;
+        std::function<void(const LotRecipe&, const LotMeasureHooks&, LotMeasureDone done)> measure;
         // Stops the measurement in progress at once (a family's run ends as with Abort).
         std::function<void()> abortRun;
         // The recipe's protection made the window's (as Protection… would).

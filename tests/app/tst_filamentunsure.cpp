@@ -77,7 +77,7 @@ private slots:
     }
 
     // The display gone during a run: esc switches everything off at once, as the run will not
-    // get back to its loop.
+    // get back to the event loop, and nothing goes out after it.
     void displayGoneDuringRun()
     {
         auto fake = std::make_unique<FakeSerialPort>(clock);
@@ -88,16 +88,20 @@ private slots:
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
         const DisplayWatch watch([&form] { form.EndOnDisplayLost(); });
         const qsizetype intAt = port->written.size() + 4 * 18; // relays and three points
+        qsizetype intSeen = -1; // what had gone out when the loss was seen
         port->onWrite = [&, echo = port->onWrite](char c) {
             echo(c);
-            if (port->written.size() == intAt) // seen at the run's next event processing
-                QTimer::singleShot(0, [] {
+            if (port->written.size() == intAt) // seen at the next event processing
+                QTimer::singleShot(0, [&] {
+                    intSeen = port->written.size();
                     qWarning("The X11 connection broke (error 1). Did the X11 server die?");
                 });
         };
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
         QVERIFY(port->written.size() > intAt);
-        QCOMPARE(port->written.indexOf('\''), intAt); // esc at the next point, before its command
+        QVERIFY(intSeen >= intAt && intSeen < intAt + 18); // within the fourth point's command
+        QCOMPARE(port->written.indexOf('\''), intSeen);    // esc at once
+        QCOMPARE(port->written.size(), intSeen + 1);       // and nothing after it
     }
 };
 

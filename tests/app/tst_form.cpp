@@ -509,17 +509,19 @@ private slots:
         QTest::keyClick(txtDelay, Qt::Key_Return);
         QCOMPARE(form->State().setup.dblDelay, 30.0);
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // filament on
-        // After the 1 s relay settle wait, inside the delay wait of point 1.
-        QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(0); });
+        form->blnWaitForSession = false; // the run goes on in the application's loop
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // the run
-        const qint64 intMs = timer.elapsed();
-        // Later tests need event loops that run: one exec resets the quit. The quit closes the
-        // window, which asks about the filament first.
+        QVERIFY(form->State().run.blnInRun);
+        // After the 1 s relay settle wait, inside the delay wait of point 1. The quit closes the
+        // window: the run ends as with Abort, the tube is left idle, then the window asks about
+        // the filament and closes, and the application's loop ends.
+        QTimer::singleShot(1500, qApp, [] { QCoreApplication::quit(); });
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         QCoreApplication::exec();
+        const qint64 intMs = timer.elapsed();
+        QVERIFY(!form->isVisible());
         QVERIFY2(intMs < 10000, qPrintable(QString::number(intMs)));
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
         QCOMPARE(form->State().tables.dblMatrix.Curve(0), 1); // the point in progress is measured

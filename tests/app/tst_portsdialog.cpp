@@ -9,6 +9,7 @@
 #include "Form1.h"
 #include "ModalAnswer.h"
 #include "PortsDialog.h"
+#include "SessionWait.h"
 #include "TestSettings.h"
 #include "WindowActive.h"
 
@@ -224,6 +225,7 @@ private slots:
 
         cbo->setCurrentIndex(1);
         QTest::mouseClick(form.Widget(Ctl::cmdMeasStart), Qt::LeftButton);
+        QVERIFY(WaitForRest(form));
         QCOMPARE(port->opened, QStringList{"/dev/serial/by-id/usb-FTDI-if00-port0"});
         WhenModal(this, [](QDialog* box) { QVERIFY(ClickButton(box, "Leave On and Close")); });
         QVERIFY(form.close());

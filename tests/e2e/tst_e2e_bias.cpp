@@ -90,6 +90,7 @@ private slots:
         watch.start(200);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdBiasStart")),
                           Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->Running(), 60000);
         watch.stop();
         const QString strResult = Label(dialog, "lblBiasResult");
         QVERIFY2(!strResult.isEmpty(), qPrintable(Label(dialog, "lblBiasProgress")));

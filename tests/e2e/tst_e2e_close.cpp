@@ -6,6 +6,7 @@
 #include "FreeSimServer.h"
 #include "ModalAnswer.h"
 #include "QtSerialPort.h"
+#include "SessionWait.h"
 #include "SimServer.h"
 
 #include <QFile>
@@ -78,8 +79,9 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(bool, filamentOn);
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton);
+        QVERIFY(WaitForRest(*form));
         QCOMPARE(form->State().run.intRunState, RunFilamentOn);
-        QVERIFY(server->Settings().FilamentOn());
+        QTRY_VERIFY(server->Settings().FilamentOn());
 
         QString strQuestion, strDefault;
         WhenModal(this, [&](QDialog* box) {
@@ -110,6 +112,7 @@ private slots:
         QTest::keyClicks(txtDelay, "1");
         QTest::keyClick(txtDelay, Qt::Key_Return);
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // filament on
+        QVERIFY(WaitForRest(*form));
         QTimer poll;
         poll.setInterval(2);
         bool blnClosed = true;
@@ -123,7 +126,8 @@ private slots:
         });
         poll.start();
         QTest::mouseClick(form->Widget(Ctl::cmdMeasStart), Qt::LeftButton); // the run
-        QVERIFY(!blnClosed); // held until the run has returned
+        QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive(), 60000);                  // closed during the run
+        QVERIFY(!blnClosed); // held until the run has ended
         QTRY_VERIFY(!form->isVisible());
         QStringList codes;
         for (const QString& s : Received())

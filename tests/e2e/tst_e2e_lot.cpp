@@ -84,7 +84,7 @@ class TstE2eLot : public QObject, private SimWindow
         QVERIFY(QTest::qWaitForWindowActive(lot));
         const size_t intBefore = lot->Session()->tubes.size();
         QTest::keyClick(lot, Qt::Key_Space);
-        QVERIFY(!lot->Measuring());
+        QTRY_VERIFY_WITH_TIMEOUT(!lot->Measuring(), 120000);
         QVERIFY2(lot->Session()->tubes.size() == intBefore + 1,
                  qPrintable(lot->findChild<QLabel*>("lblLotProgress")->text() + " | " +
                             form->warnings.join(" | ")));
