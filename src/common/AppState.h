@@ -104,8 +104,8 @@ struct RunStatus {
     // spelled as the instrument's documentation spells it, kept on purpose.
     bool blnRangeRelais = false;
 
-    // DoMeasurement or the heater's soft start is on the stack (they alone write this):
-    // InstrumentFree holds off the commands of other handlers.
+    // A run, the heater's soft start or the bias test is in progress (the run session's, or
+    // DoMeasurement's on the stack): InstrumentFree holds off the commands of other handlers.
     bool blnInRun = false;
     // The heater's soft start is on the stack: Abort (or closing) switches the filament off
     // through it.
