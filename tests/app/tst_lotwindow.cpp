@@ -6,6 +6,7 @@
 #include "LotSessionWindow.h"
 #include "ModalAnswer.h"
 #include "ModelBiasTest.h"
+#include "WindowActive.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -134,7 +135,7 @@ private slots:
     {
         LotSessionWindow w(Seams());
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(WaitWindowActive(&w));
         Recipe(w);
         auto* txtFirst = w.findChild<QLineEdit*>("txtLotFirstLabel");
         txtFirst->setFocus();
