@@ -260,32 +260,50 @@ void Form1::closeEvent(QCloseEvent* event)
         event->accept(); // asked and unloaded already
         return;
     }
-    if (!session->AtRest() || io.blnExchange) {
-        // The instrument is busy (a run, the soft start, the bias test, a command whose
-        // warning is open): a run ends like Abort, a soft start switches the filament off, a
-        // bias test stops, and the window closes once the session is at rest, so that nothing
-        // is sent on a closed port.
+    if (!session->AtRest() || io.blnExchange || lotTube) {
+        // The instrument is busy (a run, the soft start, the bias test, a lot's tube, a command
+        // whose warning is open): a run ends like Abort, a soft start switches the filament
+        // off, a bias test stops, and the window closes once the session is at rest, so that
+        // nothing is sent on a closed port.
         event->ignore();
         blnCloseAfterRun = true;
-        if (session->State() == RunMeasuring || session->Heating())
-            session->Abort();
-        session->StopBiasTest();
+        if (lotTube) {
+            StopLotTube();
+        } else {
+            if (session->State() == RunMeasuring || session->Heating())
+                session->Abort();
+            session->StopBiasTest();
+        }
         return;
     }
-    if (blnEndOnSignal) {
-        SwitchOffAndClose(st, *this, Pump(), io);
-    } else if (FilamentIsOn(st.run)) {
-        switch (AskCloseWithFilamentOn(this, st.run.blnFilamentUnsure)) {
-        case CloseAnswer::Cancel:
+    if (!blnOffForClose && FilamentIsOn(st.run)) {
+        bool blnOff = blnEndOnSignal;
+        if (!blnEndOnSignal) {
+            switch (AskCloseWithFilamentOn(this, st.run.blnFilamentUnsure)) {
+            case CloseAnswer::Cancel:
+                event->ignore();
+                return;
+            case CloseAnswer::SwitchOff:
+                blnOff = true;
+                break;
+            case CloseAnswer::LeaveOn:
+                break;
+            }
+        }
+        // The filament off (or the failed switch-off once more) through the session; the
+        // window closes once it is at rest again, whatever came of it.
+        session->SelectPort(io.strDevices, ListIndex(Ctl::cboComNumber));
+        if (blnOff &&
+            (session->State() == RunFilamentOn ? session->SwitchOffFilament()
+                                               : session->RepeatFilamentOff()) &&
+            !session->AtRest()) {
             event->ignore();
+            blnOffForClose = true;
+            blnCloseAfterRun = true;
             return;
-        case CloseAnswer::SwitchOff:
-            SwitchOffAndClose(st, *this, Pump(), io);
-            break;
-        case CloseAnswer::LeaveOn:
-            break;
         }
     }
+    blnOffForClose = false;
     if (settings) {
         settings->SetWindowPosition(pos());
         settings->Sync();

@@ -229,7 +229,8 @@ private:
     // ui's controls by Ctl, for MainView, which names them so.
     std::array<QWidget*, static_cast<size_t>(Ctl::Count)> widgets{};
     bool blnLoaded = false;
-    bool blnCloseAfterRun = false;           // the window was closed during a run
+    bool blnCloseAfterRun = false; // the window was closed during a run
+    bool blnOffForClose = false;   // the filament-off of a close is on its way: no second question
     std::optional<CurveFamily> familyOpened; // the data file opened last, as read
     AnalysisWindow* analysis = nullptr;
     CurvesWindow* curves = nullptr;

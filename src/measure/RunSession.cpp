@@ -236,6 +236,15 @@ bool RunSession::SwitchOffFilament()
     return true;
 }
 
+bool RunSession::RepeatFilamentOff()
+{
+    if (State() != RunIdle || !run.blnFilamentUnsure || !InstrumentFree(Use::Command))
+        return false;
+    const Depth depth(intDepth);
+    StartFilamentOff();
+    return true;
+}
+
 void RunSession::EndStoppedWait()
 {
     if (!blnWaiting || !StoppedBy())

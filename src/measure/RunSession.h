@@ -91,6 +91,9 @@ public:
     bool Abort();
     // From RunFilamentOn at rest: the filament off, as Abort does there.
     bool SwitchOffFilament();
+    // From RunIdle at rest after a filament-off that failed (the filament may be on): that
+    // command once more.
+    bool RepeatFilamentOff();
     // From RunFilamentOn: a run with the snapshot's set-up, boxes and protection.
     bool StartRun(const RunSnapshot& snapshot);
     // The escape character at once, whatever is in progress; nothing more goes out after it in

@@ -57,7 +57,8 @@ private slots:
                 strAsked << qobject_cast<QMessageBox*>(box)->text();
                 QVERIFY(ClickButton(box, "Switch Off and Close"));
             });
-            QVERIFY(form.close());
+            QVERIFY(!form.close()); // once the filament-off has gone out
+            QTRY_VERIFY(!form.isVisible());
         } else if (strEnd == "signal") {
             form.EndOnSignal();
             QTRY_VERIFY(!form.isVisible());

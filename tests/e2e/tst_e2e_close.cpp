@@ -91,7 +91,9 @@ private slots:
             strDefault = msg->defaultButton() ? msg->defaultButton()->text() : QString();
             QVERIFY(ClickButton(box, answer));
         });
-        QCOMPARE(form->close(), closed);
+        // Switch Off closes once the filament-off has gone out.
+        QCOMPARE(form->close(), closed && answer != "Switch Off and Close");
+        QTRY_COMPARE(form->isVisible(), !closed);
         QCOMPARE(strQuestion, QStringLiteral("The filament is on. Switch it off before closing?"));
         QCOMPARE(strDefault, QStringLiteral("Switch Off and Close"));
         QCOMPARE(Received(), received);
