@@ -4,7 +4,6 @@
 #include "AppIcon.h"
 #include "AppSettings.h"
 #include "AxisSettings.h"
-#include "CleanExit.h"
 #include "ClosePrompt.h"
 #include "CsvFile.h"
 #include "CursorReadout.h"
@@ -42,6 +41,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -319,10 +320,20 @@ void Form1::EndOnDisplayLost()
 {
     // The program ends once this returns: no event loop runs again and no box can be shown.
     blnEndOnSignal = true;
-    if (session->AtRest() && !io.blnExchange)
-        SwitchOffAndClose(st, *this, Pump(), io);
-    else if (FilamentIsOn(st.run))
-        session->Escape(); // a run that will not get back to its event loop
+    if (!session->AtRest() || io.blnExchange || lotTube) {
+        if (FilamentIsOn(st.run))
+            session->Escape(); // a run that will not get back to its event loop
+    } else if (FilamentIsOn(st.run)) {
+        // The filament off (or the failed switch-off once more), seen through here, as nothing
+        // runs the session after this returns; its warnings go to standard error.
+        session->SelectPort(io.strDevices, ListIndex(Ctl::cboComNumber));
+        if (session->State() == RunFilamentOn ? session->SwitchOffFilament()
+                                              : session->RepeatFilamentOff()) {
+            const QDeadlineTimer deadline(60000);
+            while (!session->AtRest() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
     port->Close();
 }
 
