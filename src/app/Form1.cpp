@@ -331,7 +331,7 @@ void Form1::EndOnDisplayLost()
                                               : session->RepeatFilamentOff()) {
             const QDeadlineTimer deadline(60000);
             while (!session->AtRest() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
     port->Close();

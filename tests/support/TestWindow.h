@@ -98,7 +98,7 @@ public:
         ++intWaiting;
         const QDeadlineTimer deadline(600000);
         while (!Session().AtRest() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(); // what the end of the run queued
         --intWaiting;
     }
