@@ -133,7 +133,7 @@ void TestSimTool::endsOnSigterm()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 30000);
 }
 
 // With a tolerance the simulator says on standard error which tube it drew, so that a sort can
@@ -171,8 +171,10 @@ void TestSimTool::launchesBesideTheProgram()
         }
         // The program closed the port: the simulator has ended or ends with its parent.
         delete parent;
-        // The terminal goes once the kernel has released it, which may trail the end.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 5000);
+        // The terminal goes once the kernel has released it, which may trail the end; under
+        // the sanitizers the simulator's own end (the leak check) can take seconds on a busy
+        // machine.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 30000);
     }
     // Never opened: the parent's end stops it.
     auto* parent = new QObject;
@@ -187,7 +189,7 @@ void TestSimTool::launchesBesideTheProgram()
     QCOMPARE(::getpgid(pid), pid);
     QVERIFY(::getpgid(pid) != ::getpgrp());
     delete parent;
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(strDevice), 30000);
 }
 
 void TestSimTool::launchRefusesAnUnknownTube()
